@@ -1,0 +1,50 @@
+# Helpers that keep the per-folder CMakeLists.txt files short.
+
+# Adds every direct subfolder of DIR that has a CMakeLists.txt, in name order.
+function(bf_add_subdirectories dir)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# bf_module(NAME <target> [DEPS <targets...>] [TEST_DEPS <targets...>])
+#
+# A static library from every *.cpp in the current folder except *_test.cpp, *_bench.cpp and
+# *_fuzz.cpp. The repository root is the include root ("engine/core/variant.h"). The *_test.cpp
+# files become one GoogleTest executable <target>_tests registered with CTest; *_bench.cpp files
+# become <target>_bench (Google Benchmark).
+function(bf_module)
+  cmake_parse_arguments(M "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB all_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(lib_src "")
+  set(test_src "")
+  set(bench_src "")
+  foreach(f IN LISTS all_src)
+    if(f MATCHES "_test\\.cpp$")
+      list(APPEND test_src ${f})
+    elseif(f MATCHES "_bench\\.cpp$")
+      list(APPEND bench_src ${f})
+    elseif(f MATCHES "_fuzz\\.cpp$")
+    else()
+      list(APPEND lib_src ${f})
+    endif()
+  endforeach()
+  add_library(${M_NAME} STATIC ${lib_src})
+  target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} PRIVATE bf_warnings)
+
+  if(BF_BUILD_TESTS AND test_src)
+    add_executable(${M_NAME}_tests ${test_src})
+    target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main bf_warnings)
+    gtest_discover_tests(${M_NAME}_tests DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "BF_USER_DATA_DIR=${CMAKE_CURRENT_BINARY_DIR}/test_user_data")
+  endif()
+  if(BF_BUILD_BENCHMARKS AND bench_src)
+    add_executable(${M_NAME}_bench ${bench_src})
+    target_link_libraries(${M_NAME}_bench PRIVATE ${M_NAME} benchmark::benchmark benchmark::benchmark_main bf_warnings)
+  endif()
+endfunction()
