@@ -1,0 +1,212 @@
+#include "game/frame/day_cycle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "game/frame/frame_math.h"
+#include "game/frame/prefix_int.h"
+
+namespace game {
+
+using frame_math::lerp;
+using frame_math::move_toward;
+using frame_math::smoothstep;
+using frame_math::snapped;
+using frame_math::wrapf;
+
+namespace {
+constexpr double TAU = 2.0 * std::numbers::pi;
+constexpr double SKY_DRIFT_MIN_STEP = 0.0035;  // rad: smaller drifts are not re-applied
+}  // namespace
+
+double DayCycle::level_for_day(int d) { return LEVELS[size_t(std::clamp(d, 1, DAYS) - 1)]; }
+
+double DayCycle::wave_at(double x, double z) const {
+    return std::sin(0.35 * x + 0.9 * wave_t) * swell + std::cos(0.27 * z + 0.7 * wave_t) * swell;
+}
+
+double DayCycle::tomorrow_level() const {
+    if (day >= DAYS) return level_for_day(DAYS) + FINAL_SURGE;
+    return level_for_day(day + 1);
+}
+
+std::string_view DayCycle::phase_name() const {
+    if (surging) return "Water rising!";
+    const double f = fraction();
+    if (f < 0.1) return "Dawn";
+    if (f < 0.65) return "Day";
+    if (f < 0.8) return "Dusk";
+    return "Night";
+}
+
+void DayCycle::start_run() {
+    if (const char* style = std::getenv("SURGESTYLE")) surge_style = int(prefix_int(style));
+    day = 1;
+    t = 0.1 * DAY_LENGTH;
+    surging = false;
+    final_done = false;
+    final_t = -1.0;
+    slosh = 0.0;
+    chop = 0.0;
+    runup = NO_RUNUP;
+    runup_wet = 0.0;
+    _set_level(level_for_day(1));
+    _apply_light();
+}
+
+void DayCycle::set_day(int d, double fraction_of_day) {
+    day = std::clamp(d, 1, DAYS);
+    t = DAY_LENGTH * fraction_of_day;
+    surging = false;
+    slosh = 0.0;
+    runup = NO_RUNUP;
+    runup_wet = 0.0;
+    final_t = -1.0;
+    final_done = day == DAYS && fraction_of_day >= FINAL_SURGE_AT + 0.12;
+    _set_level(level_for_day(day) + (final_done ? FINAL_SURGE : 0.0));
+    _apply_light();
+}
+
+void DayCycle::_gset(std::string_view name, const engine::Variant& value) {
+    if (!shading) return;
+    auto it = _gsent.find(name);
+    if (it != _gsent.end()) {
+        if (it->second == value) return;
+        it->second = value;
+    } else {
+        _gsent.emplace(std::string(name), value);
+    }
+    shading->set_global(name, value);
+}
+
+void DayCycle::_set_level(double y) {
+    level = y;
+    _gset("water_level", y);
+}
+
+void DayCycle::update(double delta) {
+    flash = move_toward(flash, 0.0, 9.0 * delta);
+    _moon_k = move_toward(_moon_k, moon, delta / 8.0);
+
+    wave_t = wrapf(wave_t + delta, 0.0, WAVE_T_WRAP);
+    if (shading) shading->set_global("wave_t", wave_t);
+    _gset("wave_swell", swell);
+
+    if (env && env->has_sky()) {
+        if (_sky_rot < 0.0) _sky_rot = wrapf(env->sky_rotation(), 0.0, TAU);
+        _sky_rot = wrapf(_sky_rot + delta * (0.0025 + 0.012 * storm), 0.0, TAU);
+        const double diff = wrapf(_sky_rot - env->sky_rotation(), -std::numbers::pi, std::numbers::pi);
+        if (std::abs(diff) > SKY_DRIFT_MIN_STEP) env->set_sky_rotation(_sky_rot);
+    }
+
+    _gset("water_level", level + wave + slosh);
+
+    if (paused) {
+        if (storm > 0.0 || flash > 0.0 || _flash_was > 0.0) _light_tick(delta);
+        return;
+    }
+
+    const double dt = delta * speed;
+    t += dt;
+    if (t >= DAY_LENGTH) {
+        if (day >= DAYS) {
+            paused = true;
+            run_complete.emit();
+            return;
+        }
+        ++day;
+        t = 0.0;
+        surging = true;
+        dawn.emit(day);
+    }
+
+    if (surging) {
+        _surge_step();
+    } else {
+        chop = move_toward(chop, 0.0, 0.3 * dt);
+        runup_wet = std::max(0.0, runup_wet - dt / (0.55 * DAY_LENGTH));
+    }
+
+    _gset("runup_level", surge_style >= 3 ? runup : NO_RUNUP);
+    _gset("runup_wet", snapped(runup_wet, 0.01));
+
+    _final_surge_step(dt);
+    _light_tick(delta);
+}
+
+void DayCycle::_surge_step() {
+    const double from = level_for_day(day - 1);
+    const double to = level_for_day(day);
+    const double k = std::clamp(t / SURGE_TIME, 0.0, 1.0);
+    _set_level(lerp(from, to, smoothstep(0.0, 1.0, k)));
+    if (surge_style >= 2) {
+        const double x = std::clamp((k - 0.35) / 0.65, 0.0, 1.0);
+        const double visible = lerp(from, to, smoothstep(0.0, 0.55, k)) +
+                               SLOSH * std::sin(std::numbers::pi * x) * (1.0 - 0.25 * std::sin(3.0 * std::numbers::pi * x));
+        slosh = visible - level;
+        chop = std::sin(std::numbers::pi * k);
+    }
+    if (surge_style >= 3) {
+        runup = std::max(runup, level + slosh);
+        runup_wet = 1.0;
+    }
+    if (k >= 1.0) {
+        surging = false;
+        slosh = 0.0;
+        surge_finished.emit(day);
+    }
+}
+
+void DayCycle::_final_surge_step(double dt) {
+    if (day != DAYS || final_done) return;
+    if (final_t < 0.0 && t >= DAY_LENGTH * FINAL_SURGE_AT) {
+        final_t = 0.0;
+        final_surge.emit();
+    }
+    if (final_t < 0.0) return;
+    final_t += dt;
+    const double kf = std::clamp(final_t / FINAL_SURGE_TIME, 0.0, 1.0);
+    _set_level(level_for_day(DAYS) + FINAL_SURGE * smoothstep(0.0, 1.0, kf));
+    if (kf >= 1.0) {
+        final_done = true;
+        final_t = -1.0;
+    }
+}
+
+void DayCycle::_light_tick(double delta) {
+    _light_t -= delta;
+    if (flash > 0.0 || _flash_was > 0.0 || _light_t <= 0.0 || std::abs(indoor - _indoor_done) > 0.02) {
+        _indoor_done = indoor;
+        _light_t = 0.1;
+        _flash_was = flash;
+        _apply_light();
+    }
+}
+
+void DayCycle::_apply_light() {
+    if (!env) return;
+    LightInputs in;
+    in.fraction = std::clamp(t / DAY_LENGTH, 0.0, 1.0);
+    in.storm = storm;
+    in.flash = flash;
+    in.dry = dry;
+    in.moon_k = _moon_k;
+    in.indoor = indoor;
+    in.fog_base = fog_base;
+    in.fog_extra = fog_extra;
+    const DayLight light = compute_day_light(in);
+
+    if (env->has_sky_material()) {
+        const double se = light.sky_energy;
+        if (flash > 0.0 || _sky_e < 0.0 || std::abs(se - _sky_e) > std::max(0.015 * _sky_e, 0.004)) {
+            env->set_sky_energy(se);
+            _sky_e = se;
+        }
+        _gset("daylight", snapped(se, 0.002));
+    }
+    env->apply_light(light);
+}
+
+}  // namespace game
