@@ -1,7 +1,5 @@
 #include "engine/core/math.h"
 
-#include <algorithm>
-
 namespace engine {
 
 namespace {
@@ -161,6 +159,8 @@ bool AABB::intersects(const AABB& o) const {
 }
 
 AABB AABB::merge(const AABB& o) const {
+    if (is_empty()) return o.abs();
+    if (o.is_empty()) return abs();
     const AABB a = abs(), b = o.abs();
     const Vector3 lo = glm::min(a.position, b.position);
     const Vector3 hi = glm::max(a.end(), b.end());
@@ -184,7 +184,7 @@ AABB AABB::transformed(const Transform3D& t) const {
     // absolute basis, so a rotated box gets the tight box around its eight corners.
     const AABB a = abs();
     const Vector3 half = a.size * 0.5f;
-    const Vector3 c = t.xform(a.center());
+    const Vector3 c = t.xform(a.get_center());
     Basis m = t.basis;
     for (int i = 0; i < 3; ++i) m[i] = glm::abs(m[i]);
     const Vector3 h = m * half;

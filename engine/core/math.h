@@ -4,6 +4,7 @@
 // Conventions: angles in radians unless a name says degrees; +z is forward and yaw a faces
 // (sin a, 0, cos a); Euler angles are (pitch x, yaw y, roll z) applied roll, then pitch, then
 // yaw: R = Ry * Rx * Rz. Normalising a vector shorter than 1e-6 gives the zero vector, never NaN.
+#include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -157,7 +158,9 @@ Vector3 rotated_about(const Vector3& p, const Vector3& pivot, const Vector3& axi
 
 // ---- Boxes ----
 
-// An axis-aligned box: the corner with the smallest coordinates and the extent along each axis.
+// An axis-aligned box: the corner with the smallest coordinates and a non-negative size.
+// The default box (zero position and size) counts as empty: merging ignores it, so bounds can be
+// gathered starting from AABB().
 struct AABB {
     Vector3 position{0.0f};
     Vector3 size{0.0f};
@@ -166,18 +169,34 @@ struct AABB {
     AABB(const Vector3& p, const Vector3& s) : position(p), size(s) {}
 
     Vector3 end() const { return position + size; }
-    Vector3 center() const { return position + size * 0.5f; }
-    AABB abs() const;  // the same box with non-negative size
+    Vector3 get_center() const { return position + size * 0.5f; }
+    float get_longest_axis_size() const { return std::max(size.x, std::max(size.y, size.z)); }
+    AABB abs() const;  // the same box with a negative size flipped to a positive one
     bool has_volume() const { return size.x > 0.0f && size.y > 0.0f && size.z > 0.0f; }
+    bool is_empty() const { return size == Vector3(0.0f) && position == Vector3(0.0f); }
     bool contains(const Vector3& p) const;  // end faces included
     bool intersects(const AABB& o) const;   // touching counts
-    AABB merge(const AABB& o) const;
+    AABB merge(const AABB& o) const;        // an empty box on either side is ignored
     AABB expand(const Vector3& p) const;    // grown to include p
-    Vector3 nearest_point(const Vector3& p) const;
-    float distance_to(const Vector3& p) const { return glm::length(nearest_point(p) - p); }
-    // The world box around this box carried by t (tight for the transformed corners).
+    AABB grow(float by) const { return {position - Vector3(by), size + Vector3(2.0f * by)}; }
+    Vector3 nearest_point(const Vector3& p) const;  // p itself when inside
+    float distance_to(const Vector3& p) const { return glm::length(nearest_point(p) - p); }  // 0 inside
+    // The world box around this box carried by t: tight around the eight transformed corners,
+    // for rotated, scaled, sheared and mirrored frames alike.
     AABB transformed(const Transform3D& t) const;
     friend bool operator==(const AABB&, const AABB&) = default;
 };
+
+// The bounds of a point list; an empty list gives the empty box.
+template <class Points>
+AABB aabb_of_points(const Points& pts) {
+    if (pts.empty()) return {};
+    Vector3 lo(pts[0]), hi(pts[0]);
+    for (const auto& p : pts) {
+        lo = glm::min(lo, Vector3(p));
+        hi = glm::max(hi, Vector3(p));
+    }
+    return {lo, hi - lo};
+}
 
 }  // namespace engine

@@ -204,6 +204,9 @@ TEST(MathBox, TransformedBoxAndNearestPoint) {
     const AABB merged = unit.merge(AABB(Vector3(3, 3, 3), Vector3(-1, -1, -1)));  // negative size
     expect_near(merged.position, Vector3(-1.0f));
     expect_near(merged.end(), Vector3(3.0f));
+    // Gathering bounds from the empty box does not drag in the origin.
+    const AABB gathered = AABB().merge(AABB(Vector3(5, 5, 5), Vector3(1.0f)));
+    expect_near(gathered.position, Vector3(5.0f));
     EXPECT_TRUE(unit.intersects(AABB(Vector3(1, 1, 1), Vector3(1.0f))));  // touching corner
     EXPECT_FALSE(unit.intersects(AABB(Vector3(1.01f, 0, 0), Vector3(1.0f))));
 }
