@@ -2,23 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 
-#include "game/frame/frame_math.h"
-#include "game/frame/prefix_int.h"
+#include "engine/core/math.h"
+#include "engine/core/os.h"
 
 namespace game {
 
-using frame_math::lerp;
-using frame_math::move_toward;
-using frame_math::smoothstep;
-using frame_math::snapped;
-using frame_math::wrapf;
+using engine::lerp;
+using engine::move_toward;
+using engine::smoothstep;
+using engine::TAU;
+using engine::wrapf;
 
 namespace {
-constexpr double TAU = 2.0 * std::numbers::pi;
 constexpr double SKY_DRIFT_MIN_STEP = 0.0035;  // rad: smaller drifts are not re-applied
+
+// x rounded to the nearest multiple of `step`, so small drifts do not rewrite a shading value.
+double snapped(double x, double step) { return std::floor(x / step + 0.5) * step; }
 }  // namespace
 
 double DayCycle::level_for_day(int d) { return LEVELS[size_t(std::clamp(d, 1, DAYS) - 1)]; }
@@ -42,7 +43,8 @@ std::string_view DayCycle::phase_name() const {
 }
 
 void DayCycle::start_run() {
-    if (const char* style = std::getenv("SURGESTYLE")) surge_style = int(prefix_int(style));
+    if (engine::OS::has_env("SURGESTYLE"))
+        surge_style = int(std::clamp<int64_t>(engine::parse_int_prefix(engine::OS::get_env("SURGESTYLE")), -1000, 1000));
     day = 1;
     t = 0.1 * DAY_LENGTH;
     surging = false;

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <numbers>
 
-#include "game/frame/frame_math.h"
+#include "engine/core/math.h"
 
 namespace game {
 
 namespace {
 
-using frame_math::lerp;
-using frame_math::smoothstep;
+using engine::lerp;
+using engine::smoothstep;
 
 engine::Color color_lerp(const engine::Color& a, const engine::Color& b, double k) { return a.lerp(b, float(k)); }
 
