@@ -1,0 +1,190 @@
+#include "engine/core/user_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/core/os.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view TEMP_SUFFIX = ".tmp";
+
+fs::path& dir_override() {
+    static fs::path p;
+    return p;
+}
+
+std::mutex& write_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string errno_text() { return std::strerror(errno); }
+
+bool write_all(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void fsync_dir(const fs::path& dir) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;  // some file systems refuse; the rename itself already happened
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+std::optional<std::string> read_file(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(ss).str();
+}
+
+bool write_file_atomic(const fs::path& path, std::string_view bytes) {
+    if (path.empty() || !path.has_filename()) {
+        log_error("write_file_atomic: no file name in \"" + path.string() + "\"");
+        return false;
+    }
+    std::lock_guard lock(write_mutex());
+    const fs::path parent = path.parent_path();
+    if (!parent.empty() && !UserFiles::make_dirs(parent)) return false;
+
+    fs::path temp = path;
+    temp += std::string(TEMP_SUFFIX);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        log_error("write_file_atomic: cannot create " + temp.string() + " (" + errno_text() + ")");
+        return false;
+    }
+    const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+    const std::string why = written ? std::string() : errno_text();
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        log_error("write_file_atomic: cannot write " + temp.string() + " (" + (why.empty() ? errno_text() : why) + ")");
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (UserFiles::fault_after_temp_write && UserFiles::fault_after_temp_write()) return false;
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        log_error("write_file_atomic: cannot replace " + path.string() + " (" + errno_text() + ")");
+        ::unlink(temp.c_str());
+        return false;
+    }
+    fsync_dir(parent);
+    return true;
+}
+
+fs::path UserFiles::dir() {
+    const std::string env = OS::get_env("BF_USER_DATA_DIR");
+    if (!env.empty()) return fs::path(env);
+    if (!dir_override().empty()) return dir_override();
+    const std::string xdg = OS::get_env("XDG_DATA_HOME");
+    if (!xdg.empty() && xdg.front() == '/') return fs::path(xdg) / "brinefall";  // relative values are invalid
+    const std::string home = OS::get_env("HOME");
+    if (!home.empty()) return fs::path(home) / ".local" / "share" / "brinefall";
+    return fs::path("brinefall_user_data");  // no home at all: beside the working folder, never "/"
+}
+
+void UserFiles::set_dir_override(const fs::path& path) { dir_override() = path; }
+
+bool UserFiles::is_valid_name(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || ends_with(name, TEMP_SUFFIX)) return false;
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+namespace {
+
+bool check_name(std::string_view name, const char* what) {
+    if (UserFiles::is_valid_name(name)) return true;
+    log_error(std::string("UserFiles::") + what + ": refused file name \"" + std::string(name) + "\"");
+    return false;
+}
+
+}  // namespace
+
+fs::path UserFiles::path(std::string_view name) {
+    if (!check_name(name, "path")) return {};
+    return dir() / fs::path(std::string(name));
+}
+
+bool UserFiles::exists(std::string_view name) {
+    if (!check_name(name, "exists")) return false;
+    std::error_code ec;
+    return fs::is_regular_file(dir() / std::string(name), ec);
+}
+
+std::optional<std::string> UserFiles::read_text(std::string_view name) {
+    if (!check_name(name, "read_text")) return std::nullopt;
+    return read_file(dir() / std::string(name));
+}
+
+bool UserFiles::write_atomic(std::string_view name, std::string_view bytes) {
+    if (!check_name(name, "write_atomic")) return false;
+    return write_file_atomic(dir() / std::string(name), bytes);
+}
+
+bool UserFiles::remove(std::string_view name) {
+    if (!check_name(name, "remove")) return false;
+    std::error_code ec;
+    const fs::path p = dir() / std::string(name);
+    fs::remove(p, ec);
+    return !fs::exists(p, ec);
+}
+
+std::vector<std::string> UserFiles::list() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (!it->is_regular_file(type_ec)) continue;
+        std::string name = it->path().filename().string();
+        if (!ends_with(name, TEMP_SUFFIX)) out.push_back(std::move(name));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool UserFiles::make_dirs(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return true;
+    fs::create_directories(path, ec);
+    if (ec) {
+        log_error("UserFiles: cannot create folder " + path.string() + " (" + ec.message() + ")");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+// User data: the one folder that holds the player's records, plus whole-file atomic writes for
+// any folder.
+//
+// The folder is, in order: $BF_USER_DATA_DIR when non-empty (tests, CI); the override a scripted
+// run sets; $XDG_DATA_HOME/brinefall; $HOME/.local/share/brinefall. It is created on first write.
+//
+// Every write goes to "<name>.tmp" beside the target, is flushed and fsync'd, then renamed over
+// the target and the folder fsync'd, so a kill mid-save leaves either the old file or the new one,
+// never a torn one. Reads only ever look at the target: a leftover .tmp is ignored (it may be
+// incomplete) and replaced by the next write.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Whole-file reads and atomic writes for any path. Parent folders are created on write.
+std::optional<std::string> read_file(const std::filesystem::path& path);
+bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+class UserFiles {
+public:
+    static std::filesystem::path dir();
+    static void set_dir_override(const std::filesystem::path& path);  // empty path clears it
+
+    // Names are plain file names inside the folder. "", ".", "..", anything holding '/', '\\' or
+    // a NUL, and names ending in ".tmp" (the writer's own) are refused (logged; false, nullopt or
+    // an empty path), so no caller can reach outside the folder or clobber a write in progress.
+    static bool is_valid_name(std::string_view name);
+    static std::filesystem::path path(std::string_view name);
+    static bool exists(std::string_view name);
+    static std::optional<std::string> read_text(std::string_view name);
+    static bool write_atomic(std::string_view name, std::string_view bytes);
+    static bool remove(std::string_view name);  // true when the file is gone afterwards
+    static std::vector<std::string> list();     // regular files, sorted; temp files left out
+    static bool make_dirs(const std::filesystem::path& path);
+
+    // For tests: called after the temp file is written and synced, before the rename. Returning
+    // true simulates the process dying there: the write reports failure and the temp file stays.
+    static inline std::function<bool()> fault_after_temp_write;
+};
+
+}  // namespace engine
