@@ -1,0 +1,3 @@
+#pragma once
+// The axis-aligned box the renderer uses for bounds lives in core's math.
+#include "engine/core/math.h"

@@ -1,0 +1,59 @@
+#include "engine/render/frustum.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace engine {
+
+glm::mat4 perspective_projection(float fov_y_degrees, float aspect, float z_near, float z_far) {
+    const float fov = glm::radians(std::clamp(fov_y_degrees, 1.0f, 179.0f));
+    return glm::perspective(fov, aspect > 0.0f ? aspect : 1.0f, z_near, z_far);
+}
+
+glm::mat4 orthographic_projection(float size, float aspect, float z_near, float z_far) {
+    const float h = size * 0.5f, w = h * (aspect > 0.0f ? aspect : 1.0f);
+    return glm::ortho(-w, w, -h, h, z_near, z_far);
+}
+
+Frustum Frustum::from_matrix(const glm::mat4& m) {
+    // Gribb-Hartmann: rows of the matrix combined (glm is column-major: m[col][row]).
+    auto row = [&m](int r) { return Vector4(m[0][r], m[1][r], m[2][r], m[3][r]); };
+    Frustum f;
+    f.planes[0] = row(3) + row(0);
+    f.planes[1] = row(3) - row(0);
+    f.planes[2] = row(3) + row(1);
+    f.planes[3] = row(3) - row(1);
+    f.planes[4] = row(3) + row(2);
+    f.planes[5] = row(3) - row(2);
+    for (Vector4& p : f.planes) {
+        const float len = glm::length(Vector3(p));
+        if (len > 0.0f) p /= len;
+    }
+    return f;
+}
+
+bool Frustum::contains_point(const Vector3& p) const {
+    for (const Vector4& pl : planes)
+        if (glm::dot(Vector3(pl), p) + pl.w < 0.0f) return false;
+    return true;
+}
+
+bool Frustum::intersects_aabb(const AABB& box) const {
+    const Vector3 lo = box.position, hi = box.end();
+    for (const Vector4& pl : planes) {
+        // The box corner furthest along the plane normal.
+        const Vector3 far_corner(pl.x >= 0 ? hi.x : lo.x, pl.y >= 0 ? hi.y : lo.y, pl.z >= 0 ? hi.z : lo.z);
+        if (glm::dot(Vector3(pl), far_corner) + pl.w < 0.0f) return false;
+    }
+    return true;
+}
+
+bool Frustum::intersects_sphere(const Vector3& centre, float radius) const {
+    for (const Vector4& pl : planes)
+        if (glm::dot(Vector3(pl), centre) + pl.w < -radius) return false;
+    return true;
+}
+
+}  // namespace engine

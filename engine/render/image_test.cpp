@@ -1,0 +1,64 @@
+#include "engine/render/image.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+TEST(Image, PixelsRoundTripAndOutOfRangeIsSafe) {
+    Image img(4, 3, ImageFormat::RGBA8);
+    img.set_pixel(3, 2, Color(1.0f, 0.5f, 0.0f, 0.25f));
+    const Color c = img.get_pixel(3, 2);
+    EXPECT_NEAR(c.g, 0.5f, 1.0f / 255.0f);
+    EXPECT_NEAR(c.a, 0.25f, 1.0f / 255.0f);
+    img.set_pixel(4, 0, Color(1, 1, 1));  // ignored
+    img.set_pixel(-1, 0, Color(1, 1, 1));
+    EXPECT_EQ(img.get_pixel(4, 0), Color(0, 0, 0, 0));
+    EXPECT_EQ(img.get_pixel(0, 0), Color(0, 0, 0, 0));
+
+    Image grey(1, 1, ImageFormat::R8);
+    grey.set_pixel(0, 0, Color(0.6f, 0.1f, 0.1f));
+    EXPECT_EQ(grey.get_pixel(0, 0).b, grey.get_pixel(0, 0).r);
+    EXPECT_EQ(grey.get_pixel(0, 0).a, 1.0f);
+
+    Image hdr(1, 1, ImageFormat::RGBAF);
+    hdr.set_pixel(0, 0, Color(4.0f, 2.0f, 0.5f));
+    EXPECT_EQ(hdr.get_pixel(0, 0).r, 4.0f);  // floats keep values above 1
+    EXPECT_EQ(hdr.converted(ImageFormat::RGBA8).get_pixel(0, 0).r, 1.0f);
+}
+
+TEST(Image, WrongDataSizeGivesEmptyImage) {
+    LogCapture log;
+    Image img(4, 4, ImageFormat::RGB8, std::vector<uint8_t>(10));
+    EXPECT_TRUE(img.is_empty());
+    EXPECT_TRUE(img.encode_png().empty());
+    Image negative(-3, 5, ImageFormat::RGBA8);
+    EXPECT_TRUE(negative.is_empty());
+}
+
+TEST(Image, FlipAndEncode) {
+    Image img(2, 2, ImageFormat::RGBA8);
+    img.set_pixel(0, 0, Color(1, 0, 0));
+    img.flip_y();
+    EXPECT_EQ(img.get_pixel(0, 1).r, 1.0f);
+    EXPECT_EQ(img.get_pixel(0, 0).r, 0.0f);
+    const std::vector<uint8_t> png = img.encode_png();
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P');
+    EXPECT_EQ(png[2], 'N');
+
+    const auto dir = std::filesystem::temp_directory_path() / "bf_render_image_test";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(img.save_png((dir / "a.png").string()));
+    EXPECT_TRUE(img.save_jpg((dir / "a.jpg").string(), 94));
+    EXPECT_GT(std::filesystem::file_size(dir / "a.jpg"), 0u);
+    EXPECT_FALSE(img.save_png((dir / "no_such_dir" / "b.png").string()));
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace engine

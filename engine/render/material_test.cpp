@@ -1,0 +1,137 @@
+#include "engine/render/material.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/render/shader.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+namespace {
+
+TEST(StandardMaterial, TransparencyClassification) {
+    struct Row {
+        void (*setup)(StandardMaterial&);
+        bool transparent;
+        const char* what;
+    };
+    const Row rows[] = {
+        {[](StandardMaterial&) {}, false, "default"},
+        {[](StandardMaterial& m) { m.transparency = Transparency::Alpha; }, true, "alpha blend"},
+        {[](StandardMaterial& m) { m.transparency = Transparency::AlphaScissor; }, false, "scissor stays opaque"},
+        {[](StandardMaterial& m) { m.blend_mode = BlendMode::Add; }, true, "additive"},
+        {[](StandardMaterial& m) { m.distance_fade_mode = DistanceFadeMode::PixelAlpha; }, true, "alpha fade"},
+        {[](StandardMaterial& m) { m.distance_fade_mode = DistanceFadeMode::PixelDither; }, false, "dither fade"},
+        {[](StandardMaterial& m) { m.albedo_color.a = 0.3f; }, false, "alpha colour alone does not blend"},
+    };
+    for (const Row& r : rows) {
+        StandardMaterial m;
+        r.setup(m);
+        EXPECT_EQ(m.is_transparent(), r.transparent) << r.what;
+    }
+}
+
+TEST(StandardMaterial, DuplicateIsPrivateAndKeepsTextures) {
+    StandardMaterial m;
+    m.albedo_texture = Texture::from_image(Image(2, 2, ImageFormat::RGBA8));
+    m.albedo_texture->path = "assets/textures/grime_diff.png";
+    m.normal_texture = Texture::from_image(Image(2, 2, ImageFormat::RGBA8));
+    m.normal_enabled = true;
+    auto copy = m.duplicate_standard();
+    copy->albedo_color = Color(1, 0, 0);
+    EXPECT_EQ(m.albedo_color, Color(1, 1, 1));
+    EXPECT_NE(copy->rid(), m.rid());
+    ASSERT_EQ(copy->get_textures().size(), 2u);
+    EXPECT_EQ(copy->get_textures()[0]->path, "assets/textures/grime_diff.png");
+}
+
+TEST(StandardMaterial, FeatureKeySeparatesProgramsNotValues) {
+    StandardMaterial a, b;
+    b.albedo_color = Color(0.2f, 0.3f, 0.4f);
+    b.roughness = 0.3f;
+    EXPECT_EQ(a.feature_key(), b.feature_key());
+    b.uv1_triplanar = true;
+    EXPECT_NE(a.feature_key(), b.feature_key());
+    StandardMaterial c;
+    c.billboard_mode = BillboardMode::FixedY;
+    EXPECT_NE(a.feature_key(), c.feature_key());
+}
+
+TEST(Shader, ParsesUniformsModesAndFunctions) {
+    Shader s(R"(
+shader_type spatial;
+render_mode unshaded, blend_add ,cull_disabled;
+// uniform float commented_out;
+uniform vec4 tint : source_color = vec4(1.0, 0.5, 0.2, 1.0);
+uniform highp float speed = 2.0;
+uniform vec4 ripples[4];
+uniform sampler2D noise_tex;
+instance uniform float age = 0.0;
+varying vec3 v_world;
+float wave(float x) { return sin(x); }
+void vertex() { VERTEX.y += wave(TIME * speed); }
+void fragment() {
+    if (true) { ALBEDO = tint.rgb; }
+    ALPHA = 0.5;
+}
+)",
+             "scripts/water");
+    EXPECT_TRUE(s.get_error().empty()) << s.get_error();
+    EXPECT_TRUE(s.has_render_mode("unshaded"));
+    EXPECT_TRUE(s.has_render_mode("blend_add"));
+    EXPECT_TRUE(s.has_render_mode("cull_disabled"));
+    EXPECT_TRUE(s.has_vertex());
+    EXPECT_TRUE(s.has_fragment());
+    ASSERT_EQ(s.get_uniforms().size(), 5u);
+    const ShaderUniform* tint = s.find_uniform("tint");
+    ASSERT_NE(tint, nullptr);
+    EXPECT_EQ(tint->type, "vec4");
+    EXPECT_EQ(tint->hint, "source_color");
+    EXPECT_EQ(tint->default_text, "vec4(1.0, 0.5, 0.2, 1.0)");
+    EXPECT_EQ(s.find_uniform("speed")->type, "float");
+    EXPECT_EQ(s.find_uniform("ripples")->array_size, 4);
+    EXPECT_TRUE(s.find_uniform("age")->per_instance);
+    EXPECT_EQ(s.find_uniform("commented_out"), nullptr);
+    // The compiled body keeps code but loses defaults and render modes (invalid in GLSL ES).
+    EXPECT_EQ(s.get_body().find("render_mode"), std::string::npos);
+    EXPECT_EQ(s.get_body().find("= vec4(1.0, 0.5"), std::string::npos);
+    EXPECT_NE(s.get_body().find("uniform vec4 ripples[4];"), std::string::npos);
+    EXPECT_NE(s.get_body().find("varying vec3 v_world;"), std::string::npos);
+    EXPECT_NE(s.get_body().find("ALBEDO = tint.rgb;"), std::string::npos);
+    EXPECT_TRUE(s.is_transparent());
+    EXPECT_FALSE(s.uses("ALPHA_SCISSOR"));
+}
+
+TEST(Shader, MalformedSourceReportsAndStaysUsable) {
+    const char* bad[] = {"void fragment() { ALBEDO = vec3(1.0);", "uniform ;", "uniform vec4 x[0];", "}}"};
+    for (const char* code : bad) {
+        Shader s(code);
+        EXPECT_FALSE(s.get_error().empty()) << code;
+    }
+    Shader opaque("void fragment() { ALBEDO = vec3(1.0); }");
+    EXPECT_FALSE(opaque.is_transparent());
+    EXPECT_FALSE(opaque.has_vertex());
+}
+
+TEST(ShaderMaterial, ParametersReadBackAndCountChanges) {
+    ShaderMaterial m;
+    m.shader = std::make_shared<Shader>("uniform vec4 rings[5];\nvoid fragment() { ALBEDO = rings[0].rgb; }");
+    const uint32_t v0 = m.params_version();
+    m.set_shader_parameter("rings", std::vector<Vector4>(5, Vector4(1.0f)));
+    const uint32_t v1 = m.params_version();
+    EXPECT_GT(v1, v0);
+    m.set_shader_parameter("rings", std::vector<Vector4>(5, Vector4(1.0f)));  // same value
+    EXPECT_EQ(m.params_version(), v1);
+    m.set_shader_parameter("speed", 2.0f);
+    EXPECT_EQ(std::get<float>(m.get_shader_parameter("speed")), 2.0f);
+    EXPECT_TRUE(shader_value_is_nil(m.get_shader_parameter("missing")));
+    m.set_shader_parameter("speed", ShaderValue{});  // clearing returns to the shader's default
+    EXPECT_TRUE(shader_value_is_nil(m.get_shader_parameter("speed")));
+    auto copy = std::static_pointer_cast<ShaderMaterial>(m.duplicate());
+    EXPECT_EQ(copy->shader, m.shader);  // the shader is shared, the values are copied
+    copy->set_shader_parameter("rings", std::vector<Vector4>(5, Vector4(0.0f)));
+    EXPECT_EQ(std::get<std::vector<Vector4>>(m.get_shader_parameter("rings"))[0], Vector4(1.0f));
+    EXPECT_FALSE(m.is_transparent());
+}
+
+}  // namespace
+}  // namespace engine

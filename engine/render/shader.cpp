@@ -1,0 +1,193 @@
+#include "engine/render/shader.h"
+
+#include <cctype>
+
+namespace engine {
+namespace {
+
+std::string strip_comments(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '/') {
+            while (i < s.size() && s[i] != '\n') ++i;
+            out += '\n';
+        } else if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+            i += 2;
+            while (i + 1 < s.size() && !(s[i] == '*' && s[i + 1] == '/')) {
+                if (s[i] == '\n') out += '\n';
+                ++i;
+            }
+            ++i;
+            out += ' ';
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::string trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    return s.substr(a, b - a);
+}
+
+bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool starts_with_word(const std::string& s, const std::string& word) {
+    return s.compare(0, word.size(), word) == 0 && (s.size() == word.size() || !is_ident_char(s[word.size()]));
+}
+
+// Parses "TYPE NAME[N] : hint = default" (the text after "uniform").
+bool parse_uniform(const std::string& decl, ShaderUniform& u) {
+    std::string rest = trim(decl);
+    const size_t eq = rest.find('=');
+    if (eq != std::string::npos) {
+        u.default_text = trim(rest.substr(eq + 1));
+        rest = trim(rest.substr(0, eq));
+    }
+    const size_t colon = rest.find(':');
+    if (colon != std::string::npos) {
+        u.hint = trim(rest.substr(colon + 1));
+        rest = trim(rest.substr(0, colon));
+    }
+    // Optional precision qualifier.
+    for (const char* q : {"highp ", "mediump ", "lowp "})
+        if (rest.rfind(q, 0) == 0) rest = trim(rest.substr(std::string(q).size()));
+    const size_t sp = rest.find_first_of(" \t\n");
+    if (sp == std::string::npos) return false;
+    u.type = rest.substr(0, sp);
+    std::string name = trim(rest.substr(sp));
+    const size_t br = name.find('[');
+    if (br != std::string::npos) {
+        const size_t close = name.find(']', br);
+        if (close == std::string::npos) return false;
+        u.array_size = std::atoi(name.substr(br + 1, close - br - 1).c_str());
+        if (u.array_size <= 0) return false;
+        name = trim(name.substr(0, br));
+    }
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!is_ident_char(c)) return false;
+    u.name = name;
+    return true;
+}
+
+}  // namespace
+
+Shader::Shader(std::string source_code, std::string shader_name) {
+    name = std::move(shader_name);
+    set_code(std::move(source_code));
+}
+
+void Shader::set_code(std::string source_code) {
+    _code = std::move(source_code);
+    _parse();
+    changed();
+}
+
+void Shader::_parse() {
+    _uniforms.clear();
+    _render_modes.clear();
+    _body.clear();
+    _error.clear();
+    _has_vertex = _has_fragment = false;
+    _stripped = strip_comments(_code);
+
+    // Walk top-level statements; function bodies (brace depth > 0) are copied as they are.
+    const std::string& s = _stripped;
+    int depth = 0;
+    std::string stmt;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (depth > 0) {
+            _body += c;
+            if (c == '{') ++depth;
+            if (c == '}') --depth;
+            continue;
+        }
+        if (c == '{') {
+            // A function (or struct) definition starts: emit its header as is.
+            std::string head;
+            for (char h : stmt)
+                if (!std::isspace(static_cast<unsigned char>(h))) head += h;
+            if (head == "voidvertex()") _has_vertex = true;
+            if (head == "voidfragment()") _has_fragment = true;
+            _body += stmt;
+            _body += c;
+            stmt.clear();
+            depth = 1;
+            continue;
+        }
+        if (c == '}') {
+            _error = "unbalanced '}'";
+            continue;
+        }
+        if (c != ';') {
+            stmt += c;
+            continue;
+        }
+        const std::string t = trim(stmt);
+        stmt.clear();
+        if (starts_with_word(t, "shader_type")) {
+            continue;
+        }
+        if (starts_with_word(t, "render_mode")) {
+            std::string list = t.substr(11);
+            size_t at = 0;
+            while (at <= list.size()) {
+                const size_t comma = list.find(',', at);
+                const std::string m = trim(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+                if (!m.empty()) _render_modes.insert(m);
+                if (comma == std::string::npos) break;
+                at = comma + 1;
+            }
+            continue;
+        }
+        const bool inst = starts_with_word(t, "instance");
+        const std::string after_inst = inst ? trim(t.substr(8)) : t;
+        if (starts_with_word(after_inst, "uniform")) {
+            ShaderUniform u;
+            u.per_instance = inst;
+            if (!parse_uniform(after_inst.substr(7), u)) {
+                _error = "malformed uniform: " + t;
+                continue;
+            }
+            _body += "\nuniform " + u.type + " " + u.name;
+            if (u.array_size > 0) _body += "[" + std::to_string(u.array_size) + "]";
+            _body += ";";
+            _uniforms.push_back(std::move(u));
+            continue;
+        }
+        _body += "\n" + t + ";";
+    }
+    if (depth != 0) _error = "unbalanced '{'";
+    _body += '\n';
+}
+
+const ShaderUniform* Shader::find_uniform(const std::string& uniform_name) const {
+    for (const ShaderUniform& u : _uniforms)
+        if (u.name == uniform_name) return &u;
+    return nullptr;
+}
+
+bool Shader::uses(const std::string& identifier) const {
+    size_t at = 0;
+    while ((at = _stripped.find(identifier, at)) != std::string::npos) {
+        const bool left_ok = at == 0 || !is_ident_char(_stripped[at - 1]);
+        const size_t end = at + identifier.size();
+        const bool right_ok = end >= _stripped.size() || !is_ident_char(_stripped[end]);
+        if (left_ok && right_ok) return true;
+        at = end;
+    }
+    return false;
+}
+
+bool Shader::is_transparent() const {
+    return uses("ALPHA") || has_render_mode("blend_add") || has_render_mode("blend_sub") ||
+           has_render_mode("blend_mul") || has_render_mode("blend_mix");
+}
+
+}  // namespace engine
