@@ -1,0 +1,31 @@
+#pragma once
+// The engine's own command-line options. Everything after a lone "--" belongs to the game and is
+// passed on untouched.
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct AppOptions {
+    bool headless = false;     // no window, no GPU, no audio device
+    bool offscreen = false;    // a real GL context on SDL's offscreen video driver (captures)
+    int fixed_fps = 0;         // > 0: every frame steps exactly 1/fixed_fps s, as fast as it can
+    int quit_after = 0;        // > 0: quit after this many frames
+    int width = 1280;          // window or virtual viewport size, pixels
+    int height = 720;
+    std::vector<std::string> user_args;  // after "--"
+};
+
+struct AppOptionsResult {
+    AppOptions options;
+    bool ok = true;
+    bool show_help = false;
+    std::string error;  // set when !ok
+};
+
+// Parses argv (argv[0] is the program). Unknown engine options and bad values are errors.
+AppOptionsResult parse_app_options(const std::vector<std::string>& argv);
+
+const char* app_options_usage();
+
+}  // namespace engine
