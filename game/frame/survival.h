@@ -16,6 +16,7 @@
 #include "game/frame/bag_slot.h"
 #include "game/frame/haptic_pulses.h"
 #include "game/frame/items.h"
+#include "game/frame/kit_entry.h"
 
 namespace game {
 
@@ -31,11 +32,6 @@ inline constexpr std::string_view LOOTER = "BEATEN BY A LOOTER";
 inline constexpr std::string_view SHARK = "TAKEN BY THE SHARK";
 inline constexpr std::string_view ELECTROCUTED = "ELECTROCUTED";
 }  // namespace cause
-
-struct KitEntry {
-    std::string id;
-    int count = 1;
-};
 
 class Survival : public engine::Trackable {
 public:
