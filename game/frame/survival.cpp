@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/frame/frame_text.h"
+#include "engine/core/format.h"
 
 namespace game {
 
@@ -151,7 +151,7 @@ void Survival::wear(std::string_view id) {
     // At no uses left the tool breaks; `<=` so a slot that came in at 0 never goes negative.
     if (it->dur <= 0) {
         bag.erase(it);
-        message.emit(fill_text("Your %s broke", {Items::lower_name_of(id)}));
+        message.emit(engine::format("Your %s broke", {Items::lower_name_of(id)}));
     }
     changed.emit();
 }
@@ -183,12 +183,12 @@ std::string Survival::use_slot(int i) {
         thirst = std::min(100.0, thirst + def->thirst);
         health = std::min(100.0, health + def->health * heal_mult);
         remove(id, 1);
-        if (_roll_sick(def->sick)) return fill_text("Ate %s\u2026 your stomach turns (sick)", {name});
-        return fill_text("Ate %s", {name});
+        if (_roll_sick(def->sick)) return engine::format("Ate %s\u2026 your stomach turns (sick)", {name});
+        return engine::format("Ate %s", {name});
     case ItemKind::Drink:
         thirst = std::min(100.0, thirst + def->thirst);
         remove(id, 1);
-        return fill_text("Drank %s", {name});
+        return engine::format("Drank %s", {name});
     case ItemKind::Med: {
         health = std::min(100.0, health + def->health * heal_mult);
         remove(id, 1);
@@ -207,7 +207,7 @@ std::string Survival::drink_floodwater() {
     thirst = std::min(100.0, thirst + FLOOD_DRINK);
     if (count("tablets") > 0) {
         remove("tablets", 1);  // emits changed
-        return fill_text("Drank floodwater with a purification tablet (%d left)", {std::to_string(count("tablets"))});
+        return engine::format("Drank floodwater with a purification tablet (%d left)", {count("tablets")});
     }
     changed.emit();
     if (_roll_sick(FLOOD_SICK_CHANCE)) return "Floodwater\u2026 you feel sick";
@@ -231,9 +231,9 @@ std::string Survival::missing_text(const RecipeDef& r) const {
         const int lack = c.count - count(c.id);
         if (lack <= 0) continue;
         if (!parts.empty()) parts += ", ";
-        parts += fill_text("%d %s", {std::to_string(lack), Items::lower_name_of(c.id)});
+        parts += engine::format("%d %s", {lack, Items::lower_name_of(c.id)});
     }
-    return parts.empty() ? std::string() : fill_text("Need %s", {parts});
+    return parts.empty() ? std::string() : engine::format("Need %s", {parts});
 }
 
 bool Survival::craft(const RecipeDef& r) {
