@@ -37,7 +37,7 @@ Dictionary _run_save_like() {
     d.set("max", std::numeric_limits<int64_t>::max());
     d.set(1.5, true);
     d.set(Vector3(1, 2, 3), false);
-    d.set("nested", Array{Array{}, Dictionary(), Array{Array{1}}});
+    d.set("nested", Array{Array{}, Dictionary(), Array{Variant(Array{1})}});
     return d;
 }
 
@@ -78,7 +78,7 @@ TEST(ValueText, WriterForms) {
         {Variant(Vector2(std::numeric_limits<float>::infinity(), 0.0f)), "Vector2(0, 0)"},
         {Variant(ObjectId{4, 2}), "null"},
         {Variant(Array{1, "a", 2.0}), "[1, \"a\", 2.0]"},
-        {Variant(Array{Array{}}), "[\n  []\n]"},
+        {Variant(Array{Variant(Array{})}), "[\n  []\n]"},  // Variant(...) so no compiler takes it for a copy
         {Variant(Dictionary()), "{}"},
         {Variant("\x7f"), "\"\\u007f\""},
     };
