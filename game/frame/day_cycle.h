@@ -11,14 +11,14 @@
 
 #include "engine/core/math_types.h"
 #include "engine/core/signal.h"
-#include "engine/core/trackable.h"
+#include "engine/scene/node.h"
 #include "engine/core/variant.h"
 #include "game/frame/day_light.h"
 #include "game/frame/shading_globals.h"
 
 namespace game {
 
-class DayCycle : public engine::Trackable {
+class DayCycle : public engine::Node {
 public:
     static constexpr int DAYS = 7;
     static constexpr double DAY_LENGTH = 300.0;      // seconds of one day
@@ -87,6 +87,8 @@ public:
 
     // The per-frame update (real seconds).
     void update(double delta);
+    void _process(double delta) override { update(delta); }
+    const char* get_class() const override { return "DayCycle"; }
 
     // Writes a shared shading value only when it differs from the last value written under that name.
     void _gset(std::string_view name, const engine::Variant& value);

@@ -12,7 +12,7 @@
 
 #include "engine/core/rng.h"
 #include "engine/core/signal.h"
-#include "engine/core/trackable.h"
+#include "engine/scene/node.h"
 #include "game/frame/bag_slot.h"
 #include "game/frame/haptic_pulses.h"
 #include "game/frame/items.h"
@@ -33,7 +33,7 @@ inline constexpr std::string_view SHARK = "TAKEN BY THE SHARK";
 inline constexpr std::string_view ELECTROCUTED = "ELECTROCUTED";
 }  // namespace cause
 
-class Survival : public engine::Trackable {
+class Survival : public engine::Node {
 public:
     static constexpr double HUNGER_PER_DAY = 33.4;
     static constexpr double THIRST_PER_DAY = 34.0;
@@ -82,6 +82,8 @@ public:
     double regen_mult() const;
     void hurt(double amount, std::string_view cause);
     void update(double delta);
+    void _process(double delta) override { update(delta); }
+    const char* get_class() const override { return "Survival"; }
 
     int count(std::string_view id) const;
     int total_items() const;
