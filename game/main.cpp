@@ -8,6 +8,7 @@
 #include "engine/core/os.h"
 #include "engine/platform/app.h"
 #include "engine/platform/app_options.h"
+#include "engine/platform/run_data.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene_tree.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brinefall: %s\n%s", parsed.error.c_str(), engine::app_options_usage());
         return 2;
     }
+
+    engine::select_user_data_for_runs(parsed.options.user_args);
 
     engine::App app(parsed.options);
     std::string error;

@@ -1,0 +1,34 @@
+#include "engine/platform/run_data.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "engine/core/log.h"
+#include "engine/core/os.h"
+#include "engine/core/user_files.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+bool is_scripted_run_argument(const std::string& arg) {
+    if (arg.size() < 4 || arg.compare(0, 2, "--") != 0) return false;
+    const auto eq = arg.find('=');
+    return eq != std::string::npos && eq > 2;
+}
+
+fs::path select_user_data_for_runs(const std::vector<std::string>& user_args) {
+    const bool any_run = std::any_of(user_args.begin(), user_args.end(), is_scripted_run_argument);
+    if (!any_run || OS::env_nonempty("BF_USER_DATA_DIR")) return UserFiles::dir();
+
+    UserFiles::set_dir_override({});
+    const fs::path folder = UserFiles::dir() / "scripted-runs";
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (ec) log_warning("scripted runs: could not empty " + folder.string() + " (" + ec.message() + ")");
+    UserFiles::make_dirs(folder);
+    UserFiles::set_dir_override(folder);
+    return folder;
+}
+
+}  // namespace engine
