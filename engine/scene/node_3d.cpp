@@ -1,7 +1,9 @@
 #include "engine/scene/node_3d.h"
 
+#include <cassert>
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/scene/scene_tree.h"
 
@@ -58,7 +60,20 @@ const Transform3D& Node3D::get_transform() const {
     return _local;
 }
 
-void Node3D::_local_changed() { _mark_global_dirty(false); }
+void Node3D::_local_changed() {
+#ifndef NDEBUG
+    _check_finite();
+#endif
+    _mark_global_dirty(false);
+}
+
+void Node3D::_check_finite() const {
+    bool ok = is_finite(_local.origin) && is_finite(_rotation) && is_finite(_scale);
+    for (int c = 0; c < 3; ++c) ok = ok && is_finite(_local.basis[c]);
+    if (ok) return;
+    log_error("Node3D " + get_path() + ": transform set to a value that is not finite");
+    assert(ok && "a transform must stay finite: find the NaN or inf where it was computed");
+}
 
 void Node3D::set_position(const Vector3& p) {
     _local.origin = p;

@@ -112,6 +112,7 @@ private:
     const Node3D* _parent_3d() const;
     void _update_euler() const;
     void _local_changed();
+    void _check_finite() const;  // debug builds: a NaN or inf in a transform is a bug, caught where it is set
     void _mark_global_dirty(bool force);
     void _emit_visibility_changed();
     void _physics_snapshot();

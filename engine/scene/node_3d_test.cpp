@@ -148,3 +148,13 @@ TEST(Node3D, LookAtTurnsMinusZOrModelFront) {
 
 }  // namespace
 }  // namespace engine
+
+#ifndef NDEBUG
+// A NaN slipping into a transform is caught where it is set, not frames later in the renderer.
+TEST(Node3DDeathTest, DebugBuildsRefuseNonFiniteTransforms) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    engine::Node3D n;
+    EXPECT_DEATH(n.set_position(engine::Vector3(std::nanf(""), 0.0f, 0.0f)), "");
+    EXPECT_DEATH(n.set_scale(engine::Vector3(1.0f, INFINITY, 1.0f)), "");
+}
+#endif
