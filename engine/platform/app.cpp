@@ -212,6 +212,17 @@ void App::pump_events(SceneTree& tree) {
     }
 }
 
+bool App::open_url(const std::string& url) {
+    const bool https = url.rfind("https://", 0) == 0 && url.size() > 8 &&
+                       url.find_first_of(" \t\r\n\"'`") == std::string::npos;
+    if (!https) {
+        log_warning("open_url: refused \"" + url + "\" (only https:// addresses are opened)");
+        return false;
+    }
+    if (!_sdl_started) return false;
+    return SDL_OpenURL(url.c_str()) == 0;
+}
+
 void App::_present() {
     if (_window && _gl_context) SDL_GL_SwapWindow(static_cast<SDL_Window*>(_window));
 }

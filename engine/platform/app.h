@@ -44,6 +44,10 @@ public:
     SafeArea safe_area() const { return {}; }
     const std::string& gpu_name() const { return _gpu_name; }
 
+    // Opens a web page in the system browser. Only https:// addresses are opened; anything else
+    // (a file path, a custom scheme) is refused and logged. False when refused or headless.
+    bool open_url(const std::string& url);
+
     // Frames per second the loop waits for when not running --fixed-fps (0 = unlimited).
     int max_fps = 60;
     double measured_fps() const { return _measured_fps; }

@@ -55,3 +55,20 @@ TEST(App, FixedFrameRateIgnoresTheWallClock) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(App, OpenUrlTakesOnlyWebAddresses) {
+    AppOptions o;
+    o.headless = true;
+    App app(o);
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "https://", "https://a b",
+                            "http://example.org"}) {
+        EXPECT_FALSE(app.open_url(url)) << url;
+    }
+    EXPECT_FALSE(app.open_url("https://example.org/licence"));  // headless: nothing to open it with
+}
+
+}  // namespace
+}  // namespace engine
