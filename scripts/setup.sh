@@ -10,7 +10,9 @@ packages=(
   libfreetype-dev libharfbuzz-dev libfribidi-dev libunibreak-dev libvorbis-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb
+  python3-fonttools python3-brotli fonts-noto-cjk
 )
+if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -25,4 +27,12 @@ if ((${#missing[@]})); then
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The npm font packages the font step copies (tools/fonts/node_modules, ignored by git).
+fonts_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tools/fonts"
+if [ ! -f "$fonts_dir/node_modules/.package-lock.json" ] ||
+   [ "$fonts_dir/package-lock.json" -nt "$fonts_dir/node_modules/.package-lock.json" ]; then
+  echo "setup: installing the npm font packages"
+  (cd "$fonts_dir" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
 fi
