@@ -1,0 +1,45 @@
+#pragma once
+// Saving and continuing a run. After every dawn surge the state of the run goes to run.save in the
+// user data folder (written whole and atomically, so a kill mid-write keeps the previous save);
+// CONTINUE restores it: the run resumes shortly after dawn of the saved day with the survivor's
+// needs, bag, stash, boons, structures, loot, searched objects, raft and every world component's
+// part. The file is deleted when the run ends.
+#include <string_view>
+
+#include "engine/core/variant.h"
+#include "game/frame/day_cycle.h"
+#include "game/frame/meta.h"
+#include "game/frame/progress_services.h"
+#include "game/frame/run_save_data.h"
+#include "game/frame/run_world.h"
+#include "game/frame/survival.h"
+
+namespace game {
+
+class RunSave {
+public:
+    static constexpr std::string_view RUN_SAVE = "run.save";
+    static constexpr double RESUME_FRACTION = 0.09;  // a continued run starts 9% into the saved day
+
+    // Not owned; all must outlive the RunSave. `services` may be null.
+    DayCycle* day_cycle = nullptr;
+    Survival* survival = nullptr;
+    Meta* meta = nullptr;
+    RunWorld* world = nullptr;
+    ProgressServices* services = nullptr;
+
+    // The parsed save when run.save parses to a dictionary whose "v" is 1 or 2, else empty.
+    static engine::Dictionary run_save_info();
+    static bool has_run_save();
+    static void delete_run_save();
+
+    // The state of the live run as it would be saved.
+    RunSaveData collect() const;
+    // Writes run.save (nothing while the run is over or the menu is up), then asks for the
+    // achievements check and a cloud upload in every case. A failed write prints one line.
+    void save_run();
+    // Restores a valid save; false (and nothing changed) when there is none.
+    bool load_run();
+};
+
+}  // namespace game
