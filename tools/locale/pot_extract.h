@@ -1,7 +1,8 @@
 #pragma once
 // Extraction of the translatable texts of the game's sources: every tr("...") and
 // tr_format("...", ...) call whose first argument is a string literal (adjacent literals joined),
-// with the places it appears, written as a gettext template (.pot). Translators copy it to locale/<lang>.po and fill in the msgstr lines.
+// with the places it appears, written as a gettext template (.pot). Translators copy it to
+// locale/<lang>.po and fill in the msgstr lines.
 
 #include <string>
 #include <vector>
