@@ -605,6 +605,15 @@ bool PhysicsWorld::replace_shape(BodyId id, int index, const ShapeDesc& shape, c
     return true;
 }
 
+void PhysicsWorld::remove_shape(BodyId id, int index) {
+    BodySlot* b = _impl->get(id);
+    if (!b || index < 0 || size_t(index) >= b->shapes.size()) return;
+    _impl->remove_from_world(*b->shapes[index]);
+    b->shapes.erase(b->shapes.begin() + index);
+    for (size_t i = size_t(index); i < b->shapes.size(); ++i)
+        if (b->shapes[i]->object) b->shapes[i]->object->setUserIndex2(int(i));
+}
+
 int PhysicsWorld::get_shape_count(BodyId id) const {
     const BodySlot* b = _impl->get(id);
     return b ? int(b->shapes.size()) : 0;

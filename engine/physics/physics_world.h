@@ -71,6 +71,8 @@ public:
     int add_shape(BodyId body, const ShapeDesc& shape, const Transform3D& local = {});
     // Puts a different shape in an existing slot (e.g. swapping a character's capsules).
     bool replace_shape(BodyId body, int index, const ShapeDesc& shape, const Transform3D& local);
+    // Takes a shape out at once; the shapes after it move down one index.
+    void remove_shape(BodyId body, int index);
     int get_shape_count(BodyId body) const;
     ShapeInfo get_shape(BodyId body, int index) const;  // a zero ShapeInfo for a bad index
     // Deferred to the next flush, like set_collision_enabled.
