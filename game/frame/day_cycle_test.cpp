@@ -1,5 +1,7 @@
 #include "game/frame/day_cycle.h"
 
+#include "engine/scene/scene_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -428,6 +430,17 @@ TEST_F(DayCycleTest, SkyEnergyHasHysteresis) {
     cycle._apply_light();
     EXPECT_EQ(light.sky_energy_sets, sets + 1);
     EXPECT_NEAR(shading.value("daylight"), 0.85 * (1.0 - 0.275), 0.002);
+}
+
+TEST(DayCycleBare, TheTreesFramesDriveItAndTheTreePauseStopsIt) {
+    engine::SceneTree tree;
+    DayCycle* cycle = tree.get_root()->add_child(std::make_unique<DayCycle>());
+    cycle->start_run();
+    for (int i = 0; i < 60; ++i) tree.process_frame(FRAME);
+    EXPECT_NEAR(cycle->t, 31.0, 1e-6);
+    tree.set_paused(true);
+    for (int i = 0; i < 60; ++i) tree.process_frame(FRAME);
+    EXPECT_NEAR(cycle->t, 31.0, 1e-6);
 }
 
 TEST(DayCycleBare, NoTargetsIsSafe) {
