@@ -145,6 +145,37 @@ TEST(PhysicsBodyNodes, LayersAndExceptionsApplyToTheNodesBodies) {
     EXPECT_FALSE(w.space->world.intersect_ray({0, 5, 3}, {0, -5, 3}, {.mask = 4}).hit);
 }
 
+TEST(PhysicsBodyNodes, ABodyNodesScaleScalesItsShapes) {
+    World w;
+    auto prop = std::make_unique<StaticBody3D>("Barrel");
+    prop->set_position({10, 0, 0});
+    prop->set_scale(Vector3(2.0f));
+    prop->add_child(std::make_unique<CollisionShape3D>(ShapeDesc::box({0.5f, 0.5f, 0.5f})))->set_position({0, 0.5f, 0});
+    auto* barrel = w.main->add_child(std::move(prop));
+    EXPECT_NEAR(w.down_at(10).position.y, 2.0f, 1e-3f);  // a 1 m box standing on the origin, doubled
+    EXPECT_NEAR(w.space->world.get_shape(barrel->get_body_id(), 0).size.y, 2.0f, 1e-4f);
+    barrel->set_scale(Vector3(1.0f));
+    w.frames(1);
+    EXPECT_NEAR(w.down_at(10).position.y, 1.0f, 1e-3f);
+}
+
+TEST(PhysicsBodyNodes, SwappingTheCapsuleChangesWhatTheCharacterFits) {
+    World w;
+    w.frames(30);
+    // A slab 1.2 m above the floor: the 1.8 m capsule cannot pass under it, the 0.9 m one can.
+    auto* slab = w.main->add_child(std::make_unique<StaticBody3D>("Slab"));
+    slab->set_position({2, 1.7f, 0});
+    slab->add_child(std::make_unique<CollisionShape3D>(ShapeDesc::box({1, 0.5f, 3})));
+    w.walker->wish = {2, 0, 0};
+    w.frames(60);
+    EXPECT_LT(w.walker->get_global_position().x, 1.0f - CAPSULE_RADIUS + 0.02f);
+    auto* shape = static_cast<CollisionShape3D*>(w.walker->get_child(0));
+    shape->set_position({0, 0.45f, 0});
+    shape->set_shape(ShapeDesc::capsule(0.35f, 0.9f));
+    w.frames(60);
+    EXPECT_GT(w.walker->get_global_position().x, 2.5f);
+}
+
 TEST(PhysicsBodyNodes, CharacterOutsideASpaceMovesFreely) {
     SceneTree tree;  // no PhysicsSpace service
     auto root = std::make_unique<Node3D>("Main");

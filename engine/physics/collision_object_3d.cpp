@@ -76,6 +76,24 @@ void CollisionObject3D::_apply_exceptions() {
     }
 }
 
+namespace {
+
+Vector3 scale_of(const Basis& b) { return {glm::length(b[0]), glm::length(b[1]), glm::length(b[2])}; }
+
+}  // namespace
+
+Transform3D CollisionObject3D::_shape_local(const CollisionShape3D* shape) const {
+    const Transform3D& t = shape->get_transform();
+    const Basis s(Vector3(_scale.x, 0, 0), Vector3(0, _scale.y, 0), Vector3(0, 0, _scale.z));
+    return {s * t.basis, s * t.origin};
+}
+
+void CollisionObject3D::_rebuild_shape(CollisionShape3D* shape) {
+    PhysicsWorld* w = get_world();
+    if (!w || shape->_index < 0) return;
+    w->replace_shape(_body, shape->_index, shape->_shape, _shape_local(shape));
+}
+
 void CollisionObject3D::sync_transform() {
     PhysicsWorld* w = get_world();
     if (!w) return;
@@ -83,6 +101,11 @@ void CollisionObject3D::sync_transform() {
     if (g == _pushed) return;
     w->set_body_transform(_body, g);
     _pushed = g;
+    const Vector3 scale = scale_of(g.basis);
+    if (glm::any(glm::greaterThan(glm::abs(scale - _scale), Vector3(1e-5f)))) {
+        _scale = scale;  // a rescaled body rebuilds its shapes (rare: props are scaled once)
+        for (CollisionShape3D* s : _shapes) _rebuild_shape(s);
+    }
 }
 
 void CollisionObject3D::_pull_transform() {
@@ -102,6 +125,7 @@ void CollisionObject3D::_on_tree_attach() {
     }
     _space = space;
     _pushed = get_global_transform();
+    _scale = scale_of(_pushed.basis);
     _body = space->world.create_body(
         {.type = _type, .transform = _pushed, .layer = _layer, .mask = _mask, .owner = get_instance_id()});
     if (!_enabled) set_collision_enabled(false);
@@ -125,7 +149,7 @@ void CollisionObject3D::_attach_shape(CollisionShape3D* shape) {
     _shapes.push_back(shape);
     sync_transform();  // a body placed after it entered the tree is seen there by the next query
     if (PhysicsWorld* w = get_world()) {
-        w->add_shape(_body, shape->_shape, shape->get_transform());
+        w->add_shape(_body, shape->_shape, _shape_local(shape));
         if (shape->_disabled) shape->set_disabled(true);
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // CollisionObject3D: a node that owns a body in the tree's PhysicsSpace, made of its CollisionShape3D
 // children (in the order they entered the tree). The body exists while the node is inside a tree that
-// has a space; it is placed at the node's global transform (rotation and position; scale is not
-// applied to shapes).
+// has a space; it is placed at the node's global transform, whose scale scales the shapes (uniform
+// scale for spheres and capsules).
 //
 // Moving the node moves the body at the start of the next physics step, or at once with
 // sync_transform(); a shape joining the body also takes the node's current place first, so a body
@@ -61,10 +61,13 @@ private:
     NodeRef<PhysicsSpace> _space;
     BodyId _body{};
     Transform3D _pushed;
+    Vector3 _scale{1.0f};  // the global scale the shapes were built with
     std::vector<CollisionShape3D*> _shapes;  // index order; each removes itself when it leaves
     std::vector<NodeRef<CollisionObject3D>> _exceptions;
 
     void _attach_shape(CollisionShape3D* shape);
+    Transform3D _shape_local(const CollisionShape3D* shape) const;  // with the body's scale baked in
+    void _rebuild_shape(CollisionShape3D* shape);
     void _detach_shape(CollisionShape3D* shape);
     void _apply_exceptions();
 };

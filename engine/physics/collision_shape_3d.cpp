@@ -7,8 +7,7 @@ namespace engine {
 
 void CollisionShape3D::set_shape(ShapeDesc shape) {
     _shape = std::move(shape);
-    if (!_body) return;
-    if (PhysicsWorld* w = _body->get_world()) w->replace_shape(_body->get_body_id(), _index, _shape, get_transform());
+    if (_body) _body->_rebuild_shape(this);
 }
 
 void CollisionShape3D::set_disabled(bool disabled) {

@@ -593,6 +593,13 @@ bool PhysicsWorld::replace_shape(BodyId id, int index, const ShapeDesc& shape, c
     s.local = finite(local) ? sanitized(local) : Transform3D{};
     s.object.reset();
     if (!w.build_shape(s, shape)) return false;
+    // A scaled local basis scales the shape in its own frame (the placement keeps rotation only).
+    const Vector3 scale(glm::length(local.basis[0]), glm::length(local.basis[1]), glm::length(local.basis[2]));
+    if (finite(scale) && glm::all(glm::greaterThan(scale, Vector3(1e-6f))) &&
+        glm::any(glm::greaterThan(glm::abs(scale - 1.0f), Vector3(1e-5f)))) {
+        s.shape->setLocalScaling(to_bt(scale));
+        s.size *= scale;
+    }
     s.object = std::make_unique<btCollisionObject>();
     s.object->setCollisionShape(s.shape.get());
     s.object->setUserIndex(int(id.slot));

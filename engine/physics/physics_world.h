@@ -67,6 +67,8 @@ public:
     void set_step_callback(BodyId body, std::function<void(double)> callback);
 
     // ---- Shapes (kept in the order added; the index names a shape in its body) ----
+    // A local transform's basis may carry a scale: it scales the shape (uniform scale for spheres and
+    // capsules). A body's own transform is rigid; scale in it is dropped.
     // Returns the shape's index, or -1 when the body is not valid.
     int add_shape(BodyId body, const ShapeDesc& shape, const Transform3D& local = {});
     // Puts a different shape in an existing slot (e.g. swapping a character's capsules).
