@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/log.h"
+#include "engine/core/rng.h"
 #include "engine/core/record.h"
 #include "engine/core/user_files.h"
 #include "engine/core/value_text.h"
@@ -480,6 +483,57 @@ TEST_F(RunSaveTest, WrittenKeysInOrder) {
     EXPECT_TRUE(engine::rec_field(info, "plan").is_dictionary());
     EXPECT_TRUE(engine::rec_dict(info, "plan").empty());
     EXPECT_EQ(engine::rec_string(info, "saved").size(), 19u);  // YYYY-MM-DDTHH:MM:SS
+}
+
+
+// Damaged copies of a real save (bytes flipped, cut, values swapped for other kinds) never crash the
+// reader and never yield values out of their ranges.
+TEST_F(RunSaveTest, DamagedSavesReadSafely) {
+    RunRig a;
+    a.cycle.set_day(5);
+    a.survival.bag = {{"plank", 7, 0}, {"torch", 1, 90}};
+    a.world.stash_v = {{"rope", 2, 0}};
+    a.world.loot = {{"bandage", 2, {4.0f, 1.0f, 5.0f}, 1, std::string("pharmacy")}};
+    a.world.used = {{3, true, false}};
+    a.world.storms = {{3, 0.3}, {4, 0.25}};
+    StructRecord pit;
+    pit.kind = "firepit";
+    pit.pos = {1.0f, 2.0f, 3.0f};
+    a.world.structs = {pit};
+    const std::string text = engine::write_value_text(a.save.collect().to_dictionary());
+
+    engine::Rng rng(99);
+    const char swaps[] = "0123456789-.e[]{}\",:xV";
+    int read = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string damaged = text;
+        const int edits = 1 + int(rng.randi_range(0, 3));
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = rng.pick(damaged.size());
+            damaged[at] = swaps[rng.pick(sizeof(swaps) - 1)];
+        }
+        if (round % 7 == 0) damaged.resize(rng.pick(damaged.size()));
+        const std::optional<Variant> v = engine::parse_value_text(damaged);
+        if (!v || !v->is_dictionary()) continue;
+        const std::optional<RunSaveData> s = RunSaveData::from_dictionary(v->as_dictionary());
+        if (!s) continue;
+        ++read;
+        EXPECT_GE(s->day, 1);
+        EXPECT_LE(s->day, 7);
+        EXPECT_TRUE(s->hunger >= 0.0 && s->hunger <= 100.0);
+        EXPECT_TRUE(s->health >= 0.0 && s->health <= 100.0);
+        EXPECT_LE(s->stash.size(), RunSaveData::STASH_SLOTS);
+        for (const BagSlot& slot : s->bag) {
+            const ItemDef* def = Items::find(slot.id);
+            ASSERT_NE(def, nullptr);
+            EXPECT_GE(slot.n, 1);
+            EXPECT_LE(slot.n, def->stack);
+            EXPECT_GE(slot.dur, 0);
+        }
+        for (const StructRecord& r : s->structs) EXPECT_TRUE(std::isfinite(r.fuel) && r.fuel >= 0.0);
+        for (const auto& [day, at] : s->storm_at) EXPECT_TRUE(day >= 1 && day <= 7 && at >= 0.0 && at <= 1.0);
+    }
+    EXPECT_GT(read, 100);  // most single edits still parse: the checks above really ran
 }
 
 }  // namespace
