@@ -99,6 +99,13 @@ void fragment() {
     EXPECT_NE(s.get_body().find("ALBEDO = tint.rgb;"), std::string::npos);
     EXPECT_TRUE(s.is_transparent());
     EXPECT_FALSE(s.uses("ALPHA_SCISSOR"));
+    // Each stage sees its own entry point, the helpers and varyings as out/in.
+    EXPECT_EQ(s.get_vertex_body().find("ALBEDO"), std::string::npos);
+    EXPECT_NE(s.get_vertex_body().find("out vec3 v_world;"), std::string::npos);
+    EXPECT_NE(s.get_vertex_body().find("float wave(float x)"), std::string::npos);
+    EXPECT_EQ(s.get_fragment_body().find("VERTEX.y"), std::string::npos);
+    EXPECT_NE(s.get_fragment_body().find("in vec3 v_world;"), std::string::npos);
+    EXPECT_NE(s.get_fragment_body().find("ALPHA = 0.5;"), std::string::npos);
 }
 
 TEST(Shader, MalformedSourceReportsAndStaysUsable) {

@@ -92,20 +92,34 @@ void Shader::_parse() {
     _uniforms.clear();
     _render_modes.clear();
     _body.clear();
+    _vertex_body.clear();
+    _fragment_body.clear();
     _error.clear();
     _has_vertex = _has_fragment = false;
     _stripped = strip_comments(_code);
 
     // Walk top-level statements; function bodies (brace depth > 0) are copied as they are.
+    // vertex() goes to the vertex stage only, fragment() to the fragment stage only, everything
+    // else to both; "varying" becomes "out" in the vertex stage and "in" in the fragment stage.
+    enum class Stage { Both, Vertex, Fragment };
+    Stage stage = Stage::Both;
+    auto emit = [this, &stage](const std::string& text) {
+        _body += text;
+        if (stage != Stage::Fragment) _vertex_body += text;
+        if (stage != Stage::Vertex) _fragment_body += text;
+    };
     const std::string& s = _stripped;
     int depth = 0;
     std::string stmt;
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (depth > 0) {
-            _body += c;
+            emit(std::string(1, c));
             if (c == '{') ++depth;
-            if (c == '}') --depth;
+            if (c == '}' && --depth == 0) {
+                emit("\n");
+                stage = Stage::Both;
+            }
             continue;
         }
         if (c == '{') {
@@ -113,10 +127,9 @@ void Shader::_parse() {
             std::string head;
             for (char h : stmt)
                 if (!std::isspace(static_cast<unsigned char>(h))) head += h;
-            if (head == "voidvertex()") _has_vertex = true;
-            if (head == "voidfragment()") _has_fragment = true;
-            _body += stmt;
-            _body += c;
+            if (head == "voidvertex()") _has_vertex = true, stage = Stage::Vertex;
+            if (head == "voidfragment()") _has_fragment = true, stage = Stage::Fragment;
+            emit(stmt + "{");
             stmt.clear();
             depth = 1;
             continue;
@@ -131,9 +144,7 @@ void Shader::_parse() {
         }
         const std::string t = trim(stmt);
         stmt.clear();
-        if (starts_with_word(t, "shader_type")) {
-            continue;
-        }
+        if (t.empty() || starts_with_word(t, "shader_type")) continue;
         if (starts_with_word(t, "render_mode")) {
             std::string list = t.substr(11);
             size_t at = 0;
@@ -146,6 +157,16 @@ void Shader::_parse() {
             }
             continue;
         }
+        const bool is_flat = starts_with_word(t, "flat");
+        const std::string after_flat = is_flat ? trim(t.substr(4)) : t;
+        if (starts_with_word(after_flat, "varying")) {
+            const std::string decl = trim(after_flat.substr(7));
+            const std::string q = is_flat ? "flat " : "";
+            _body += "\nvarying " + decl + ";";
+            _vertex_body += "\n" + q + "out " + decl + ";";
+            _fragment_body += "\n" + q + "in " + decl + ";";
+            continue;
+        }
         const bool inst = starts_with_word(t, "instance");
         const std::string after_inst = inst ? trim(t.substr(8)) : t;
         if (starts_with_word(after_inst, "uniform")) {
@@ -155,16 +176,16 @@ void Shader::_parse() {
                 _error = "malformed uniform: " + t;
                 continue;
             }
-            _body += "\nuniform " + u.type + " " + u.name;
-            if (u.array_size > 0) _body += "[" + std::to_string(u.array_size) + "]";
-            _body += ";";
+            std::string decl = "\nuniform " + u.type + " " + u.name;
+            if (u.array_size > 0) decl += "[" + std::to_string(u.array_size) + "]";
+            emit(decl + ";");
             _uniforms.push_back(std::move(u));
             continue;
         }
-        _body += "\n" + t + ";";
+        emit("\n" + t + ";");
     }
     if (depth != 0) _error = "unbalanced '{'";
-    _body += '\n';
+    emit("\n");
 }
 
 const ShaderUniform* Shader::find_uniform(const std::string& uniform_name) const {

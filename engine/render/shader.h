@@ -45,6 +45,10 @@ public:
     // The source with render modes and uniform defaults removed: what the device compiles
     // after its prelude.
     const std::string& get_body() const { return _body; }
+    // The body as each stage sees it: vertex() only in the vertex stage, fragment() only in the
+    // fragment stage, varyings as out/in.
+    const std::string& get_vertex_body() const { return _vertex_body; }
+    const std::string& get_fragment_body() const { return _fragment_body; }
     const std::vector<ShaderUniform>& get_uniforms() const { return _uniforms; }
     const ShaderUniform* find_uniform(const std::string& uniform_name) const;
     bool has_render_mode(const std::string& mode) const { return _render_modes.count(mode) != 0; }
@@ -61,6 +65,8 @@ public:
 private:
     std::string _code;
     std::string _body;
+    std::string _vertex_body;
+    std::string _fragment_body;
     std::string _stripped;  // code without comments, for identifier look-ups
     std::vector<ShaderUniform> _uniforms;
     std::set<std::string> _render_modes;

@@ -1,0 +1,69 @@
+#pragma once
+// GeometryInstance3D: the base of every drawable node (meshes, multimeshes, and later 3D text
+// and particles). It carries what the renderer needs beyond the geometry itself: the material
+// override and overlay, shadow casting, render layers, the visibility range and per-instance
+// shader values.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/render/aabb.h"
+#include "engine/render/material.h"
+#include "engine/render/render_registry.h"
+#include "engine/render/visibility.h"
+#include "engine/scene/node_3d.h"
+
+namespace engine {
+
+enum class ShadowCasting : uint8_t {
+    Off,
+    On,
+    DoubleSided,  // casts from both faces (thin walls, leaves)
+    ShadowsOnly,  // casts but is not drawn (shadow proxies)
+};
+
+class GeometryInstance3D : public Node3D {
+public:
+    GeometryInstance3D() = default;
+    explicit GeometryInstance3D(std::string name) : Node3D(std::move(name)) {}
+    ~GeometryInstance3D() override;
+
+    const char* get_class() const override { return "GeometryInstance3D"; }
+
+    // Draws every surface with this material, above the surface overrides and the mesh's own.
+    std::shared_ptr<Material> material_override;
+    // An extra pass drawn over every surface after its material.
+    std::shared_ptr<Material> material_overlay;
+    ShadowCasting cast_shadow = ShadowCasting::On;
+    uint32_t layers = 1;  // drawn by cameras whose cull mask shares a bit
+    VisibilityRange visibility_range;
+    float extra_cull_margin = 0.0f;  // metres added around the bounds for culling only
+
+    // Per-instance shader values ("instance uniform" in a shader); readable back.
+    void set_instance_shader_parameter(const std::string& name, ShaderValue value);
+    const ShaderValue& get_instance_shader_parameter(const std::string& name) const;
+    const std::map<std::string, ShaderValue>& get_instance_shader_parameters() const { return _instance_params; }
+
+    // Local bounds of what is drawn.
+    virtual AABB get_aabb() const { return {}; }
+    // Bounds in world space (through the global transform, shear and mirroring included).
+    AABB get_world_aabb() const { return get_aabb().transformed(get_global_transform()); }
+    // True when the layer is set (1-based layer numbers, 1..32).
+    bool get_layer_mask_value(int layer) const { return layer >= 1 && layer <= 32 && (layers >> (layer - 1)) & 1u; }
+    void set_layer_mask_value(int layer, bool on);
+
+protected:
+    void _on_tree_attach() override;
+    void _on_tree_detach() override;
+
+private:
+    std::map<std::string, ShaderValue> _instance_params;
+    size_t _registry_slot = NodeRegistry<GeometryInstance3D>::NONE;
+};
+
+// World bounds of every visible drawable at or under `root` (icon framing, size checks); the
+// empty box when there is none.
+AABB visual_aabb_of(Node* root);
+
+}  // namespace engine

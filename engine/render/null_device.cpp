@@ -1,0 +1,30 @@
+#include "engine/render/mesh.h"
+#include "engine/render/multimesh.h"
+#include "engine/render/render_device.h"
+#include "engine/render/render_list.h"
+
+namespace engine {
+
+// Counts what a GPU device would submit for the same list, so budgets and statistics can be
+// checked headless.
+void NullDevice::draw(const RenderList& list, const ShaderGlobals&, Vector2i) {
+    _stats = RenderStats{};
+    auto count = [this](const DrawItem& d) {
+        ++_stats.objects;
+        ++_stats.draw_calls;
+        const Surface& s = d.mesh->surface(d.surface);
+        const uint64_t instances = d.multimesh ? uint64_t(d.multimesh->get_drawn_instance_count()) : 1u;
+        _stats.primitives += s.arrays.primitive_count(s.primitive) * instances;
+    };
+    for (const DrawItem& d : list.opaque) count(d);
+    for (const DrawItem& d : list.transparent) count(d);
+    bool has_shadow = false;
+    for (const LightData& l : list.directional) has_shadow = has_shadow || l.shadow;
+    if (has_shadow) {
+        _stats.shadow_draw_calls = uint32_t(list.shadow_casters.size()) * 2u;  // two cascades
+        _stats.draw_calls += _stats.shadow_draw_calls;
+    }
+    if (post_hook) post_hook(*this, list);
+}
+
+}  // namespace engine

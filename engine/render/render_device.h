@@ -1,0 +1,60 @@
+#pragma once
+// RenderDevice: what draws a RenderList. GlDevice draws with OpenGL ES 3.0; NullDevice draws
+// nothing and reports what it would have drawn, so the whole tree runs headless.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/core/math_types.h"
+#include "engine/render/image.h"
+
+namespace engine {
+
+struct RenderList;
+class ShaderGlobals;
+
+// Statistics of the last drawn frame.
+struct RenderStats {
+    uint32_t draw_calls = 0;    // including shadow passes
+    uint32_t objects = 0;       // draw items in the colour passes
+    uint64_t primitives = 0;    // triangles submitted in the colour passes (instances included)
+    uint32_t shadow_draw_calls = 0;
+    uint64_t vram_bytes = 0;    // our own tally of uploaded buffers and textures
+    double gpu_ms = 0.0;        // 0 when the device has no timer queries
+    double cpu_ms = 0.0;        // time spent building and submitting the frame
+    double vram_mb() const { return double(vram_bytes) / (1024.0 * 1024.0); }
+};
+
+class RenderDevice {
+public:
+    virtual ~RenderDevice() = default;
+
+    // "null" or "gles3".
+    virtual const char* get_name() const = 0;
+    // True for the compatibility method (no HDR target, shadows or MSAA).
+    virtual bool is_compat() const { return false; }
+    virtual std::string get_gpu_name() const { return get_name(); }
+
+    // Draws one frame into the default framebuffer of `size` pixels.
+    virtual void draw(const RenderList& list, const ShaderGlobals& globals, Vector2i size) = 0;
+    // The last drawn frame, RGBA8, top row first; empty where nothing is drawn (headless).
+    virtual Image capture() = 0;
+    const RenderStats& get_stats() const { return _stats; }
+    void set_cpu_ms(double ms) { _stats.cpu_ms = ms; }
+
+    // Runs after the 3D passes, before the frame is shown: the seam for post effects and the
+    // 2D layer drawn over the 3D view.
+    std::function<void(RenderDevice&, const RenderList&)> post_hook;
+
+protected:
+    RenderStats _stats;
+};
+
+class NullDevice final : public RenderDevice {
+public:
+    const char* get_name() const override { return "null"; }
+    void draw(const RenderList& list, const ShaderGlobals& globals, Vector2i size) override;
+    Image capture() override { return {}; }
+};
+
+}  // namespace engine

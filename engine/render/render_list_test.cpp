@@ -1,0 +1,275 @@
+#include "engine/render/render_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/render/camera_3d.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multimesh_instance_3d.h"
+#include "engine/render/primitives.h"
+#include "engine/render/render_device.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_tree.h"
+
+namespace engine {
+namespace {
+
+// A tree with a camera at the origin looking down -z, 16:9, near 0.1, far 400.
+class RenderListTest : public ::testing::Test {
+protected:
+    SceneTree tree;
+    Node* root = nullptr;
+    Camera3D* camera = nullptr;
+    RenderList list;
+
+    void SetUp() override {
+        Camera3D::set_viewport_size({1280, 720});
+        root = tree.get_root()->add_child(std::make_unique<Node3D>("World"));
+        camera = root->add_child(std::make_unique<Camera3D>("Cam"));
+        camera->fov = 60.0f;
+        camera->near = 0.1f;
+        camera->far = 400.0f;
+    }
+
+    MeshInstance3D* box_at(Vector3 p, const char* name = "Box") {
+        auto* m = root->add_child(std::make_unique<MeshInstance3D>(name));
+        m->mesh = BoxMesh::make();
+        m->set_position(p);
+        return m;
+    }
+
+    void build() { build_render_list(&tree, nullptr, {}, list); }
+};
+
+TEST_F(RenderListTest, FrustumAndRangeCulling) {
+    box_at({0, 0, -10}, "Ahead");
+    box_at({0, 0, 10}, "Behind");
+    auto* far_box = box_at({0, 0, -100}, "Far");
+    far_box->visibility_range.end = 70.0f;
+    auto* hidden = box_at({1, 0, -10}, "Hidden");
+    hidden->hide();
+    build();
+    ASSERT_EQ(list.opaque.size(), 1u);
+    EXPECT_EQ(list.opaque[0].owner->get_name(), "Ahead");
+    EXPECT_EQ(list.culled_frustum, 1u);
+    EXPECT_EQ(list.culled_range, 1u);
+    EXPECT_EQ(list.considered, 3u);  // the hidden one is not considered
+}
+
+TEST_F(RenderListTest, RangeIsMeasuredToTheNearestPointOfTheBounds) {
+    // A long batch whose centre is 100 m away but whose near end is 20 m away.
+    auto* batch = root->add_child(std::make_unique<MeshInstance3D>("Batch"));
+    batch->mesh = BoxMesh::make({.size = {4, 4, 160}});
+    batch->set_position({0, 0, -100});
+    batch->visibility_range.end = 45.0f;
+    build();
+    EXPECT_EQ(list.opaque.size(), 1u);
+    batch->visibility_range.end = 15.0f;
+    build();
+    EXPECT_EQ(list.opaque.size(), 0u);
+}
+
+TEST_F(RenderListTest, SelfFadeGivesDitherOpacity) {
+    auto* b = box_at({0, 0, -54.5f});  // near face at 54 m
+    b->visibility_range = {.end = 50.0f, .end_margin = 8.0f, .fade = VisibilityFade::Self};
+    build();
+    ASSERT_EQ(list.opaque.size(), 1u);
+    EXPECT_NEAR(list.opaque[0].opacity, 0.5f, 1e-4f);
+}
+
+TEST_F(RenderListTest, MultimeshAtOriginWithFarInstancesIsCulledByItsInstances) {
+    auto mm = std::make_shared<MultiMesh>();
+    mm->mesh = BoxMesh::make();
+    mm->set_instance_count(2);
+    mm->set_instance_transform(0, Transform3D(Basis(1.0f), {60, 0, 60}));
+    mm->set_instance_transform(1, Transform3D(Basis(1.0f), {62, 0, 60}));
+    auto* node = root->add_child(std::make_unique<MultiMeshInstance3D>("Cell"));
+    node->multimesh = mm;
+    build();
+    EXPECT_EQ(list.opaque.size(), 0u) << "the set lies behind-right of the camera";
+    camera->look_at({61, 0, 60});
+    build();
+    ASSERT_EQ(list.opaque.size(), 1u);
+    EXPECT_EQ(list.opaque[0].multimesh, mm.get());
+    mm->set_visible_instance_count(0);
+    build();
+    EXPECT_EQ(list.opaque.size(), 0u);
+}
+
+TEST_F(RenderListTest, LayersShadowsOnlyAndSkippedSurfaces) {
+    auto* sun = root->add_child(std::make_unique<DirectionalLight3D>("Sun"));
+    sun->shadow_enabled = true;
+    auto* sky = box_at({0, 0, -10}, "Sky");
+    sky->layers = 2;
+    camera->cull_mask = 1;
+    auto* proxy = box_at({0, 0, -12}, "Proxy");
+    proxy->cast_shadow = ShadowCasting::ShadowsOnly;
+    auto* no_shadow = box_at({2, 0, -12}, "NoShadow");
+    no_shadow->cast_shadow = ShadowCasting::Off;
+    auto* hair = box_at({-2, 0, -12}, "Hair");
+    hair->mesh = hair->mesh->duplicate_with_materials({});
+    hair->mesh->surface_set_skip(0, true);
+    build();
+    ASSERT_EQ(list.opaque.size(), 1u);
+    EXPECT_EQ(list.opaque[0].owner, no_shadow);
+    ASSERT_EQ(list.shadow_casters.size(), 1u);  // the sky box is masked out, hair skipped
+    EXPECT_EQ(list.shadow_casters[0].owner, proxy);
+    ASSERT_EQ(list.directional.size(), 1u);
+    EXPECT_TRUE(list.directional[0].shadow);
+}
+
+TEST_F(RenderListTest, MaterialSlotPrecedence) {
+    auto mesh_mat = std::make_shared<StandardMaterial>();
+    auto surface_mat = std::make_shared<StandardMaterial>();
+    auto node_mat = std::make_shared<StandardMaterial>();
+    auto* m = box_at({0, 0, -10});
+    std::static_pointer_cast<BoxMesh>(m->mesh)->set_material(mesh_mat);
+    EXPECT_EQ(m->get_active_material(0), mesh_mat);
+    m->set_surface_override_material(0, surface_mat);
+    EXPECT_EQ(m->get_active_material(0), surface_mat);
+    m->material_override = node_mat;
+    EXPECT_EQ(m->get_active_material(0), node_mat);
+    m->material_override = nullptr;
+    m->set_surface_override_material(0, nullptr);
+    EXPECT_EQ(m->get_active_material(0), mesh_mat);
+    m->set_surface_override_material(5, node_mat);  // no such surface: ignored
+    EXPECT_EQ(m->get_surface_override_material(5), nullptr);
+    EXPECT_EQ(m->get_active_material(1), nullptr);
+
+    // The overlay and a next pass each add one item, drawn after the base.
+    auto overlay = std::make_shared<StandardMaterial>();
+    overlay->transparency = Transparency::Alpha;
+    m->material_overlay = overlay;
+    auto pass2 = std::make_shared<StandardMaterial>();
+    mesh_mat->next_pass = pass2;
+    build();
+    ASSERT_EQ(list.opaque.size(), 2u);
+    EXPECT_EQ(list.opaque[0].material, mesh_mat.get());
+    EXPECT_EQ(list.opaque[1].material, pass2.get());
+    ASSERT_EQ(list.transparent.size(), 1u);
+    EXPECT_EQ(list.transparent[0].material, overlay.get());
+}
+
+TEST_F(RenderListTest, TransparentSortAndPriority) {
+    auto glass = std::make_shared<StandardMaterial>();
+    glass->transparency = Transparency::Alpha;
+    auto first = std::make_shared<StandardMaterial>();
+    first->transparency = Transparency::Alpha;
+    first->render_priority = -10;
+    auto* near_q = box_at({0, 0, -5}, "Near");
+    near_q->material_override = glass;
+    auto* far_q = box_at({0, 0, -20}, "Far");
+    far_q->material_override = glass;
+    auto* early = box_at({0, 0, -2}, "Early");
+    early->material_override = first;
+    build();
+    ASSERT_EQ(list.transparent.size(), 3u);
+    EXPECT_EQ(list.transparent[0].owner, early);  // lower priority first, whatever its depth
+    EXPECT_EQ(list.transparent[1].owner, far_q);  // then back to front
+    EXPECT_EQ(list.transparent[2].owner, near_q);
+}
+
+TEST_F(RenderListTest, NearestEightLightsPerDraw) {
+    auto* b = box_at({0, 0, -10});
+    for (int i = 0; i < 12; ++i) {
+        auto* l = root->add_child(std::make_unique<OmniLight3D>("L" + std::to_string(i)));
+        l->range = 50.0f;
+        l->set_position({float(i) * 2.0f + 1.0f, 0, -10});
+    }
+    auto* out_of_range = root->add_child(std::make_unique<OmniLight3D>("Short"));
+    out_of_range->range = 1.0f;
+    out_of_range->set_position({0, 5, -10});
+    build();
+    ASSERT_EQ(list.opaque.size(), 1u);
+    const DrawItem& d = list.opaque[0];
+    EXPECT_EQ(d.owner, b);
+    ASSERT_EQ(d.light_count, MAX_LIGHTS_PER_DRAW);
+    for (int k = 0; k < MAX_LIGHTS_PER_DRAW; ++k) {
+        const LightData& l = list.lights[d.lights[size_t(k)]];
+        EXPECT_LT(l.position.x, 16.0f) << "light " << k << " is not among the nearest";
+    }
+    EXPECT_LE(list.lights[d.lights[0]].position.x, list.lights[d.lights[7]].position.x);
+}
+
+TEST_F(RenderListTest, FreedNodesLeaveTheList) {
+    auto* b = box_at({0, 0, -10});
+    build();
+    ASSERT_EQ(list.opaque.size(), 1u);
+    root->remove_child(b);  // destroyed here
+    build();
+    EXPECT_EQ(list.opaque.size(), 0u);
+}
+
+TEST(Camera3D, ProjectionAndBehind) {
+    SceneTree tree;
+    Camera3D::set_viewport_size({1000, 500});
+    auto* cam = tree.get_root()->add_child(std::make_unique<Camera3D>("Cam"));
+    cam->fov = 60.0f;
+    cam->near = 0.08f;
+    cam->set_position({0, 2, 0});
+    cam->look_at({0, 2, -10});
+    struct Row {
+        Vector3 p;
+        bool behind;
+    };
+    const Row rows[] = {{{0, 2, -5}, false}, {{0, 2, 5}, true}, {{0, 2, -0.05f}, true}, {{100, 2, -0.5f}, false}};
+    for (const Row& r : rows) EXPECT_EQ(cam->is_position_behind(r.p), r.behind) << r.p.z;
+    // The centre of the view lands in the middle of the viewport; up is towards row 0.
+    const Vector2 centre = cam->unproject_position({0, 2, -5});
+    EXPECT_NEAR(centre.x, 500.0f, 1e-3f);
+    EXPECT_NEAR(centre.y, 250.0f, 1e-3f);
+    EXPECT_LT(cam->unproject_position({0, 3, -5}).y, 250.0f);
+    // A point on the top edge of the 60° view.
+    const Vector2 top = cam->unproject_position({0, 2 + 5 * std::tan(glm::radians(30.0f)), -5});
+    EXPECT_NEAR(top.y, 0.0f, 1e-2f);
+    // Screen to world and back.
+    const Vector3 w = cam->project_position({700, 100}, 8.0f);
+    const Vector2 s = cam->unproject_position(w);
+    EXPECT_NEAR(s.x, 700.0f, 1e-2f);
+    EXPECT_NEAR(s.y, 100.0f, 1e-2f);
+    EXPECT_NEAR(glm::dot(w - cam->get_global_position(), cam->get_forward()), 8.0f, 1e-3f);
+    EXPECT_TRUE(cam->is_position_in_frustum({0, 2, -5}));
+    EXPECT_FALSE(cam->is_position_in_frustum({0, 2, 5}));
+    EXPECT_NEAR(cam->get_yaw(), glm::pi<float>(), 1e-5f);  // looking down -z
+    Camera3D::set_viewport_size({1280, 720});
+}
+
+TEST(Camera3D, CurrentIsTheLastMadeCurrentElseTheFirst) {
+    SceneTree tree;
+    auto* a = tree.get_root()->add_child(std::make_unique<Camera3D>("A"));
+    auto* b = tree.get_root()->add_child(std::make_unique<Camera3D>("B"));
+    EXPECT_TRUE(a->is_current());
+    b->make_current();
+    EXPECT_TRUE(b->is_current());
+    EXPECT_FALSE(a->is_current());
+    tree.get_root()->remove_child(b);
+    EXPECT_TRUE(a->is_current());
+}
+
+TEST(Renderer, HeadlessRunsTheTreeAndCountsWithTheNullDevice) {
+    SceneTree tree;
+    Renderer r;
+    EXPECT_FALSE(r.attach(tree, false));
+    EXPECT_EQ(std::string(r.get_device()->get_name()), "null");
+    EXPECT_EQ(r.get_method_name(), "default");
+    auto* cam = tree.get_root()->add_child(std::make_unique<Camera3D>("Cam"));
+    cam->set_position({0, 0, 5});
+    auto* box = tree.get_root()->add_child(std::make_unique<MeshInstance3D>("Box"));
+    box->mesh = BoxMesh::make();
+    auto mm = std::make_shared<MultiMesh>();
+    mm->mesh = BoxMesh::make();
+    mm->set_instance_count(10);
+    auto* set = tree.get_root()->add_child(std::make_unique<MultiMeshInstance3D>("Set"));
+    set->multimesh = mm;
+    tree.process_frame(1.0 / 60.0);
+    EXPECT_EQ(r.get_stats().objects, 2u);
+    EXPECT_EQ(r.get_stats().primitives, 12u + 12u * 10u);
+    EXPECT_TRUE(r.capture().is_empty());
+    EXPECT_FALSE(r.save_capture("never_written.png"));
+    r.detach();
+    EXPECT_FALSE(bool(tree.render_hook));
+}
+
+}  // namespace
+}  // namespace engine

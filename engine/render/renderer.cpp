@@ -1,0 +1,74 @@
+#include "engine/render/renderer.h"
+
+#include <chrono>
+
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/gl_device.h"
+#include "engine/render/shader_globals.h"
+#include "engine/scene/scene_tree.h"
+
+namespace engine {
+
+Renderer::~Renderer() { detach(); }
+
+bool Renderer::attach(SceneTree& tree, bool has_gl, RenderMethod method) {
+    std::unique_ptr<RenderDevice> device;
+    if (has_gl) {
+        std::string error;
+        device = create_gl_device(method == RenderMethod::Compatibility, &error);
+        if (!device) log_error("Renderer: the GL device could not start (" + error + "); drawing nothing");
+    }
+    const bool gl = device != nullptr;
+    if (!device) device = std::make_unique<NullDevice>();
+    attach(tree, std::move(device));
+    return gl;
+}
+
+void Renderer::attach(SceneTree& tree, std::unique_ptr<RenderDevice> device) {
+    detach();
+    _tree = &tree;
+    _device = std::move(device);
+    tree.render_hook = [this](const SceneTree&) { render_frame(); };
+}
+
+void Renderer::detach() {
+    if (_tree) _tree->render_hook = nullptr;
+    _tree = nullptr;
+}
+
+void Renderer::render_frame() {
+    if (!_tree || !_device) return;
+    const auto t0 = std::chrono::steady_clock::now();
+    const Vector2i size = viewport_size ? viewport_size() : Camera3D::get_viewport_size();
+    Camera3D::set_viewport_size(size);
+    _time += _tree->get_real_delta();
+    if (draw_3d) {
+        build_render_list(_tree, nullptr, list_options, _list);
+    } else {
+        _list.clear();
+    }
+    _list.environment = environment;
+    _list.time = wrap_for_shader(_time);
+    _device->draw(_list, shader_globals(), size);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    _device->set_cpu_ms(ms);  // covers building the list too
+}
+
+const RenderStats& Renderer::get_stats() const { return _device ? _device->get_stats() : _empty_stats; }
+
+Image Renderer::capture() const { return _device ? _device->capture() : Image(); }
+
+bool Renderer::save_capture(const std::string& file, int jpeg_quality) const {
+    const Image img = capture();
+    if (img.is_empty()) return false;
+    const auto ends_with = [&file](const char* ext) {
+        const std::string e(ext);
+        return file.size() >= e.size() && file.compare(file.size() - e.size(), e.size(), e) == 0;
+    };
+    if (ends_with(".jpg") || ends_with(".jpeg") || ends_with(".JPG")) return img.save_jpg(file, jpeg_quality);
+    return img.save_png(file);
+}
+
+}  // namespace engine
