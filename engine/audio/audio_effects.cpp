@@ -42,19 +42,24 @@ void Biquad::set_lowpass(float cutoff_hz, float q, int mix_rate) {
 
 void Biquad::process(float* lr, int frames) {
     if (_bypass) return;
-    for (int c = 0; c < 2; ++c) {
-        float z1 = _z1[c], z2 = _z2[c];
-        for (int i = 0; i < frames; ++i) {
-            const float x = lr[2 * i + c];
-            const float y = _b0 * x + z1;
-            z1 = _b1 * x - _a1 * y + z2;
-            z2 = _b2 * x - _a2 * y;
-            lr[2 * i + c] = y;
-        }
-        // Denormals in a decaying tail cost a great deal on some CPUs; flush them.
-        _z1[c] = std::fabs(z1) < 1e-20f ? 0.0f : z1;
-        _z2[c] = std::fabs(z2) < 1e-20f ? 0.0f : z2;
+    // Both sides in one loop: two independent chains keep the CPU's pipelines busy.
+    float zl1 = _z1[0], zl2 = _z2[0], zr1 = _z1[1], zr2 = _z2[1];
+    for (int i = 0; i < frames; ++i) {
+        const float xl = lr[2 * i], xr = lr[2 * i + 1];
+        const float yl = _b0 * xl + zl1, yr = _b0 * xr + zr1;
+        zl1 = _b1 * xl - _a1 * yl + zl2;
+        zr1 = _b1 * xr - _a1 * yr + zr2;
+        zl2 = _b2 * xl - _a2 * yl;
+        zr2 = _b2 * xr - _a2 * yr;
+        lr[2 * i] = yl;
+        lr[2 * i + 1] = yr;
     }
+    // Denormals in a decaying tail cost a great deal on some CPUs; flush them.
+    auto flush = [](float z) { return std::fabs(z) < 1e-20f ? 0.0f : z; };
+    _z1[0] = flush(zl1);
+    _z2[0] = flush(zl2);
+    _z1[1] = flush(zr1);
+    _z2[1] = flush(zr2);
 }
 
 namespace {

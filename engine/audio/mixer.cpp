@@ -224,7 +224,6 @@ bool Mixer::_next_frame(Voice& v, float* frame) {
 
 bool Mixer::_render_voice(Voice& v, float* lr, int frames) {
     const double step = static_cast<double>(v.pitch) * v.source_rate / _rate;
-    int i = 0;
     bool ended = false;
     if (!v.primed) {
         v.primed = true;
@@ -234,38 +233,66 @@ bool Mixer::_render_voice(Voice& v, float* lr, int frames) {
             v.source_ended = true;
         }
     }
+    // The hot loop works on locals; the reader's buffer is read directly and refilled through
+    // _next_frame only when it runs dry.
+    float a0 = v.a[0], a1 = v.a[1], b0 = v.b[0], b1 = v.b[1];
+    double frac = v.frac;
+    bool source_ended = v.source_ended;
+    int i = 0;
     for (; i < frames && !ended; ++i) {
-        const float t = static_cast<float>(v.frac);
-        lr[2 * i] = v.a[0] + (v.b[0] - v.a[0]) * t;
-        lr[2 * i + 1] = v.a[1] + (v.b[1] - v.a[1]) * t;
-        v.frac += step;
-        while (v.frac >= 1.0) {
-            v.frac -= 1.0;
-            if (v.source_ended) {
+        if (lr) {
+            const float t = static_cast<float>(frac);
+            lr[2 * i] = a0 + (b0 - a0) * t;
+            lr[2 * i + 1] = a1 + (b1 - a1) * t;
+        }
+        frac += step;
+        while (frac >= 1.0) {
+            frac -= 1.0;
+            if (source_ended) {
                 ended = true;
                 break;
             }
-            v.a[0] = v.b[0];
-            v.a[1] = v.b[1];
-            if (!_next_frame(v, v.b)) {
-                v.b[0] = v.b[1] = 0.0f;
-                v.source_ended = true;
+            a0 = b0;
+            a1 = b1;
+            if (v.buf_pos < v.buf_len) {
+                b0 = v.buf[2 * v.buf_pos];
+                b1 = v.buf[2 * v.buf_pos + 1];
+                ++v.buf_pos;
+            } else {
+                float next[2];
+                if (_next_frame(v, next)) {
+                    b0 = next[0];
+                    b1 = next[1];
+                } else {
+                    b0 = b1 = 0.0f;
+                    source_ended = true;
+                }
             }
         }
     }
-    if (i < frames) std::memset(lr + 2 * i, 0, sizeof(float) * 2 * static_cast<size_t>(frames - i));
+    v.a[0] = a0;
+    v.a[1] = a1;
+    v.b[0] = b0;
+    v.b[1] = b1;
+    v.frac = frac;
+    v.source_ended = source_ended;
+    if (lr && i < frames) std::memset(lr + 2 * i, 0, sizeof(float) * 2 * static_cast<size_t>(frames - i));
     return !ended;
 }
 
 void Mixer::_mix_block(float* out, int frames) {
     const bool audible = out != nullptr;
     const size_t stride = static_cast<size_t>(MIXER_BLOCK_FRAMES) * 2;
-    if (audible) std::fill(_bus_buffers.begin(), _bus_buffers.end(), 0.0f);
+    if (audible) {
+        for (int k = 0; k < _order_count; ++k)
+            std::memset(_bus_buffers.data() + stride * static_cast<size_t>(_order[k]), 0, sizeof(float) * 2 * static_cast<size_t>(frames));
+    }
 
     for (int s = 0; s < MIXER_MAX_VOICES; ++s) {
         Voice& v = _voices[s];
         if (!v.playing || v.paused || !v.playback) continue;
-        float* lr = _scratch.data();
+        if (!_buses[v.bus].used) v.bus = MASTER_BUS;
+        float* lr = audible ? _scratch.data() : nullptr;
         if (!_render_voice(v, lr, frames)) {
             v.playing = false;
             _post({MixEvent::Type::VoiceFinished, s, v.serial, nullptr});
