@@ -304,6 +304,25 @@ TEST_F(RunSaveTest, DayFourRoundTrip) {
     EXPECT_EQ(b.world.calls, expected);
 }
 
+TEST_F(RunSaveTest, WrittenAtTheEndOfEachDawnSurgeAndNotFromTheMenu) {
+    RunRig a;
+    a.cycle.surge_finished.connect([&](int) { a.save.save_run(); });
+    a.cycle.set_day(3, 0.999);
+    for (int i = 0; i < 60 * 12; ++i) a.cycle.update(1.0 / 60.0);  // dawn of day 4 and its surge
+    ASSERT_TRUE(RunSave::has_run_save());
+    EXPECT_EQ(engine::rec_int(RunSave::run_save_info(), "day", 0), 4);
+    EXPECT_EQ(a.services.days, std::vector<int>{3});
+
+    // Back to the menu mid-day: nothing new is written, CONTINUE brings back the last dawn.
+    a.survival.hunger = 10.0;
+    a.world.live = false;
+    a.save.save_run();
+    RunRig b;
+    ASSERT_TRUE(b.save.load_run());
+    EXPECT_EQ(b.cycle.day, 4);
+    EXPECT_DOUBLE_EQ(b.survival.hunger, 100.0);
+}
+
 TEST_F(RunSaveTest, NothingIsSavedOnceTheRunIsOver) {
     RunRig a;
     a.world.live = false;
