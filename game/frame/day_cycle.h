@@ -11,8 +11,8 @@
 
 #include "engine/core/math_types.h"
 #include "engine/core/signal.h"
-#include "engine/scene/node.h"
 #include "engine/core/variant.h"
+#include "engine/scene/node.h"
 #include "game/frame/day_light.h"
 #include "game/frame/shading_globals.h"
 
