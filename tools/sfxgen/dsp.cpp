@@ -45,8 +45,7 @@ uint64_t hash_text(const char* text, uint64_t seed) {
     return h;
 }
 
-float PinkNoise::next(Rng& rng) {
-    float w = rng.white();
+float PinkNoise::next_from(float w) {
     _b[0] = 0.99886f * _b[0] + w * 0.0555179f;
     _b[1] = 0.99332f * _b[1] + w * 0.0750759f;
     _b[2] = 0.96900f * _b[2] + w * 0.1538520f;

@@ -36,7 +36,8 @@ uint64_t hash_text(const char* text, uint64_t seed = 0xcbf29ce484222325ULL);
 // Pink noise by Paul Kellet's refined filter over white noise.
 class PinkNoise {
 public:
-    float next(Rng& rng);
+    float next(Rng& rng) { return next_from(rng.white()); }
+    float next_from(float white);   // filters a given white sample (loops feed periodic noise)
 
 private:
     float _b[7] = {};

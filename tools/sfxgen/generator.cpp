@@ -43,7 +43,7 @@ RenderedFile render_file(const SoundSpec& spec, int variant, uint64_t base_seed)
         size_t n = samples(seconds);
         for (Buffer& c : snd.channels) {
             c.resize(n, 0.0f);
-            fade(c, 0.0, std::min(0.004, seconds * 0.1));
+            fade(c, 0.0, std::min(0.03, seconds * 0.12));
         }
     }
     size_t n = snd.channels[0].size();

@@ -47,27 +47,31 @@ Buffer _bubble(Rng& rng) {
     return b;
 }
 
-// Rain: a hiss bed of two bands with a slow level drift, and the patter of drops.
+// Rain: a pink hiss bed between 400 Hz and 8 kHz with a slow level drift, and the patter of
+// drops; the storm adds a gusting low roar.
 Sound _rain(Rng& rng, double seconds, double heavy) {
     size_t n = samples(seconds);
     Buffer wl = periodic_white(rng, n), wr = periodic_white(rng, n);
     Buffer drops_l = _events(rng, n, 350.0 * heavy, _drop), drops_r = _events(rng, n, 350.0 * heavy, _drop);
     PeriodicCurve swell(rng, n, int(seconds / 3.0), 0.75, 1.0);
     PeriodicCurve gust(rng, n, int(seconds / 4.0), 0.0, 1.0);
-    Biquad hl, hr, bl, br, rl, rr;
-    hl.highpass(900.0);
-    hr.highpass(900.0);
-    bl.bandpass(4500.0, 0.6);
-    br.bandpass(4500.0, 0.6);
+    PinkNoise pl, pr;
+    Biquad hl, hr, ll, lr, dl, dr, rl, rr;
+    hl.highpass(400.0);
+    hr.highpass(400.0);
+    ll.lowpass(8000.0);
+    lr.lowpass(8000.0);
+    dl.lowpass(7000.0);
+    dr.lowpass(7000.0);
     rl.lowpass(180.0);
     rr.lowpass(180.0);
     auto ch = render_periodic(n, 2, [&](size_t i, float* out) {
         float lv = float(swell.at(i));
         float storm = float(heavy > 1.2 ? 0.35 + 0.65 * gust.at(i) : 0.0);
-        out[0] = lv * (0.35f * hl.process(wl[i]) + 0.5f * bl.process(wl[(i + n / 2) % n]) + drops_l[i]) +
-                 storm * 2.0f * rl.process(wr[(i + n / 3) % n]);
-        out[1] = lv * (0.35f * hr.process(wr[i]) + 0.5f * br.process(wr[(i + n / 2) % n]) + drops_r[i]) +
-                 storm * 2.0f * rr.process(wl[(i + n / 3) % n]);
+        float bed_l = ll.process(hl.process(pl.next_from(wl[i])));
+        float bed_r = lr.process(hr.process(pr.next_from(wr[i])));
+        out[0] = lv * (bed_l + 0.6f * dl.process(drops_l[i])) + storm * 2.0f * rl.process(wr[(i + n / 3) % n]);
+        out[1] = lv * (bed_r + 0.6f * dr.process(drops_r[i])) + storm * 2.0f * rr.process(wl[(i + n / 3) % n]);
     });
     return Sound{ch, -3.0};
 }
@@ -85,9 +89,12 @@ Sound _wind(Rng& rng, double seconds, bool storm) {
     PeriodicCurve centre_l(rng, n, points, storm ? 350.0 : 250.0, storm ? 1100.0 : 700.0);
     PeriodicCurve centre_r(rng, n, points, storm ? 350.0 : 250.0, storm ? 1100.0 : 700.0);
     PeriodicCurve howl(rng, n, points, 600.0, 1400.0);
-    Biquad bl, br, hl, hr, ll, lr;
+    PinkNoise pl, pr;
+    Biquad bl, br, hl, hr, ll, lr, tl, tr;
     ll.lowpass(storm ? 220.0 : 160.0);
     lr.lowpass(storm ? 220.0 : 160.0);
+    tl.lowpass(2200.0);
+    tr.lowpass(2200.0);
     auto ch = render_periodic(n, 2, [&](size_t i, float* out) {
         if (i % 32 == 0) {
             bl.bandpass(centre_l.at(i), storm ? 1.2 : 1.6);
@@ -97,8 +104,9 @@ Sound _wind(Rng& rng, double seconds, bool storm) {
         }
         float lv = float(level.at(i));
         float howl_amt = storm ? 0.5f * lv * lv : 0.0f;
-        out[0] = lv * (bl.process(wl[i]) + 0.9f * ll.process(wl[(i + n / 2) % n])) + howl_amt * hl.process(wl[(i + n / 3) % n]);
-        out[1] = lv * (br.process(wr[i]) + 0.9f * lr.process(wr[(i + n / 2) % n])) + howl_amt * hr.process(wr[(i + n / 3) % n]);
+        float sl = pl.next_from(wl[i]) * 3.0f, sr = pr.next_from(wr[i]) * 3.0f;
+        out[0] = tl.process(lv * (bl.process(sl) + 0.9f * ll.process(wl[(i + n / 2) % n])) + howl_amt * hl.process(sl));
+        out[1] = tr.process(lv * (br.process(sr) + 0.9f * lr.process(wr[(i + n / 2) % n])) + howl_amt * hr.process(sr));
     });
     return Sound{ch, -3.0};
 }
@@ -239,14 +247,15 @@ Sound heli_loop(Rng& rng, double s, int) {
     const double blade = _cycles_rate(19.0, s);     // blade passes per second
     const double whine = _cycles_rate(1150.0, s);
     const double engine = _cycles_rate(76.0, s);
-    Biquad chop_bp, body_lp, whine_bp;
-    chop_bp.bandpass(420.0, 0.8);
+    Biquad chop_bp, chop_lp, body_lp;
+    chop_bp.bandpass(300.0, 0.9);
+    chop_lp.lowpass(1500.0);
     body_lp.lowpass(140.0);
     auto ch = render_periodic(n, 1, [&](size_t i, float* out) {
         double t = double(i) / SAMPLE_RATE;
         double p = std::fmod(t * blade, 1.0);
         double pulse = std::exp(-p / 0.09);                 // each blade's slap
-        float slap = float(pulse) * chop_bp.process(w[i]) * 3.0f;
+        float slap = chop_lp.process(float(pulse) * chop_bp.process(w[i]) * 3.0f);
         float thud = float(pulse * std::sin(2.0 * PI * blade * 3.0 * t)) * 0.35f;
         float eng = body_lp.process(w[(i + n / 2) % n]) * 2.0f + float(0.08 * std::sin(2.0 * PI * engine * t));
         float wh = float(0.035 * std::sin(2.0 * PI * whine * t) + 0.015 * std::sin(2.0 * PI * whine * 2.0 * t));

@@ -47,6 +47,7 @@ Sound wave_slap(Rng& rng, double s, int) {
     mix_into(b, wash, samples(0.01), 0.8);
     Buffer drops = splash(rng, s, 0.3);
     mix_into(b, drops, samples(0.05), 0.35);
+    _lowpass(b, 3500.0);
     return mono(b);
 }
 
@@ -284,6 +285,7 @@ Sound thunder(Rng& rng, double s, int variant) {
         double len = std::min(s - at, rng.range(1.0, 2.5));
         if (len <= 0.1) continue;
         Buffer roll = rumble(rng, len, close ? 260.0 : 160.0, [=](double t) { return env_ad(t, len * 0.2, len * 0.3); }, true);
+        fade(roll, 0.0, len * 0.3);
         mix_into(b, roll, long(samples(at)), rng.range(0.5, 1.0));
     }
     Buffer sub = tone(s, constant(rng.range(32.0, 42.0)), [=](double t) { return 0.35 * env_ad(t, 0.4, s * 0.35); });
@@ -417,6 +419,7 @@ Sound cat_meow(Rng& rng, double s, int variant) {
         }
         out[i] = f1.process(src[i]) + 0.6f * f2.process(src[i]) + 0.2f * f3.process(src[i]);
     }
+    _lowpass(out, 4500.0);
     return mono(out, -3.0);
 }
 

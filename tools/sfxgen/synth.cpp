@@ -36,7 +36,7 @@ Buffer splash(Rng& rng, double seconds, double size) {
     Buffer spray = swept_noise(
         rng, spray_len, glide(1800.0 + 1500.0 * size, 900.0, spray_len), 0.8,
         [=](double t) { return env_ad(t, 0.02 + 0.03 * size, spray_len * 0.22); });
-    mix_into(out, spray, samples(0.005), 0.7);
+    mix_into(out, spray, samples(0.005), 0.5);
     // Falling droplets and bubbles over the tail.
     int drops = int(6 + 22 * size);
     for (int k = 0; k < drops; ++k) {
@@ -46,6 +46,11 @@ Buffer splash(Rng& rng, double seconds, double size) {
         double level = 0.25 * std::exp(-at / (seconds * 0.5)) * rng.range(0.3, 1.0);
         mix_into(out, bub, long(samples(at)), level);
     }
+    // Water is darker than raw noise: roll the top off.
+    Biquad lp1, lp2;
+    lp1.lowpass(4500.0);
+    lp2.lowpass(6000.0);
+    for (float& x : out) x = lp2.process(lp1.process(x));
     return out;
 }
 
