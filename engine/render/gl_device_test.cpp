@@ -1,0 +1,253 @@
+// Draws a small scene offscreen (SDL's offscreen driver over EGL; Mesa's llvmpipe on CI) and
+// checks pixel statistics, not exact images. Skipped where no GLES 3.0 context can be made.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/gl_device.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multimesh_instance_3d.h"
+#include "engine/render/primitives.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shader.h"
+#include "engine/render/shader_globals.h"
+#include "engine/scene/scene_tree.h"
+
+namespace engine {
+namespace {
+
+constexpr int W = 320, H = 240;
+
+class GlContext {
+public:
+    GlContext() {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            error = std::string("SDL video did not start: ") + SDL_GetError();
+            return;
+        }
+        _started = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        _window = SDL_CreateWindow("test", 0, 0, W, H, SDL_WINDOW_OPENGL);
+        if (!_window) {
+            error = std::string("no offscreen window: ") + SDL_GetError();
+            return;
+        }
+        _ctx = SDL_GL_CreateContext(_window);
+        if (!_ctx) error = std::string("no GLES 3.0 context: ") + SDL_GetError();
+    }
+    ~GlContext() {
+        if (_ctx) SDL_GL_DeleteContext(_ctx);
+        if (_window) SDL_DestroyWindow(_window);
+        if (_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    bool ok() const { return _ctx != nullptr; }
+    std::string error;
+
+private:
+    bool _started = false;
+    SDL_Window* _window = nullptr;
+    SDL_GLContext _ctx = nullptr;
+};
+
+std::shared_ptr<StandardMaterial> flat(Color c) {
+    auto m = std::make_shared<StandardMaterial>();
+    m->albedo_color = c;
+    m->roughness = 0.9f;
+    return m;
+}
+
+// Mean colour of a 5x5 window around a pixel.
+Color mean_at(const Image& img, Vector2 p) {
+    Color sum(0, 0, 0, 0);
+    int n = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const Color c = img.get_pixel(int(p.x) + dx, int(p.y) + dy);
+            sum = Color(sum.r + c.r, sum.g + c.g, sum.b + c.b, sum.a + c.a);
+            ++n;
+        }
+    return Color(sum.r / float(n), sum.g / float(n), sum.b / float(n), sum.a / float(n));
+}
+
+float luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+class GlSceneTest : public ::testing::Test {
+protected:
+    std::unique_ptr<GlContext> gl;
+    SceneTree tree;
+    Renderer renderer;
+    Camera3D* cam = nullptr;
+    Node3D* world = nullptr;
+
+    void SetUp() override {
+        gl = std::make_unique<GlContext>();
+        if (!gl->ok()) GTEST_SKIP() << "no GL context can be made here (" << gl->error << ")";
+        renderer.viewport_size = [] { return Vector2i(W, H); };
+        if (!renderer.attach(tree, true)) GTEST_SKIP() << "the GLES 3.0 device did not start on this context";
+        world = tree.get_root()->add_child(std::make_unique<Node3D>("World"));
+        cam = world->add_child(std::make_unique<Camera3D>("Cam"));
+        cam->fov = 60.0f;
+        cam->near = 0.1f;
+        cam->far = 200.0f;
+        cam->set_position({0, 5, 8});
+        cam->look_at({0, 0, 0});
+        renderer.environment.ambient_color = Color(0.15f, 0.15f, 0.15f);
+        renderer.environment.background = Color(0, 0, 0, 1);
+    }
+
+    MeshInstance3D* add_mesh(std::shared_ptr<Mesh> mesh, Vector3 at, std::shared_ptr<Material> mat) {
+        auto* m = world->add_child(std::make_unique<MeshInstance3D>());
+        m->mesh = std::move(mesh);
+        m->set_position(at);
+        m->material_override = std::move(mat);
+        return m;
+    }
+
+    Image frame() {
+        tree.process_frame(1.0 / 60.0);
+        return renderer.capture();
+    }
+    Color at(const Image& img, Vector3 world_point) { return mean_at(img, cam->unproject_position(world_point)); }
+};
+
+TEST_F(GlSceneTest, LitShadowedBlendedAndGlobalsDrivenScene) {
+    add_mesh(PlaneMesh::make({.size = {20, 20}}), {0, 0, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
+    add_mesh(BoxMesh::make({.size = {1, 1, 1}}), {0, 0.5f, 0}, flat(Color(0.9f, 0.9f, 0.9f)));
+    auto* sun = world->add_child(std::make_unique<DirectionalLight3D>("Sun"));
+    sun->shadow_enabled = true;
+    sun->shadow_max_distance = 30.0f;
+    sun->energy = 1.0f;
+    sun->look_at(Vector3(-1.0f, -1.0f, -0.2f));  // light travels down and towards -x
+
+    // A red omni light low over the plane on the left.
+    auto* omni = world->add_child(std::make_unique<OmniLight3D>("Lamp"));
+    omni->color = Color(1, 0, 0);
+    omni->energy = 4.0f;
+    omni->range = 2.0f;
+    omni->set_position({-3.5f, 0.3f, 2.5f});
+
+    // A multimesh of green boxes.
+    auto green = flat(Color(1, 1, 1));
+    green->vertex_color_use_as_albedo = true;
+    auto mm = std::make_shared<MultiMesh>();
+    mm->mesh = BoxMesh::make({.size = {0.5f, 0.5f, 0.5f}});
+    mm->use_colors = true;
+    mm->set_instance_count(4);
+    for (int i = 0; i < 4; ++i) {
+        mm->set_instance_transform(i, Transform3D(Basis(1.0f), {-3.0f + 2.0f * float(i), 0.25f, -2.5f}));
+        mm->set_instance_color(i, Color(0.1f, 1.0f, 0.1f));
+    }
+    auto* set = world->add_child(std::make_unique<MultiMeshInstance3D>("Set"));
+    set->multimesh = mm;
+    set->material_override = green;
+
+    // A half-transparent red quad standing in front of the plane on the right.
+    auto glass = flat(Color(1, 0, 0, 0.5f));
+    glass->transparency = Transparency::Alpha;
+    glass->shading_mode = ShadingMode::Unshaded;
+    add_mesh(PlaneMesh::make({.size = {1.2f, 1.2f}, .orientation = PlaneOrientation::FaceZ}), {2.8f, 0.7f, 2.0f}, glass);
+
+    // A quad whose colour comes from a shared shading value.
+    shader_globals().declare("probe_value", ShaderGlobalType::Float);
+    shader_globals().set("probe_value", 1.0f);
+    auto probe = std::make_shared<ShaderMaterial>();
+    probe->shader = std::make_shared<Shader>(
+        "render_mode unshaded, cull_disabled;\n"
+        "uniform float gain = 1.0;\n"
+        "void fragment() { ALBEDO = vec3(probe_value * gain, 0.0, 1.0 - probe_value); }\n",
+        "probe");
+    add_mesh(PlaneMesh::make({.size = {1, 1}, .orientation = PlaneOrientation::FaceZ}), {-2.0f, 2.2f, 1.0f}, probe);
+
+    Image img = frame();
+    ASSERT_FALSE(img.is_empty());
+    EXPECT_GT(renderer.get_stats().draw_calls, 4u);
+    EXPECT_GT(renderer.get_stats().shadow_draw_calls, 0u);
+    EXPECT_GT(renderer.get_stats().primitives, 0u);
+    EXPECT_GT(renderer.get_stats().vram_bytes, 0u);
+
+    // Sun side against the box's shadow on the plane.
+    const Color lit_plane = at(img, {1.6f, 0, 0.6f});
+    const Color shadow_plane = at(img, {-1.0f, 0, 0.1f});
+    EXPECT_GT(luma(lit_plane), luma(shadow_plane) + 0.15f) << "lit " << luma(lit_plane) << " shadow " << luma(shadow_plane);
+    // The box's top faces the sun; its front face turns almost edge-on to it.
+    const Color top = at(img, {0.0f, 1.0f, 0.0f});
+    const Color front = at(img, {0.0f, 0.5f, 0.5f});
+    EXPECT_GT(luma(top), luma(front) + 0.1f) << "top " << luma(top) << " front " << luma(front);
+
+    // The omni light reddens the plane near it and not the mirrored spot.
+    const Color near_lamp = at(img, {-3.5f, 0, 2.5f});
+    const Color mirror = at(img, {3.5f, 0, -0.5f});
+    EXPECT_GT(near_lamp.r - near_lamp.g, 0.1f);
+    EXPECT_LT(std::abs(mirror.r - mirror.g), 0.05f);
+
+    // The multimesh instances are drawn in their instance colour.
+    const Color inst = at(img, {-1.0f, 0.5f, -2.5f});
+    EXPECT_GT(inst.g, inst.r + 0.2f);
+
+    // The transparent quad is blended: red over the grey plane, not opaque red.
+    const Color blended = at(img, {2.8f, 0.7f, 2.0f});
+    EXPECT_GT(blended.r, blended.g + 0.15f);
+    EXPECT_GT(blended.g, 0.1f);
+
+    // The shared value reaches the shader, and a change reaches it next frame.
+    const Color probe_on = at(img, {-2.0f, 2.2f, 1.0f});
+    EXPECT_GT(probe_on.r, 0.9f);
+    EXPECT_LT(probe_on.b, 0.1f);
+    shader_globals().set("probe_value", 0.0f);
+    img = frame();
+    const Color probe_off = at(img, {-2.0f, 2.2f, 1.0f});
+    EXPECT_LT(probe_off.r, 0.1f);
+    EXPECT_GT(probe_off.b, 0.9f);
+    probe->set_shader_parameter("gain", 0.0f);
+
+    const auto dir = std::filesystem::temp_directory_path() / "bf_render_gl_test";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(renderer.save_capture((dir / "scene.png").string()));
+    EXPECT_TRUE(renderer.save_capture((dir / "scene.jpg").string()));
+    EXPECT_GT(std::filesystem::file_size(dir / "scene.png"), 1000u);
+    if (const char* keep = std::getenv("BF_KEEP_CAPTURES")) {
+        std::filesystem::copy_file(dir / "scene.png", std::filesystem::path(keep) / "gl_scene.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(GlSceneTest, FogDarkensTheFarObject) {
+    cam->set_position({0, 2, 0});
+    cam->look_at({0, 2, -10});
+    auto* sun = world->add_child(std::make_unique<DirectionalLight3D>("Sun"));
+    sun->look_at(Vector3(0.0f, -1.0f, -1.0f));
+    add_mesh(BoxMesh::make({.size = {6, 6, 1}}), {0, 2, -60}, flat(Color(1, 1, 1)));
+    renderer.environment.background = Color(0, 0, 0);
+    Image clear = frame();
+    const Color no_fog = at(clear, {0, 2, -59.5f});
+    renderer.environment.fog.enabled = true;
+    renderer.environment.fog.color = Color(0.02f, 0.02f, 0.03f);
+    renderer.environment.fog.density = 0.03f;
+    Image fogged = frame();
+    const Color with_fog = at(fogged, {0, 2, -59.5f});
+    EXPECT_GT(luma(no_fog), 0.2f);
+    EXPECT_LT(luma(with_fog), luma(no_fog) * 0.6f) << "fog " << luma(with_fog) << " clear " << luma(no_fog);
+}
+
+TEST_F(GlSceneTest, BrokenShaderDrawsNothingAndLogsOnce) {
+    LogCapture log;
+    auto bad = std::make_shared<ShaderMaterial>();
+    bad->shader = std::make_shared<Shader>("void fragment() { ALBEDO = undefined_thing; }", "broken");
+    add_mesh(BoxMesh::make(), {0, 0.5f, 0}, bad);
+    frame();
+    frame();
+    EXPECT_EQ(log.count(LogLevel::Error, "broken"), 1u);
+    EXPECT_EQ(renderer.get_stats().objects, 0u);
+}
+
+}  // namespace
+}  // namespace engine
