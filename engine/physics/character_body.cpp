@@ -210,12 +210,18 @@ void CharacterBody::move_and_slide(double delta) {
     const BodyId old_floor = _floor_body;
     _floor_body = {};
 
-    Vector3 pos = _carry(start, delta, filter, was_on_floor ? old_floor : BodyId{});
-    pos = _recover(pos, filter);
-    pos = _slide(pos, velocity * float(delta), filter, was_on_floor, true);
-    if (_settings.motion_mode == MotionMode::GROUNDED && !_on_floor && was_on_floor &&
-        glm::dot(velocity, _settings.up) <= 0.0f && _settings.floor_snap_length > 0.0f) {
-        pos = _snap(pos, filter);
+    Vector3 pos;
+    if (!_world->is_collision_enabled(_body) || _world->get_shape_count(_body) <= _settings.shape ||
+        _world->get_shape(_body, _settings.shape).disabled) {
+        pos = start + velocity * float(delta);  // collision switched off: moves through everything
+    } else {
+        pos = _carry(start, delta, filter, was_on_floor ? old_floor : BodyId{});
+        pos = _recover(pos, filter);
+        pos = _slide(pos, velocity * float(delta), filter, was_on_floor, true);
+        if (_settings.motion_mode == MotionMode::GROUNDED && !_on_floor && was_on_floor &&
+            glm::dot(velocity, _settings.up) <= 0.0f && _settings.floor_snap_length > 0.0f) {
+            pos = _snap(pos, filter);
+        }
     }
     if (!finite(pos)) pos = start;  // never hand a broken position to the world
 

@@ -44,7 +44,8 @@ public:
     BodyId get_body() const { return _body; }
 
     // Moves by velocity * delta with collide-and-slide and floor snap. A non-finite velocity counts
-    // as zero; a non-positive or non-finite delta moves nothing.
+    // as zero; a non-positive or non-finite delta moves nothing. With the body's collision or its
+    // swept shape switched off (as applied), it moves through everything and touches nothing.
     void move_and_slide(double delta);
 
     // Places the body without collision and forgets its contacts; the velocity becomes zero and the

@@ -100,6 +100,30 @@ TEST(CharacterBodyFloor, SnapsDownAShallowStepButLeavesADeeperDrop) {
     }
 }
 
+TEST(CharacterBodyFloor, WalksAcrossSeamsWithoutCatching) {
+    // Floors made of pieces: two boxes meeting at x = 0, and a two-triangle mesh whose diagonal
+    // seam runs under the walk. The walker keeps full speed and stays on the floor throughout.
+    for (const bool mesh : {false, true}) {
+        PhysicsWorld w;
+        if (mesh) {
+            const Vector3 a(-10, 0, -10), b(-10, 0, 10), c(10, 0, 10), d(10, 0, -10);
+            const BodyId m = w.create_body({});
+            w.add_shape(m, ShapeDesc::trimesh({a, b, c, a, c, d}));
+        } else {
+            add_box(w, {-5, -0.5f, 0}, {5, 0.5f, 5});
+            add_box(w, {5, -0.5f, 0}, {5, 0.5f, 5});
+        }
+        CharacterBody c(w, add_capsule(w, {-3, 0.01f, mesh ? -3.0f : 0.0f}));
+        walk(c, {0, 0, 0}, 10);
+        for (int i = 0; i < 90; ++i) {
+            walk(c, {4, 0, mesh ? 4.0f : 0.0f}, 1);
+            ASSERT_TRUE(c.is_on_floor()) << mesh << " step " << i;
+            ASSERT_NEAR(c.get_real_velocity().x, 4.0f, 0.02f) << mesh << " step " << i;
+        }
+        EXPECT_NEAR(c.get_position().y, 0.0f, 0.01f);
+    }
+}
+
 TEST(CharacterBodyWall, SlidesAlongAWallKeepingTheTangentialSpeedAndReportsItsNormal) {
     Stage s;
     add_box(s.world, {0, 1, 1.5f}, {10, 1, 0.5f});  // wall face at z = 1, facing -z
@@ -203,6 +227,31 @@ TEST(CharacterBodyWall, BackFaceCollidingMeshStopsFromBothSides) {
     }
 }
 
+TEST(CharacterBodyWall, AMeshMovedIntoTheCapsulePushesItOutOfTheSideItCameFrom) {
+    struct Row {
+        bool backface;
+        float start_x;  // the quad lies in x = 2, its front facing -x
+        float expected_x;
+    };
+    const Row rows[] = {
+        {true, 1.8f, 2.0f - CAPSULE_RADIUS},
+        {true, 2.2f, 2.0f + CAPSULE_RADIUS},
+        {false, 1.8f, 2.0f - CAPSULE_RADIUS},
+        {false, 2.2f, 2.2f},  // behind a one-sided mesh: nothing to push against
+    };
+    for (const Row& r : rows) {
+        PhysicsWorld w;
+        add_floor(w);
+        const BodyId quad = w.create_body({.type = BodyType::KINEMATIC, .transform = at({0, 0, 30})});
+        w.add_shape(quad, ShapeDesc::trimesh(quad_facing_minus_x(), r.backface));
+        CharacterBody c(w, add_capsule(w, {r.start_x, 0.01f, 0}));
+        walk(c, {0, 0, 0}, 5);
+        w.set_body_transform(quad, at({0, 0, 0}));  // swings in through the capsule
+        walk(c, {0, 0, 0}, 3);
+        EXPECT_NEAR(c.get_position().x, r.expected_x, 0.01f) << r.backface << " " << r.start_x;
+    }
+}
+
 TEST(CharacterBodyModes, FloatingModeHasNoFloorAndSlidesOnWalls) {
     Stage s;
     s.c.set_settings({.motion_mode = MotionMode::FLOATING});
@@ -221,6 +270,23 @@ TEST(CharacterBodyModes, FloatingModeHasNoFloorAndSlidesOnWalls) {
     s.c.move_and_slide(DT * 10);
     EXPECT_FALSE(s.c.is_on_floor());
     EXPECT_NEAR(s.c.get_position().y, 0.0f, 0.01f);
+}
+
+TEST(CharacterBodyModes, CollisionSwitchedOffMovesThroughEverythingOnceApplied) {
+    Stage s;
+    add_box(s.world, {2, 1, 0}, {0.1f, 2, 5});
+    s.world.set_collision_enabled(s.body, false);
+    walk(s.c, {3, 0, 0}, 1);  // not applied yet: still on the floor and colliding
+    EXPECT_TRUE(s.c.is_on_floor());
+    s.world.step(DT);
+    s.c.velocity = {0, 0, 0};
+    for (int i = 0; i < 60; ++i) {
+        s.c.velocity.x = 3;
+        s.c.move_and_slide(DT);
+    }
+    EXPECT_NEAR(s.c.get_position().x, 3.05f, 0.01f);  // through the wall
+    EXPECT_FALSE(s.c.is_on_wall());
+    EXPECT_FALSE(s.c.is_on_floor());
 }
 
 TEST(CharacterBodyModes, TeleportZeroesVelocityAndContacts) {

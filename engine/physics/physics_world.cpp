@@ -18,6 +18,15 @@ namespace {
 constexpr float SWEEP_SKIN = 0.001f;  // m
 // Triangles with less area than this are dropped: they have no normal to collide with.
 constexpr float MIN_TRIANGLE_AREA2 = 1e-12f;  // squared length of the edge cross product
+// Bullet rounds the edges of boxes and cylinders by their margin and grows hulls by it; the default
+// (4 cm) makes a groove where two boxes meet that catches a sliding capsule. Nothing here is
+// simulated, so a thin margin costs no stability.
+constexpr float SHAPE_MARGIN = 0.001f;  // m
+
+// Margins of the shapes that take one (spheres and capsules are all margin and keep theirs).
+void thin_margin(btCollisionShape& shape, ShapeKind kind) {
+    if (kind == ShapeKind::BOX || kind == ShapeKind::CYLINDER || kind == ShapeKind::CONVEX) shape.setMargin(SHAPE_MARGIN);
+}
 
 bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -80,7 +89,15 @@ Vector3 shape_size(const ShapeDesc& d) {
 using QueryShape = std::variant<std::monostate, btBoxShape, btSphereShape, btCapsuleShape, btCylinderShape,
                                 btConvexHullShape>;
 
+btConvexShape* make_query_shape_default_margin(const ShapeDesc& d, QueryShape& out);
+
 btConvexShape* make_query_shape(const ShapeDesc& d, QueryShape& out) {
+    btConvexShape* shape = make_query_shape_default_margin(d, out);
+    if (shape) thin_margin(*shape, d.kind);
+    return shape;
+}
+
+btConvexShape* make_query_shape_default_margin(const ShapeDesc& d, QueryShape& out) {
     switch (d.kind) {
         case ShapeKind::BOX: return &out.emplace<btBoxShape>(to_bt(d.half_extents));
         case ShapeKind::SPHERE: return &out.emplace<btSphereShape>(d.radius);
@@ -247,6 +264,7 @@ struct PhysicsWorld::Impl {
                 break;
             }
         }
+        if (s.shape) thin_margin(*s.shape, d.kind);
         if (!s.shape) {
             log_once("physics.empty_shape", "physics: a shape with nothing to collide with was added; it is ignored");
             return false;
