@@ -68,7 +68,10 @@ void AudioServer::_send_bus_gain(int bus) {
 }
 
 void AudioServer::_push_pending() {
-    // One place is always kept free for the batch's closing marker.
+    // One place is always kept for the batch's closing marker, so a batch is either whole in the
+    // queue or not there at all. When the mixer has fallen that far behind, the commands wait here
+    // for the next frame (in order) rather than being dropped.
+    if (_pending.empty() || _link->commands.size() + 1 >= MixCommandQueue::capacity()) return;
     while (_pending_sent < _pending.size() && _link->commands.size() + 1 < MixCommandQueue::capacity()) {
         _link->commands.push(_pending[_pending_sent]);
         ++_pending_sent;

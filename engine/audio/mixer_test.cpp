@@ -239,6 +239,25 @@ TEST(Mixer, StopPositionalVoicesLeavesTheOthers) {
     EXPECT_FALSE(audio.voice_is_playing(placed));
 }
 
+TEST(Mixer, AFrameWithMoreCommandsThanTheQueueHoldsLosesNone) {
+    AudioServer audio;
+    const VoiceId a = audio.create_voice(), b = audio.create_voice();
+    for (VoiceId v : {a, b}) {
+        audio.voice_set_stream(v, tone(440.0f, 1.0));
+        audio.voice_play(v);
+    }
+    // Alternating voices cannot be merged: well over the queue's 8192 places in one frame.
+    for (int i = 0; i < 12000; ++i) {
+        audio.voice_set_volume_db(a, i % 2 ? -6.0206f : 0.0f);
+        audio.voice_set_volume_db(b, -80.0f + (i % 7));
+    }
+    audio.voice_set_volume_db(b, -80.0f);
+    audio.render(64);  // the first part of the commands
+    audio.render(64);  // the rest
+    const std::vector<float> out = audio.render(4096);
+    EXPECT_NEAR(rms(out, 1024, 4096), 0.25 / std::sqrt(2.0), 0.003) << "the last volumes won";
+}
+
 TEST(SpscQueue, CarriesEveryItemInOrderBetweenThreads) {
     SpscQueue<uint64_t, 64> q;
     constexpr uint64_t COUNT = 200000;
