@@ -10,15 +10,6 @@ namespace {
 
 using namespace audio_test;
 
-// A server with a tone playing on `bus` (Master when -1).
-VoiceId play_tone(AudioServer& audio, float hz, float amp, int bus = MASTER_BUS, double seconds = 2.0) {
-    const VoiceId v = audio.create_voice();
-    audio.voice_set_stream(v, tone(hz, seconds, amp));
-    audio.voice_set_bus(v, bus);
-    audio.voice_play(v);
-    return v;
-}
-
 TEST(AudioEffects, LowPassTakesTheEnergyOfAButterworthFilter) {
     struct Row { float cutoff_hz, tone_hz; };
     const Row rows[] = {{650.0f, 1000.0f}, {650.0f, 200.0f}, {1800.0f, 1000.0f}, {1800.0f, 6000.0f}, {5000.0f, 12000.0f}};

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/audio/audio_server.h"
 #include "engine/audio/audio_stream.h"
 
 namespace engine::audio_test {
@@ -24,6 +25,15 @@ inline std::vector<float> sine(float hz, int frames, float amp = 0.5f, int rate 
 
 inline std::shared_ptr<AudioSample> tone(float hz, double seconds, float amp = 0.5f, int rate = RATE) {
     return AudioSample::from_frames(sine(hz, static_cast<int>(seconds * rate), amp, rate), 1, rate);
+}
+
+// A new voice playing a tone on `bus`.
+inline VoiceId play_tone(AudioServer& audio, float hz, float amp, int bus = MASTER_BUS, double seconds = 2.0) {
+    const VoiceId v = audio.create_voice();
+    audio.voice_set_stream(v, tone(hz, seconds, amp));
+    audio.voice_set_bus(v, bus);
+    audio.voice_play(v);
+    return v;
 }
 
 // Over frames [from, to) of channel `c` (0 left, 1 right) of an interleaved stereo buffer.

@@ -228,11 +228,7 @@ TEST(Mixer, StreamSwapAndFreeHandPlaybacksBack) {
 
 TEST(Mixer, StopPositionalVoicesLeavesTheOthers) {
     AudioServer audio;
-    const VoiceId flat = audio.create_voice(), placed = audio.create_voice();
-    for (VoiceId v : {flat, placed}) {
-        audio.voice_set_stream(v, tone(440.0f, 1.0));
-        audio.voice_play(v);
-    }
+    const VoiceId flat = play_tone(audio, 440.0f, 0.5f), placed = play_tone(audio, 440.0f, 0.5f);
     audio.voice_set_positional(placed, true);
     audio.stop_positional_voices();
     EXPECT_TRUE(audio.voice_is_playing(flat));
@@ -241,11 +237,7 @@ TEST(Mixer, StopPositionalVoicesLeavesTheOthers) {
 
 TEST(Mixer, AFrameWithMoreCommandsThanTheQueueHoldsLosesNone) {
     AudioServer audio;
-    const VoiceId a = audio.create_voice(), b = audio.create_voice();
-    for (VoiceId v : {a, b}) {
-        audio.voice_set_stream(v, tone(440.0f, 1.0));
-        audio.voice_play(v);
-    }
+    const VoiceId a = play_tone(audio, 440.0f, 0.5f), b = play_tone(audio, 440.0f, 0.5f);
     // Alternating voices cannot be merged: well over the queue's 8192 places in one frame.
     for (int i = 0; i < 12000; ++i) {
         audio.voice_set_volume_db(a, i % 2 ? -6.0206f : 0.0f);
