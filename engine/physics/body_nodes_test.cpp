@@ -106,6 +106,25 @@ TEST(PhysicsBodyNodes, ShapeNodeDisablingWaitsForTheEndOfTheFrame) {
     EXPECT_TRUE(w.down_at(3).hit);
 }
 
+TEST(PhysicsBodyNodes, BodiesAndShapesAddedSwitchedOffAreNeverSeen) {
+    World w;
+    w.frames(1);
+    auto hidden = std::make_unique<StaticBody3D>("Hidden");
+    hidden->set_position({10, 0, 0});
+    hidden->set_collision_enabled(false);
+    hidden->add_child(std::make_unique<CollisionShape3D>(ShapeDesc::box({0.5f, 1, 0.5f})));
+    w.main->add_child(std::move(hidden));
+    auto ghost = std::make_unique<StaticBody3D>("Ghost");
+    ghost->set_position({12, 0, 0});
+    ghost->add_child(std::make_unique<CollisionShape3D>(ShapeDesc::box({0.5f, 1, 0.5f})))->set_disabled(true);
+    w.main->add_child(std::move(ghost));
+    EXPECT_NEAR(w.down_at(10).position.y, 0.0f, 1e-3f);  // the floor under them, in this frame too
+    EXPECT_NEAR(w.down_at(12).position.y, 0.0f, 1e-3f);
+    w.frames(1);
+    EXPECT_NEAR(w.down_at(10).position.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(w.down_at(12).position.y, 0.0f, 1e-3f);
+}
+
 TEST(PhysicsBodyNodes, AnimatableNodeMovedEachStepCarriesTheCharacter) {
     World w;
     auto* lift = w.main->add_child(std::make_unique<AnimatableBody3D>("Lift"));

@@ -126,9 +126,12 @@ void CollisionObject3D::_on_tree_attach() {
     _space = space;
     _pushed = get_global_transform();
     _scale = scale_of(_pushed.basis);
-    _body = space->world.create_body(
-        {.type = _type, .transform = _pushed, .layer = _layer, .mask = _mask, .owner = get_instance_id()});
-    if (!_enabled) set_collision_enabled(false);
+    _body = space->world.create_body({.type = _type,
+                                      .transform = _pushed,
+                                      .layer = _layer,
+                                      .mask = _mask,
+                                      .owner = get_instance_id(),
+                                      .collision_enabled = _enabled});
     space->_bodies.push_back(this);
     _apply_exceptions();
 }
@@ -149,8 +152,7 @@ void CollisionObject3D::_attach_shape(CollisionShape3D* shape) {
     _shapes.push_back(shape);
     sync_transform();  // a body placed after it entered the tree is seen there by the next query
     if (PhysicsWorld* w = get_world()) {
-        w->add_shape(_body, shape->_shape, _shape_local(shape));
-        if (shape->_disabled) shape->set_disabled(true);
+        w->add_shape(_body, shape->_shape, _shape_local(shape), shape->_disabled);
     }
 }
 

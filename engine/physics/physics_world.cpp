@@ -462,7 +462,7 @@ BodyId PhysicsWorld::create_body(const BodyDesc& desc) {
     b.layer = desc.layer;
     b.mask = desc.mask;
     b.owner = desc.owner;
-    b.enabled = b.pending_enabled = true;
+    b.enabled = b.pending_enabled = desc.collision_enabled;
     b.moved = false;
     ++w.body_count;
     return {slot, b.generation};
@@ -592,12 +592,13 @@ void PhysicsWorld::set_step_callback(BodyId id, std::function<void(double)> call
     }
 }
 
-int PhysicsWorld::add_shape(BodyId id, const ShapeDesc& shape, const Transform3D& local) {
+int PhysicsWorld::add_shape(BodyId id, const ShapeDesc& shape, const Transform3D& local, bool disabled) {
     Impl& w = *_impl;
     BodySlot* b = w.get(id);
     if (!b) return -1;
     const int index = int(b->shapes.size());
     b->shapes.push_back(std::make_unique<ShapeSlot>());
+    b->shapes.back()->disabled = b->shapes.back()->pending_disabled = disabled;
     if (!replace_shape(id, index, shape, local)) b->shapes.back()->local = finite(local) ? sanitized(local) : Transform3D{};
     return index;
 }

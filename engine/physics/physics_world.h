@@ -19,6 +19,7 @@ struct BodyDesc {
     uint32_t layer = 1;  // the layers this body is on
     uint32_t mask = 1;   // the layers this body collides with when it moves
     ObjectId owner{};    // handed back in query results (the node that owns the body)
+    bool collision_enabled = true;  // applied at once for a new body
 };
 
 class PhysicsWorld {
@@ -69,8 +70,8 @@ public:
     // ---- Shapes (kept in the order added; the index names a shape in its body) ----
     // A local transform's basis may carry a scale: it scales the shape (uniform scale for spheres and
     // capsules). A body's own transform is rigid; scale in it is dropped.
-    // Returns the shape's index, or -1 when the body is not valid.
-    int add_shape(BodyId body, const ShapeDesc& shape, const Transform3D& local = {});
+    // Returns the shape's index, or -1 when the body is not valid. `disabled` applies at once.
+    int add_shape(BodyId body, const ShapeDesc& shape, const Transform3D& local = {}, bool disabled = false);
     // Puts a different shape in an existing slot (e.g. swapping a character's capsules).
     bool replace_shape(BodyId body, int index, const ShapeDesc& shape, const Transform3D& local);
     // Takes a shape out at once; the shapes after it move down one index.
