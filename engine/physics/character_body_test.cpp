@@ -252,6 +252,40 @@ TEST(CharacterBodyWall, AMeshMovedIntoTheCapsulePushesItOutOfTheSideItCameFrom) 
     }
 }
 
+TEST(CharacterBodyWall, AJumpIntoACeilingStopsRisingAndReportsIt) {
+    Stage s;
+    add_box(s.world, {0, 2.5f, 0}, {3, 0.25f, 3});  // underside at 2.25 m: 0.45 m above the head
+    s.c.velocity = {1, 5, 0};
+    s.c.move_and_slide(DT);
+    bool touched = false;
+    for (int i = 0; i < 30 && !touched; ++i) {
+        s.c.velocity.y -= DEFAULT_GRAVITY * float(DT);
+        s.c.move_and_slide(DT);
+        touched = s.c.is_on_ceiling();
+    }
+    ASSERT_TRUE(touched);
+    EXPECT_LE(s.c.velocity.y, 1e-4f);                      // the rise is gone ...
+    EXPECT_NEAR(s.c.velocity.x, 1.0f, 1e-4f);              // ... the run is kept
+    EXPECT_LE(s.c.get_position().y + CAPSULE_HEIGHT, 2.25f);
+    EXPECT_FALSE(s.c.is_on_wall());
+}
+
+TEST(CharacterBodyModes, StepStatisticsCountMovingBodiesAndContacts) {
+    Stage s;
+    const BodyId lift = add_box(s.world, {5, 0, 0}, {1, 0.2f, 1}, BodyType::KINEMATIC);
+    s.world.set_step_callback(s.body, [&](double dt) {
+        s.c.velocity = {0, 0, 0};
+        s.c.move_and_slide(dt);
+        s.world.set_body_transform(lift, at({5, 0.1f, 0}));
+    });
+    s.world.step(DT);
+    const PhysicsStats st = s.world.get_stats();
+    EXPECT_EQ(st.objects, 3);
+    EXPECT_EQ(st.active_bodies, 2);  // the character and the lift
+    EXPECT_GE(st.pairs, 1);          // the character touched its floor
+    EXPECT_EQ(st.steps, 1);
+}
+
 TEST(CharacterBodyModes, FloatingModeHasNoFloorAndSlidesOnWalls) {
     Stage s;
     s.c.set_settings({.motion_mode = MotionMode::FLOATING});
