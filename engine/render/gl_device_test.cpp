@@ -12,6 +12,7 @@
 #include "engine/render/multimesh_instance_3d.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
+#include "engine/render/render_test_scene.h"
 #include "engine/render/shader.h"
 #include "engine/render/shader_globals.h"
 #include "engine/scene/scene_tree.h"
@@ -247,6 +248,27 @@ TEST_F(GlSceneTest, BrokenShaderDrawsNothingAndLogsOnce) {
     frame();
     EXPECT_EQ(log.count(LogLevel::Error, "broken"), 1u);
     EXPECT_EQ(renderer.get_stats().objects, 0u);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(GlSceneTest, TestSceneCompilesEveryProgramAndDraws) {
+    LogCapture log;
+    world->add_child(std::make_unique<RenderTestScene>(&renderer));
+    Image img;
+    for (int i = 0; i < 3; ++i) img = frame();
+    EXPECT_EQ(log.count(LogLevel::Error), 0u);
+    EXPECT_GT(renderer.get_stats().objects, 8u);
+    // Something other than the background colour fills the middle of the view.
+    const Color mid = mean_at(img, {W / 2.0f, H * 0.7f});
+    const Color bg = renderer.environment.background;
+    EXPECT_GT(std::abs(mid.r - bg.r) + std::abs(mid.g - bg.g) + std::abs(mid.b - bg.b), 0.02f);
+    if (const char* keep = std::getenv("BF_KEEP_CAPTURES"))
+        img.save_png((std::filesystem::path(keep) / "render_test_scene.png").string());
 }
 
 }  // namespace
