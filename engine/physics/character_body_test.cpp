@@ -49,25 +49,41 @@ BodyId add_ramp(PhysicsWorld& w, float angle) {
     return add_box(w, centre, {len * 0.5f, 0.5f, 3}, BodyType::STATIC, 1, rot_z(angle));
 }
 
+// The same ramp as a two-sided triangle mesh (a bridge ramp), one quad 6 m wide.
+BodyId add_mesh_ramp(PhysicsWorld& w, float angle) {
+    const Vector3 along(std::cos(angle), std::sin(angle), 0);
+    const Vector3 a(1, 0, -3), b(1, 0, 3), c = b + along * 30.0f, d = a + along * 30.0f;
+    const BodyId body = w.create_body({});
+    w.add_shape(body, ShapeDesc::trimesh({a, b, c, a, c, d}, true));
+    return body;
+}
+
 TEST(CharacterBodyFloor, ClimbsTheSteepestFloorAndStopsAtASteeperSlope) {
     struct Row {
         float angle_deg;
         bool climbs;
+        bool mesh;
     };
-    for (const Row r : {Row{30, true}, Row{45, true}, Row{55, false}, Row{70, false}}) {
+    const Row rows[] = {{30, true, false}, {45, true, false}, {55, false, false}, {70, false, false},
+                        {45, true, true},  {55, false, true}};
+    for (const Row r : rows) {
         Stage s;
-        add_ramp(s.world, r.angle_deg * DEG);
+        if (r.mesh) {
+            add_mesh_ramp(s.world, r.angle_deg * DEG);
+        } else {
+            add_ramp(s.world, r.angle_deg * DEG);
+        }
         walk(s.c, {3, 0, 0}, 150);
         const Vector3 p = s.c.get_position();
         EXPECT_TRUE(finite(p));
         if (r.climbs) {
-            EXPECT_GT(p.y, 1.5f) << r.angle_deg;
-            EXPECT_TRUE(s.c.is_on_floor()) << r.angle_deg;
-            EXPECT_NEAR(s.c.get_floor_angle(), r.angle_deg * DEG, 0.02f) << r.angle_deg;
+            EXPECT_GT(p.y, 1.5f) << r.angle_deg << " mesh " << r.mesh;
+            EXPECT_TRUE(s.c.is_on_floor()) << r.angle_deg << " mesh " << r.mesh;
+            EXPECT_NEAR(s.c.get_floor_angle(), r.angle_deg * DEG, 0.02f) << r.angle_deg << " mesh " << r.mesh;
         } else {
-            EXPECT_LT(p.y, 0.35f) << r.angle_deg;  // at most the capsule's rounded foot rides up
-            EXPECT_LT(p.x, 1.3f) << r.angle_deg;
-            EXPECT_TRUE(s.c.is_on_wall()) << r.angle_deg;
+            EXPECT_LT(p.y, 0.35f) << r.angle_deg << " mesh " << r.mesh;  // at most the rounded foot rides up
+            EXPECT_LT(p.x, 1.3f) << r.angle_deg << " mesh " << r.mesh;
+            EXPECT_TRUE(s.c.is_on_wall()) << r.angle_deg << " mesh " << r.mesh;
         }
     }
 }
