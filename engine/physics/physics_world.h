@@ -81,8 +81,8 @@ public:
     // Deferred to the next flush, like set_collision_enabled.
     void set_shape_disabled(BodyId body, int index, bool disabled);
 
-    // Applies pending enable/disable changes. The frame loop calls it at the end of each frame;
-    // step() calls it at the end of each step.
+    // Applies pending enable/disable changes. PhysicsSpace calls it at the end of a frame in which
+    // changes were asked; step() calls it at the end of each step.
     void flush();
 
     // One fixed step: remembers every body's transform as the previous one, runs the step
