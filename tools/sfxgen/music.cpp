@@ -19,9 +19,10 @@ Buffer _pluck(Rng& rng, double freq, double seconds, double brightness) {
     Buffer out(samples(seconds), 0.0f);
     size_t period = std::max<size_t>(2, size_t(SAMPLE_RATE / freq + 0.5));
     std::vector<float> line(period);
-    OnePole lp;
-    lp.set_cutoff(brightness);
-    for (float& x : line) x = lp.process(rng.white());
+    Biquad lp1, lp2;
+    lp1.lowpass(brightness);
+    lp2.lowpass(brightness);
+    for (float& x : line) x = lp2.process(lp1.process(rng.white()));
     size_t pos = 0;
     float prev = 0.0f;
     for (size_t i = 0; i < out.size(); ++i) {

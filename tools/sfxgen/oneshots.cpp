@@ -284,7 +284,8 @@ Sound thunder(Rng& rng, double s, int variant) {
         double at = (close ? 0.15 : 0.3) + rng.range(0.0, s * 0.55);
         double len = std::min(s - at, rng.range(1.0, 2.5));
         if (len <= 0.1) continue;
-        Buffer roll = rumble(rng, len, close ? 260.0 : 160.0, [=](double t) { return env_ad(t, len * 0.2, len * 0.3); }, true);
+        // Phone speakers hardly reach below 200 Hz: the rolls keep body up to a few hundred Hz.
+        Buffer roll = rumble(rng, len, close ? 700.0 : 420.0, [=](double t) { return env_ad(t, len * 0.2, len * 0.3); }, true);
         fade(roll, 0.0, len * 0.3);
         mix_into(b, roll, long(samples(at)), rng.range(0.5, 1.0));
     }
@@ -531,7 +532,7 @@ Sound ui_boon(Rng&, double s, int) {
         double at = k * 0.08;
         double len = s - at;
         Buffer bell = fm_tone(len, constant(NOTES[k]), 3.5, [=](double t) { return 1.5 * std::exp(-t / 0.15); },
-                              [=](double t) { return env_ad(t, 0.002, len * 0.35); });
+                              [=](double t) { return env_ad(t, 0.002, len * 0.22); });
         mix_into(b, bell, long(samples(at)), 0.6);
     }
     return mono(b, -6.0);
