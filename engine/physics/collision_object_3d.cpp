@@ -14,6 +14,11 @@ CollisionObject3D::CollisionObject3D(BodyType type, std::string name) : Node3D(s
 }
 
 CollisionObject3D::~CollisionObject3D() {
+    // Normally the body left with the tree; a node destroyed without leaving must not stay listed.
+    if (PhysicsSpace* space = _space.get()) {
+        std::erase(space->_bodies, this);
+        space->world.free_body(_body);
+    }
     for (CollisionShape3D* s : _shapes) {
         s->_body = nullptr;
         s->_index = -1;
