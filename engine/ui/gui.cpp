@@ -1,0 +1,348 @@
+#include "engine/ui/gui.h"
+
+#include <algorithm>
+
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/canvas_layer.h"
+
+namespace engine {
+
+namespace {
+
+// The event moved into a control's local space (positions only; relative motion is scaled too).
+InputEvent localised(const InputEvent& e, const Control& c, float content_scale) {
+    InputEvent l = e;
+    const Transform2D inv = c.get_global_transform().affine_inverse();
+    l.position = inv.xform(e.position / content_scale);
+    l.relative = inv.basis_xform(e.relative / content_scale);
+    return l;
+}
+
+InputEvent as_left_mouse(const InputEvent& touch) {
+    InputEvent m = touch;
+    if (touch.type == InputType::TouchPress) {
+        m.type = InputType::MouseButton;
+        m.button = MouseButton::Left;
+    } else {
+        m.type = InputType::MouseMotion;
+        m.button = MouseButton::Left;  // held: the motion's button mask
+    }
+    return m;
+}
+
+bool is_pointer(const InputEvent& e) {
+    return e.type == InputType::MouseButton || e.type == InputType::MouseMotion || e.type == InputType::MouseWheel ||
+           e.type == InputType::TouchPress || e.type == InputType::TouchDrag;
+}
+
+}  // namespace
+
+Gui::Gui() { set_name("Gui"); }
+
+Gui::~Gui() {
+    _node_added.disconnect();
+}
+
+void Gui::_on_tree_attach() {
+    SceneTree* tree = get_tree();
+    tree->gui_input_hook = [this](const InputEvent& e) {
+        if (handle_input(e)) get_tree()->set_input_as_handled();
+    };
+    _node_added = tree->node_added.connect(*this, [this](Node* n) {
+        if (auto* c = dynamic_cast<Control*>(n)) control_added.emit(c);
+    });
+}
+
+void Gui::_on_tree_detach() {
+    if (SceneTree* tree = get_tree()) tree->gui_input_hook = nullptr;
+    _node_added.disconnect();
+}
+
+void Gui::set_window_size(Vector2i px) {
+    _window = glm::max(px, Vector2i(1, 1));
+    _content_scale = static_cast<float>(_window.y) / BASE_HEIGHT;
+    _viewport = {static_cast<float>(_window.x) / _content_scale, BASE_HEIGHT};
+    _note_min_size_change();
+}
+
+Control* Gui::get_pressed_control(int pointer) const {
+    auto it = _captured.find(pointer);
+    return it == _captured.end() ? nullptr : it->second.get();
+}
+
+// ---- Collecting the top-level controls ----
+
+void Gui::_collect(Node* n, const CanvasLayer* layer, int layer_index, size_t& order) {
+    for (int i = 0; i < n->get_child_count(); ++i) {
+        Node* ch = n->get_child(i);
+        const CanvasLayer* l = layer;
+        int li = layer_index;
+        if (const auto* cl = dynamic_cast<const CanvasLayer*>(ch)) {
+            l = cl;
+            li = cl->layer;
+        }
+        if (auto* c = dynamic_cast<Control*>(ch); c && !dynamic_cast<Control*>(n)) {
+            _tops.push_back({c, l, li, order++});
+        }
+        _collect(ch, l, li, order);
+    }
+}
+
+void Gui::_collect_tops() {
+    _tops.clear();
+    if (!get_tree()) return;
+    size_t order = 0;
+    _collect(get_tree()->get_root(), nullptr, 0, order);
+    std::stable_sort(_tops.begin(), _tops.end(), [](const Top& a, const Top& b) { return a.layer_index < b.layer_index; });
+}
+
+std::vector<Control*> Gui::get_top_controls() {
+    _collect_tops();
+    std::vector<Control*> out;
+    for (const Top& t : _tops) out.push_back(t.control);
+    return out;
+}
+
+std::vector<Control*> Gui::get_controls_under(Node* root) {
+    std::vector<Control*> out;
+    if (!root) return out;
+    std::vector<Node*> stack{root};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (auto* c = dynamic_cast<Control*>(n); c && n != root) out.push_back(c);
+        for (int i = n->get_child_count() - 1; i >= 0; --i) stack.push_back(n->get_child(i));
+    }
+    return out;
+}
+
+// ---- Layout ----
+
+void Gui::_layout_tree(Control* c) {
+    c->_layout_children();
+    const bool container = c->_is_container();
+    for (int i = 0; i < c->get_child_count(); ++i) {
+        auto* cc = dynamic_cast<Control*>(c->get_child(i));
+        if (!cc || !cc->is_visible()) continue;
+        if (!container) cc->_layout_from_anchors(c->get_size());
+        _layout_tree(cc);
+    }
+}
+
+void Gui::update_layout() {
+    _collect_tops();
+    for (int pass = 0; pass < MAX_LAYOUT_PASSES; ++pass) {
+        const uint64_t before = _min_generation;
+        for (const Top& t : _tops) {
+            if (!t.control->is_visible()) continue;
+            t.control->_layout_from_anchors(_viewport);
+            _layout_tree(t.control);
+        }
+        if (_min_generation == before) break;
+    }
+}
+
+// ---- Drawing ----
+
+void Gui::_draw_tree(Control* c, CanvasDrawList& out, const Transform2D& base, const Color& mod, const Rect2* clip) {
+    if (!c->is_visible()) return;
+    if (c->is_redraw_queued()) c->_redraw_now();
+    const Transform2D xf = base * c->get_global_transform();
+    const Color m = color_mul(mod, c->modulate);
+    out.append(c->get_canvas(), xf, color_mul(m, c->self_modulate), clip);
+    Rect2 own_clip;
+    const Rect2* child_clip = clip;
+    if (c->clip_contents) {
+        const Vector2 a = xf.xform({0, 0});
+        const Vector2 b = xf.xform(c->get_size());
+        own_clip = Rect2(glm::min(a, b), glm::abs(b - a));
+        if (clip) own_clip = own_clip.intersection(*clip);
+        child_clip = &own_clip;
+    }
+    for (int i = 0; i < c->get_child_count(); ++i) {
+        if (auto* cc = dynamic_cast<Control*>(c->get_child(i))) _draw_tree(cc, out, base, m, child_clip);
+    }
+}
+
+void Gui::build_draw_list(CanvasDrawList& out) {
+    update_layout();
+    out.clear();
+    const Transform2D base = Transform2D::scaling(Vector2(_content_scale));
+    for (const Top& t : _tops) {
+        if (t.layer && !t.layer->visible) continue;
+        _draw_tree(t.control, out, base, Color(1, 1, 1, 1), nullptr);
+    }
+}
+
+// ---- Hit testing ----
+
+Control* Gui::_hit(Control* c, Vector2 point) {
+    if (!c->is_visible()) return nullptr;
+    const Vector2 local = c->get_local_point(point);
+    if (c->clip_contents && !c->has_point(local)) return nullptr;
+    for (int i = c->get_child_count() - 1; i >= 0; --i) {
+        if (auto* cc = dynamic_cast<Control*>(c->get_child(i))) {
+            if (Control* h = _hit(cc, point)) return h;
+        }
+    }
+    if (c->mouse_filter != MouseFilter::Ignore && c->can_process() && c->has_point(local)) return c;
+    return nullptr;
+}
+
+Control* Gui::_find_at(Vector2 p) {
+    for (auto it = _tops.rbegin(); it != _tops.rend(); ++it) {
+        if (it->layer && !it->layer->visible) continue;
+        if (Control* h = _hit(it->control, p)) return h;
+    }
+    return nullptr;
+}
+
+std::vector<Control*> Gui::get_controls_at(Vector2 window_px) {
+    update_layout();
+    std::vector<Control*> out;
+    const Vector2 p = window_px / _content_scale;
+    for (Control* c = _find_at(p); c; c = c->_parent_control()) {
+        if (c->mouse_filter == MouseFilter::Ignore || !c->can_process() || !c->has_point(c->get_local_point(p))) continue;
+        out.push_back(c);
+        if (c->mouse_filter == MouseFilter::Stop) break;
+    }
+    return out;
+}
+
+// ---- Input ----
+
+bool Gui::_send(Control* c, const InputEvent& e) {
+    _accepted = false;
+    const InputEvent local = localised(e, *c, _content_scale);
+    const NodeRef<Control> ref(c);
+    c->_gui_input(local);
+    if (ref.get()) c->gui_input.emit(local);
+    return ref.get() != nullptr;
+}
+
+Control* Gui::_deliver(Control* target, const InputEvent& e) {
+    for (Control* c = target; c; c = c->_parent_control()) {
+        if (c->mouse_filter == MouseFilter::Ignore || !c->can_process()) continue;
+        if (!_send(c, e)) return nullptr;  // freed by its own handler
+        if (_accepted || c->mouse_filter == MouseFilter::Stop) return c;
+    }
+    return nullptr;
+}
+
+void Gui::_update_hover(Vector2 window_px) {
+    Control* now = _find_at(window_px / _content_scale);
+    Control* before = _hovered.get();
+    if (now == before) return;
+    if (before) before->_set_hover(false);
+    if (now) now->_set_hover(true);
+    _hovered = now;
+}
+
+bool Gui::_pointer_press(int pointer, const InputEvent& e) {
+    Control* hit = _find_at(e.position / _content_scale);
+    if (!hit) return false;
+    Control* taker = _deliver(hit, e);
+    if (!taker) return false;
+    _captured[pointer] = taker;
+    if (taker->_wants_keyboard()) {
+        _focus = taker;
+    } else if (_focus.get() && _focus.get() != taker) {
+        _focus = nullptr;
+    }
+    return true;
+}
+
+bool Gui::_pointer_release(int pointer, const InputEvent& e) {
+    auto it = _captured.find(pointer);
+    if (it != _captured.end()) {
+        Control* c = it->second.get();
+        _captured.erase(it);
+        // The release goes to the control that took the press, wherever it happens.
+        if (c && c->can_process()) _send(c, e);
+        return true;
+    }
+    Control* hit = _find_at(e.position / _content_scale);
+    return hit && _deliver(hit, e);
+}
+
+bool Gui::_pointer_motion(int pointer, const InputEvent& e) {
+    auto it = _captured.find(pointer);
+    if (it != _captured.end()) {
+        if (Control* c = it->second.get(); c && c->can_process()) _send(c, e);
+        return true;
+    }
+    // Hover only: motions over widgets still reach the later stages (camera look).
+    Control* hit = _find_at(e.position / _content_scale);
+    if (hit) _deliver(hit, e);
+    return false;
+}
+
+bool Gui::handle_input(const InputEvent& e) {
+    update_layout();
+    if (is_pointer(e) && e.type != InputType::TouchDrag && e.type != InputType::TouchPress && !e.emulated) {
+        _update_hover(e.position);
+    }
+    switch (e.type) {
+        case InputType::Key: {
+            Control* f = _focus.get();
+            if (!f || !f->can_process() || !f->is_visible_in_tree()) return false;
+            _accepted = false;
+            const NodeRef<Control> ref(f);
+            f->_gui_input(e);
+            if (ref.get()) f->gui_input.emit(e);
+            return _accepted;
+        }
+        case InputType::TouchPress: {
+            const InputEvent m = as_left_mouse(e);
+            if (e.pressed) {
+                _touch_down[e.index] = e.position;
+                if (e.index == 0) _update_hover(e.position);
+                return _pointer_press(e.index, m);
+            }
+            _touch_down.erase(e.index);
+            const bool took = _pointer_release(e.index, m);
+            if (e.index == 0 && _hovered.get()) {
+                _hovered.get()->_set_hover(false);
+                _hovered = nullptr;
+            }
+            return took;
+        }
+        case InputType::TouchDrag: return _pointer_motion(e.index, as_left_mouse(e));
+        case InputType::MouseButton: {
+            // The mouse the platform made from a touch: the touch itself already went through.
+            if (e.emulated) return _captured.count(0) > 0 || _find_at(e.position / _content_scale) != nullptr;
+            if (e.button != MouseButton::Left) {
+                if (!e.pressed) return _pointer_release(-2 - static_cast<int>(e.button), e);
+                return _pointer_press(-2 - static_cast<int>(e.button), e);
+            }
+            if (e.pressed) {
+                for (const auto& [index, at] : _touch_down) {
+                    if (glm::length(at - e.position) <= SAME_POINT_PX) {
+                        _captured.erase(-100 - index);
+                        _captured[-100 - index] = get_pressed_control(index);
+                        return true;  // the same physical touch
+                    }
+                }
+                return _pointer_press(-1, e);
+            }
+            for (auto it = _captured.begin(); it != _captured.end(); ++it) {
+                if (it->first <= -100) {
+                    // The release of a swallowed pair: swallowed too.
+                    _captured.erase(it);
+                    return true;
+                }
+            }
+            return _pointer_release(-1, e);
+        }
+        case InputType::MouseMotion:
+            if (e.emulated) return _captured.count(0) > 0;
+            return _pointer_motion(-1, e);
+        case InputType::MouseWheel: {
+            Control* hit = _find_at(e.position / _content_scale);
+            return hit && _deliver(hit, e);
+        }
+    }
+    return false;
+}
+
+}  // namespace engine
