@@ -36,6 +36,7 @@ constexpr int MAX_BONES = 256;
 constexpr int FIRST_USER_TEXTURE_UNIT = 8;
 constexpr int SHADOW_TEXTURE_UNIT = 7;
 constexpr uint64_t GC_AFTER_FRAMES = 600;
+constexpr size_t INSTANCE_STRIDE = 80;  // three transform rows, colour, custom: 20 floats
 
 enum Attr : GLuint {
     A_POSITION = 0,
@@ -217,18 +218,14 @@ private:
     void _shadow_pass(const RenderList& list);
     void _reset_constant_attributes();
     void _collect_garbage();
+    void _free_mesh(GlMesh& m);
     void _set_cull(int mode);
     void _set_blend(int mode);
     void _set_depth(bool test, bool write);
 };
 
 GlDevice::~GlDevice() {
-    for (auto& [k, m] : _meshes)
-        for (GlSurface& s : m.surfaces) {
-            glDeleteVertexArrays(1, &s.vao);
-            glDeleteBuffers(1, &s.vbo);
-            glDeleteBuffers(1, &s.ibo);
-        }
+    for (auto& [k, m] : _meshes) _free_mesh(m);
     for (auto& [k, t] : _textures) glDeleteTextures(1, &t.id);
     for (auto& [k, i] : _instances) glDeleteBuffers(1, &i.vbo);
     for (auto& [k, p] : _programs)
@@ -411,12 +408,7 @@ const GlSurface* GlDevice::_mesh_surface(const Mesh& mesh, int surface) {
     GlMesh& gm = _meshes[mesh.rid()];
     gm.last_used = _frame;
     if (gm.version != mesh.version()) {
-        for (GlSurface& s : gm.surfaces) {
-            glDeleteVertexArrays(1, &s.vao);
-            glDeleteBuffers(1, &s.vbo);
-            glDeleteBuffers(1, &s.ibo);
-            _vram_buffers -= s.bytes;
-        }
+        _free_mesh(gm);
         gm.surfaces.assign(size_t(mesh.get_surface_count()), GlSurface{});
         gm.version = mesh.version();
         for (int si = 0; si < mesh.get_surface_count(); ++si) {
@@ -550,10 +542,22 @@ GlInstances* GlDevice::_instance_buffer(const MultiMesh& mm) {
     if (g.vbo && g.version == mm.instances_version()) return &g;
     g.version = mm.instances_version();
     const int n = mm.get_instance_count();
-    _scratch.resize(size_t(n) * 20);
-    for (int i = 0; i < n; ++i) {
+    const size_t bytes = size_t(n) * INSTANCE_STRIDE;
+    int first = 0, last = -1;
+    const bool any = mm.take_dirty_range(first, last);
+    // A new or grown buffer takes every instance; otherwise only the span written since.
+    const bool whole = !g.vbo || bytes > g.capacity;
+    if (whole) {
+        first = 0;
+        last = n - 1;
+    } else if (!any) {
+        return &g;
+    }
+    const int count = last - first + 1;
+    _scratch.resize(size_t(std::max(count, 0)) * 20);
+    for (int i = first; i <= last; ++i) {
         const Transform3D& t = mm.transforms()[size_t(i)];
-        float* f = &_scratch[size_t(i) * 20];
+        float* f = &_scratch[size_t(i - first) * 20];
         for (int r = 0; r < 3; ++r) {
             f[r * 4 + 0] = t.basis[0][r];
             f[r * 4 + 1] = t.basis[1][r];
@@ -567,13 +571,13 @@ GlInstances* GlDevice::_instance_buffer(const MultiMesh& mm) {
     }
     if (!g.vbo) glGenBuffers(1, &g.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    const size_t bytes = _scratch.size() * 4;
-    if (bytes > g.capacity) {
+    if (whole) {
         _vram_buffers += bytes - g.capacity;
         g.capacity = bytes;
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), _scratch.data(), GL_DYNAMIC_DRAW);
-    } else if (bytes > 0) {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), _scratch.data());
+    } else if (count > 0) {
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(size_t(first) * INSTANCE_STRIDE), GLsizeiptr(size_t(count) * INSTANCE_STRIDE),
+                        _scratch.data());
     }
     return &g;
 }
@@ -1080,38 +1084,39 @@ void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector
     if (_frame % 120 == 0) _collect_garbage();
 }
 
+// Frees the device copies of resources not drawn for GC_AFTER_FRAMES frames.
+template <class Map, class Free>
+void drop_unused(Map& map, uint64_t frame, Free free_entry) {
+    for (auto it = map.begin(); it != map.end();) {
+        if (frame - it->second.last_used > GC_AFTER_FRAMES) {
+            free_entry(it->second);
+            it = map.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GlDevice::_free_mesh(GlMesh& m) {
+    for (GlSurface& s : m.surfaces) {
+        glDeleteVertexArrays(1, &s.vao);
+        glDeleteBuffers(1, &s.vbo);
+        glDeleteBuffers(1, &s.ibo);
+        _vram_buffers -= s.bytes;
+    }
+    m.surfaces.clear();
+}
+
 void GlDevice::_collect_garbage() {
-    for (auto it = _meshes.begin(); it != _meshes.end();) {
-        if (_frame - it->second.last_used > GC_AFTER_FRAMES) {
-            for (GlSurface& s : it->second.surfaces) {
-                glDeleteVertexArrays(1, &s.vao);
-                glDeleteBuffers(1, &s.vbo);
-                glDeleteBuffers(1, &s.ibo);
-                _vram_buffers -= s.bytes;
-            }
-            it = _meshes.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = _textures.begin(); it != _textures.end();) {
-        if (_frame - it->second.last_used > GC_AFTER_FRAMES) {
-            glDeleteTextures(1, &it->second.id);
-            _vram_textures -= it->second.bytes;
-            it = _textures.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = _instances.begin(); it != _instances.end();) {
-        if (_frame - it->second.last_used > GC_AFTER_FRAMES) {
-            glDeleteBuffers(1, &it->second.vbo);
-            _vram_buffers -= it->second.capacity;
-            it = _instances.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    drop_unused(_meshes, _frame, [this](GlMesh& m) { _free_mesh(m); });
+    drop_unused(_textures, _frame, [this](GlTexture& t) {
+        glDeleteTextures(1, &t.id);
+        _vram_textures -= t.bytes;
+    });
+    drop_unused(_instances, _frame, [this](GlInstances& i) {
+        glDeleteBuffers(1, &i.vbo);
+        _vram_buffers -= i.capacity;
+    });
 }
 
 Image GlDevice::capture() {

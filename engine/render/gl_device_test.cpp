@@ -5,6 +5,10 @@
 
 #include <filesystem>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "engine/core/log.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_device.h"
@@ -25,6 +29,12 @@ constexpr int W = 320, H = 240;
 class GlContext {
 public:
     GlContext() {
+#if defined(__SANITIZE_ADDRESS__)
+        // The GL driver keeps allocations for the life of the process and unloads its modules at
+        // exit, so the leak checker cannot tell them apart: leave leak checking to the headless
+        // tests (each test runs in its own process under CTest).
+        __lsan_disable();
+#endif
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {

@@ -9,6 +9,8 @@ void MultiMesh::set_instance_count(int count) {
     _transforms.resize(n, Transform3D());
     _colors.resize(n, Color(1, 1, 1, 1));
     _custom.resize(n, Vector4(0.0f));
+    _dirty_first = 0;
+    _dirty_last = int(n) - 1;
     _touch();
 }
 
@@ -25,18 +27,21 @@ int MultiMesh::get_drawn_instance_count() const {
 void MultiMesh::set_instance_transform(int i, const Transform3D& t) {
     if (i < 0 || i >= get_instance_count()) return;
     _transforms[size_t(i)] = t;
+    _mark(i);
     _touch();
 }
 
 void MultiMesh::set_instance_color(int i, const Color& c) {
     if (i < 0 || i >= get_instance_count()) return;
     _colors[size_t(i)] = c;
+    _mark(i);
     ++_instances_version;
 }
 
 void MultiMesh::set_instance_custom_data(int i, const Vector4& v) {
     if (i < 0 || i >= get_instance_count()) return;
     _custom[size_t(i)] = v;
+    _mark(i);
     ++_instances_version;
 }
 
@@ -50,6 +55,15 @@ Color MultiMesh::get_instance_color(int i) const {
 
 Vector4 MultiMesh::get_instance_custom_data(int i) const {
     return i >= 0 && i < get_instance_count() ? _custom[size_t(i)] : Vector4(0.0f);
+}
+
+bool MultiMesh::take_dirty_range(int& first, int& last) const {
+    if (_dirty_last < _dirty_first) return false;
+    first = _dirty_first;
+    last = std::min(_dirty_last, get_instance_count() - 1);
+    _dirty_first = 0;
+    _dirty_last = -1;
+    return last >= first;
 }
 
 void MultiMesh::set_custom_aabb(const AABB& box) {

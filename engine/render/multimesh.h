@@ -5,6 +5,7 @@
 //
 // Bounds: a fixed custom box when set, else the union of every drawn instance's transformed mesh
 // box (never the node origin; a set placed in world space at the origin would otherwise be culled).
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
 
     // Rises when instance data changes (the device re-sends the instance buffer).
     uint32_t instances_version() const { return _instances_version; }
+    // The instances written since the last call, as [first, last]; false when none. The device
+    // re-sends only that span, so a few rewrites per frame of a large set stay cheap.
+    // Reading the span resets it (the device is its one reader), hence const with mutable state.
+    bool take_dirty_range(int& first, int& last) const;
 
 private:
     std::vector<Transform3D> _transforms;
@@ -60,9 +65,20 @@ private:
     mutable uint64_t _aabb_mesh_rid = 0;
     uint32_t _instances_version = 1;
 
+    mutable int _dirty_first = 0;
+    mutable int _dirty_last = -1;
+
     void _touch() {
         _aabb_dirty = true;
         ++_instances_version;
+    }
+    void _mark(int i) {
+        if (_dirty_last < _dirty_first) {
+            _dirty_first = _dirty_last = i;
+        } else {
+            _dirty_first = std::min(_dirty_first, i);
+            _dirty_last = std::max(_dirty_last, i);
+        }
     }
 };
 

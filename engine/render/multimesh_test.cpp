@@ -71,6 +71,28 @@ TEST(MultiMesh, CustomAabbWinsAndOutOfRangeIsIgnored) {
     EXPECT_EQ(mm.get_aabb(), AABB());
 }
 
+TEST(MultiMesh, DirtyRangeCoversOnlyRewrittenInstances) {
+    MultiMesh mm;
+    mm.set_instance_count(100);
+    int first = -1, last = -1;
+    ASSERT_TRUE(mm.take_dirty_range(first, last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 99);
+    EXPECT_FALSE(mm.take_dirty_range(first, last));  // taken
+    mm.set_instance_transform(40, Transform3D());
+    mm.set_instance_color(12, Color(1, 0, 0));
+    mm.set_instance_custom_data(57, Vector4(1.0f));
+    mm.set_instance_transform(500, Transform3D());  // out of range: not marked
+    ASSERT_TRUE(mm.take_dirty_range(first, last));
+    EXPECT_EQ(first, 12);
+    EXPECT_EQ(last, 57);
+    // Shrinking the set clamps a pending span to the remaining instances.
+    mm.set_instance_transform(90, Transform3D());
+    mm.set_instance_count(50);
+    ASSERT_TRUE(mm.take_dirty_range(first, last));
+    EXPECT_EQ(last, 49);
+}
+
 TEST(MultiMesh, EmptyOrMeshlessSetHasEmptyBounds) {
     MultiMesh mm;
     mm.set_instance_count(4);
