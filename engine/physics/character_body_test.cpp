@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include "engine/core/rng.h"
+
 #include "engine/physics/physics_test_scene.h"
 
 namespace engine {
@@ -300,6 +302,36 @@ TEST(CharacterBodyModes, StepStatisticsCountMovingBodiesAndContacts) {
     EXPECT_EQ(st.active_bodies, 2);  // the character and the lift
     EXPECT_GE(st.pairs, 1);          // the character touched its floor
     EXPECT_EQ(st.steps, 1);
+}
+
+TEST(CharacterBodyModes, WanderingThroughClutterNeverEndsInsideAnything) {
+    // Seeded clutter of boxes, some tilted, and a character running about with gravity and jumps.
+    // After every move the capsule may touch things but never sink into them.
+    PhysicsWorld w;
+    add_floor(w);
+    Rng rng(11);
+    for (int i = 0; i < 120; ++i) {
+        const Vector3 c(float(rng.randf_range(-8.0, 8.0)), float(rng.randf_range(0.0, 1.5)),
+                        float(rng.randf_range(-8.0, 8.0)));
+        const Vector3 half(float(rng.randf_range(0.1, 1.0)), float(rng.randf_range(0.1, 0.8)),
+                           float(rng.randf_range(0.1, 1.0)));
+        add_box(w, c, half, BodyType::STATIC, 1, rot_z(float(rng.randf_range(-0.6, 0.6))));
+    }
+    const BodyId body = add_capsule(w, {0, 6, 0});
+    CharacterBody c(w, body);
+    std::array<Contact, 8> contacts;
+    Vector3 wish(0.0f);
+    for (int i = 0; i < 600; ++i) {
+        if (i % 40 == 0) wish = {float(rng.randf_range(-4.0, 4.0)), 0, float(rng.randf_range(-4.0, 4.0))};
+        if (i % 90 == 0 && c.is_on_floor()) c.velocity.y = 4.5f;
+        walk(c, wish, 1);
+        const Vector3 p = c.get_position();
+        ASSERT_TRUE(finite(p)) << i;
+        ASSERT_TRUE(finite(c.velocity)) << i;
+        const int n = w.collect_contacts(body, 0, at(p), {.mask = 1}, contacts);
+        for (int k = 0; k < n; ++k) ASSERT_LT(contacts[k].depth, 0.01f) << "step " << i;
+        if (std::abs(p.x) > 40 || std::abs(p.z) > 40) c.teleport({0, 6, 0});
+    }
 }
 
 TEST(CharacterBodyModes, FloatingModeHasNoFloorAndSlidesOnWalls) {
