@@ -85,17 +85,21 @@ Vector3 shape_size(const ShapeDesc& d) {
     return Vector3(0.0f);
 }
 
+// Adds the finite points to a hull; false when none was.
+bool fill_hull(btConvexHullShape& hull, const std::vector<Vector3>& points) {
+    int n = 0;
+    for (const Vector3& p : points) {
+        if (!finite(p)) continue;
+        hull.addPoint(to_bt(p), false);
+        ++n;
+    }
+    if (n > 0) hull.recalcLocalAabb();
+    return n > 0;
+}
+
 // A convex shape built on the stack for one query (no heap use except for hulls).
 using QueryShape = std::variant<std::monostate, btBoxShape, btSphereShape, btCapsuleShape, btCylinderShape,
                                 btConvexHullShape>;
-
-btConvexShape* make_query_shape_default_margin(const ShapeDesc& d, QueryShape& out);
-
-btConvexShape* make_query_shape(const ShapeDesc& d, QueryShape& out) {
-    btConvexShape* shape = make_query_shape_default_margin(d, out);
-    if (shape) thin_margin(*shape, d.kind);
-    return shape;
-}
 
 btConvexShape* make_query_shape_default_margin(const ShapeDesc& d, QueryShape& out) {
     switch (d.kind) {
@@ -107,19 +111,17 @@ btConvexShape* make_query_shape_default_margin(const ShapeDesc& d, QueryShape& o
             return &out.emplace<btCylinderShape>(btVector3(d.radius, d.height * 0.5f, d.radius));
         case ShapeKind::CONVEX: {
             auto& hull = out.emplace<btConvexHullShape>();
-            int n = 0;
-            for (const Vector3& p : d.points) {
-                if (!finite(p)) continue;
-                hull.addPoint(to_bt(p), false);
-                ++n;
-            }
-            if (n == 0) return nullptr;
-            hull.recalcLocalAabb();
-            return &hull;
+            return fill_hull(hull, d.points) ? &hull : nullptr;
         }
         case ShapeKind::TRIMESH: return nullptr;
     }
     return nullptr;
+}
+
+btConvexShape* make_query_shape(const ShapeDesc& d, QueryShape& out) {
+    btConvexShape* shape = make_query_shape_default_margin(d, out);
+    if (shape) thin_margin(*shape, d.kind);
+    return shape;
 }
 
 }  // namespace
@@ -234,16 +236,7 @@ struct PhysicsWorld::Impl {
                 break;
             case ShapeKind::CONVEX: {
                 auto hull = std::make_unique<btConvexHullShape>();
-                int n = 0;
-                for (const Vector3& p : d.points) {
-                    if (!finite(p)) continue;
-                    hull->addPoint(to_bt(p), false);
-                    ++n;
-                }
-                if (n > 0) {
-                    hull->recalcLocalAabb();
-                    s.shape = std::move(hull);
-                }
+                if (fill_hull(*hull, d.points)) s.shape = std::move(hull);
                 break;
             }
             case ShapeKind::TRIMESH: {
