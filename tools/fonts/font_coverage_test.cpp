@@ -92,6 +92,7 @@ TEST(FontFiles, FontsCarryTheCharactersTheInterfaceShows) {
     const Row ROWS[] = {
         {"Barlow-SemiBold.ttf", "ABCXYZabcxyz0123456789 –—…·×›° ŁłŒœŠšŽžĄąĘęŐőŰűȘșȚț"},
         {"Barlow-SemiBold.ttf", latin1},
+        {"Barlow-SemiBold.ttf", "Tiếng Việt: Sống sót 7 ngày trên mái nhà ĐđƠơƯư Überlebe Dächern"},
         {"BigShoulders-Black.ttf", "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 &-'."},
         {"fallback/DejaVuSans.ttf", "✕✓○▾◉→↑−›…·—"},
         {"fallback/NotoSansCJK-JP-Medium-subset.woff2", "日本語: 屋上で7日間生き延びろ 背包 、。「」ー"},

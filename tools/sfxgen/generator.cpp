@@ -96,8 +96,11 @@ bool write_wav(const std::string& path, const std::vector<Buffer>& channels) {
         bytes.push_back(uint8_t(v));
         bytes.push_back(uint8_t(v >> 8));
     };
-    auto tag = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+    auto tag = [&](const char* t) {
+        for (int k = 0; k < 4; ++k) bytes.push_back(uint8_t(t[k]));
+    };
     uint32_t data_size = frames * nch * 2;
+    bytes.reserve(44 + size_t(data_size));
     tag("RIFF");
     u32(36 + data_size);
     tag("WAVE");

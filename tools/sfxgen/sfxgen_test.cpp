@@ -268,6 +268,33 @@ TEST(SfxFiles, SeamMeasureCatchesACutLoop) {
     EXPECT_GE(caught, 3);
 }
 
+// The loop mechanism itself: a stateful filter over periodic noise, rendered by render_periodic,
+// is already in its steady state — a third period continues it sample for sample, so the seam
+// from the last sample back to the first is just another step of the filter.
+TEST(SfxLoops, PeriodicRenderIsTheSteadyState) {
+    Rng rng(7);
+    const size_t period = 4410;
+    Buffer w = periodic_white(rng, period);
+    auto run = [&](int periods) {
+        Biquad lp;
+        lp.lowpass(300.0, 2.0);
+        Buffer last(period);
+        for (int p = 0; p < periods; ++p)
+            for (size_t i = 0; i < period; ++i) last[i] = lp.process(w[i]);
+        return last;
+    };
+    Biquad lp;
+    lp.lowpass(300.0, 2.0);
+    auto loop = render_periodic(period, 1, [&](size_t i, float* out) { out[0] = lp.process(w[i]); })[0];
+    Buffer third = run(3);
+    double worst = 0.0;
+    for (size_t i = 0; i < period; ++i) worst = std::max(worst, double(std::fabs(loop[i] - third[i])));
+    EXPECT_LT(worst, 1e-5);
+    // One period alone still carries the filter's start-up and would click at the seam.
+    Buffer first = run(1);
+    EXPECT_GT(std::fabs(first[0] - third[0]) + std::fabs(first[1] - third[1]), 1e-4);
+}
+
 // ---- determinism -------------------------------------------------------------------------
 
 TEST(SfxGenerator, SameSeedGivesTheSameBytesAndVariantsDiffer) {
