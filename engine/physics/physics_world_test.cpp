@@ -49,6 +49,41 @@ TEST(PhysicsWorldBodies, ShapesKeepTheirOrderSizeAndWorldPosition) {
     EXPECT_EQ(st.shapes_by_kind[size_t(ShapeKind::CYLINDER)], 1);
 }
 
+TEST(PhysicsWorldBodies, EveryShapeKindAnswersRaysAndSweepsAtItsTop) {
+    // One body, one shape of each kind side by side, each with its top at a known height.
+    const std::vector<Vector3> tetra = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0, 0, 0.5f}, {0, 1.2f, 0}};
+    const std::vector<Vector3> quad = {{-1, 0.3f, -1}, {-1, 0.3f, 1}, {1, 0.3f, 1},
+                                       {-1, 0.3f, -1}, {1, 0.3f, 1},  {1, 0.3f, -1}};
+    struct Row {
+        ShapeDesc shape;
+        Transform3D local;
+        float top;
+    };
+    const std::vector<Row> rows = {
+        {ShapeDesc::box({0.5f, 0.5f, 0.5f}), at({0, 0.5f, 0}), 1.0f},
+        {ShapeDesc::sphere(0.4f), at({3, 0.4f, 0}), 0.8f},
+        {ShapeDesc::capsule(0.3f, 1.8f), at({6, 0.9f, 0}), 1.8f},
+        {ShapeDesc::cylinder(0.4f, 2.0f), at({9, 1.0f, 0}), 2.0f},
+        {ShapeDesc::convex(tetra), at({12, 0, 0}), 1.2f},
+        {ShapeDesc::trimesh(quad), at({15, 0, 0}), 0.3f},
+    };
+    PhysicsWorld w;
+    const BodyId body = w.create_body({});
+    for (const Row& r : rows) w.add_shape(body, r.shape, r.local);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const float x = rows[i].local.origin.x;
+        const RayHit ray = w.intersect_ray({x, 5, 0}, {x, -5, 0});
+        ASSERT_TRUE(ray.hit) << i;
+        EXPECT_EQ(ray.shape, int(i));
+        EXPECT_NEAR(ray.position.y, rows[i].top, 0.01f) << i;
+        EXPECT_NEAR(ray.normal.y, 1.0f, 0.01f) << i;
+        const SweepHit sweep = w.cast_sphere({x, 5, 0}, {x, -5, 0}, 0.1f);
+        ASSERT_TRUE(sweep.hit) << i;
+        EXPECT_NEAR(5.0f - 10.0f * sweep.unsafe_fraction, rows[i].top + 0.1f, 0.01f) << i;
+    }
+    EXPECT_EQ(w.get_stats().shapes_by_kind, (std::array<int, SHAPE_KIND_COUNT>{1, 1, 1, 1, 1, 1}));
+}
+
 TEST(PhysicsWorldBodies, StepCallbacksRunInOrderAndDieWithTheirBody) {
     PhysicsWorld w;
     std::vector<int> order;
