@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/audio/vorbis_decoder.h"
 #include "engine/core/log.h"
 
 #define STB_VORBIS_HEADER_ONLY
@@ -88,9 +89,9 @@ std::shared_ptr<AudioSample> decode_wav(std::span<const uint8_t> bytes, std::str
 
 std::shared_ptr<AudioSample> decode_ogg(std::span<const uint8_t> bytes, std::string* error) {
     if (bytes.empty() || bytes.size() > MAX_SOUND_FILE_BYTES) return fail(error, "empty or oversized Ogg data");
-    int err = 0;
-    stb_vorbis* v = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &err, nullptr);
-    if (!v) return fail(error, "not an Ogg Vorbis stream");
+    VorbisDecoder decoder;
+    if (!decoder.open(bytes)) return fail(error, "not an Ogg Vorbis stream");
+    stb_vorbis* v = decoder.get();
     const stb_vorbis_info info = stb_vorbis_get_info(v);
     const int keep = std::clamp(info.channels, 1, 2);
     std::vector<float> out;
@@ -102,7 +103,6 @@ std::shared_ptr<AudioSample> decode_ogg(std::span<const uint8_t> bytes, std::str
         if (got <= 0) break;
         out.insert(out.end(), chunk, chunk + static_cast<ptrdiff_t>(got) * keep);
     }
-    stb_vorbis_close(v);
     if (out.empty() || info.sample_rate == 0) return fail(error, "Ogg Vorbis stream holds no samples");
     return AudioSample::from_frames(std::move(out), keep, static_cast<int>(info.sample_rate));
 }

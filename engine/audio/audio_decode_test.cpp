@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -224,7 +225,16 @@ TEST(AudioDecode, DamagedOggGivesNull) {
     const std::vector<uint8_t> header_cut(file.begin(), file.begin() + 40);
     std::vector<uint8_t> garbage(4000, 0x5A);
     std::memcpy(garbage.data(), "OggS", 4);
-    for (const std::vector<uint8_t>& bad : {header_cut, garbage}) {
+    // A comment count far past the packet's end once made the decoder write outside its memory.
+    std::vector<uint8_t> huge_comments = file;
+    const uint8_t tag[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+    const auto at = std::search(huge_comments.begin(), huge_comments.end(), std::begin(tag), std::end(tag));
+    ASSERT_NE(at, huge_comments.end());
+    const size_t vendor = static_cast<size_t>(at - huge_comments.begin()) + 7;
+    const uint32_t vendor_len = huge_comments[vendor] | (huge_comments[vendor + 1] << 8);
+    const size_t count = vendor + 4 + vendor_len;
+    for (int k = 0; k < 4; ++k) huge_comments[count + k] = k == 3 ? 0x7F : 0xFF;
+    for (const std::vector<uint8_t>& bad : {header_cut, garbage, huge_comments}) {
         EXPECT_EQ(decode_ogg(bad), nullptr);
         EXPECT_EQ(AudioStreamOgg::from_bytes(bad), nullptr);
     }

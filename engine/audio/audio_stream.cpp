@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/audio/vorbis_decoder.h"
+
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
@@ -63,9 +65,8 @@ namespace {
 
 class OggPlayback final : public AudioPlayback {
 public:
-    OggPlayback(std::shared_ptr<const AudioStreamOgg> stream, stb_vorbis* v)
-        : _stream(std::move(stream)), _vorbis(v), _channels(_stream->channels()) {}
-    ~OggPlayback() override { stb_vorbis_close(_vorbis); }
+    OggPlayback(std::shared_ptr<const AudioStreamOgg> stream, std::unique_ptr<VorbisDecoder> decoder)
+        : _stream(std::move(stream)), _decoder(std::move(decoder)), _vorbis(_decoder->get()), _channels(_stream->channels()) {}
 
     int read(float* lr, int frames) override {
         int done = 0;
@@ -96,6 +97,7 @@ public:
 
 private:
     std::shared_ptr<const AudioStreamOgg> _stream;  // keeps the compressed bytes alive
+    std::unique_ptr<VorbisDecoder> _decoder;
     stb_vorbis* _vorbis;
     int _channels;
 };
@@ -115,14 +117,13 @@ std::shared_ptr<AudioStreamOgg> AudioStreamOgg::from_bytes(std::vector<uint8_t> 
         return nullptr;
     }
     int err = 0;
-    stb_vorbis* v = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &err, nullptr);
-    if (!v) {
+    VorbisDecoder probe;
+    if (!probe.open(bytes, &err)) {
         if (error) *error = "not an Ogg Vorbis stream (decoder error " + std::to_string(err) + ")";
         return nullptr;
     }
-    const stb_vorbis_info info = stb_vorbis_get_info(v);
-    const int64_t frames = stb_vorbis_stream_length_in_samples(v);
-    stb_vorbis_close(v);
+    const stb_vorbis_info info = stb_vorbis_get_info(probe.get());
+    const int64_t frames = stb_vorbis_stream_length_in_samples(probe.get());
     if (info.channels < 1 || info.sample_rate == 0 || frames <= 0) {
         if (error) *error = "Ogg Vorbis stream without channels, rate or samples";
         return nullptr;
@@ -132,10 +133,10 @@ std::shared_ptr<AudioStreamOgg> AudioStreamOgg::from_bytes(std::vector<uint8_t> 
 }
 
 std::unique_ptr<AudioPlayback> AudioStreamOgg::instantiate() const {
-    int err = 0;
-    stb_vorbis* v = stb_vorbis_open_memory(_bytes.data(), static_cast<int>(_bytes.size()), &err, nullptr);
-    if (!v) return nullptr;
-    return std::make_unique<OggPlayback>(std::static_pointer_cast<const AudioStreamOgg>(shared_from_this()), v);
+    auto decoder = std::make_unique<VorbisDecoder>();
+    if (!decoder->open(_bytes)) return nullptr;
+    return std::make_unique<OggPlayback>(std::static_pointer_cast<const AudioStreamOgg>(shared_from_this()),
+                                         std::move(decoder));
 }
 
 }  // namespace engine
