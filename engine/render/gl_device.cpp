@@ -61,11 +61,20 @@ struct GlSurface {
     bool skinned = false;
     GLenum mode = GL_TRIANGLES;
     size_t bytes = 0;
+    size_t vertex_bytes = 0;
 };
 
 struct GlMesh {
     uint32_t version = 0;
     std::vector<GlSurface> surfaces;
+    uint64_t last_used = 0;
+};
+
+struct GlMorph {
+    GlSurface surface;
+    uint64_t mesh_rid = 0;
+    uint32_t mesh_version = 0;
+    uint64_t weights_hash = 0;
     uint64_t last_used = 0;
 };
 
@@ -179,6 +188,9 @@ private:
     std::unordered_map<uint64_t, GlMesh> _meshes;
     std::unordered_map<uint64_t, GlTexture> _textures;  // key: rid * 2 + srgb
     std::unordered_map<uint64_t, GlInstances> _instances;
+    std::unordered_map<uint64_t, GlMorph> _morphs;  // key: node id and surface
+    std::vector<uint8_t> _bytes;
+    SurfaceArrays _blend_scratch;
     std::unordered_map<uint64_t, GlProgram> _programs;
     GLuint _white = 0, _normal_flat = 0;
     GLuint _globals_ubo = 0, _bones_ubo = 0;
@@ -203,6 +215,9 @@ private:
     int _depth_test = -1;
 
     const GlSurface* _mesh_surface(const Mesh& mesh, int surface);
+    const GlSurface* _morphed_surface(const MeshInstance3D& mi, int surface);
+    void _upload_surface(const SurfaceArrays& a, PrimitiveType primitive, GlSurface& s, GLenum usage);
+    void _free_surface(GlSurface& s);
     GLuint _texture(const std::shared_ptr<Texture>& tex, bool srgb);
     GlInstances* _instance_buffer(const MultiMesh& mm);
     GlProgram* _program(const Material* material, const ShaderVariant& v);
@@ -226,6 +241,7 @@ private:
 
 GlDevice::~GlDevice() {
     for (auto& [k, m] : _meshes) _free_mesh(m);
+    for (auto& [k, m] : _morphs) _free_surface(m.surface);
     for (auto& [k, t] : _textures) glDeleteTextures(1, &t.id);
     for (auto& [k, i] : _instances) glDeleteBuffers(1, &i.vbo);
     for (auto& [k, p] : _programs)
@@ -404,6 +420,90 @@ GlProgram* GlDevice::_program(const Material* material, const ShaderVariant& v) 
     return p.failed ? nullptr : &p;
 }
 
+// Interleaves the attributes present (position, normal, tangent, colour, uv, uv2, weights as
+// floats, then the bone indices as four 16-bit integers) into one buffer with its own VAO.
+void GlDevice::_upload_surface(const SurfaceArrays& a, PrimitiveType primitive, GlSurface& s, GLenum usage) {
+    if (a.positions.empty()) return;
+    const bool has_n = !a.normals.empty(), has_t = !a.tangents.empty(), has_c = !a.colors.empty();
+    const bool has_uv = !a.uvs.empty(), has_uv2 = !a.uv2s.empty(), has_skin = !a.bones.empty();
+    const int floats = 3 + (has_n ? 3 : 0) + (has_t ? 4 : 0) + (has_c ? 4 : 0) + (has_uv ? 2 : 0) + (has_uv2 ? 2 : 0) +
+                       (has_skin ? 4 : 0);
+    const size_t stride = size_t(floats) * 4 + (has_skin ? 8 : 0);
+    _bytes.resize(stride * a.positions.size());
+    for (size_t i = 0; i < a.positions.size(); ++i) {
+        uint8_t* at = &_bytes[i * stride];
+        auto put = [&at](const float* f, int n) {
+            std::memcpy(at, f, size_t(n) * 4);
+            at += n * 4;
+        };
+        put(&a.positions[i].x, 3);
+        if (has_n) put(&a.normals[i].x, 3);
+        if (has_t) put(&a.tangents[i].x, 4);
+        if (has_c) put(&a.colors[i].r, 4);
+        if (has_uv) put(&a.uvs[i].x, 2);
+        if (has_uv2) put(&a.uv2s[i].x, 2);
+        if (has_skin) {
+            put(&a.weights[i].x, 4);
+            std::memcpy(at, a.bones[i].data(), 8);
+        }
+    }
+    const bool fresh = s.vao == 0;
+    if (fresh) {
+        glGenVertexArrays(1, &s.vao);
+        glGenBuffers(1, &s.vbo);
+    }
+    glBindVertexArray(s.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+    if (!fresh && _bytes.size() == s.vertex_bytes) {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(_bytes.size()), _bytes.data());
+        glBindVertexArray(0);
+        return;  // same layout: the VAO and indices stand
+    }
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_bytes.size()), _bytes.data(), usage);
+    size_t off = 0;
+    auto attr = [&](GLuint loc, int n) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, GLsizei(stride), reinterpret_cast<void*>(off));
+        off += size_t(n) * 4;
+    };
+    attr(A_POSITION, 3);
+    if (has_n) attr(A_NORMAL, 3);
+    if (has_t) attr(A_TANGENT, 4);
+    if (has_c) attr(A_COLOR, 4);
+    if (has_uv) attr(A_UV, 2);
+    if (has_uv2) attr(A_UV2, 2);
+    if (has_skin) {
+        attr(A_WEIGHTS, 4);
+        glEnableVertexAttribArray(A_BONES);
+        glVertexAttribIPointer(A_BONES, 4, GL_UNSIGNED_SHORT, GLsizei(stride), reinterpret_cast<void*>(off));
+    }
+    _vram_buffers -= s.bytes;
+    s.vertex_bytes = _bytes.size();
+    s.bytes = _bytes.size();
+    if (!a.indices.empty()) {
+        if (!s.ibo) glGenBuffers(1, &s.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(a.indices.size() * 4), a.indices.data(), GL_STATIC_DRAW);
+        s.bytes += a.indices.size() * 4;
+        s.indexed = true;
+        s.count = GLsizei(a.indices.size());
+    } else {
+        s.count = GLsizei(a.positions.size());
+    }
+    s.skinned = has_skin;
+    s.mode = primitive == PrimitiveType::Lines ? GL_LINES : primitive == PrimitiveType::Points ? GL_POINTS : GL_TRIANGLES;
+    glBindVertexArray(0);
+    _vram_buffers += s.bytes;
+}
+
+void GlDevice::_free_surface(GlSurface& s) {
+    glDeleteVertexArrays(1, &s.vao);
+    glDeleteBuffers(1, &s.vbo);
+    glDeleteBuffers(1, &s.ibo);
+    _vram_buffers -= s.bytes;
+    s = GlSurface{};
+}
+
 const GlSurface* GlDevice::_mesh_surface(const Mesh& mesh, int surface) {
     GlMesh& gm = _meshes[mesh.rid()];
     gm.last_used = _frame;
@@ -413,78 +513,37 @@ const GlSurface* GlDevice::_mesh_surface(const Mesh& mesh, int surface) {
         gm.version = mesh.version();
         for (int si = 0; si < mesh.get_surface_count(); ++si) {
             const Surface& src = mesh.surface(si);
-            const SurfaceArrays& a = src.arrays;
-            GlSurface& s = gm.surfaces[size_t(si)];
-            if (a.positions.empty()) continue;
-            // Interleave the attributes present: position, normal, tangent, colour, uv, uv2, weights
-            // as floats, then the bone indices as four 16-bit integers.
-            const bool has_n = !a.normals.empty(), has_t = !a.tangents.empty(), has_c = !a.colors.empty();
-            const bool has_uv = !a.uvs.empty(), has_uv2 = !a.uv2s.empty(), has_skin = !a.bones.empty();
-            const int floats = 3 + (has_n ? 3 : 0) + (has_t ? 4 : 0) + (has_c ? 4 : 0) + (has_uv ? 2 : 0) +
-                               (has_uv2 ? 2 : 0) + (has_skin ? 4 : 0);
-            const size_t stride = size_t(floats) * 4 + (has_skin ? 8 : 0);
-            std::vector<uint8_t> data(stride * a.positions.size());
-            for (size_t i = 0; i < a.positions.size(); ++i) {
-                uint8_t* at = &data[i * stride];
-                auto put = [&at](const float* f, int n) {
-                    std::memcpy(at, f, size_t(n) * 4);
-                    at += n * 4;
-                };
-                put(&a.positions[i].x, 3);
-                if (has_n) put(&a.normals[i].x, 3);
-                if (has_t) put(&a.tangents[i].x, 4);
-                if (has_c) put(&a.colors[i].r, 4);
-                if (has_uv) put(&a.uvs[i].x, 2);
-                if (has_uv2) put(&a.uv2s[i].x, 2);
-                if (has_skin) {
-                    put(&a.weights[i].x, 4);
-                    std::memcpy(at, a.bones[i].data(), 8);
-                }
-            }
-            glGenVertexArrays(1, &s.vao);
-            glBindVertexArray(s.vao);
-            glGenBuffers(1, &s.vbo);
-            glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size()), data.data(), GL_STATIC_DRAW);
-            size_t off = 0;
-            auto attr = [&](GLuint loc, int n) {
-                glEnableVertexAttribArray(loc);
-                glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, GLsizei(stride), reinterpret_cast<void*>(off));
-                off += size_t(n) * 4;
-            };
-            attr(A_POSITION, 3);
-            if (has_n) attr(A_NORMAL, 3);
-            if (has_t) attr(A_TANGENT, 4);
-            if (has_c) attr(A_COLOR, 4);
-            if (has_uv) attr(A_UV, 2);
-            if (has_uv2) attr(A_UV2, 2);
-            if (has_skin) {
-                attr(A_WEIGHTS, 4);
-                glEnableVertexAttribArray(A_BONES);
-                glVertexAttribIPointer(A_BONES, 4, GL_UNSIGNED_SHORT, GLsizei(stride), reinterpret_cast<void*>(off));
-            }
-            s.bytes = data.size();
-            if (!a.indices.empty()) {
-                glGenBuffers(1, &s.ibo);
-                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
-                glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(a.indices.size() * 4), a.indices.data(), GL_STATIC_DRAW);
-                s.bytes += a.indices.size() * 4;
-                s.indexed = true;
-                s.count = GLsizei(a.indices.size());
-            } else {
-                s.count = GLsizei(a.positions.size());
-            }
-            s.skinned = has_skin;
-            s.mode = src.primitive == PrimitiveType::Lines ? GL_LINES
-                     : src.primitive == PrimitiveType::Points ? GL_POINTS
-                                                              : GL_TRIANGLES;
-            glBindVertexArray(0);
-            _vram_buffers += s.bytes;
+            _upload_surface(src.arrays, src.primitive, gm.surfaces[size_t(si)], GL_STATIC_DRAW);
         }
     }
     if (surface < 0 || size_t(surface) >= gm.surfaces.size()) return nullptr;
     const GlSurface& s = gm.surfaces[size_t(surface)];
     return s.vao ? &s : nullptr;
+}
+
+// A node's own copy of a surface with its blend shapes applied, re-blended when the weights or
+// the mesh change.
+const GlSurface* GlDevice::_morphed_surface(const MeshInstance3D& mi, int surface) {
+    const ObjectId id = mi.get_instance_id();
+    const uint64_t key = ((uint64_t(id.generation) << 32 | id.slot) * 64u) ^ uint64_t(surface);
+    GlMorph& m = _morphs[key];
+    m.last_used = _frame;
+    uint64_t h = 1469598103934665603ull;
+    for (float w : mi.blend_shape_weights) {
+        uint32_t bits;
+        std::memcpy(&bits, &w, 4);
+        h = (h ^ bits) * 1099511628211ull;
+    }
+    if (m.surface.vao && m.mesh_rid == mi.mesh->rid() && m.mesh_version == mi.mesh->version() && m.weights_hash == h)
+        return &m.surface;
+    if (m.mesh_rid != mi.mesh->rid() || m.mesh_version != mi.mesh->version()) _free_surface(m.surface);
+    m.mesh_rid = mi.mesh->rid();
+    m.mesh_version = mi.mesh->version();
+    m.weights_hash = h;
+    const Surface& src = mi.mesh->surface(surface);
+    blend_surface_arrays(src, mi.blend_shape_weights, _blend_scratch);
+    _upload_surface(_blend_scratch, src.primitive, m.surface, GL_DYNAMIC_DRAW);
+    return m.surface.vao ? &m.surface : nullptr;
 }
 
 GLuint GlDevice::_texture(const std::shared_ptr<Texture>& tex, bool srgb) {
@@ -892,9 +951,10 @@ void GlDevice::_set_lights(GlProgram& p, const RenderList& list, const DrawItem&
 
 void GlDevice::_draw_item(const RenderList& list, const DrawItem& item, bool depth_pass, const glm::mat4& view,
                           const glm::mat4& proj) {
-    const GlSurface* surf = _mesh_surface(*item.mesh, item.surface);
-    if (!surf) return;
     const auto* mi = dynamic_cast<const MeshInstance3D*>(item.owner);
+    const GlSurface* surf = mi && mi->has_active_blend_shapes() ? _morphed_surface(*mi, item.surface)
+                                                                : _mesh_surface(*item.mesh, item.surface);
+    if (!surf) return;
     ShaderVariant v;
     v.skinned = surf->skinned && mi && !mi->bone_matrices.empty();
     v.depth_pass = depth_pass;
@@ -1098,17 +1158,13 @@ void drop_unused(Map& map, uint64_t frame, Free free_entry) {
 }
 
 void GlDevice::_free_mesh(GlMesh& m) {
-    for (GlSurface& s : m.surfaces) {
-        glDeleteVertexArrays(1, &s.vao);
-        glDeleteBuffers(1, &s.vbo);
-        glDeleteBuffers(1, &s.ibo);
-        _vram_buffers -= s.bytes;
-    }
+    for (GlSurface& s : m.surfaces) _free_surface(s);
     m.surfaces.clear();
 }
 
 void GlDevice::_collect_garbage() {
     drop_unused(_meshes, _frame, [this](GlMesh& m) { _free_mesh(m); });
+    drop_unused(_morphs, _frame, [this](GlMorph& m) { _free_surface(m.surface); });
     drop_unused(_textures, _frame, [this](GlTexture& t) {
         glDeleteTextures(1, &t.id);
         _vram_textures -= t.bytes;

@@ -266,6 +266,26 @@ TEST_F(GlSceneTest, BrokenShaderDrawsNothingAndLogsOnce) {
 namespace engine {
 namespace {
 
+TEST_F(GlSceneTest, BlendShapesMoveTheDrawnGeometry) {
+    cam->set_position({0, 0, 5});
+    cam->look_at({0, 0, 0});
+    auto unlit = flat(Color(1, 1, 1));
+    unlit->shading_mode = ShadingMode::Unshaded;
+    auto quad = PlaneMesh::make({.size = {1, 1}, .orientation = PlaneOrientation::FaceZ})->duplicate_with_materials({});
+    const int up = quad->add_blend_shape("up");
+    BlendShapeDeltas d;
+    d.positions.assign(quad->surface_get_arrays(0).positions.size(), Vector3(0, 1.5f, 0));
+    ASSERT_TRUE(quad->surface_set_blend_shape(0, up, d));
+    auto* m = add_mesh(quad, {0, 0, 0}, unlit);
+    Image rest = frame();
+    EXPECT_GT(luma(at(rest, {0, 0, 0})), 0.9f);
+    EXPECT_LT(luma(at(rest, {0, 1.5f, 0})), 0.1f);
+    m->set_blend_shape_value(up, 1.0f);
+    Image raised = frame();
+    EXPECT_LT(luma(at(raised, {0, 0, 0})), 0.1f);
+    EXPECT_GT(luma(at(raised, {0, 1.5f, 0})), 0.9f);
+}
+
 TEST_F(GlSceneTest, TestSceneCompilesEveryProgramAndDraws) {
     LogCapture log;
     world->add_child(std::make_unique<RenderTestScene>(&renderer));

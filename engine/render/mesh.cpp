@@ -1,5 +1,7 @@
 #include "engine/render/mesh.h"
 
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/render/material.h"
 
@@ -45,6 +47,7 @@ int Mesh::add_surface(SurfaceArrays arrays, std::shared_ptr<Material> material, 
         return -1;
     }
     Surface s;
+    s.blend_shapes.resize(_blend_shape_names.size());
     s.aabb = aabb_of_points(arrays.positions);
     s.arrays = std::move(arrays);
     s.material = std::move(material);
@@ -117,6 +120,64 @@ std::shared_ptr<Mesh> Mesh::duplicate_with_materials(const std::vector<std::shar
         if (materials[i]) out->_surfaces[i].material = materials[i];
     if (_has_custom_aabb) out->set_custom_aabb(_custom_aabb);
     return out;
+}
+
+int Mesh::add_blend_shape(std::string shape_name) {
+    _blend_shape_names.push_back(std::move(shape_name));
+    for (Surface& s : _surfaces) s.blend_shapes.resize(_blend_shape_names.size());
+    changed();
+    return int(_blend_shape_names.size()) - 1;
+}
+
+const std::string& Mesh::get_blend_shape_name(int i) const {
+    static const std::string none;
+    return i >= 0 && i < int(_blend_shape_names.size()) ? _blend_shape_names[size_t(i)] : none;
+}
+
+int Mesh::find_blend_shape(const std::string& shape_name) const {
+    for (size_t i = 0; i < _blend_shape_names.size(); ++i)
+        if (_blend_shape_names[i] == shape_name) return int(i);
+    return -1;
+}
+
+bool Mesh::surface_set_blend_shape(int surface, int shape, BlendShapeDeltas deltas) {
+    if (surface < 0 || surface >= int(_surfaces.size()) || shape < 0 || shape >= get_blend_shape_count()) return false;
+    Surface& s = _surfaces[size_t(surface)];
+    const size_t n = s.arrays.positions.size();
+    auto fits = [n](size_t sz) { return sz == 0 || sz == n; };
+    if (!fits(deltas.positions.size()) || !fits(deltas.normals.size()) || !fits(deltas.tangents.size())) {
+        log_error("Mesh::surface_set_blend_shape: the deltas do not match the surface's vertex count");
+        return false;
+    }
+    s.blend_shapes.resize(_blend_shape_names.size());
+    s.blend_shapes[size_t(shape)] = std::move(deltas);
+    changed();
+    return true;
+}
+
+void blend_surface_arrays(const Surface& surface, const std::vector<float>& weights, SurfaceArrays& out) {
+    out = surface.arrays;
+    const size_t n = out.positions.size();
+    bool touched_n = false, touched_t = false;
+    for (size_t k = 0; k < surface.blend_shapes.size() && k < weights.size(); ++k) {
+        const float w = weights[k];
+        if (w == 0.0f || !std::isfinite(w)) continue;
+        const BlendShapeDeltas& d = surface.blend_shapes[k];
+        if (d.positions.size() == n)
+            for (size_t i = 0; i < n; ++i) out.positions[i] += d.positions[i] * w;
+        if (d.normals.size() == n && out.normals.size() == n) {
+            for (size_t i = 0; i < n; ++i) out.normals[i] += d.normals[i] * w;
+            touched_n = true;
+        }
+        if (d.tangents.size() == n && out.tangents.size() == n) {
+            for (size_t i = 0; i < n; ++i) out.tangents[i] += Vector4(d.tangents[i] * w, 0.0f);
+            touched_t = true;
+        }
+    }
+    if (touched_n)
+        for (Vector3& v : out.normals) v = safe_normalize(v);
+    if (touched_t)
+        for (Vector4& t : out.tangents) t = Vector4(safe_normalize(Vector3(t)), t.w);
 }
 
 size_t Mesh::get_vertex_count() const {

@@ -41,8 +41,17 @@ struct SurfaceArrays {
     size_t corner_count() const { return indices.empty() ? positions.size() : indices.size(); }
 };
 
+// One morph target of one surface: offsets added to the base arrays times the shape's weight.
+// Empty arrays mean "no change" for that attribute.
+struct BlendShapeDeltas {
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+    std::vector<Vector3> tangents;
+};
+
 struct Surface {
     SurfaceArrays arrays;
+    std::vector<BlendShapeDeltas> blend_shapes;  // one entry per mesh blend shape, or none
     PrimitiveType primitive = PrimitiveType::Triangles;
     std::shared_ptr<Material> material;
     std::string name;
@@ -77,6 +86,15 @@ public:
     // Replaces a surface's arrays (re-validated, bounds recomputed).
     bool surface_set_arrays(int i, SurfaceArrays arrays);
 
+    // Blend shapes (morph targets) are named per mesh; each surface holds its deltas per shape.
+    int add_blend_shape(std::string shape_name);
+    int get_blend_shape_count() const { return int(_blend_shape_names.size()); }
+    const std::string& get_blend_shape_name(int i) const;
+    int find_blend_shape(const std::string& shape_name) const;
+    // Sets a surface's deltas for a shape; arrays must be empty or match the vertex count.
+    bool surface_set_blend_shape(int surface, int shape, BlendShapeDeltas deltas);
+    bool has_blend_shapes() const { return !_blend_shape_names.empty(); }
+
     // Local bounds: the custom box when one is set, else the union of the surfaces' boxes.
     AABB get_aabb() const;
     void set_custom_aabb(const AABB& box) { _custom_aabb = box, _has_custom_aabb = true, changed(); }
@@ -99,6 +117,11 @@ protected:
 private:
     AABB _custom_aabb;
     bool _has_custom_aabb = false;
+    std::vector<std::string> _blend_shape_names;
 };
+
+// The surface's arrays with the weighted blend shapes added (normals and tangents re-normalised).
+// `out` is overwritten; its capacity is reused between calls.
+void blend_surface_arrays(const Surface& surface, const std::vector<float>& weights, SurfaceArrays& out);
 
 }  // namespace engine

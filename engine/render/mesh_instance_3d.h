@@ -28,6 +28,15 @@ public:
     // empty when the mesh is not skinned.
     std::vector<glm::mat4> bone_matrices;
 
+    // Blend shape weights by the mesh's shape index (blended on the CPU; also headless).
+    std::vector<float> blend_shape_weights;
+    void set_blend_shape_value(int shape, float weight);
+    float get_blend_shape_value(int shape) const;
+    int find_blend_shape_by_name(const std::string& shape_name) const { return mesh ? mesh->find_blend_shape(shape_name) : -1; }
+    bool has_active_blend_shapes() const;
+    // The arrays of a surface as drawn now (base arrays when no shape is active).
+    SurfaceArrays get_blended_arrays(int surface) const;
+
     AABB get_aabb() const override { return mesh ? mesh->get_aabb() : AABB(); }
 
 private:

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitives.h"
 
 namespace engine {
@@ -217,6 +218,49 @@ TEST(Mesh, DuplicateWithMaterialsReplacesOnlyGivenSlots) {
     EXPECT_EQ(m.surface_get_material(1), b);
     EXPECT_EQ(copy->find_surface("jacket"), 1);
     EXPECT_NE(copy->rid(), m.rid());
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(Mesh, BlendShapesBlendOnTheCpu) {
+    auto mesh = std::make_shared<Mesh>();
+    SurfaceArrays tri;
+    tri.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    tri.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    mesh->add_surface(tri);
+    const int smile = mesh->add_blend_shape("smile");
+    const int blink = mesh->add_blend_shape("blink");
+    EXPECT_TRUE(mesh->surface_set_blend_shape(0, smile, {.positions = {{0, 0, 0}, {0, 2, 0}, {0, 0, 0}}}));
+    EXPECT_TRUE(mesh->surface_set_blend_shape(0, blink, {.positions = {{0, 0, 1}, {0, 0, 0}, {0, 0, 0}},
+                                                         .normals = {{1, 0, -1}, {0, 0, 0}, {0, 0, 0}}}));
+    {
+        LogCapture log;
+        EXPECT_FALSE(mesh->surface_set_blend_shape(0, smile, {.positions = {{0, 0, 0}}}));  // wrong length
+    }
+    EXPECT_FALSE(mesh->surface_set_blend_shape(0, 7, {}));
+    EXPECT_EQ(mesh->find_blend_shape("blink"), 1);
+
+    MeshInstance3D node;
+    node.mesh = mesh;
+    EXPECT_FALSE(node.has_active_blend_shapes());
+    node.set_blend_shape_value(node.find_blend_shape_by_name("smile"), 0.5f);
+    node.set_blend_shape_value(blink, 1.0f);
+    node.set_blend_shape_value(9, 1.0f);  // no such shape: ignored
+    EXPECT_TRUE(node.has_active_blend_shapes());
+    const SurfaceArrays a = node.get_blended_arrays(0);
+    EXPECT_EQ(a.positions[1], Vector3(1, 1, 0));
+    EXPECT_EQ(a.positions[0], Vector3(0, 0, 1));
+    EXPECT_NEAR(glm::length(a.normals[0]), 1.0f, 1e-5f);  // re-normalised
+    EXPECT_NEAR(a.normals[0].x, 1.0f, 1e-5f);
+    // The mesh's own arrays are untouched.
+    EXPECT_EQ(mesh->surface_get_arrays(0).positions[1], Vector3(1, 0, 0));
+    // A surface added after the shapes gets empty deltas for them.
+    mesh->add_surface(tri);
+    EXPECT_EQ(mesh->surface(1).blend_shapes.size(), 2u);
 }
 
 }  // namespace
