@@ -42,7 +42,7 @@ auto _bursts(double seconds, double decay_lo, double decay_hi, double freq_lo, d
 const auto _drop = _bursts(0.01, 0.0008, 0.002, 3000.0, 9000.0, 0.1, 1.0);
 
 Buffer _bubble(Rng& rng) {
-    Buffer b = bubble_chirp(rng.range(250.0, 1100.0), rng.range(0.01, 0.035), rng.range(3.0, 12.0));
+    Buffer b = random_bubble(rng, 250.0, 1100.0, 0.01, 0.035, 3.0, 12.0);
     scale(b, rng.range(0.2, 1.0));
     return b;
 }

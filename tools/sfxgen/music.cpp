@@ -123,7 +123,8 @@ Sound _compose(Rng& rng, double seconds, const Style& st) {
         // Plucked arpeggio on eighths.
         for (int e = 0; e < 8; ++e) {
             if (rng.randf() > st.pluck_density) continue;
-            int t = tones[size_t(rng.randi_range(0, 2))] + (rng.randf() < 0.35 ? 12 : 0);
+            int t = tones[size_t(rng.randi_range(0, 2))];
+            if (rng.randf() < 0.35) t += 12;
             Buffer p = _pluck(rng, _midi_hz(t), beat_s * 2.5, 3000.0);
             mix.add(p, at + long(beat / 2 * size_t(e)), e == 0 ? 0.32 : 0.22, rng.range(-0.6, 0.6));
         }

@@ -56,7 +56,7 @@ Sound bubble(Rng& rng, double s, int) {
     int n = rng.randi_range(3, 7);
     for (int k = 0; k < n; ++k) {
         double at = rng.range(0.0, s * 0.6);
-        Buffer one = bubble_chirp(rng.range(300.0, 900.0), rng.range(0.015, 0.04), rng.range(3.0, 10.0));
+        Buffer one = random_bubble(rng, 300.0, 900.0, 0.015, 0.04, 3.0, 10.0);
         mix_into(b, one, long(samples(at)), rng.range(0.4, 1.0));
     }
     _lowpass(b, 2500.0);
@@ -67,7 +67,7 @@ Sound drip(Rng& rng, double s, int) {
     Buffer b = _silence(s);
     Buffer tick = noise_burst(rng, 0.004, 0.0008, 8000.0);
     mix_into(b, tick, 0, 0.3);
-    Buffer plink = bubble_chirp(rng.range(1100.0, 2200.0), rng.range(0.012, 0.025), rng.range(15.0, 30.0));
+    Buffer plink = random_bubble(rng, 1100.0, 2200.0, 0.012, 0.025, 15.0, 30.0);
     mix_into(b, plink, samples(0.002), 1.0);
     mix_into(b, plink, samples(0.045), 0.18);   // the echo off a near wall
     return mono(b, -4.0);
@@ -96,7 +96,7 @@ Sound drown(Rng& rng, double s, int) {
     int n = 26;
     for (int k = 0; k < n; ++k) {
         double at = rng.range(0.0, s * 0.85) * (1.0 - 0.3 * k / n);
-        Buffer one = bubble_chirp(rng.range(180.0, 600.0), rng.range(0.02, 0.06), rng.range(2.0, 6.0));
+        Buffer one = random_bubble(rng, 180.0, 600.0, 0.02, 0.06, 2.0, 6.0);
         mix_into(b, one, long(samples(at)), rng.range(0.3, 1.0) * (1.0 - double(k) / n * 0.6));
     }
     Buffer groan = tone(s, glide(180.0, 90.0, s), [=](double t) { return 0.25 * env_ad(t, 0.2, s * 0.4); }, Wave::TRIANGLE);
@@ -136,7 +136,9 @@ Sound step_wet(Rng& rng, double s, int) {
 }
 
 Sound cloth(Rng& rng, double s, int) {
-    Buffer b = swept_noise(rng, s, ramp(rng.range(1800.0, 2600.0), rng.range(3000.0, 4500.0), s), 0.9,
+    double from = rng.range(1800.0, 2600.0);
+    double to = rng.range(3000.0, 4500.0);
+    Buffer b = swept_noise(rng, s, ramp(from, to, s), 0.9,
                            [=](double t) { double x = t / s; return std::sin(PI * std::min(x, 1.0)) * (0.7 + 0.3 * std::sin(40.0 * t)); });
     _highpass(b, 700.0);
     return mono(b, -4.0);
@@ -150,7 +152,9 @@ Sound hammer(Rng& rng, double s, int) {
 }
 
 Sound wood_hit(Rng& rng, double s, int) {
-    Buffer b = wood_knock(rng, rng.range(220.0, 360.0), rng.range(0.08, 0.14), s);
+    double freq = rng.range(220.0, 360.0);
+    double decay = rng.range(0.08, 0.14);
+    Buffer b = wood_knock(rng, freq, decay, s);
     return mono(b);
 }
 
@@ -198,7 +202,9 @@ Sound cans_rattle(Rng& rng, double s, int) {
     int hits = rng.randi_range(8, 14);
     for (int k = 0; k < hits; ++k) {
         double at = std::pow(rng.randf(), 1.3) * s * 0.8;
-        Buffer can = metal_ping(rng, rng.range(900.0, 2400.0), rng.range(0.03, 0.09), 0.15);
+        double freq = rng.range(900.0, 2400.0);
+        double decay = rng.range(0.03, 0.09);
+        Buffer can = metal_ping(rng, freq, decay, 0.15);
         mix_into(b, can, long(samples(at)), rng.range(0.3, 1.0));
     }
     return mono(b);

@@ -24,6 +24,13 @@ Buffer bubble_chirp(double freq, double tau, double rise) {
     return b;
 }
 
+Buffer random_bubble(Rng& rng, double f_lo, double f_hi, double tau_lo, double tau_hi, double rise_lo, double rise_hi) {
+    double f = rng.range(f_lo, f_hi);
+    double tau = rng.range(tau_lo, tau_hi);
+    double rise = rng.range(rise_lo, rise_hi);
+    return bubble_chirp(f, tau, rise);
+}
+
 Buffer splash(Rng& rng, double seconds, double size) {
     Buffer out(samples(seconds), 0.0f);
     // Impact: a low thump of noise whose brightness falls quickly.
@@ -41,8 +48,8 @@ Buffer splash(Rng& rng, double seconds, double size) {
     int drops = int(6 + 22 * size);
     for (int k = 0; k < drops; ++k) {
         double at = 0.02 + std::pow(rng.randf(), 1.6) * seconds * 0.8;
-        double f = rng.range(500.0, 2200.0) / (0.6 + 0.4 * size);
-        Buffer bub = bubble_chirp(f, rng.range(0.006, 0.02), rng.range(2.0, 12.0));
+        double scale_f = 1.0 / (0.6 + 0.4 * size);
+        Buffer bub = random_bubble(rng, 500.0 * scale_f, 2200.0 * scale_f, 0.006, 0.02, 2.0, 12.0);
         double level = 0.25 * std::exp(-at / (seconds * 0.5)) * rng.range(0.3, 1.0);
         mix_into(out, bub, long(samples(at)), level);
     }
@@ -159,7 +166,9 @@ Buffer crackle(Rng& rng, double seconds, double rate, double decay, double freq,
         t += -std::log(1.0 - rng.randf()) / rate;
         if (t >= seconds) break;
         if (rng.randf() > density(t)) continue;
-        Buffer pop = noise_burst(rng, decay * 5.0, decay * rng.range(0.5, 1.5), freq * rng.range(0.6, 1.6));
+        double pop_decay = decay * rng.range(0.5, 1.5);
+        double pop_freq = freq * rng.range(0.6, 1.6);
+        Buffer pop = noise_burst(rng, decay * 5.0, pop_decay, pop_freq);
         mix_into(out, pop, long(samples(t)), rng.range(0.2, 1.0));
     }
     Biquad hp;

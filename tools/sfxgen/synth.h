@@ -12,6 +12,9 @@ using Curve = std::function<double(double)>;   // a value over time in seconds
 
 // One air bubble: a sine whose pitch rises as it nears the surface, decaying with `tau` s.
 Buffer bubble_chirp(double freq, double tau, double rise);
+// A bubble with frequency, decay and rise drawn from the ranges, in that order. (Draws are kept
+// in separate statements everywhere: the order of a call's arguments is up to the compiler.)
+Buffer random_bubble(Rng& rng, double f_lo, double f_hi, double tau_lo, double tau_hi, double rise_lo, double rise_hi);
 
 // A body of water struck: an impact thump, a spray hiss and bubbles, over `seconds`.
 // `size` 0.2 (a drip into a puddle) .. 1.5 (a body landing in the flood).

@@ -1,4 +1,4 @@
-#include "tools/assetlist/asset_lists.h"
+#include "tools/warmlist/warm_list.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace assetlist {
+namespace warmlist {
 
 namespace fs = std::filesystem;
 
@@ -76,7 +76,7 @@ std::vector<AssetFile> list_assets(const std::string& asset_dir) {
         if (!it->is_regular_file(fec)) continue;
         std::string rel = fs::relative(it->path(), asset_dir, fec).generic_string();
         if (fec || _ends_with(rel, ".part") || _ends_with(rel, ".tmp")) continue;
-        if (rel == MANIFEST_NAME || rel == WARM_LIST_NAME) continue;
+        if (rel == WARM_LIST_NAME) continue;
         long bytes = long(it->file_size(fec));
         out.push_back({rel, fec ? 0 : bytes});
     }
@@ -91,14 +91,6 @@ std::vector<std::string> warm_list(const std::vector<AssetFile>& files) {
         if (_wanted(f) && !_reserved(resource)) out.push_back(resource);
     }
     return out;
-}
-
-std::string manifest_json(const std::vector<AssetFile>& files) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const AssetFile& f : files) list.push_back(f.path);
-    nlohmann::ordered_json root;
-    root["files"] = list;
-    return root.dump(1) + "\n";
 }
 
 std::string warm_list_json(const std::vector<std::string>& entries) {
@@ -131,4 +123,4 @@ bool write_if_changed(const std::string& path, const std::string& text) {
     return !ec;
 }
 
-}  // namespace assetlist
+}  // namespace warmlist

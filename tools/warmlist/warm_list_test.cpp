@@ -1,13 +1,13 @@
-// Tests of the asset listings: what the manifest lists and what the warm list takes.
+// Tests of the warm list: which files of the asset folder it takes.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 
-#include "tools/assetlist/asset_lists.h"
+#include "tools/warmlist/warm_list.h"
 
-namespace assetlist {
+namespace warmlist {
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,16 +27,14 @@ protected:
     }
 };
 
-TEST_F(AssetFolder, ManifestListsEveryFileSortedWithoutPartialWritesOrItself) {
+TEST_F(AssetFolder, ListingHoldsEveryFileSortedWithoutPartialWritesOrTheList) {
     for (const char* f : {"props/b.glb", "audio/step_0.ogg", "props/a.glb", "fonts/fallback/x.woff2",
-                          "audio/half.ogg.part", "x.tmp", MANIFEST_NAME, WARM_LIST_NAME})
+                          "audio/half.ogg.part", "x.tmp", WARM_LIST_NAME})
         put(f);
     fs::create_directories(dir + "/empty/folder");
     std::vector<std::string> paths;
     for (const AssetFile& f : list_assets(dir)) paths.push_back(f.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"audio/step_0.ogg", "fonts/fallback/x.woff2", "props/a.glb", "props/b.glb"}));
-    nlohmann::json m = nlohmann::json::parse(manifest_json(list_assets(dir)));
-    EXPECT_EQ(m["files"].size(), 4u);
     EXPECT_TRUE(list_assets(dir + "/no_such_folder").empty());
 }
 
@@ -98,4 +96,4 @@ TEST_F(AssetFolder, WriteIfChangedLeavesAnUnchangedFileAlone) {
 }
 
 }  // namespace
-}  // namespace assetlist
+}  // namespace warmlist

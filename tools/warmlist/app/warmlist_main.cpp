@@ -1,24 +1,22 @@
-// assetlist: writes asset_manifest.json and warm_list.json into the built asset folder.
-//   assetlist <asset dir>
+// warmlist: writes warm_list.json into the built asset folder.
+//   warmlist <asset dir>
 #include <cstdio>
 #include <string>
 
-#include "tools/assetlist/asset_lists.h"
+#include "tools/warmlist/warm_list.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: assetlist <asset dir>\n");
+        std::fprintf(stderr, "usage: warmlist <asset dir>\n");
         return 2;
     }
     const std::string dir = argv[1];
-    auto files = assetlist::list_assets(dir);
-    auto warm = assetlist::warm_list(files);
-    bool ok = assetlist::write_if_changed(dir + "/" + assetlist::MANIFEST_NAME, assetlist::manifest_json(files));
-    ok = assetlist::write_if_changed(dir + "/" + assetlist::WARM_LIST_NAME, assetlist::warm_list_json(warm)) && ok;
-    if (!ok) {
-        std::fprintf(stderr, "assetlist: cannot write the listings into %s\n", dir.c_str());
+    auto files = warmlist::list_assets(dir);
+    auto warm = warmlist::warm_list(files);
+    if (!warmlist::write_if_changed(dir + "/" + warmlist::WARM_LIST_NAME, warmlist::warm_list_json(warm))) {
+        std::fprintf(stderr, "warmlist: cannot write %s/%s\n", dir.c_str(), warmlist::WARM_LIST_NAME);
         return 1;
     }
-    std::printf("assetlist: %zu files listed, %zu to warm\n", files.size(), warm.size());
+    std::printf("warmlist: %zu of %zu asset files to warm\n", warm.size(), files.size());
     return 0;
 }
