@@ -1,6 +1,9 @@
 #include "engine/render/camera_3d.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "engine/render/sub_viewport.h"
 
 namespace engine {
 namespace {
@@ -13,6 +16,7 @@ Camera3D::~Camera3D() { render_registry().cameras.remove(_registry_slot); }
 void Camera3D::_on_tree_attach() {
     Node3D::_on_tree_attach();
     _entered_serial = ++g_serial;
+    _world = world_owner_of(this);
     render_registry().cameras.add(this, _registry_slot);
 }
 
@@ -23,13 +27,13 @@ void Camera3D::_on_tree_detach() {
 
 void Camera3D::make_current() { _current_serial = ++g_serial; }
 void Camera3D::clear_current() { _current_serial = 0; }
-bool Camera3D::is_current() const { return is_inside_tree() && current_camera(get_tree()) == this; }
+bool Camera3D::is_current() const { return is_inside_tree() && current_camera(get_tree(), _world) == this; }
 
-Camera3D* current_camera(const SceneTree* tree) {
+Camera3D* current_camera(const SceneTree* tree, const SubViewport* world) {
     Camera3D* best_current = nullptr;
     Camera3D* first = nullptr;
     for (Camera3D* c : render_registry().cameras.items()) {
-        if (c->get_tree() != tree) continue;
+        if (c->get_tree() != tree || c->_world != world) continue;
         if (c->_current_serial && (!best_current || c->_current_serial > best_current->_current_serial)) best_current = c;
         if (!first || c->_entered_serial < first->_entered_serial) first = c;
     }
@@ -41,7 +45,12 @@ void Camera3D::set_viewport_size(Vector2i s) {
     if (s.x > 0 && s.y > 0) g_viewport = s;
 }
 
-float Camera3D::get_aspect() const { return float(g_viewport.x) / float(std::max(g_viewport.y, 1)); }
+Vector2i Camera3D::_view_size() const { return _world ? _world->size : g_viewport; }
+
+float Camera3D::get_aspect() const {
+    const Vector2i s = _view_size();
+    return float(std::max(s.x, 1)) / float(std::max(s.y, 1));
+}
 
 glm::mat4 Camera3D::get_view_matrix() const { return get_camera_transform().affine_inverse().to_mat4(); }
 
@@ -70,13 +79,14 @@ Vector2 Camera3D::unproject_position(const Vector3& world) const {
     const glm::vec4 clip = get_projection_matrix() * get_view_matrix() * glm::vec4(world, 1.0f);
     if (clip.w == 0.0f) return Vector2(0.0f);
     const Vector2 ndc(clip.x / clip.w, clip.y / clip.w);
-    return {(ndc.x * 0.5f + 0.5f) * float(g_viewport.x), (0.5f - ndc.y * 0.5f) * float(g_viewport.y)};
+    const Vector2i vp = _view_size();
+    return {(ndc.x * 0.5f + 0.5f) * float(vp.x), (0.5f - ndc.y * 0.5f) * float(vp.y)};
 }
 
 namespace {
 // The world point under a pixel at the given NDC depth.
 Vector3 unproject(const Camera3D& c, const Vector2& screen, float ndc_z) {
-    const Vector2i vp = Camera3D::get_viewport_size();
+    const Vector2i vp = c.get_view_size();
     const glm::vec4 ndc(2.0f * screen.x / float(vp.x) - 1.0f, 1.0f - 2.0f * screen.y / float(vp.y), ndc_z, 1.0f);
     const glm::vec4 w = glm::inverse(c.get_projection_matrix() * c.get_view_matrix()) * ndc;
     return w.w != 0.0f ? Vector3(w) / w.w : Vector3(0.0f);

@@ -35,7 +35,9 @@ public:
     // The viewport the renderer draws into (set each frame by the renderer; 1280 x 720 before).
     static Vector2i get_viewport_size();
     static void set_viewport_size(Vector2i size);
+    // Width over height of the view this camera draws (its SubViewport's, else the main view's).
     float get_aspect() const;
+    const SubViewport* get_world_owner() const { return _world; }
 
     Transform3D get_camera_transform() const { return get_global_transform_interpolated(); }
     glm::mat4 get_view_matrix() const;
@@ -59,13 +61,19 @@ protected:
     void _on_tree_detach() override;
 
 private:
-    friend Camera3D* current_camera(const SceneTree* tree);
+    friend Camera3D* current_camera(const SceneTree* tree, const SubViewport* world);
+    const SubViewport* _world = nullptr;
+    Vector2i _view_size() const;
+
+public:
+    // The size in pixels of the view this camera draws.
+    Vector2i get_view_size() const { return _view_size(); }
     size_t _registry_slot = NodeRegistry<Camera3D>::NONE;
     uint64_t _entered_serial = 0;
     uint64_t _current_serial = 0;  // 0 = not asked to be current
 };
 
-// The current camera of `tree`, or null when it has none.
-Camera3D* current_camera(const SceneTree* tree);
+// The current camera of `tree`'s main view (or of a SubViewport's world), or null when it has none.
+Camera3D* current_camera(const SceneTree* tree, const SubViewport* world = nullptr);
 
 }  // namespace engine

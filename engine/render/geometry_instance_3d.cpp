@@ -1,5 +1,7 @@
 #include "engine/render/geometry_instance_3d.h"
 
+#include "engine/render/sub_viewport.h"
+
 namespace engine {
 
 RenderRegistry& render_registry() {
@@ -11,6 +13,7 @@ GeometryInstance3D::~GeometryInstance3D() { render_registry().geometries.remove(
 
 void GeometryInstance3D::_on_tree_attach() {
     Node3D::_on_tree_attach();
+    _world = world_owner_of(this);
     render_registry().geometries.add(this, _registry_slot);
 }
 

@@ -52,6 +52,8 @@ public:
     // True when the layer is set (1-based layer numbers, 1..32).
     bool get_layer_mask_value(int layer) const { return layer >= 1 && layer <= 32 && (layers >> (layer - 1)) & 1u; }
     void set_layer_mask_value(int layer, bool on);
+    // The SubViewport whose world this belongs to (null: the main view); set on entering a tree.
+    const SubViewport* get_world_owner() const { return _world; }
 
 protected:
     void _on_tree_attach() override;
@@ -60,6 +62,7 @@ protected:
 private:
     std::map<std::string, ShaderValue> _instance_params;
     size_t _registry_slot = NodeRegistry<GeometryInstance3D>::NONE;
+    const SubViewport* _world = nullptr;
 };
 
 // World bounds of every visible drawable at or under `root` (icon framing, size checks); the

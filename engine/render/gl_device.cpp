@@ -78,6 +78,13 @@ struct GlMorph {
     uint64_t last_used = 0;
 };
 
+struct Offscreen {
+    GLuint fbo = 0, color = 0, depth = 0;
+    bool ok = false;
+    size_t bytes = 0;
+    uint64_t last_used = 0;
+};
+
 struct GlTexture {
     GLuint id = 0;
     uint32_t version = 0;
@@ -179,6 +186,7 @@ public:
     std::string get_gpu_name() const override { return _gpu_name; }
     void draw(const RenderList& list, const ShaderGlobals& globals, Vector2i size) override;
     Image capture() override;
+    Image draw_offscreen(const RenderList& list, const ShaderGlobals& globals, Vector2i size, bool transparent) override;
 
 private:
     bool _compat;
@@ -189,6 +197,7 @@ private:
     std::unordered_map<uint64_t, GlTexture> _textures;  // key: rid * 2 + srgb
     std::unordered_map<uint64_t, GlInstances> _instances;
     std::unordered_map<uint64_t, GlMorph> _morphs;  // key: node id and surface
+    std::unordered_map<uint64_t, Offscreen> _offscreen;  // key: width and height
     std::vector<uint8_t> _bytes;
     SurfaceArrays _blend_scratch;
     std::unordered_map<uint64_t, GlProgram> _programs;
@@ -230,10 +239,13 @@ private:
     void _apply_state(const Material* m, bool transparent, bool depth_pass, bool double_sided_shadow);
     void _draw_item(const RenderList& list, const DrawItem& item, bool depth_pass, const glm::mat4& view,
                     const glm::mat4& proj);
-    void _shadow_pass(const RenderList& list);
+    void _shadow_pass(const RenderList& list, float aspect);
+    void _sync_globals(const ShaderGlobals& globals);
+    void _render(const RenderList& list, const ShaderGlobals& globals, Vector2i size, GLuint target, bool transparent_bg);
     void _reset_constant_attributes();
     void _collect_garbage();
     void _free_mesh(GlMesh& m);
+    void _free_offscreen(Offscreen& o);
     void _set_cull(int mode);
     void _set_blend(int mode);
     void _set_depth(bool test, bool write);
@@ -242,6 +254,7 @@ private:
 GlDevice::~GlDevice() {
     for (auto& [k, m] : _meshes) _free_mesh(m);
     for (auto& [k, m] : _morphs) _free_surface(m.surface);
+    for (auto& [k, o] : _offscreen) _free_offscreen(o);
     for (auto& [k, t] : _textures) glDeleteTextures(1, &t.id);
     for (auto& [k, i] : _instances) glDeleteBuffers(1, &i.vbo);
     for (auto& [k, p] : _programs)
@@ -1027,7 +1040,7 @@ void GlDevice::_draw_item(const RenderList& list, const DrawItem& item, bool dep
 
 // Fits each cascade's orthographic view around a bounding sphere of its slice of the camera
 // frustum, snapped to whole shadow texels so the shadows do not shimmer as the camera moves.
-void GlDevice::_shadow_pass(const RenderList& list) {
+void GlDevice::_shadow_pass(const RenderList& list, float aspect) {
     _shadow_active = false;
     if (!_shadow_ready || _compat) return;
     const LightData* sun = nullptr;
@@ -1040,7 +1053,6 @@ void GlDevice::_shadow_pass(const RenderList& list) {
     _shadow_blur = sun->shadow_blur;
     _shadow_opacity = std::clamp(sun->shadow_opacity, 0.0f, 1.0f);
     const CameraData& cam = list.camera;
-    const float aspect = float(_size.x) / float(std::max(_size.y, 1));
     const float tan_half = std::tan(glm::radians(std::clamp(cam.fov, 1.0f, 179.0f)) * 0.5f);
     const Vector3 L = safe_normalize(sun->direction);
     const Vector3 up = std::abs(L.y) > 0.99f ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
@@ -1088,11 +1100,7 @@ void GlDevice::_shadow_pass(const RenderList& list) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector2i size) {
-    ++_frame;
-    _size = size;
-    _stats.draw_calls = _stats.objects = _stats.shadow_draw_calls = 0;
-    _stats.primitives = 0;
+void GlDevice::_sync_globals(const ShaderGlobals& globals) {
     // A new declaration changes the uniform block every program was built with.
     if (globals.get_count() != _globals_count) {
         if (_globals_count >= 0) {
@@ -1113,17 +1121,29 @@ void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector
                      GL_DYNAMIC_DRAW);
     }
     glBindBufferBase(GL_UNIFORM_BUFFER, GLOBALS_BINDING, _globals_ubo);
+}
+
+// One view into `target` (0 = the default framebuffer): shadows, opaque, transparent.
+void GlDevice::_render(const RenderList& list, const ShaderGlobals& globals, Vector2i size, GLuint target,
+                       bool transparent_bg) {
+    ++_frame;
+    _stats.draw_calls = _stats.objects = _stats.shadow_draw_calls = 0;
+    _stats.primitives = 0;
+    _sync_globals(globals);
     _reset_constant_attributes();
     // Force the state cache to re-apply after whatever else (UI) touched GL.
     _cull = _blend = _depth_write = _depth_test = -1;
     _bound_program = 0;
 
-    if (list.has_camera) _shadow_pass(list);
+    if (list.has_camera) _shadow_pass(list, float(size.x) / float(std::max(size.y, 1)));
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, size.x, size.y);
     const Color bg = list.environment.background;
-    glClearColor(bg.r, bg.g, bg.b, bg.a);
+    if (transparent_bg)
+        glClearColor(0, 0, 0, 0);
+    else
+        glClearColor(bg.r, bg.g, bg.b, bg.a);
     _set_depth(true, true);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (list.has_camera) {
@@ -1139,9 +1159,49 @@ void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector
     glBindVertexArray(0);
     _set_blend(-1);
     _set_depth(true, true);
-    if (post_hook) post_hook(*this, list);
     _stats.vram_bytes = _vram_buffers + _vram_textures;
     if (_frame % 120 == 0) _collect_garbage();
+}
+
+void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector2i size) {
+    _size = size;
+    _render(list, globals, size, 0, false);
+    if (post_hook) post_hook(*this, list);
+}
+
+Image GlDevice::draw_offscreen(const RenderList& list, const ShaderGlobals& globals, Vector2i size, bool transparent) {
+    if (size.x <= 0 || size.y <= 0 || size.x > 8192 || size.y > 8192) return {};
+    Offscreen& o = _offscreen[uint64_t(size.x) << 32 | uint64_t(size.y)];
+    o.last_used = _frame;
+    if (!o.fbo) {
+        glGenFramebuffers(1, &o.fbo);
+        glGenRenderbuffers(1, &o.color);
+        glGenRenderbuffers(1, &o.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, o.color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, o.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, o.fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, o.color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, o.depth);
+        o.ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        o.bytes = size_t(size.x) * size_t(size.y) * 8;
+        _vram_textures += o.bytes;
+        if (!o.ok) log_once("offscreen_fbo", "GlDevice: an offscreen target could not be made; the view stays empty");
+    }
+    if (!o.ok) return {};
+    const RenderStats main_stats = _stats;
+    _render(list, globals, size, o.fbo, transparent);
+    std::vector<uint8_t> px(size_t(size.x) * size_t(size.y) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, o.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    _stats = main_stats;  // the statistics describe the main view
+    Image img(size.x, size.y, ImageFormat::RGBA8, std::move(px));
+    img.flip_y();
+    return img;
 }
 
 // Frees the device copies of resources not drawn for GC_AFTER_FRAMES frames.
@@ -1162,9 +1222,18 @@ void GlDevice::_free_mesh(GlMesh& m) {
     m.surfaces.clear();
 }
 
+void GlDevice::_free_offscreen(Offscreen& o) {
+    glDeleteFramebuffers(1, &o.fbo);
+    glDeleteRenderbuffers(1, &o.color);
+    glDeleteRenderbuffers(1, &o.depth);
+    _vram_textures -= o.bytes;
+    o = Offscreen{};
+}
+
 void GlDevice::_collect_garbage() {
     drop_unused(_meshes, _frame, [this](GlMesh& m) { _free_mesh(m); });
     drop_unused(_morphs, _frame, [this](GlMorph& m) { _free_surface(m.surface); });
+    drop_unused(_offscreen, _frame, [this](Offscreen& o) { _free_offscreen(o); });
     drop_unused(_textures, _frame, [this](GlTexture& t) {
         glDeleteTextures(1, &t.id);
         _vram_textures -= t.bytes;

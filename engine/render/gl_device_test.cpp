@@ -19,6 +19,7 @@
 #include "engine/render/render_test_scene.h"
 #include "engine/render/shader.h"
 #include "engine/render/shader_globals.h"
+#include "engine/render/sub_viewport.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -284,6 +285,33 @@ TEST_F(GlSceneTest, BlendShapesMoveTheDrawnGeometry) {
     Image raised = frame();
     EXPECT_LT(luma(at(raised, {0, 0, 0})), 0.1f);
     EXPECT_GT(luma(at(raised, {0, 1.5f, 0})), 0.9f);
+}
+
+TEST_F(GlSceneTest, SubViewportRendersATransparentIcon) {
+    auto* sv = world->add_child(std::make_unique<SubViewport>("Icon"));
+    sv->size = {64, 48};
+    sv->transparent_bg = true;
+    sv->environment.ambient_color = Color(0.75f, 0.75f, 0.75f);
+    auto* icon_cam = sv->add_child(std::make_unique<Camera3D>("IconCam"));
+    icon_cam->fov = 30.0f;
+    icon_cam->set_position({0, 0, 6});
+    auto* key = sv->add_child(std::make_unique<DirectionalLight3D>("Key"));
+    key->look_at({-0.5f, -0.6f, -1.0f});
+    auto* box = sv->add_child(std::make_unique<MeshInstance3D>("Thing"));
+    box->mesh = BoxMesh::make();
+    box->material_override = flat(Color(0.2f, 0.8f, 0.3f));
+    add_mesh(PlaneMesh::make({.size = {20, 20}}), {0, 0, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
+    Image main_view = frame();
+    const Image& icon = sv->get_image();
+    ASSERT_EQ(icon.get_width(), 64);
+    ASSERT_EQ(icon.get_height(), 48);
+    const Color centre = mean_at(icon, {32, 24});
+    EXPECT_GT(centre.a, 0.99f);
+    EXPECT_GT(centre.g, centre.r + 0.2f);
+    EXPECT_EQ(icon.get_pixel(1, 1).a, 0.0f);  // clear to transparent
+    // The icon's box is not in the main view, which still fills its whole frame.
+    EXPECT_EQ(main_view.get_width(), W);
+    EXPECT_EQ(renderer.get_stats().objects, 1u);
 }
 
 TEST_F(GlSceneTest, TestSceneCompilesEveryProgramAndDraws) {

@@ -26,6 +26,7 @@ public:
     virtual LightType get_type() const = 0;
     // The direction the light shines along: its -Z in world space.
     Vector3 get_direction() const;
+    const SubViewport* get_world_owner() const { return _world; }
 
 protected:
     void _on_tree_attach() override;
@@ -33,6 +34,7 @@ protected:
 
 private:
     size_t _registry_slot = NodeRegistry<Light3D>::NONE;
+    const SubViewport* _world = nullptr;
 };
 
 class DirectionalLight3D : public Light3D {

@@ -39,6 +39,12 @@ public:
     virtual void draw(const RenderList& list, const ShaderGlobals& globals, Vector2i size) = 0;
     // The last drawn frame, RGBA8, top row first; empty where nothing is drawn (headless).
     virtual Image capture() = 0;
+    // Draws a list into an offscreen target of `size` and reads it back (RGBA8, top row first);
+    // `transparent` clears to alpha 0. Empty where nothing is drawn.
+    virtual Image draw_offscreen(const RenderList& /*list*/, const ShaderGlobals& /*globals*/, Vector2i /*size*/,
+                                 bool /*transparent*/) {
+        return {};
+    }
     const RenderStats& get_stats() const { return _stats; }
     void set_cpu_ms(double ms) { _stats.cpu_ms = ms; }
 

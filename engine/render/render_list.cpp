@@ -108,8 +108,13 @@ bool geometry_in_view(const GeometryInstance3D& g, const CameraData& cam, float*
 
 void build_render_list(const SceneTree* tree, const Camera3D* camera, const RenderListOptions& options,
                        RenderList& out) {
+    build_render_list(tree, nullptr, camera, options, out);
+}
+
+void build_render_list(const SceneTree* tree, const SubViewport* world, const Camera3D* camera,
+                       const RenderListOptions& options, RenderList& out) {
     out.clear();
-    if (!camera) camera = current_camera(tree);
+    if (!camera) camera = current_camera(tree, world);
     if (!camera || !camera->is_inside_tree()) return;
     out.has_camera = true;
     out.camera = camera_data(*camera);
@@ -117,7 +122,7 @@ void build_render_list(const SceneTree* tree, const Camera3D* camera, const Rend
     const Vector3 forward = camera->get_forward();
 
     for (Light3D* l : render_registry().lights.items()) {
-        if (l->get_tree() != tree || !l->is_visible_in_tree()) continue;
+        if (l->get_tree() != tree || l->get_world_owner() != world || !l->is_visible_in_tree()) continue;
         if (l->get_type() == LightType::Directional) {
             if (int(out.directional.size()) < options.max_directional) out.directional.push_back(light_data(*l));
         } else {
@@ -133,7 +138,7 @@ void build_render_list(const SceneTree* tree, const Camera3D* camera, const Rend
     const bool want_shadows = shadowed;
 
     for (GeometryInstance3D* g : render_registry().geometries.items()) {
-        if (g->get_tree() != tree || !g->is_visible_in_tree()) continue;
+        if (g->get_tree() != tree || g->get_world_owner() != world || !g->is_visible_in_tree()) continue;
         ++out.considered;
         const Mesh* mesh = nullptr;
         const MultiMesh* mm = nullptr;

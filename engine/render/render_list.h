@@ -23,6 +23,7 @@ class Material;
 class MultiMesh;
 class GeometryInstance3D;
 class Camera3D;
+class SubViewport;
 struct Surface;
 
 struct CameraData {
@@ -127,6 +128,9 @@ struct RenderListOptions {
 // `camera` when given). Without a camera the list has no items.
 void build_render_list(const SceneTree* tree, const Camera3D* camera, const RenderListOptions& options,
                        RenderList& out);
+// The same for the world of a SubViewport (null: the main view).
+void build_render_list(const SceneTree* tree, const SubViewport* world, const Camera3D* camera,
+                       const RenderListOptions& options, RenderList& out);
 
 // Culling and sorting for one geometry against a camera: exposed for the game's own frustum
 // tests and for tests.

@@ -10,6 +10,7 @@
 #include "engine/render/primitives.h"
 #include "engine/render/render_device.h"
 #include "engine/render/renderer.h"
+#include "engine/render/sub_viewport.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -199,6 +200,44 @@ TEST_F(RenderListTest, FreedNodesLeaveTheList) {
     root->remove_child(b);  // destroyed here
     build();
     EXPECT_EQ(list.opaque.size(), 0u);
+}
+
+TEST_F(RenderListTest, SubViewportKeepsItsOwnWorld) {
+    box_at({0, 0, -10}, "MainBox");
+    auto* sv = root->add_child(std::make_unique<SubViewport>("Icon"));
+    sv->size = {192, 96};
+    auto* icon_cam = sv->add_child(std::make_unique<Camera3D>("IconCam"));
+    icon_cam->fov = 30.0f;
+    auto* icon_box = sv->add_child(std::make_unique<MeshInstance3D>("IconBox"));
+    icon_box->mesh = BoxMesh::make();
+    icon_box->set_position({0, 0, -10});
+    sv->add_child(std::make_unique<OmniLight3D>("IconLamp"))->range = 50.0f;
+
+    build();  // the main view
+    ASSERT_EQ(list.opaque.size(), 1u);
+    EXPECT_EQ(list.opaque[0].owner->get_name(), "MainBox");
+    EXPECT_TRUE(list.lights.empty());
+    EXPECT_TRUE(camera->is_current());
+    EXPECT_TRUE(icon_cam->is_current());  // current in its own world
+    EXPECT_FLOAT_EQ(icon_cam->get_aspect(), 2.0f);
+
+    RenderList icon;
+    build_render_list(&tree, sv, nullptr, {}, icon);
+    ASSERT_EQ(icon.opaque.size(), 1u);
+    EXPECT_EQ(icon.opaque[0].owner, icon_box);
+    EXPECT_EQ(icon.lights.size(), 1u);
+    EXPECT_FLOAT_EQ(icon.camera.fov, 30.0f);
+
+    Renderer r;
+    r.attach(tree, false);
+    tree.process_frame(1.0 / 60.0);
+    EXPECT_EQ(sv->get_draw_count(), 1u);
+    EXPECT_TRUE(sv->get_image().is_empty());  // headless
+    sv->update_mode = SubViewportUpdate::Once;
+    tree.process_frame(1.0 / 60.0);
+    tree.process_frame(1.0 / 60.0);
+    EXPECT_EQ(sv->get_draw_count(), 2u);
+    EXPECT_EQ(sv->update_mode, SubViewportUpdate::Disabled);
 }
 
 TEST(Camera3D, ProjectionAndBehind) {

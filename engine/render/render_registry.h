@@ -13,6 +13,7 @@ class SceneTree;
 class GeometryInstance3D;
 class Light3D;
 class Camera3D;
+class SubViewport;
 
 // An unordered list with O(1) removal; each member remembers its slot.
 template <class T>
@@ -46,6 +47,7 @@ struct RenderRegistry {
     NodeRegistry<GeometryInstance3D> geometries;
     NodeRegistry<Light3D> lights;
     NodeRegistry<Camera3D> cameras;
+    NodeRegistry<SubViewport> viewports;
 };
 
 RenderRegistry& render_registry();

@@ -7,6 +7,7 @@
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_device.h"
 #include "engine/render/shader_globals.h"
+#include "engine/render/sub_viewport.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -44,6 +45,7 @@ void Renderer::render_frame() {
     const Vector2i size = viewport_size ? viewport_size() : Camera3D::get_viewport_size();
     Camera3D::set_viewport_size(size);
     _time += _tree->get_real_delta();
+    _draw_sub_viewports();
     if (draw_3d) {
         build_render_list(_tree, nullptr, list_options, _list);
     } else {
@@ -54,6 +56,19 @@ void Renderer::render_frame() {
     _device->draw(_list, shader_globals(), size);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     _device->set_cpu_ms(ms);  // covers building the list too
+}
+
+// Offscreen views first, so the main frame stays in the back buffer for capture.
+void Renderer::_draw_sub_viewports() {
+    for (SubViewport* sv : render_registry().viewports.items()) {
+        if (sv->get_tree() != _tree || sv->update_mode == SubViewportUpdate::Disabled) continue;
+        if (sv->size.x <= 0 || sv->size.y <= 0) continue;
+        build_render_list(_tree, sv, nullptr, list_options, _sub_list);
+        _sub_list.environment = sv->environment;
+        _sub_list.time = wrap_for_shader(_time);
+        sv->_store_image(_device->draw_offscreen(_sub_list, shader_globals(), sv->size, sv->transparent_bg));
+        if (sv->update_mode == SubViewportUpdate::Once) sv->update_mode = SubViewportUpdate::Disabled;
+    }
 }
 
 const RenderStats& Renderer::get_stats() const { return _device ? _device->get_stats() : _empty_stats; }

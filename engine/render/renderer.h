@@ -65,6 +65,8 @@ private:
     SceneTree* _tree = nullptr;
     std::unique_ptr<RenderDevice> _device;
     RenderList _list;
+    RenderList _sub_list;
+    void _draw_sub_viewports();
     double _time = 0.0;
     mutable RenderStats _empty_stats;
 };

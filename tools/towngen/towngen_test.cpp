@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/common/gltf_reader.h"
+#include "tools/towngen/district.h"
+#include "tools/towngen/generate.h"
+#include "tools/towngen/ladders.h"
+#include "tools/towngen/town_read.h"
+
+namespace {
+
+using towngen::Failure;
+using towngen::TownFiles;
+
+// One generation shared by the suite (it takes a moment in a debug build).
+const TownFiles& _files() {
+    static const TownFiles files = towngen::generate_town_files();
+    return files;
+}
+
+const towngen::Town& _town() {
+    static const towngen::Town town = [] {
+        towngen::Town t;
+        std::string error;
+        EXPECT_TRUE(towngen::read_town(_files().near_roofs, _files().facades, t, &error)) << error;
+        return t;
+    }();
+    return town;
+}
+
+std::map<std::string, std::vector<std::string>> _by_rule(const std::vector<Failure>& failures) {
+    std::map<std::string, std::vector<std::string>> m;
+    for (const Failure& f : failures) m[f.rule].push_back(f.detail);
+    return m;
+}
+
+// Every rule holds on the generated files; a failing rule is reported by name with its details.
+TEST(TownRules, EveryRuleHolds) {
+    const auto failures = _by_rule(towngen::validate(_files()));
+    for (const std::string& rule : towngen::rule_names()) {
+        auto it = failures.find(rule);
+        if (it == failures.end()) continue;
+        std::string details;
+        for (const std::string& d : it->second) details += "\n  " + d;
+        ADD_FAILURE() << "rule '" << rule << "' does not hold:" << details;
+    }
+    for (const auto& [rule, details] : failures)
+        EXPECT_NE(std::find(towngen::rule_names().begin(), towngen::rule_names().end(), rule), towngen::rule_names().end())
+            << "unnamed rule " << rule;
+}
+
+TEST(TownRules, SecondRunGivesSameBytes) {
+    const TownFiles again = towngen::generate_town_files();
+    EXPECT_EQ(again.near_roofs, _files().near_roofs);
+    EXPECT_EQ(again.facades, _files().facades);
+    EXPECT_EQ(again.district, _files().district);
+    EXPECT_EQ(again.waterline, _files().waterline);
+}
+
+// The game's point test on the generated footprints: open sites are open, the camp is inside.
+TEST(TownRules, InsideBuildingOnGeneratedFootprints) {
+    struct Case {
+        double x, z, pad;
+        bool inside;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 0, 0.6, true, "camp centre"},
+        {10.9, 8.9, 0.0, true, "camp's inner corner"},
+        {0, 28, 0.6, false, "henge centre"},
+        {-1, 17, 0.6, false, "sunken car park"},
+        {-40, 96, 0.6, false, "moai block"},
+        {-4, 100, 0.6, false, "liberty plaza"},
+        {42, 94, 0.6, false, "tower site"},
+        {20, -20, 0.6, false, "main street"},
+        {-12.5, 0, 0.6, false, "alley west of the camp"},
+        {11.0, 0, 0.0, false, "exactly on the camp's east wall (strict)"},
+        {11.5, 0, 0.6, true, "camp's east wall grown by the pad"},
+        {12.3, -3.6, 0.6, false, "dive marker east of the camp"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(towngen::inside_building(_town().all, c.x, c.z, c.pad), c.inside) << c.what;
+}
+
+TEST(TownRules, NearRoofKeysAreUniqueAndTruncate) {
+    std::map<std::string, int> seen;
+    for (const auto& n : _town().near) EXPECT_EQ(++seen[n.key()], 1) << n.key();
+    EXPECT_EQ(towngen::roof_key(12.7, -3.2), "12_-3");
+    EXPECT_EQ(towngen::roof_key(-25.9, 30.4), "-25_30");
+    EXPECT_EQ(towngen::roof_key(-0.5, 0.5), "0_0");
+}
+
+// The checks catch real faults: each damaged copy of the files breaks the rule it should.
+TEST(TownRules, DamagedFilesBreakTheirRule) {
+    using Json = nlohmann::json;
+    const Json near = Json::parse(_files().near_roofs);
+    struct Case {
+        const char* rule;
+        std::function<void(Json&)> damage;
+    };
+    const Case cases[] = {
+        {"camp roof", [](Json& j) { j["near"][0]["h"] = 12.0; }},
+        {"streets, car park and landmark sites stay open", [](Json& j) { j["all"].push_back({14, -40, 6, 6, 9.0}); }},
+        {"record format and keys", [](Json& j) { j["near"][2]["rect"][0] = 29.5; }},
+        {"roof north of the camp (apartments)", [](Json& j) { j["dive"]["floor_h"] = 3.5; }},
+        {"collapse candidates",
+         [](Json& j) {
+             for (auto& n : j["near"])
+                 if (n["rect"][0] == -25 && n["rect"][1] == 30) n["rect"][1] = 31;
+         }},
+        {"enterable buildings", [](Json& j) { j["dives"][1]["floors"][0]["loot"] = Json::array(); j["dives"][1]["floors"][1]["loot"] = Json::array(); j["dives"][1]["floors"][2]["loot"] = Json::array(); }},
+        {"flood pacing",
+         [](Json& j) {
+             for (auto& n : j["near"])
+                 if (n["h"].get<double>() > 8 && n["h"].get<double>() <= 10) n["h"] = 7.5;
+         }},
+    };
+    for (const Case& c : cases) {
+        Json damaged = near;
+        c.damage(damaged);
+        TownFiles files = _files();
+        files.near_roofs = damaged.dump();
+        const auto failures = _by_rule(towngen::validate(files));
+        EXPECT_TRUE(failures.count(c.rule)) << "damage not caught by '" << c.rule << "'";
+    }
+    TownFiles broken = _files();
+    broken.district.resize(broken.district.size() / 3);
+    EXPECT_TRUE(_by_rule(towngen::validate(broken)).count("files readable"));
+    broken = _files();
+    broken.near_roofs = "[1, 2]";
+    EXPECT_TRUE(_by_rule(towngen::validate(broken)).count("files readable"));
+    broken = _files();
+    broken.facades = _files().facades.substr(0, _files().facades.size() - 3) + ",{\"tank\":[1,2,3,1.2],\"lod\":4}]";
+    EXPECT_TRUE(_by_rule(towngen::validate(broken)).count("facade entries"));
+}
+
+// The district contract, read back from the GLB: the Col_ boxes in order for the camp roof.
+TEST(DistrictModel, CampColliderOrder) {
+    const tools::GltfDocument doc = tools::read_glb(_files().district);
+    ASSERT_TRUE(doc.ok) << doc.error;
+    const tools::GltfReadNode* col = nullptr;
+    for (const auto& n : doc.nodes)
+        if (n.name == "Col_-11_-9") col = &n;
+    ASSERT_NE(col, nullptr);
+    const auto& boxes = col->extras["boxes"];
+    ASSERT_EQ(boxes.size(), 5u);
+    // [cx, cy, cz, sx, sy, sz]: body to the deck at 13.1, then parapets N, S, W, E topping at 14.1.
+    const double expected[5][6] = {
+        {0, (13.1 - 2.0) / 2, 0, 22, 15.1, 18},
+        {0, 13.6, -8.85, 22, 1.0, 0.3},
+        {0, 13.6, 8.85, 22, 1.0, 0.3},
+        {-10.85, 13.6, 0, 0.3, 1.0, 18},
+        {10.85, 13.6, 0, 0.3, 1.0, 18},
+    };
+    for (size_t b = 0; b < 5; ++b)
+        for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(boxes[b][k].get<double>(), expected[b][k], 1e-3) << "box " << b << " value " << k;
+    EXPECT_EQ(col->extras["layer"].get<int>(), 1);
+}
+
+TEST(DistrictModel, HolesLeaveTheRestOfTheWall) {
+    struct Case {
+        towngen::Rect2 base;
+        std::vector<towngen::Rect2> holes;
+        double area;
+    };
+    const Case cases[] = {
+        {{0, 0, 10, 3}, {}, 30},
+        {{0, 0, 10, 3}, {{4, 1, 6, 2}}, 28},
+        {{0, 0, 10, 3}, {{-1, -1, 11, 4}}, 0},               // a hole bigger than the wall
+        {{0, 0, 10, 3}, {{9, 1, 12, 2}}, 29},                // clipped at the wall's end
+        {{0, 0, 10, 3}, {{2, 1, 3, 2}, {2.5, 1.5, 4, 2.5}}, 30 - (1 + 1.5 - 0.25)},  // overlapping holes
+    };
+    for (const Case& c : cases) {
+        const auto parts = towngen::subtract_holes(c.base, c.holes);
+        double area = 0;
+        for (const auto& p : parts) area += (p.u1 - p.u0) * (p.v1 - p.v0);
+        EXPECT_NEAR(area, c.area, 1e-9);
+        for (const auto& p : parts)
+            for (const auto& h : c.holes)
+                EXPECT_FALSE(p.u0 < h.u1 && h.u0 < p.u1 && p.v0 < h.v1 && h.v0 < p.v1) << "a piece covers a hole";
+    }
+}
+
+}  // namespace
