@@ -240,9 +240,11 @@ void Gui::_update_hover(Vector2 window_px) {
 
 bool Gui::_pointer_press(int pointer, const InputEvent& e) {
     Control* hit = _find_at(e.position / _content_scale);
-    if (!hit) return false;
-    Control* taker = _deliver(hit, e);
-    if (!taker) return false;
+    Control* taker = hit ? _deliver(hit, e) : nullptr;
+    if (!taker) {
+        _focus = nullptr;  // a press anywhere else ends the typing
+        return false;
+    }
     _captured[pointer] = taker;
     if (taker->_wants_keyboard()) {
         _focus = taker;

@@ -121,6 +121,14 @@ const std::vector<RichTextLabel::Line>& RichTextLabel::get_lines() const {
         if (std::find(bp.mandatory.begin(), bp.mandatory.end(), cut) != bp.mandatory.end()) _lines.push_back(Line{});
         seg_start = cut;
     }
+    // A line's width leaves out its trailing blanks, as the fit check did.
+    for (Line& l : _lines) {
+        if (l.pieces.empty()) continue;
+        const Piece& last = l.pieces.back();
+        size_t e = last.end;
+        while (e > last.start && _plain[e - 1] == ' ') --e;
+        l.width = last.x + measure(last.start, e, last.bold);
+    }
     return _lines;
 }
 

@@ -31,7 +31,7 @@ public:
     };
     struct Line {
         std::vector<Piece> pieces;
-        float width = 0.0f;
+        float width = 0.0f;  // without trailing blanks
     };
     // The lines at the current width.
     const std::vector<Line>& get_lines() const;

@@ -157,7 +157,8 @@ bool TranslationServer::load_po_text(std::string_view text, std::string_view loc
         log_warning("translation catalogue without a language skipped");
         return false;
     }
-    if (cat.empty() && entries.empty()) {
+    const bool any = std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return !e.id.empty(); });
+    if (!any) {
         log_warning("translation catalogue for '" + locale + "' holds no entries");
         return false;
     }

@@ -1,0 +1,164 @@
+// Draw lists: triangulation, anti-aliased strokes, composition, and an offscreen capture of a panel
+// drawn by the software rasteriser, checked by pixel statistics.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/canvas_layer.h"
+#include "engine/ui/canvas_raster.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rects.h"
+
+namespace engine {
+namespace {
+
+float poly_area(const std::vector<Vector2>& p) {
+    float a = 0.0f;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const Vector2 u = p[i], v = p[(i + 1) % p.size()];
+        a += u.x * v.y - v.x * u.y;
+    }
+    return std::fabs(a) * 0.5f;
+}
+
+std::vector<Vector2> star(Vector2 c, float outer, float inner, int points) {
+    std::vector<Vector2> out;
+    for (int i = 0; i < points * 2; ++i) {
+        const float a = -std::numbers::pi_v<float> / 2 + std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(points);
+        const float r = i % 2 ? inner : outer;
+        out.push_back(c + Vector2(std::cos(a), std::sin(a)) * r);
+    }
+    return out;
+}
+
+TEST(CanvasDraw, ConcavePolygonsTriangulateToTheirArea) {
+    const std::vector<Vector2> arrow = {{0, 10}, {20, 10}, {20, 0}, {40, 20}, {20, 40}, {20, 30}, {0, 30}};
+    const std::vector<Vector2> pin = {{0, 0}, {30, 0}, {30, 30}, {20, 30}, {15, 45}, {10, 30}, {0, 30}};
+    for (const auto& shape : {star({50, 50}, 40, 16, 5), arrow, pin}) {
+        for (bool reversed : {false, true}) {
+            std::vector<Vector2> p = shape;
+            if (reversed) std::reverse(p.begin(), p.end());
+            std::vector<uint32_t> tris;
+            ASSERT_TRUE(triangulate_polygon(p, tris));
+            ASSERT_EQ(tris.size(), (p.size() - 2) * 3);
+            float sum = 0.0f;
+            for (size_t i = 0; i < tris.size(); i += 3) sum += poly_area({p[tris[i]], p[tris[i + 1]], p[tris[i + 2]]});
+            EXPECT_NEAR(sum, poly_area(p), 1e-2f);
+        }
+    }
+    std::vector<uint32_t> none;
+    EXPECT_FALSE(triangulate_polygon(std::vector<Vector2>{{0, 0}, {1, 1}}, none));
+    EXPECT_FALSE(triangulate_polygon(std::vector<Vector2>{{0, 0}, {1, 1}, {2, 2}}, none));  // flat
+    CanvasDrawList list;
+    list.add_polygon(std::vector<Vector2>{{0, 0}, {5, 5}, {10, 10}}, Color(1, 1, 1, 1));
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(CanvasDraw, AntiAliasedLinesFadeAtTheirEdges) {
+    CanvasDrawList list;
+    list.add_line({10, 10}, {90, 10}, Color(1, 1, 1, 1), 3.0f, true);
+    float min_a = 1.0f, max_a = 0.0f, max_off = 0.0f;
+    for (const CanvasVertex& v : list.vertices) {
+        min_a = std::min(min_a, v.color.a);
+        max_a = std::max(max_a, v.color.a);
+        max_off = std::max(max_off, std::fabs(v.pos.y - 10.0f));
+    }
+    EXPECT_EQ(min_a, 0.0f);
+    EXPECT_EQ(max_a, 1.0f);
+    EXPECT_NEAR(max_off, 1.5f + 0.5f, 1e-4f);  // half width plus half the fringe
+    // A list cleared keeps its capacity for the next frame.
+    const size_t cap = list.vertices.capacity();
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.vertices.capacity(), cap);
+}
+
+TEST(CanvasDraw, AppendCarriesTransformModulateAndClip) {
+    CanvasDrawList local;
+    local.add_rect({0, 0, 10, 10}, Color(1, 1, 1, 1));
+    CanvasDrawList frame;
+    const Rect2 clip(0, 0, 5, 5);
+    frame.append(local, Transform2D::translation({100, 0}) * Transform2D::scaling({2, 2}), Color(1, 0, 0, 0.5f), &clip);
+    ASSERT_EQ(frame.commands.size(), 1u);
+    EXPECT_TRUE(frame.commands[0].clip);
+    EXPECT_EQ(frame.vertices[2].pos, Vector2(120, 20));
+    EXPECT_EQ(frame.vertices[0].color, Color(1, 0, 0, 0.5f));
+}
+
+// A custom-draw control: an arc, a star and a circle.
+class Gauge : public Control {
+public:
+    void _draw() override {
+        draw_arc({60, 60}, 40, 0.0f, 1.5f * std::numbers::pi_v<float>, 48, Color(1.0f, 0.8f, 0.1f, 1.0f), 6.0f);
+        draw_colored_polygon(star({170, 60}, 40, 17, 5), Color(0.2f, 0.8f, 1.0f, 1.0f));
+        draw_circle({60, 60}, 10, Color(1, 1, 1, 1));
+    }
+};
+
+TEST(CanvasDraw, OffscreenCaptureOfAStyledPanel) {
+    if (!Theme::get_default_font()) GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+    SceneTree tree;
+    Gui* gui = tree.add_service(std::make_unique<Gui>());
+    gui->set_window_size({320, 240});  // 720 units high: content scale 1/3
+    auto* layer = tree.get_root()->add_child(std::make_unique<CanvasLayer>(10));
+    auto* root = layer->add_child(std::make_unique<Control>());
+    root->scale = {3, 3};  // draw at one unit per pixel again
+    auto* panel = root->add_child(std::make_unique<Panel>());
+    panel->set_rect({20, 20, 280, 200});
+    auto box = std::make_shared<StyleBoxFlat>();
+    box->bg_color = Color(0.15f, 0.2f, 0.3f, 1.0f);
+    box->set_corner_radius_all(18);
+    box->set_border_width_all(4);
+    box->border_color = Color(0.9f, 0.5f, 0.1f, 1.0f);
+    box->shadow_color = Color(0, 0, 0, 0.6f);
+    box->shadow_size = 8;
+    box->shadow_offset = {4, 4};
+    panel->add_theme_stylebox_override("panel", box);
+    auto* gauge = panel->add_child(std::make_unique<Gauge>());
+    gauge->set_rect({10, 10, 240, 120});
+    auto* label = panel->add_child(std::make_unique<Label>("Survive 7 days"));
+    label->add_theme_font_size_override("font_size", 24);
+    label->add_theme_color_override("font_color", Color(1, 1, 1, 1));
+    label->set_position({20, 140});
+
+    CanvasDrawList list;
+    gui->build_draw_list(list);
+    Image img(320, 240, ImageFormat::RGBA8);
+    img.fill(Color(0.9f, 0.9f, 0.9f, 1.0f));
+    ASSERT_TRUE(rasterize_canvas(list, img));
+    img.save_png(std::string(BF_UI_TEST_OUT) + "/ui_capture.png");
+
+    auto near = [](const Color& a, const Color& b, float tol) {
+        return std::fabs(a.r - b.r) < tol && std::fabs(a.g - b.g) < tol && std::fabs(a.b - b.b) < tol;
+    };
+    // Inside the panel: its fill; on its straight edges: the border; the very corner: rounded off.
+    EXPECT_TRUE(near(img.get_pixel(160, 125), box->bg_color, 0.02f));
+    EXPECT_TRUE(near(img.get_pixel(160, 22), box->border_color, 0.02f));
+    EXPECT_TRUE(near(img.get_pixel(22, 120), box->border_color, 0.02f));
+    EXPECT_FALSE(near(img.get_pixel(21, 21), box->border_color, 0.2f));
+    // The shadow darkens the background below and right of the panel, not above-left.
+    EXPECT_LT(img.get_pixel(160, 223).r, 0.8f);
+    EXPECT_GT(img.get_pixel(160, 14).r, 0.89f);
+    // The arc stroke (yellow) at angle 0 and the star's centre (cyan).
+    EXPECT_TRUE(near(img.get_pixel(30 + 60 + 40, 30 + 60), Color(1.0f, 0.8f, 0.1f, 1), 0.05f));
+    EXPECT_TRUE(near(img.get_pixel(30 + 170, 30 + 60), Color(0.2f, 0.8f, 1.0f, 1), 0.02f));
+    // The star's notch between two points shows the panel.
+    EXPECT_TRUE(near(img.get_pixel(30 + 170, 30 + 60 + 36), box->bg_color, 0.05f));
+    // Anti-aliasing leaves partly covered pixels along the arc and the text has ink in its box.
+    int white = 0, mixed = 0;
+    for (int y = 160; y < 200; ++y) {
+        for (int x = 40; x < 240; ++x) {
+            const Color p = img.get_pixel(x, y);
+            if (p.r > 0.9f && p.g > 0.9f) ++white;
+            if (p.r > 0.3f && p.r < 0.85f) ++mixed;
+        }
+    }
+    EXPECT_GT(white, 150);
+    EXPECT_GT(mixed, 50);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,94 @@
+// Catalogues, tr(), the checked translated format and pseudo-localisation.
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/ui/translation.h"
+
+namespace engine {
+namespace {
+
+const std::string LOCALE_DIR = std::string(BF_UI_SOURCE_DIR) + "/test_data/locale";
+
+class TranslationTest : public ::testing::Test {
+protected:
+    void SetUp() override { TranslationServer::clear(); }
+    void TearDown() override { TranslationServer::clear(); }
+};
+
+TEST_F(TranslationTest, LoadsSortedCataloguesAndLooksUpByEnglishSource) {
+    LogCapture log;
+    EXPECT_EQ(TranslationServer::load_catalogues(LOCALE_DIR), 2);  // the broken file is refused
+    EXPECT_EQ(TranslationServer::get_loaded_locales(), std::vector<std::string>{"de"});
+    EXPECT_EQ(tr("Settings"), "Settings");  // still English
+    TranslationServer::set_locale("de_DE");  // falls back to its language
+    const struct {
+        const char* source;
+        const char* want;
+        bool translated;
+    } rows[] = {
+        {"Settings", "Optionen", true},  // de_extra.po loads after de.po and wins
+        {"Need %d plank%s", "Brauche %d Bretter%s", true},
+        {"Say \"hi\"\n", "Sag \"hallo\"\n", true},
+        {"Storm", "Storm", false},               // fuzzy
+        {"Untranslated", "Untranslated", false},  // empty
+        {"Drink", "Drink", false},               // only with a context
+        {"Day %d of %d", "Day %d of %d", false},  // placeholders differ: dropped at load
+        {"50% off", "50% billiger", true},        // no placeholders at all: plain text
+        {"Never seen", "Never seen", false},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(tr(r.source), r.want) << r.source;
+        EXPECT_EQ(has_translation(r.source), r.translated) << r.source;
+    }
+    EXPECT_EQ(log.count(LogLevel::Warning, "placeholders"), 1u);
+    TranslationServer::set_locale("fr");
+    EXPECT_EQ(tr("Settings"), "Settings");
+    EXPECT_EQ(TranslationServer::get_locale(), "fr");
+}
+
+TEST_F(TranslationTest, MismatchedTranslatedFormatFallsBackToTheSource) {
+    ASSERT_TRUE(TranslationServer::load_po_text("msgid \"%d of %s\"\nmsgstr \"%d von %s\"\n", "de"));
+    TranslationServer::set_locale("de");
+    EXPECT_EQ(tr_format("%d of %s", {3, "rope"}), "3 von rope");
+    // Wrong arguments for the translation are caught by the checked formatter too.
+    LogCapture log;
+    EXPECT_EQ(tr_format("Day %d of %d", {3, 7}), "Day 3 of 7");
+    ASSERT_TRUE(TranslationServer::load_po_text("msgid \"Day %d of %d\"\nmsgstr \"Tag %d\"\n", "de"));
+    EXPECT_EQ(tr("Day %d of %d"), "Day %d of %d");
+    EXPECT_EQ(tr_format("Day %d of %d", {3, 7}), "Day 3 of 7");
+}
+
+TEST_F(TranslationTest, PseudoLocalisationKeepsPlaceholdersAndExpands) {
+    const std::string p = pseudolocalize("Need %d plank%s");
+    EXPECT_EQ(p.front(), '[');
+    EXPECT_EQ(p.back(), ']');
+    EXPECT_NE(p.find("%d"), std::string::npos);
+    EXPECT_NE(p.find("%s"), std::string::npos);
+    EXPECT_EQ(p.find("Need"), std::string::npos);  // letters accented
+    // 15 code points: ceil(15 * 0.3) = 5 pad characters.
+    EXPECT_EQ(p.substr(p.size() - 6), "~~~~~]");
+    TranslationServer::set_pseudolocalization(true);
+    EXPECT_EQ(tr("Need %d plank%s"), p);
+    const std::string filled = tr_format("Need %d plank%s", {2, "s"});
+    EXPECT_NE(filled.find(" 2 "), std::string::npos) << filled;
+    EXPECT_EQ(filled.find('%'), std::string::npos) << filled;
+}
+
+TEST_F(TranslationTest, LocaleDisplayNames) {
+    const struct {
+        const char* code;
+        const char* name;
+    } rows[] = {{"de", "Deutsch"}, {"de_AT", "Deutsch"}, {"ja", "日本語"}, {"zh_TW", "繁體中文"}, {"xx", "xx"}};
+    for (const auto& r : rows) EXPECT_EQ(TranslationServer::get_locale_name(r.code), r.name) << r.code;
+}
+
+TEST_F(TranslationTest, DamagedCataloguesNeverCrash) {
+    const char* inputs[] = {"", "msgid", "msgstr \"x\"", "msgid \"a\nmsgstr \"b", "\"\"\"", "msgid \"a\"\nmsgstr[0] \"b\"\nmsgstr[1] \"c\""};
+    for (const char* in : inputs) TranslationServer::load_po_text(in, "xx");
+    TranslationServer::set_locale("xx");
+    EXPECT_EQ(tr("a"), "b");  // the first plural form is kept
+    EXPECT_FALSE(TranslationServer::load_po_file(LOCALE_DIR + "/missing.po"));
+}
+
+}  // namespace
+}  // namespace engine
