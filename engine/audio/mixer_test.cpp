@@ -282,3 +282,80 @@ TEST(SpscQueue, RefusesWhenFull) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A device whose own thread mixes without pause, as fast as it can, to shake out races between
+// the main thread's commands and the mixer (run under the sanitizers).
+class BusyThreadDevice final : public AudioDevice {
+public:
+    int mix_rate() const override { return audio_test::RATE; }
+    bool is_realtime() const override { return true; }
+    const char* name() const override { return "busy-thread"; }
+    void start(Mixer& mixer) override {
+        _run = true;
+        _thread = std::thread([this, &mixer] {
+            std::vector<float> out(512);
+            while (_run.load(std::memory_order_relaxed)) mixer.mix(out.data(), 256);
+        });
+    }
+    void stop() override {
+        _run = false;
+        if (_thread.joinable()) _thread.join();
+    }
+    ~BusyThreadDevice() override { stop(); }
+
+private:
+    std::atomic<bool> _run{false};
+    std::thread _thread;
+};
+
+TEST(Mixer, CommandsFromTheMainThreadWhileAnotherThreadMixes) {
+    AudioServer audio(std::make_unique<BusyThreadDevice>());
+    const int sfx = audio.add_bus("SFX");
+    audio.add_bus_effect(sfx, ReverbSettings{});
+    audio.add_bus_effect(MASTER_BUS, LimiterSettings{});
+    const std::shared_ptr<AudioSample> shortest = audio_test::tone(300.0f, 0.002);
+    std::vector<VoiceId> voices;
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int frame = 0; frame < 3000; ++frame) {
+        for (int op = 0; op < 8; ++op) {
+            switch (next(6)) {
+                case 0:
+                    if (voices.size() < 40) voices.push_back(audio.create_voice());
+                    break;
+                case 1:
+                    if (!voices.empty()) {
+                        const size_t k = next(static_cast<uint32_t>(voices.size()));
+                        audio.free_voice(voices[k]);
+                        voices.erase(voices.begin() + static_cast<ptrdiff_t>(k));
+                    }
+                    break;
+                case 2:
+                    if (!voices.empty()) audio.voice_set_stream(voices[next(static_cast<uint32_t>(voices.size()))], shortest);
+                    break;
+                case 3:
+                    if (!voices.empty()) audio.voice_play(voices[next(static_cast<uint32_t>(voices.size()))]);
+                    break;
+                case 4:
+                    if (!voices.empty()) audio.voice_set_bus(voices[next(static_cast<uint32_t>(voices.size()))], sfx);
+                    break;
+                default:
+                    audio.set_bus_effect(sfx, 0, ReverbSettings{.room_size = next(100) / 100.0f});
+                    break;
+            }
+        }
+        audio.flush(1.0 / 60.0);
+    }
+    for (VoiceId v : voices) audio.voice_stop(v);
+    audio.flush(0.0);
+    EXPECT_EQ(audio.playing_voice_count(), 0);
+}
+
+}  // namespace
+}  // namespace engine
