@@ -1,5 +1,5 @@
 #pragma once
-// The OpenGL ES 3.0 device. Only gl_device.cpp includes GL headers.
+// The OpenGL ES 3.0 device. Only its own gl_*.cpp files include GL headers.
 #include <memory>
 #include <string>
 

@@ -1,0 +1,201 @@
+#pragma once
+// Internals of the OpenGL ES 3.0 device, shared by its three source files: gl_device.cpp (frames,
+// passes, state), gl_resources.cpp (uploads of meshes, textures, instance buffers, offscreen
+// targets) and gl_programs.cpp (building programs and setting uniforms). Nothing outside these
+// files includes this header or GL.
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/log.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multimesh.h"
+#include "engine/render/render_device.h"
+#include "engine/render/render_list.h"
+#include "engine/render/shader.h"
+#include "engine/render/shader_globals.h"
+#include "engine/render/shader_source.h"
+#include "engine/render/texture.h"
+
+namespace engine::gl_internal {
+
+constexpr int SHADOW_CASCADE_SIZE = 1024;  // each cascade's square in the shadow atlas
+constexpr GLuint GLOBALS_BINDING = 0;
+constexpr GLuint BONES_BINDING = 1;
+constexpr int MAX_BONES = 256;
+constexpr int FIRST_USER_TEXTURE_UNIT = 8;
+constexpr int SHADOW_TEXTURE_UNIT = 7;
+constexpr uint64_t GC_AFTER_FRAMES = 600;
+constexpr size_t INSTANCE_STRIDE = 80;  // three transform rows, colour, custom: 20 floats
+
+enum Attr : GLuint {
+    A_POSITION = 0,
+    A_NORMAL,
+    A_TANGENT,
+    A_COLOR,
+    A_UV,
+    A_UV2,
+    A_BONES,
+    A_WEIGHTS,
+    A_INST_ROW0,
+    A_INST_ROW1,
+    A_INST_ROW2,
+    A_INST_COLOR,
+    A_INST_CUSTOM,
+};
+
+struct GlSurface {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    bool indexed = false;
+    bool skinned = false;
+    GLenum mode = GL_TRIANGLES;
+    size_t bytes = 0;
+    size_t vertex_bytes = 0;
+};
+
+struct GlMesh {
+    uint32_t version = 0;
+    std::vector<GlSurface> surfaces;
+    uint64_t last_used = 0;
+};
+
+struct GlMorph {
+    GlSurface surface;
+    uint64_t mesh_rid = 0;
+    uint32_t mesh_version = 0;
+    uint64_t weights_hash = 0;
+    uint64_t last_used = 0;
+};
+
+struct Offscreen {
+    GLuint fbo = 0, color = 0, depth = 0;
+    bool ok = false;
+    size_t bytes = 0;
+    uint64_t last_used = 0;
+};
+
+struct GlTexture {
+    GLuint id = 0;
+    uint32_t version = 0;
+    size_t bytes = 0;
+    uint64_t last_used = 0;
+};
+
+struct GlInstances {
+    GLuint vbo = 0;
+    uint32_t version = 0;
+    size_t capacity = 0;  // bytes
+    uint64_t last_used = 0;
+};
+
+struct GlProgram {
+    GLuint id = 0;
+    bool failed = false;
+    uint64_t frame_set = 0;
+    uint64_t material_rid = 0;
+    uint32_t material_version = 0;
+    std::unordered_map<std::string, GLint> loc;  // every active uniform by name ("x" for "x[0]")
+    std::unordered_map<std::string, int> units;  // sampler uniform -> texture unit
+    const Shader* shader = nullptr;              // shader materials: for defaults
+
+    GLint at(const char* name) const {
+        auto it = loc.find(name);
+        return it == loc.end() ? -1 : it->second;
+    }
+};
+
+GLuint compile(GLenum type, const std::string& src, std::string* log);
+// Reads the numbers of a default such as "vec4(1.0, 0.5, 0.2, 1.0)" or "2.0"; a single number
+// fills every component.
+bool parse_default(const std::string& text, float out[16], int n);
+int glsl_components(const std::string& type);
+GLuint make_pixel_texture(const uint8_t rgba[4]);
+
+class GlDevice final : public RenderDevice {
+public:
+    explicit GlDevice(bool compat) : _compat(compat) {}
+    ~GlDevice() override;
+
+    bool init(std::string* error);
+    const char* get_name() const override { return "gles3"; }
+    bool is_compat() const override { return _compat; }
+    std::string get_gpu_name() const override { return _gpu_name; }
+    void draw(const RenderList& list, const ShaderGlobals& globals, Vector2i size) override;
+    Image capture() override;
+    Image draw_offscreen(const RenderList& list, const ShaderGlobals& globals, Vector2i size, bool transparent) override;
+
+private:
+    bool _compat;
+    std::string _gpu_name;
+    Vector2i _size{0, 0};
+    uint64_t _frame = 0;
+    std::unordered_map<uint64_t, GlMesh> _meshes;
+    std::unordered_map<uint64_t, GlTexture> _textures;  // key: rid * 2 + srgb
+    std::unordered_map<uint64_t, GlInstances> _instances;
+    std::unordered_map<uint64_t, GlMorph> _morphs;  // key: node id and surface
+    std::unordered_map<uint64_t, Offscreen> _offscreen;  // key: width and height
+    std::vector<uint8_t> _bytes;
+    SurfaceArrays _blend_scratch;
+    std::unordered_map<uint64_t, GlProgram> _programs;
+    GLuint _white = 0, _normal_flat = 0;
+    GLuint _globals_ubo = 0, _bones_ubo = 0;
+    uint64_t _globals_version = 0;
+    int _globals_count = -1;
+    GLuint _shadow_fbo = 0, _shadow_tex = 0;
+    bool _shadow_ready = false;
+    glm::mat4 _shadow_matrix[2]{glm::mat4(1.0f), glm::mat4(1.0f)};
+    glm::mat4 _shadow_viewproj[2]{glm::mat4(1.0f), glm::mat4(1.0f)};
+    bool _shadow_active = false;
+    float _shadow_split = 0.0f, _shadow_max = 0.0f, _shadow_blur = 1.0f, _shadow_opacity = 1.0f;
+    StandardMaterial _default_material;
+    uint64_t _vram_buffers = 0, _vram_textures = 0;
+    std::vector<float> _scratch;
+    std::vector<glm::vec4> _bone_rows;
+
+    // Current state, to skip redundant calls.
+    GLuint _bound_program = 0;
+    int _cull = -1;
+    int _blend = -1;
+    int _depth_write = -1;
+    int _depth_test = -1;
+
+    const GlSurface* _mesh_surface(const Mesh& mesh, int surface);
+    const GlSurface* _morphed_surface(const MeshInstance3D& mi, int surface);
+    void _upload_surface(const SurfaceArrays& a, PrimitiveType primitive, GlSurface& s, GLenum usage);
+    void _free_surface(GlSurface& s);
+    GLuint _texture(const std::shared_ptr<Texture>& tex, bool srgb);
+    GlInstances* _instance_buffer(const MultiMesh& mm);
+    GlProgram* _program(const Material* material, const ShaderVariant& v);
+    void _link(GlProgram& p, const std::string& vs, const std::string& fs, const std::string& label);
+    void _set_frame_uniforms(GlProgram& p, const RenderList& list, bool depth_pass, const glm::mat4& view,
+                             const glm::mat4& proj);
+    void _set_material_uniforms(GlProgram& p, const Material* m);
+    void _set_shader_value(GlProgram& p, const std::string& name, const ShaderValue& v, const ShaderUniform* decl);
+    void _set_lights(GlProgram& p, const RenderList& list, const DrawItem& item);
+    void _apply_state(const Material* m, bool transparent, bool depth_pass, bool double_sided_shadow);
+    void _draw_item(const RenderList& list, const DrawItem& item, bool depth_pass, const glm::mat4& view,
+                    const glm::mat4& proj);
+    void _shadow_pass(const RenderList& list, float aspect);
+    void _sync_globals(const ShaderGlobals& globals);
+    void _render(const RenderList& list, const ShaderGlobals& globals, Vector2i size, GLuint target, bool transparent_bg);
+    void _reset_constant_attributes();
+    void _collect_garbage();
+    void _free_mesh(GlMesh& m);
+    void _free_offscreen(Offscreen& o);
+    void _set_cull(int mode);
+    void _set_blend(int mode);
+    void _set_depth(bool test, bool write);
+};
+
+}  // namespace engine::gl_internal
