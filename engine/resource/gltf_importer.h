@@ -1,0 +1,34 @@
+#pragma once
+// glTF 2.0 scenes (.glb and .gltf) to PackedScene records.
+//
+// The scene root is a Node3D named after the file; the glTF scene's root nodes are its children.
+// Nodes keep their names (made unique among siblings, '/' and ':' replaced), their transforms and
+// their `extras`: the members of an extras object become tags (Variant values: JSON integers stay
+// Int, reals Float, arrays Array, objects Dictionary); extras of another kind land in the tag
+// "extras". So a collider node "Col_..." keeps `extras.boxes` as the tag "boxes" ([[cx, cy, cz,
+// sx, sy, sz], ...]) for the physics side to turn into shapes.
+//
+// Meshes become one shared Mesh per glTF mesh, a surface per primitive (strips and fans become
+// lists), with shared, named StandardMaterials; a mesh with morph targets becomes a
+// BlendShapeMeshInstance3D whose shape names come from the mesh's extras.targetNames ("shape_N"
+// when absent). The joints of the skins become the bones of a Skeleton3D (one per set of skins that
+// share joints) placed where the top joint's parent was; a skinned mesh node sits under that
+// skeleton, and plain nodes under a joint hang from a BoneAttachment3D. Clips go to one
+// AnimationPlayer under the root: bone tracks address the skeleton and the bone, node tracks the
+// node, morph weights one BlendShape track per shape. Cubic-spline keys keep their values and play
+// linearly.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/resource/packed_scene.h"
+#include "engine/resource/resource_loader.h"
+
+namespace engine {
+
+// Null with `error` set when the file cannot be read or is not valid glTF.
+std::shared_ptr<PackedScene> load_gltf_scene(const std::filesystem::path& file, const std::string& path,
+                                             std::string* error = nullptr);
+ImportResult import_gltf(const std::filesystem::path& file, const std::string& path);
+
+}  // namespace engine

@@ -1,0 +1,175 @@
+#include "engine/resource/gltf_importer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "engine/anim/animation_player.h"
+#include "engine/anim/bone_attachment_3d.h"
+#include "engine/anim/skeleton_3d.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/resource/gltf_test_fixture.h"
+#include "engine/core/user_files.h"
+#include "engine/resource/resource_loader.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path temp_dir(const std::string& name) {
+    const fs::path p = fs::temp_directory_path() / ("bf_gltf_" + std::to_string(getpid()) + "_" + name);
+    fs::create_directories(p);
+    return p;
+}
+
+// A small character: Armature > Hip (joint) > Spine (joint) and Hat (a plain node under the hip
+// joint, with tags), a skinned Body, a Face with one morph target, a collider node and a clip
+// "walk" that moves the hip, turns the hat and opens the smile.
+void write_character(const fs::path& file) {
+    test::GltfFixture f;
+    const int skin_mat = f.material("Skin", {0.8, 0.6, 0.5, 1.0});
+    const int cloth_mat = f.material("Cloth", {0.1, 0.2, 0.7, 1.0});
+    f.model.materials[size_t(cloth_mat)].doubleSided = true;
+    const int body_mesh = f.triangle("body", skin_mat, true);
+    const int hat_mesh = f.triangle("hat", cloth_mat);
+    const int face_mesh = f.triangle("face", cloth_mat, false, true);
+
+    const int spine = f.node("Spine", {}, {0, 1, 0});
+    const int hat = f.node("Hat", {}, {0, 0.5, 0});
+    const int hip = f.node("Hip", {spine, hat}, {0, 1, 0});
+    const int armature = f.node("Armature", {hip});
+    const int body = f.node("Body");
+    const int face = f.node("Face");
+    const int col = f.node("Col_1");
+    f.model.nodes[size_t(hat)].mesh = hat_mesh;
+    f.model.nodes[size_t(body)].mesh = body_mesh;
+    f.model.nodes[size_t(body)].skin = 0;
+    f.model.nodes[size_t(face)].mesh = face_mesh;
+
+    using tinygltf::Value;
+    Value::Object hat_extras{{"kind", Value(std::string("hat"))}, {"tier", Value(2)}, {"weight", Value(0.5)}};
+    f.model.nodes[size_t(hat)].extras = Value(hat_extras);
+    Value::Array box{Value(0.0), Value(1.0), Value(0.0), Value(2.0), Value(2.0), Value(2.0)};
+    Value::Object col_extras{{"boxes", Value(Value::Array{Value(box)})}};
+    f.model.nodes[size_t(col)].extras = Value(col_extras);
+
+    tinygltf::Skin skin;
+    skin.joints = {hip, spine};
+    // Inverse binds of the joints' rest positions (hip at y 1, spine at y 2), column-major.
+    skin.inverseBindMatrices = f.floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1,
+                                         1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1},
+                                        TINYGLTF_TYPE_MAT4);
+    f.model.skins.push_back(skin);
+
+    tinygltf::Animation walk;
+    walk.name = "walk";
+    const int times = f.floats({0.0f, 1.0f}, TINYGLTF_TYPE_SCALAR);
+    auto channel = [&](int node, const char* path, int output) {
+        tinygltf::AnimationSampler s;
+        s.input = times;
+        s.output = output;
+        s.interpolation = "LINEAR";
+        walk.samplers.push_back(s);
+        tinygltf::AnimationChannel c;
+        c.sampler = int(walk.samplers.size()) - 1;
+        c.target_node = node;
+        c.target_path = path;
+        walk.channels.push_back(c);
+    };
+    channel(hip, "translation", f.floats({0, 1, 0, 0, 1, 2}, TINYGLTF_TYPE_VEC3));
+    channel(hat, "rotation", f.floats({0, 0, 0, 1, 0, 0.7071068f, 0, 0.7071068f}, TINYGLTF_TYPE_VEC4));
+    channel(face, "weights", f.floats({0.0f, 1.0f}, TINYGLTF_TYPE_SCALAR));
+    f.model.animations.push_back(walk);
+    f.scene({armature, body, face, col});
+    ASSERT_TRUE(f.write(file));
+}
+
+class GltfImport : public ::testing::Test {
+protected:
+    fs::path dir = temp_dir("import");
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(GltfImport, RoundTripsNamesTagsMaterialsSkinMorphAndClip) {
+    for (const char* name : {"character.glb", "character.gltf"}) {
+        write_character(dir / name);
+        std::string error;
+        auto scene = load_gltf_scene(dir / name, name, &error);
+        ASSERT_TRUE(scene) << error;
+        std::unique_ptr<Node> root = scene->instantiate();
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->get_name(), "character");
+        EXPECT_EQ(get_scene_source_path(root.get()), name);
+
+        auto* skel = root->get_node_as<Skeleton3D>("Armature/Skeleton3D");
+        ASSERT_TRUE(skel) << name;
+        ASSERT_EQ(skel->get_bone_count(), 2);
+        EXPECT_EQ(skel->get_bone_parent(skel->find_bone("Spine")), skel->find_bone("Hip"));
+
+        // The plain node under a joint hangs from an attachment, tags intact.
+        auto* hat = root->get_node_as<MeshInstance3D>("Armature/Skeleton3D/Hip_attachment/Hat");
+        ASSERT_TRUE(hat);
+        EXPECT_EQ(hat->get_meta("kind").as_string(), "hat");
+        EXPECT_EQ(hat->get_meta("tier").as_int(-1), 2);
+        EXPECT_DOUBLE_EQ(hat->get_meta("weight").as_float(-1.0), 0.5);
+        EXPECT_EQ(hat->mesh->name, "hat");
+        EXPECT_EQ(hat->mesh->surface_get_material(0)->name, "Cloth");
+        auto cloth = std::dynamic_pointer_cast<StandardMaterial>(hat->mesh->surface_get_material(0));
+        ASSERT_TRUE(cloth);
+        EXPECT_EQ(cloth->cull_mode, CullMode::Disabled);
+        EXPECT_FLOAT_EQ(cloth->albedo_color.b, 0.7f);
+
+        const Variant boxes = root->get_node("Col_1")->get_meta("boxes");
+        ASSERT_EQ(boxes.as_array().size(), 1u);
+        EXPECT_DOUBLE_EQ(boxes.as_array()[0].as_array()[4].to_float(), 2.0);
+
+        auto* body = skel->get_node_as<MeshInstance3D>("Body");
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->mesh->surface_get_material(0)->name, "Skin");
+        ASSERT_TRUE(skel->get_skin_of(body));
+        EXPECT_EQ(skel->get_skin_of(body)->joint_names, (std::vector<std::string>{"Hip", "Spine"}));
+
+        auto* face = root->get_node_as<BlendShapeMeshInstance3D>("Face");
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->find_blend_shape_by_name("smile"), 0);
+
+        auto* player = root->get_node_as<AnimationPlayer>("AnimationPlayer");
+        ASSERT_TRUE(player);
+        ASSERT_TRUE(player->has_animation("walk"));
+        EXPECT_FLOAT_EQ(player->get_animation("walk")->length, 1.0f);
+        player->play("walk");
+        player->advance(0.5);
+        EXPECT_NEAR(skel->get_bone_pose_position(skel->find_bone("Hip")).z, 1.0f, 1e-5f);
+        EXPECT_NEAR(face->get_blend_shape_value(0), 0.5f, 1e-5f);
+        auto* hat_attach = skel->get_node_as<BoneAttachment3D>("Hip_attachment");
+        skel->run_modification_stage();
+        EXPECT_NEAR(hat_attach->get_position().z, 1.0f, 1e-5f);
+        // Skinning at rest but moved 1 m forward: the body's matrices carry that move.
+        ASSERT_EQ(body->bone_matrices.size(), 2u);
+        EXPECT_NEAR(body->bone_matrices[0][3].z, 1.0f, 1e-5f);
+        // The hat's own track turned it a quarter of the way to 90 degrees about y... halfway here.
+        EXPECT_NEAR(glm::angle(hat->get_quaternion()), float(M_PI) / 4.0f, 1e-3f);
+    }
+}
+
+TEST_F(GltfImport, DamagedFilesFailWithAReason) {
+    write_character(dir / "good.glb");
+    std::string bytes = *read_file(dir / "good.glb");
+    const std::pair<const char*, std::string> rows[] = {
+        {"empty.glb", ""},
+        {"garbage.glb", "not a glb at all"},
+        {"cut.glb", bytes.substr(0, bytes.size() / 2)},
+        {"text.gltf", "{\"asset\": {\"version\": \"2.0\"}, \"nodes\": [{\"children\": [0]}"},
+    };
+    for (const auto& [name, content] : rows) {
+        ASSERT_TRUE(write_file_atomic(dir / name, content));
+        std::string error;
+        EXPECT_FALSE(load_gltf_scene(dir / name, name, &error)) << name;
+        EXPECT_FALSE(error.empty()) << name;
+    }
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,121 @@
+#pragma once
+// Builds small glTF files for the tests with tinygltf's writer (nothing is downloaded or copied).
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/resource/tinygltf_config.h"
+
+namespace engine::test {
+
+class GltfFixture {
+public:
+    tinygltf::Model model;
+
+    GltfFixture() {
+        model.buffers.emplace_back();
+        model.asset.version = "2.0";
+    }
+
+    // An accessor over `values` (floats) of `type` (TINYGLTF_TYPE_VEC3 ...).
+    int floats(const std::vector<float>& values, int type) {
+        const int comps = tinygltf::GetNumComponentsInType(uint32_t(type));
+        const int view = _view(values.data(), values.size() * 4);
+        tinygltf::Accessor a;
+        a.bufferView = view;
+        a.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+        a.type = type;
+        a.count = values.size() / size_t(comps);
+        if (type == TINYGLTF_TYPE_SCALAR && !values.empty()) {  // key times need bounds
+            a.minValues = {values.front()};
+            a.maxValues = {values.back()};
+        }
+        if (type == TINYGLTF_TYPE_VEC3 && !values.empty()) {
+            a.minValues = {-1e9, -1e9, -1e9};
+            a.maxValues = {1e9, 1e9, 1e9};
+        }
+        model.accessors.push_back(a);
+        return int(model.accessors.size()) - 1;
+    }
+    int ushorts(const std::vector<uint16_t>& values, int type) {
+        const int comps = tinygltf::GetNumComponentsInType(uint32_t(type));
+        const int view = _view(values.data(), values.size() * 2);
+        tinygltf::Accessor a;
+        a.bufferView = view;
+        a.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+        a.type = type;
+        a.count = values.size() / size_t(comps);
+        model.accessors.push_back(a);
+        return int(model.accessors.size()) - 1;
+    }
+    int material(const std::string& name, std::vector<double> color) {
+        tinygltf::Material m;
+        m.name = name;
+        m.pbrMetallicRoughness.baseColorFactor = std::move(color);
+        model.materials.push_back(m);
+        return int(model.materials.size()) - 1;
+    }
+    // One triangle in the xy plane; optional skin attributes and one morph target moving +z.
+    int triangle(const std::string& name, int material, bool skinned = false, bool morph = false) {
+        tinygltf::Primitive p;
+        p.attributes["POSITION"] = floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, TINYGLTF_TYPE_VEC3);
+        p.attributes["NORMAL"] = floats({0, 0, 1, 0, 0, 1, 0, 0, 1}, TINYGLTF_TYPE_VEC3);
+        p.indices = ushorts({0, 1, 2}, TINYGLTF_TYPE_SCALAR);
+        p.material = material;
+        p.mode = TINYGLTF_MODE_TRIANGLES;
+        if (skinned) {
+            p.attributes["JOINTS_0"] = ushorts({0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, TINYGLTF_TYPE_VEC4);
+            p.attributes["WEIGHTS_0"] = floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, TINYGLTF_TYPE_VEC4);
+        }
+        tinygltf::Mesh m;
+        m.name = name;
+        if (morph) {
+            p.targets.push_back({{"POSITION", floats({0, 0, 1, 0, 0, 1, 0, 0, 1}, TINYGLTF_TYPE_VEC3)}});
+            tinygltf::Value::Array names{tinygltf::Value(std::string("smile"))};
+            tinygltf::Value::Object extras{{"targetNames", tinygltf::Value(names)}};
+            m.extras = tinygltf::Value(extras);
+            m.weights = {0.0};
+        }
+        m.primitives.push_back(p);
+        model.meshes.push_back(m);
+        return int(model.meshes.size()) - 1;
+    }
+    int node(const std::string& name, std::vector<int> children = {}, std::vector<double> translation = {}) {
+        tinygltf::Node n;
+        n.name = name;
+        n.children = std::move(children);
+        n.translation = std::move(translation);
+        model.nodes.push_back(n);
+        return int(model.nodes.size()) - 1;
+    }
+    void scene(std::vector<int> roots) {
+        tinygltf::Scene s;
+        s.nodes = std::move(roots);
+        model.scenes.push_back(s);
+        model.defaultScene = 0;
+    }
+    bool write(const std::filesystem::path& file) {
+        model.buffers[0].data = _bytes;
+        tinygltf::TinyGLTF w;
+        const bool binary = file.extension() == ".glb";
+        return w.WriteGltfSceneToFile(&model, file.string(), true, true, !binary, binary);
+    }
+
+private:
+    std::vector<unsigned char> _bytes;
+
+    int _view(const void* data, size_t size) {
+        while (_bytes.size() % 4) _bytes.push_back(0);
+        tinygltf::BufferView v;
+        v.buffer = 0;
+        v.byteOffset = _bytes.size();
+        v.byteLength = size;
+        const auto* p = static_cast<const unsigned char*>(data);
+        _bytes.insert(_bytes.end(), p, p + size);
+        model.bufferViews.push_back(v);
+        return int(model.bufferViews.size()) - 1;
+    }
+};
+
+}  // namespace engine::test

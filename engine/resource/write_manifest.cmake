@@ -1,0 +1,23 @@
+# cmake -DASSET_DIR=<folder> -P write_manifest.cmake
+# Writes <folder>/manifest.txt: every file below the folder, relative, sorted, one a line. The file
+# is left untouched when its content would not change.
+if(NOT ASSET_DIR)
+  message(FATAL_ERROR "write_manifest.cmake: ASSET_DIR is not set")
+endif()
+file(MAKE_DIRECTORY ${ASSET_DIR})
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${ASSET_DIR} ${ASSET_DIR}/*)
+list(REMOVE_ITEM files manifest.txt)
+list(FILTER files EXCLUDE REGEX "\\.tmp$")
+list(SORT files)
+set(text "")
+foreach(f IN LISTS files)
+  string(APPEND text "${f}\n")
+endforeach()
+set(out ${ASSET_DIR}/manifest.txt)
+set(old "")
+if(EXISTS ${out})
+  file(READ ${out} old)
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE ${out} "${text}")
+endif()
