@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_attach.h"
 #include "engine/core/os.h"
 #include "engine/platform/app.h"
 #include "engine/platform/app_options.h"
 #include "engine/platform/run_data.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene_tree.h"
 
@@ -35,10 +38,27 @@ int main(int argc, char** argv) {
     }
 
     engine::SceneTree tree;
+
+    engine::Renderer renderer;
+    renderer.viewport_size = [&app] { return app.viewport_size(); };
+    renderer.attach(tree, app.has_gl_context());
+
+    std::unique_ptr<engine::AudioSession> audio = engine::attach_audio(tree, parsed.options.headless);
+    audio->listener = [&tree](engine::Transform3D& t) {
+        if (engine::Camera3D* camera = engine::current_camera(&tree)) {
+            t = camera->get_camera_transform();
+            return true;
+        }
+        return false;
+    };
+
     tree.change_scene([] {
         auto root = std::make_unique<engine::Node>();
         root->set_name("Main");
         return root;
     });
-    return app.run(tree);
+    const int code = app.run(tree);
+    audio.reset();  // the mixer stops before the tree and the window go away
+    renderer.detach();
+    return code;
 }
