@@ -314,6 +314,44 @@ TEST_F(GlSceneTest, SubViewportRendersATransparentIcon) {
     EXPECT_EQ(renderer.get_stats().objects, 1u);
 }
 
+TEST_F(GlSceneTest, DitherFadesCoverTheirShareOfPixels) {
+    cam->set_position({0, 0, 20});
+    cam->look_at({0, 0, 0});
+    auto white = flat(Color(1, 1, 1));
+    white->shading_mode = ShadingMode::Unshaded;
+    // A wall whose near face is 20 m away, half way through its 8 m self-fade margin beyond 16 m.
+    auto* wall = add_mesh(PlaneMesh::make({.size = {6, 6}, .orientation = PlaneOrientation::FaceZ}), {0, 0, 0}, white);
+    wall->visibility_range = {.end = 16.0f, .end_margin = 8.0f, .fade = VisibilityFade::Self};
+    Image img = frame();
+    float sum = 0.0f;
+    int n = 0;
+    const Vector2 c = cam->unproject_position({0, 0, 0});
+    for (int y = -16; y < 16; ++y)
+        for (int x = -16; x < 16; ++x, ++n) sum += luma(img.get_pixel(int(c.x) + x, int(c.y) + y));
+    EXPECT_NEAR(sum / float(n), 0.5f, 0.07f);
+    // Beyond end + margin it is gone.
+    wall->visibility_range.end = 10.0f;
+    img = frame();
+    EXPECT_LT(luma(mean_at(img, c)), 0.01f);
+}
+
+TEST_F(GlSceneTest, BillboardTurnsToTheCamera) {
+    cam->set_position({0, 0, 5});
+    cam->look_at({0, 0, 0});
+    auto white = flat(Color(1, 1, 1));
+    white->shading_mode = ShadingMode::Unshaded;
+    white->cull_mode = CullMode::Back;
+    // A quad turned edge-on to the camera by its node: invisible unless it is a billboard, which
+    // ignores the node's turn.
+    auto* q = add_mesh(PlaneMesh::make({.size = {1, 1}, .orientation = PlaneOrientation::FaceZ}), {0, 0, 0}, white);
+    q->set_rotation({0, 1.5707964f, 0});
+    EXPECT_LT(luma(at(frame(), {0, 0, 0})), 0.05f);
+    auto board = white->duplicate_standard();
+    board->billboard_mode = BillboardMode::Enabled;
+    q->material_override = board;
+    EXPECT_GT(luma(at(frame(), {0, 0, 0})), 0.95f);
+}
+
 TEST_F(GlSceneTest, TestSceneCompilesEveryProgramAndDraws) {
     LogCapture log;
     world->add_child(std::make_unique<RenderTestScene>(&renderer));

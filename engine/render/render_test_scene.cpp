@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "engine/render/camera_3d.h"
+#include "engine/render/image_gen.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
+#include "engine/render/texture.h"
 
 namespace engine {
 namespace {
@@ -107,6 +109,45 @@ void RenderTestScene::_ready() {
     spot->spot_angle = 20.0f;
     spot->set_position({5, 5, 5});
     spot->look_at({3, 0, 3});
+    // Textured pieces: triplanar noise with a normal map, an alpha-scissored fence, a billboard
+    // and a crate that dithers away with distance.
+    auto noise = Texture::from_image(make_cellular_noise(64, 64, {.seed = 3, .cells = 4, .octaves = 2}));
+    auto stone = colour(Color(0.8f, 0.75f, 0.7f));
+    stone->albedo_texture = noise;
+    stone->normal_enabled = true;
+    stone->normal_texture = noise;
+    stone->normal_scale = 0.8f;
+    stone->uv1_triplanar = true;
+    stone->uv1_world_triplanar = true;
+    stone->uv1_scale = Vector3(0.5f);
+    stone->rim_enabled = true;
+    stone->rim = 0.6f;
+    add(BoxMesh::make({.size = {2, 0.6f, 2}}), {-5, 0.3f, -4}, stone);
+    auto fence = colour(Color(0.9f, 0.9f, 0.9f));
+    fence->albedo_texture = Texture::from_image(make_radial_gradient(
+        32, 32, Gradient{{0.0f, Color(1, 1, 1, 1)}, {0.7f, Color(1, 1, 1, 1)}, {0.71f, Color(1, 1, 1, 0)}}));
+    fence->transparency = Transparency::AlphaScissor;
+    fence->alpha_scissor_threshold = 0.42f;
+    fence->cull_mode = CullMode::Disabled;
+    fence->uv1_scale = Vector3(4, 2, 1);
+    add(PlaneMesh::make({.size = {4, 2}, .orientation = PlaneOrientation::FaceZ}), {5, 1, -4}, fence);
+    auto sign = colour(Color(1.6f, 1.2f, 0.4f));
+    sign->shading_mode = ShadingMode::Unshaded;
+    sign->billboard_mode = BillboardMode::FixedY;
+    sign->billboard_keep_scale = true;
+    add(PlaneMesh::make({.size = {0.8f, 0.8f}, .orientation = PlaneOrientation::FaceZ}), {0, 3.2f, 0}, sign);
+    auto fading = colour(Color(0.6f, 0.6f, 0.9f));
+    fading->distance_fade_mode = DistanceFadeMode::PixelDither;
+    fading->distance_fade_min_distance = 13.0f;
+    fading->distance_fade_max_distance = 6.0f;
+    add(BoxMesh::make(), {-5, 0.5f, 4}, fading);
+    auto* ember = add(SphereMesh::make({.radius = 0.25f, .height = 0.5f}), {-1.5f, 0.25f, 1.5f}, colour(Color(0.1f, 0.1f, 0.1f)));
+    auto hot = colour(Color(0.2f, 0.1f, 0.05f));
+    hot->emission_enabled = true;
+    hot->emission = Color(1.0f, 0.4f, 0.1f);
+    hot->emission_energy_multiplier = 2.0f;
+    ember->material_override = hot;
+
     // A far tower to show the fog.
     add(BoxMesh::make({.size = {4, 16, 4}}), {-10, 8, -40}, colour(Color(0.7f, 0.7f, 0.7f)));
 }
