@@ -11,6 +11,7 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rects.h"
+#include "engine/ui/ui_test_scene.h"
 
 namespace engine {
 namespace {
@@ -22,16 +23,6 @@ float poly_area(const std::vector<Vector2>& p) {
         a += u.x * v.y - v.x * u.y;
     }
     return std::fabs(a) * 0.5f;
-}
-
-std::vector<Vector2> star(Vector2 c, float outer, float inner, int points) {
-    std::vector<Vector2> out;
-    for (int i = 0; i < points * 2; ++i) {
-        const float a = -std::numbers::pi_v<float> / 2 + std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(points);
-        const float r = i % 2 ? inner : outer;
-        out.push_back(c + Vector2(std::cos(a), std::sin(a)) * r);
-    }
-    return out;
 }
 
 TEST(CanvasDraw, ConcavePolygonsTriangulateToTheirArea) {
@@ -88,46 +79,14 @@ TEST(CanvasDraw, AppendCarriesTransformModulateAndClip) {
     EXPECT_EQ(frame.vertices[0].color, Color(1, 0, 0, 0.5f));
 }
 
-// A custom-draw control: an arc, a star and a circle.
-class Gauge : public Control {
-public:
-    void _draw() override {
-        draw_arc({60, 60}, 40, 0.0f, 1.5f * std::numbers::pi_v<float>, 48, Color(1.0f, 0.8f, 0.1f, 1.0f), 6.0f);
-        draw_colored_polygon(star({170, 60}, 40, 17, 5), Color(0.2f, 0.8f, 1.0f, 1.0f));
-        draw_circle({60, 60}, 10, Color(1, 1, 1, 1));
-    }
-};
-
 TEST(CanvasDraw, OffscreenCaptureOfAStyledPanel) {
     if (!Theme::get_default_font()) GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
-    SceneTree tree;
-    Gui* gui = tree.add_service(std::make_unique<Gui>());
-    gui->set_window_size({320, 240});  // 720 units high: content scale 1/3
-    auto* layer = tree.get_root()->add_child(std::make_unique<CanvasLayer>(10));
-    auto* root = layer->add_child(std::make_unique<Control>());
-    root->scale = {3, 3};  // draw at one unit per pixel again
-    auto* panel = root->add_child(std::make_unique<Panel>());
-    panel->set_rect({20, 20, 280, 200});
-    auto box = std::make_shared<StyleBoxFlat>();
-    box->bg_color = Color(0.15f, 0.2f, 0.3f, 1.0f);
-    box->set_corner_radius_all(18);
-    box->set_border_width_all(4);
-    box->border_color = Color(0.9f, 0.5f, 0.1f, 1.0f);
-    box->shadow_color = Color(0, 0, 0, 0.6f);
-    box->shadow_size = 8;
-    box->shadow_offset = {4, 4};
-    panel->add_theme_stylebox_override("panel", box);
-    auto* gauge = panel->add_child(std::make_unique<Gauge>());
-    gauge->set_rect({10, 10, 240, 120});
-    auto* label = panel->add_child(std::make_unique<Label>("Survive 7 days"));
-    label->add_theme_font_size_override("font_size", 24);
-    label->add_theme_color_override("font_color", Color(1, 1, 1, 1));
-    label->set_position({20, 140});
-
+    CaptureScene scene;
+    const std::shared_ptr<StyleBoxFlat>& box = scene.box;
     CanvasDrawList list;
-    gui->build_draw_list(list);
-    Image img(320, 240, ImageFormat::RGBA8);
-    img.fill(Color(0.9f, 0.9f, 0.9f, 1.0f));
+    scene.gui->build_draw_list(list);
+    Image img(CaptureScene::W, CaptureScene::H, ImageFormat::RGBA8);
+    img.fill(CaptureScene::BACKGROUND);
     ASSERT_TRUE(rasterize_canvas(list, img));
     img.save_png(std::string(BF_UI_TEST_OUT) + "/ui_capture.png");
 

@@ -1,0 +1,203 @@
+#include "engine/ui/gl_canvas.h"
+
+#include <GLES3/gl3.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* VERTEX_SRC = R"(#version 300 es
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* FRAGMENT_SRC = R"(#version 300 es
+precision mediump float;
+uniform sampler2D u_tex;
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 frag;
+void main() {
+    frag = texture(u_tex, v_uv) * v_color;
+}
+)";
+
+GLuint compile(GLenum kind, const char* src, std::string& error) {
+    const GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof(log), nullptr, log);
+        error = std::string("canvas shader: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+GlCanvas::GlCanvas() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version) {
+        _error = "no GL context is current";
+        log_once("gl-canvas-init", "UI pass: " + _error, LogLevel::Error);
+        return;
+    }
+    const GLuint vs = compile(GL_VERTEX_SHADER, VERTEX_SRC, _error);
+    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, FRAGMENT_SRC, _error) : 0;
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        log_once("gl-canvas-init", "UI pass: " + _error, LogLevel::Error);
+        return;
+    }
+    const GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    glAttachShader(prog, fs);
+    glLinkProgram(prog);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        _error = "canvas program did not link";
+        glDeleteProgram(prog);
+        log_once("gl-canvas-init", "UI pass: " + _error, LogLevel::Error);
+        return;
+    }
+    _program = prog;
+    _u_screen = glGetUniformLocation(prog, "u_screen");
+    _u_tex = glGetUniformLocation(prog, "u_tex");
+
+    glGenVertexArrays(1, &_vao);
+    glGenBuffers(1, &_vbo);
+    glGenBuffers(1, &_ibo);
+    glBindVertexArray(_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
+    const auto stride = static_cast<GLsizei>(sizeof(CanvasVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(CanvasVertex, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(CanvasVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(CanvasVertex, color)));
+    glBindVertexArray(0);
+
+    // Untextured commands sample this one white texel.
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &_white);
+    glBindTexture(GL_TEXTURE_2D, _white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+GlCanvas::~GlCanvas() {
+    if (!_program) return;
+    for (auto& [rid, t] : _textures) glDeleteTextures(1, &t.id);
+    glDeleteTextures(1, &_white);
+    glDeleteBuffers(1, &_vbo);
+    glDeleteBuffers(1, &_ibo);
+    glDeleteVertexArrays(1, &_vao);
+    glDeleteProgram(_program);
+}
+
+uint32_t GlCanvas::_texture_for(const Texture* tex) {
+    if (!tex || !tex->image || tex->image->is_empty()) return _white;
+    GpuTexture& g = _textures[tex->rid()];
+    g.last_frame = _frame;
+    if (g.id != 0 && g.version == tex->version()) return g.id;
+    if (g.id == 0) glGenTextures(1, &g.id);
+    g.version = tex->version();
+    glBindTexture(GL_TEXTURE_2D, g.id);
+    const Image* img = tex->image.get();
+    Image converted;
+    if (img->get_format() != ImageFormat::RGBA8) {
+        converted = img->converted(ImageFormat::RGBA8);
+        img = &converted;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->get_width(), img->get_height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 img->get_data().data());
+    const GLint filter = tex->filter ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const GLint wrap = tex->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    return g.id;
+}
+
+void GlCanvas::_free_unused() {
+    for (auto it = _textures.begin(); it != _textures.end();) {
+        if (_frame - it->second.last_frame > UNUSED_FRAMES_BEFORE_FREE) {
+            glDeleteTextures(1, &it->second.id);
+            it = _textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GlCanvas::draw(const CanvasDrawList& list, Vector2i size) {
+    ++_frame;
+    if (!_program || list.empty() || size.x <= 0 || size.y <= 0) return;
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(_program);
+    glUniform2f(_u_screen, static_cast<float>(size.x), static_cast<float>(size.y));
+    glUniform1i(_u_tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(CanvasVertex)),
+                 list.vertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(uint32_t)),
+                 list.indices.data(), GL_STREAM_DRAW);
+    for (const CanvasCommand& c : list.commands) {
+        if (c.index_count == 0) continue;
+        if (c.clip) {
+            const Rect2& r = c.clip_rect;
+            const GLint x = static_cast<GLint>(r.position.x);
+            const GLint y = static_cast<GLint>(static_cast<float>(size.y) - r.end().y);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x, y, static_cast<GLsizei>(r.size.x), static_cast<GLsizei>(r.size.y));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindTexture(GL_TEXTURE_2D, _texture_for(c.texture));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(c.index_offset) * sizeof(uint32_t)));
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    _free_unused();
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#pragma once
+// GlCanvas: the OpenGL ES 3.0 pass that draws a frame's CanvasDrawList over the 3D image.
+//
+//   engine::GlCanvas canvas;                      // with the GL context current
+//   if (!canvas.is_ready()) ...                   // no GLES 3.0: UI stays undrawn (logged once)
+//   gui->build_draw_list(list);
+//   canvas.draw(list, window_size);               // into the bound framebuffer, blended
+//
+// Textures are uploaded lazily, keyed by the texture's rid and re-sent when its version changes
+// (the glyph atlas pages grow as text appears); copies unused for a while are freed. Only this file
+// pair talks to GL for the UI. Create, draw and destroy on the thread that owns the context.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/ui/draw_list.h"
+
+namespace engine {
+
+class GlCanvas {
+public:
+    static constexpr uint32_t UNUSED_FRAMES_BEFORE_FREE = 120;
+
+    GlCanvas();
+    ~GlCanvas();
+    GlCanvas(const GlCanvas&) = delete;
+    GlCanvas& operator=(const GlCanvas&) = delete;
+
+    bool is_ready() const { return _program != 0; }
+    const std::string& get_error() const { return _error; }
+
+    // Draws `list` (window pixels, top-left origin) into the bound framebuffer of `size` pixels.
+    void draw(const CanvasDrawList& list, Vector2i size);
+
+    size_t texture_count() const { return _textures.size(); }
+
+private:
+    struct GpuTexture {
+        uint32_t id = 0;
+        uint32_t version = 0;
+        uint64_t last_frame = 0;
+    };
+    uint32_t _program = 0;
+    uint32_t _vao = 0;
+    uint32_t _vbo = 0;
+    uint32_t _ibo = 0;
+    uint32_t _white = 0;
+    int _u_screen = -1;
+    int _u_tex = -1;
+    uint64_t _frame = 0;
+    std::string _error;
+    std::unordered_map<uint64_t, GpuTexture> _textures;
+
+    uint32_t _texture_for(const Texture* tex);
+    void _free_unused();
+};
+
+}  // namespace engine

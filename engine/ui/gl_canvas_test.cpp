@@ -1,0 +1,104 @@
+// The GL 2D pass against the software rasteriser: the same panel drawn both ways must agree.
+// Needs a GLES 3.0 context (SDL's offscreen driver over EGL); skipped where none can be made.
+#include <GLES3/gl3.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "engine/ui/canvas_raster.h"
+#include "engine/ui/gl_canvas.h"
+#include "engine/ui/glyph_atlas.h"
+#include "engine/ui/ui_test_scene.h"
+
+namespace engine {
+namespace {
+
+class OffscreenGl {
+public:
+    OffscreenGl(int w, int h) {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();  // the GL driver's process-long allocations are not ours to check
+#endif
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
+        _started = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        _window = SDL_CreateWindow("ui", 0, 0, w, h, SDL_WINDOW_OPENGL);
+        if (_window) _ctx = SDL_GL_CreateContext(_window);
+    }
+    ~OffscreenGl() {
+        if (_ctx) SDL_GL_DeleteContext(_ctx);
+        if (_window) SDL_DestroyWindow(_window);
+        if (_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    bool ok() const { return _ctx != nullptr; }
+
+private:
+    bool _started = false;
+    SDL_Window* _window = nullptr;
+    SDL_GLContext _ctx = nullptr;
+};
+
+TEST(GlCanvas, DrawsThePanelAsTheSoftwareRasteriserDoes) {
+    if (!Theme::get_default_font()) GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+    OffscreenGl gl(CaptureScene::W, CaptureScene::H);
+    if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
+    CaptureScene scene;
+    CanvasDrawList list;
+    scene.gui->build_draw_list(list);
+
+    GLuint fbo = 0, rb = 0;
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, CaptureScene::W, CaptureScene::H);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    const Color bg = CaptureScene::BACKGROUND;
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    {
+        GlCanvas canvas;
+        ASSERT_TRUE(canvas.is_ready()) << canvas.get_error();
+        canvas.draw(list, {CaptureScene::W, CaptureScene::H});
+        EXPECT_GE(canvas.texture_count(), 1u);  // the glyph page
+    }
+    Image gpu(CaptureScene::W, CaptureScene::H, ImageFormat::RGBA8);
+    glReadPixels(0, 0, CaptureScene::W, CaptureScene::H, GL_RGBA, GL_UNSIGNED_BYTE, gpu.data_mut().data());
+    gpu.flip_y();
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &rb);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    gpu.save_png(std::string(BF_UI_TEST_OUT) + "/ui_capture_gl.png");
+
+    Image cpu(CaptureScene::W, CaptureScene::H, ImageFormat::RGBA8);
+    cpu.fill(bg);
+    rasterize_canvas(list, cpu);
+    // Edges may differ by a pixel's coverage; the bulk must match.
+    double total = 0.0;
+    int far_off = 0;
+    for (int y = 0; y < CaptureScene::H; ++y) {
+        for (int x = 0; x < CaptureScene::W; ++x) {
+            const Color a = gpu.get_pixel(x, y), b = cpu.get_pixel(x, y);
+            const float d = std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+            total += d;
+            if (d > 0.3f) ++far_off;
+        }
+    }
+    const double mean = total / (CaptureScene::W * CaptureScene::H);
+    EXPECT_LT(mean, 0.01);
+    EXPECT_LT(far_off, CaptureScene::W * CaptureScene::H / 200);
+    EXPECT_NEAR(gpu.get_pixel(160, 125).b, scene.box->bg_color.b, 0.02f);
+}
+
+}  // namespace
+}  // namespace engine
