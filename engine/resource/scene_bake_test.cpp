@@ -1,0 +1,139 @@
+#include "engine/resource/scene_bake.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/render/material.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multimesh_instance_3d.h"
+#include "engine/render/primitives.h"
+#include "engine/render/shader.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+namespace {
+
+// A fit-out: a holder tagged like a bake, a shelf mesh with a textured material, a multimesh of
+// cans sharing that mesh, a shader-material sign and a collider node whose boxes are tags.
+std::unique_ptr<Node3D> make_fitout() {
+    auto holder = std::make_unique<Node3D>("Fitout_grocer");
+    holder->set_meta("bake_version", int64_t(5));
+    holder->set_meta("spots", Variant(Array{Variant(Vector3(1, 0, 2)), Variant(Vector3(-1.5f, 0, 0.25f))}));
+    holder->set_meta(SCENE_SOURCE_TAG, "assets/city/x.glb");
+
+    auto wood = std::make_shared<StandardMaterial>();
+    wood->name = "Wood";
+    wood->albedo_color = Color(0.4f, 0.3f, 0.2f, 1.0f);
+    wood->cull_mode = CullMode::Disabled;
+    Image img(2, 2, ImageFormat::RGBA8);
+    img.set_pixel(1, 1, Color(1, 0, 0, 1));
+    wood->albedo_texture = Texture::from_image(img);
+    wood->albedo_texture->repeat = false;
+
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = "shelf";
+    SurfaceArrays a;
+    a.positions = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0.1f)};
+    a.normals = {Vector3(0, 0, 1), Vector3(0, 0, 1), Vector3(0, 0, 1)};
+    a.uvs = {Vector2(0), Vector2(1, 0), Vector2(0, 1)};
+    a.indices = {0, 1, 2};
+    mesh->add_surface(a, wood, "top");
+
+    auto* shelf = holder->add_child(std::make_unique<MeshInstance3D>("Shelf"));
+    shelf->mesh = mesh;
+    shelf->set_position(Vector3(1.25f, 0, -3));
+    shelf->set_meta("reg", "shelf");
+
+    auto* cans = holder->add_child(std::make_unique<MultiMeshInstance3D>("Cans"));
+    cans->multimesh = std::make_shared<MultiMesh>();
+    cans->multimesh->mesh = mesh;
+    cans->multimesh->set_instance_count(3);
+    for (int i = 0; i < 3; ++i) cans->multimesh->set_instance_transform(i, Transform3D(Basis(1.0f), Vector3(float(i), 0, 0)));
+
+    auto* sign = holder->add_child(std::make_unique<MeshInstance3D>("Sign"));
+    sign->mesh = mesh;
+    auto glow = std::make_shared<ShaderMaterial>();
+    glow->shader = std::make_shared<Shader>("uniform float glow = 1.0;\nvoid fragment() { EMISSION = vec3(glow); }\n", "neon");
+    glow->set_shader_parameter("glow", 2.5f);
+    glow->set_shader_parameter("tint", Color(1, 0.5f, 0, 1));
+    sign->material_override = glow;
+    sign->set_visible(false);
+    sign->layers = 5;
+
+    auto* col = holder->add_child(std::make_unique<Node3D>("Col_shelf"));
+    col->set_meta("boxes", Variant(Array{Variant(Array{0.5, 1.0, 0.0, 1.0, 2.0, 0.4})}));
+    return holder;
+}
+
+TEST(SceneBake, RoundTripsASubtree) {
+    std::unique_ptr<Node3D> original = make_fitout();
+    const std::vector<uint8_t> bytes = encode_scene_bake(*original);
+    std::string error;
+    auto scene = decode_scene_bake(bytes, "assets/city/fitout_grocer_2.bake", &error);
+    ASSERT_TRUE(scene) << error;
+    std::unique_ptr<Node> copy = scene->instantiate();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->get_name(), "Fitout_grocer");
+    EXPECT_EQ(copy->get_meta("bake_version").as_int(), 5);
+    EXPECT_EQ(copy->get_meta("spots"), original->get_meta("spots"));
+    EXPECT_EQ(get_scene_source_path(copy.get()), "assets/city/fitout_grocer_2.bake");  // its own, not the old one
+
+    auto* shelf = copy->get_node_as<MeshInstance3D>("Shelf");
+    ASSERT_TRUE(shelf && shelf->mesh);
+    EXPECT_EQ(shelf->get_position(), Vector3(1.25f, 0, -3));
+    EXPECT_EQ(shelf->get_meta("reg").as_string(), "shelf");
+    const SurfaceArrays& got = shelf->mesh->surface_get_arrays(0);
+    const SurfaceArrays& want = original->get_node_as<MeshInstance3D>("Shelf")->mesh->surface_get_arrays(0);
+    EXPECT_EQ(got.positions, want.positions);  // bit for bit
+    EXPECT_EQ(got.uvs, want.uvs);
+    EXPECT_EQ(got.indices, want.indices);
+    EXPECT_EQ(shelf->mesh->surface(0).name, "top");
+    auto wood = std::dynamic_pointer_cast<StandardMaterial>(shelf->mesh->surface_get_material(0));
+    ASSERT_TRUE(wood && wood->albedo_texture && wood->albedo_texture->image);
+    EXPECT_EQ(wood->name, "Wood");
+    EXPECT_EQ(wood->cull_mode, CullMode::Disabled);
+    EXPECT_FALSE(wood->albedo_texture->repeat);
+    EXPECT_EQ(wood->albedo_texture->image->get_pixel(1, 1), Color(1, 0, 0, 1));
+
+    auto* cans = copy->get_node_as<MultiMeshInstance3D>("Cans");
+    ASSERT_TRUE(cans && cans->multimesh);
+    EXPECT_EQ(cans->multimesh->mesh, shelf->mesh);  // shared data stays shared
+    EXPECT_EQ(cans->multimesh->get_instance_count(), 3);
+    EXPECT_EQ(cans->multimesh->get_instance_transform(2).origin, Vector3(2, 0, 0));
+
+    auto* sign = copy->get_node_as<MeshInstance3D>("Sign");
+    ASSERT_TRUE(sign);
+    EXPECT_FALSE(sign->is_visible());
+    EXPECT_EQ(sign->layers, 5u);
+    auto glow = std::dynamic_pointer_cast<ShaderMaterial>(sign->material_override);
+    ASSERT_TRUE(glow && glow->shader);
+    EXPECT_EQ(glow->shader->name, "neon");
+    EXPECT_EQ(std::get<float>(glow->get_shader_parameter("glow")), 2.5f);
+    EXPECT_EQ(std::get<Color>(glow->get_shader_parameter("tint")), Color(1, 0.5f, 0, 1));
+
+    EXPECT_EQ(copy->get_node("Col_shelf")->get_meta("boxes"), original->get_node("Col_shelf")->get_meta("boxes"));
+    // Encoding the copy gives the same bytes: nothing drifts across a round trip.
+    EXPECT_EQ(encode_scene_bake(*copy), bytes);
+}
+
+TEST(SceneBake, OtherVersionsAndDamageLoadAsNothing) {
+    std::unique_ptr<Node3D> original = make_fitout();
+    std::vector<uint8_t> bytes = encode_scene_bake(*original);
+    std::vector<uint8_t> old = bytes;
+    old[6] = uint8_t(BAKE_FORMAT_VERSION + 1);
+    std::string error;
+    EXPECT_FALSE(decode_scene_bake(old, "x", &error));
+    EXPECT_NE(error.find("bake format"), std::string::npos);
+    // Every truncation fails cleanly; so does a trailing byte.
+    for (size_t cut = 0; cut < bytes.size(); cut += 7) {
+        EXPECT_FALSE(decode_scene_bake(std::span(bytes.data(), cut), "x")) << cut;
+    }
+    bytes.push_back(0);
+    EXPECT_FALSE(decode_scene_bake(bytes, "x"));
+    // A huge count in the first table is refused rather than allocated.
+    std::vector<uint8_t> huge = encode_scene_bake(*original);
+    huge[10] = huge[11] = huge[12] = huge[13] = 0xff;
+    EXPECT_FALSE(decode_scene_bake(huge, "x"));
+}
+
+}  // namespace
+}  // namespace engine
