@@ -4,28 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "stb_image_write.h"
+#include "engine/render/image.h"
 
 namespace tools {
 
-namespace {
-
-void _append(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-}
-
-}  // namespace
-
 std::vector<uint8_t> encode_png(int width, int height, int channels, const std::vector<uint8_t>& pixels) {
-    std::vector<uint8_t> out;
     if (width <= 0 || height <= 0 || channels < 1 || channels > 4 ||
         pixels.size() != size_t(width) * size_t(height) * size_t(channels))
-        return out;
-    stbi_write_png_compression_level = 8;
-    stbi_write_png_to_func(_append, &out, width, height, channels, pixels.data(), width * channels);
-    return out;
+        return {};
+    const engine::ImageFormat formats[] = {engine::ImageFormat::R8, engine::ImageFormat::RG8, engine::ImageFormat::RGB8,
+                                           engine::ImageFormat::RGBA8};
+    return engine::Image(width, height, formats[channels - 1], pixels).encode_png();
 }
 
 bool write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {

@@ -1,6 +1,6 @@
 #pragma once
-// PNG encoding for the asset generators (stb_image_write underneath, fixed compression level so
-// the same pixels always give the same bytes).
+// PNG encoding for the asset generators (the engine's image encoder: the same pixels always give
+// the same bytes), and whole-file writes.
 #include <cstdint>
 #include <string>
 #include <vector>

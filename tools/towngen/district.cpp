@@ -448,15 +448,13 @@ nlohmann::json _boxes_json(const std::vector<Box>& boxes) {
 
 }  // namespace
 
-std::vector<uint8_t> district_glb(const Town& town) {
-    tools::GltfWriter w;
+std::vector<DistrictPart> district_parts(const Town& town) {
+    std::vector<DistrictPart> parts;
     Palette palette;
     Drawing draw(town);
-    const int root = w.add_node({.name = "District"});
-    auto add_mesh_node = [&](MeshKit& kit, const std::string& name, nlohmann::json extras = nullptr) {
+    auto add_mesh_part = [&](MeshKit& kit, const std::string& name, nlohmann::json extras = nullptr) {
         if (kit.empty()) return;
-        const int mesh = w.add_mesh(*kit.commit(), name);
-        w.add_node({.name = name, .mesh = mesh, .parent = root, .extras = std::move(extras)});
+        parts.push_back({name, kit.commit(), std::move(extras)});
     };
     std::vector<bool> grouped(town.near.size(), false);
     const auto groups = building_groups(town);
@@ -468,7 +466,7 @@ std::vector<uint8_t> district_glb(const Town& town) {
         if (!n.btype.empty() || grouped[size_t(i)]) continue;
         MeshKit kit(palette);
         draw.near_building(kit, n);
-        add_mesh_node(kit, "Bld_" + n.key());
+        add_mesh_part(kit, "Bld_" + n.key());
     }
     for (size_t g = 0; g < groups.size(); ++g) {
         MeshKit kit(palette);
@@ -477,7 +475,7 @@ std::vector<uint8_t> district_glb(const Town& town) {
             draw.near_building(kit, town.near[size_t(i)]);
             keys.push_back(town.near[size_t(i)].key());
         }
-        add_mesh_node(kit, "BldGroup_" + std::to_string(g), {{"keys", keys}});
+        add_mesh_part(kit, "BldGroup_" + std::to_string(g), {{"keys", keys}});
     }
     // Distant blocks, in chunks of a 100 m grid.
     std::map<std::pair<int, int>, std::vector<const Footprint*>> chunks;
@@ -487,23 +485,29 @@ std::vector<uint8_t> district_glb(const Town& town) {
     for (const auto& [cell, members] : chunks) {
         MeshKit kit(palette);
         for (const Footprint* f : members) draw.far_building(kit, *f);
-        add_mesh_node(kit, "Chunk1_" + std::to_string(chunk_n++));
+        add_mesh_part(kit, "Chunk1_" + std::to_string(chunk_n++));
     }
     for (size_t i = 0; i < town.dives.size(); ++i) {
         MeshKit kit(palette);
         draw.dive_building(kit, town.dives[i]);
-        add_mesh_node(kit, "DiveBlock_" + std::to_string(i), {{"btype", town.dives[i].type}});
+        add_mesh_part(kit, "DiveBlock_" + std::to_string(i), {{"btype", town.dives[i].type}});
     }
     // Collision: the near roofs, then the walls and floors of the enterable buildings.
-    for (const NearRoof& n : town.near) {
-        w.add_node({.name = "Col_" + n.key(),
-                    .parent = root,
-                    .extras = {{"boxes", _boxes_json(roof_collision(n, !n.btype.empty()))}, {"layer", 1}}});
-    }
-    for (const DiveBuilding& b : town.dives) {
-        w.add_node({.name = "DiveCol_" + town.near[size_t(b.near)].key(),
-                    .parent = root,
-                    .extras = {{"boxes", _boxes_json(dive_collision(b))}, {"layer", 1}}});
+    for (const NearRoof& n : town.near)
+        parts.push_back({"Col_" + n.key(), nullptr,
+                         {{"boxes", _boxes_json(roof_collision(n, !n.btype.empty()))}, {"layer", 1}}});
+    for (const DiveBuilding& b : town.dives)
+        parts.push_back({"DiveCol_" + town.near[size_t(b.near)].key(), nullptr,
+                         {{"boxes", _boxes_json(dive_collision(b))}, {"layer", 1}}});
+    return parts;
+}
+
+std::vector<uint8_t> district_glb(const Town& town) {
+    tools::GltfWriter w;
+    const int root = w.add_node({.name = "District"});
+    for (const DistrictPart& p : district_parts(town)) {
+        const int mesh = p.mesh ? w.add_mesh(*p.mesh, p.name) : -1;
+        w.add_node({.name = p.name, .mesh = mesh, .parent = root, .extras = p.extras});
     }
     return w.to_glb();
 }

@@ -2,8 +2,13 @@
 // The district model: building meshes and the collision of the near roofs and the enterable
 // buildings, as one GLB scene under the root "District" (the node contract is in README.md).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render/mesh.h"
 
 #include "tools/towngen/town.h"
 
@@ -27,6 +32,16 @@ std::vector<Box> dive_collision(const DiveBuilding& b);
 // drawn by its own Bld_ mesh.
 std::vector<std::vector<int>> building_groups(const Town& town);
 
+// One direct child of the root: a mesh node (mesh set) or a collision body (mesh null), with the
+// node extras it carries.
+struct DistrictPart {
+    std::string name;
+    std::shared_ptr<engine::Mesh> mesh;
+    nlohmann::json extras;
+};
+
+// The root's children in file order; the meshes are in world coordinates.
+std::vector<DistrictPart> district_parts(const Town& town);
 std::vector<uint8_t> district_glb(const Town& town);
 
 }  // namespace towngen
