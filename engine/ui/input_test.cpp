@@ -7,6 +7,7 @@
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/h_slider.h"
+#include "engine/ui/input_state.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/rects.h"
 
@@ -256,6 +257,45 @@ TEST_F(InputTest, ControlFreedByItsOwnPressIsForgotten) {
     send({mouse(true, {10, 10})});
     send({mouse(false, {10, 10})});  // the pressed control is gone: no crash, nothing captured
     EXPECT_EQ(gui->get_pressed_control(-1), nullptr);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+InputEvent key_event(int32_t code, bool pressed, bool echo = false) {
+    InputEvent e;
+    e.type = InputType::Key;
+    e.keycode = code;
+    e.pressed = pressed;
+    e.echo = echo;
+    return e;
+}
+
+TEST(InputStateTest, HeldKeysClearOnFocusLossAndStayOffHeadless) {
+    InputState s;
+    s.feed(key_event('w', true));
+    s.feed(key_event('d', true));
+    s.feed(key_event('d', true, true));  // a repeat changes nothing
+    const glm::vec2 v = s.get_vector('a', 'd', 'w', 's');
+    EXPECT_NEAR(v.x, 0.7071f, 1e-3f);
+    EXPECT_NEAR(v.y, -0.7071f, 1e-3f);
+    s.feed(key_event('d', false));
+    EXPECT_FALSE(s.is_key_pressed('d'));
+    s.feed(mouse(true, {0, 0}, false, MouseButton::Right));
+    s.feed(touch(true, {0, 0}, 1));
+    EXPECT_TRUE(s.is_mouse_button_pressed(MouseButton::Right));
+    EXPECT_TRUE(s.is_touch_down(1));
+    s.clear();  // focus lost: nothing stays held
+    EXPECT_FALSE(s.is_key_pressed('w'));
+    EXPECT_FALSE(s.is_mouse_button_pressed(MouseButton::Right));
+    EXPECT_EQ(s.touch_count(), 0);
+    s.set_key_state_enabled(false);  // headless
+    s.feed(key_event('w', true));
+    EXPECT_FALSE(s.is_key_pressed('w'));
+    EXPECT_EQ(s.get_vector('a', 'd', 'w', 's'), glm::vec2(0.0f));
 }
 
 }  // namespace

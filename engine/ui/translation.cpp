@@ -16,6 +16,7 @@ using Catalogue = std::map<std::string, std::string, std::less<>>;
 
 struct State {
     std::map<std::string, Catalogue, std::less<>> catalogues;  // by locale
+    std::vector<std::string> load_order;                        // locales as first loaded
     std::string locale = TranslationServer::DEFAULT_LOCALE;
     const Catalogue* active = nullptr;
     bool pseudo = false;
@@ -162,8 +163,14 @@ bool TranslationServer::load_po_text(std::string_view text, std::string_view loc
         log_warning("translation catalogue for '" + locale + "' holds no entries");
         return false;
     }
-    Catalogue& dst = state().catalogues[locale];
-    for (auto& [k, v] : cat) dst[k] = std::move(v);
+    State& st = state();
+    if (st.catalogues.count(locale)) {
+        // The first catalogue of a locale stays; a later one for the same locale is left out.
+        log_info("translation catalogue for '" + locale + "' already loaded; this one is skipped");
+        return false;
+    }
+    st.catalogues[locale] = std::move(cat);
+    st.load_order.push_back(locale);
     resolve_active();
     return true;
 }
@@ -194,6 +201,7 @@ int TranslationServer::load_catalogues(const std::string& dir) {
 void TranslationServer::clear() {
     State& s = state();
     s.catalogues.clear();
+    s.load_order.clear();
     s.locale = DEFAULT_LOCALE;
     s.active = nullptr;
     s.pseudo = false;
@@ -207,9 +215,7 @@ void TranslationServer::set_locale(std::string_view locale) {
 const std::string& TranslationServer::get_locale() { return state().locale; }
 
 std::vector<std::string> TranslationServer::get_loaded_locales() {
-    std::vector<std::string> out;
-    for (const auto& [k, v] : state().catalogues) out.push_back(k);
-    return out;
+    return state().load_order;
 }
 
 std::string TranslationServer::get_locale_name(std::string_view locale) {

@@ -25,7 +25,8 @@ public:
     static constexpr double PSEUDO_EXPANSION = 0.3;
 
     // Loads one catalogue; its locale comes from the header's "Language:" field, else the file's
-    // name ("de.po"). False (logged) when the file cannot be read or holds no entries.
+    // name ("de.po"). False (logged) when the file cannot be read, holds no entries, or a catalogue
+    // of the same locale was loaded before (the first one stays).
     static bool load_po_file(const std::string& path);
     // Parses catalogue text; `locale` is used when the header names none.
     static bool load_po_text(std::string_view text, std::string_view locale);
@@ -35,7 +36,7 @@ public:
 
     static void set_locale(std::string_view locale);
     static const std::string& get_locale();
-    // The locales with a catalogue, sorted.
+    // The locales with a catalogue, in load order.
     static std::vector<std::string> get_loaded_locales();
     // The language's own name ("Deutsch", "日本語"); the code itself when unknown.
     static std::string get_locale_name(std::string_view locale);

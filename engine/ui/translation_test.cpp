@@ -17,7 +17,8 @@ protected:
 
 TEST_F(TranslationTest, LoadsSortedCataloguesAndLooksUpByEnglishSource) {
     LogCapture log;
-    EXPECT_EQ(TranslationServer::load_catalogues(LOCALE_DIR), 2);  // the broken file is refused
+    // de_extra.po names "de" again and is skipped; the broken file is refused.
+    EXPECT_EQ(TranslationServer::load_catalogues(LOCALE_DIR), 1);
     EXPECT_EQ(TranslationServer::get_loaded_locales(), std::vector<std::string>{"de"});
     EXPECT_EQ(tr("Settings"), "Settings");  // still English
     TranslationServer::set_locale("de_DE");  // falls back to its language
@@ -26,7 +27,7 @@ TEST_F(TranslationTest, LoadsSortedCataloguesAndLooksUpByEnglishSource) {
         const char* want;
         bool translated;
     } rows[] = {
-        {"Settings", "Optionen", true},  // de_extra.po loads after de.po and wins
+        {"Settings", "Einstellungen", true},  // de.po sorts before de_extra.po and stays
         {"Need %d plank%s", "Brauche %d Bretter%s", true},
         {"Say \"hi\"\n", "Sag \"hallo\"\n", true},
         {"Storm", "Storm", false},               // fuzzy
@@ -53,7 +54,8 @@ TEST_F(TranslationTest, MismatchedTranslatedFormatFallsBackToTheSource) {
     // Wrong arguments for the translation are caught by the checked formatter too.
     LogCapture log;
     EXPECT_EQ(tr_format("Day %d of %d", {3, 7}), "Day 3 of 7");
-    ASSERT_TRUE(TranslationServer::load_po_text("msgid \"Day %d of %d\"\nmsgstr \"Tag %d\"\n", "de"));
+    ASSERT_TRUE(TranslationServer::load_po_text("msgid \"Day %d of %d\"\nmsgstr \"Tag %d\"\n", "de_AT"));
+    TranslationServer::set_locale("de_AT");
     EXPECT_EQ(tr("Day %d of %d"), "Day %d of %d");
     EXPECT_EQ(tr_format("Day %d of %d", {3, 7}), "Day 3 of 7");
 }
