@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tools/common/tiny_gltf_config.h"
+#include "engine/resource/tinygltf_config.h"
 
 namespace tools {
 

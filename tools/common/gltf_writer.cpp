@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "tools/common/png_writer.h"
-#include "tools/common/tiny_gltf_config.h"
+#include "engine/resource/tinygltf_config.h"
 
 namespace tools {
 
