@@ -21,6 +21,7 @@ GlDevice::~GlDevice() {
     glDeleteBuffers(1, &_bones_ubo);
     if (_shadow_fbo) glDeleteFramebuffers(1, &_shadow_fbo);
     if (_shadow_tex) glDeleteTextures(1, &_shadow_tex);
+    if (_timer_ok) glDeleteQueries(TIMER_QUERIES, _timer_queries);
 }
 
 bool GlDevice::init(std::string* error) {
@@ -36,6 +37,13 @@ bool GlDevice::init(std::string* error) {
         return false;
     }
     _gpu_name = renderer ? reinterpret_cast<const char*>(renderer) : "unknown";
+    GLint extensions = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions; ++i) {
+        const GLubyte* e = glGetStringi(GL_EXTENSIONS, GLuint(i));
+        if (e && std::strcmp(reinterpret_cast<const char*>(e), "GL_EXT_disjoint_timer_query") == 0) _timer_ok = true;
+    }
+    if (_timer_ok) glGenQueries(TIMER_QUERIES, _timer_queries);
     const uint8_t white[4] = {255, 255, 255, 255};
     const uint8_t flat[4] = {128, 128, 255, 255};
     _white = make_pixel_texture(white);
@@ -386,10 +394,39 @@ void GlDevice::_render(const RenderList& list, const ShaderGlobals& globals, Vec
     if (_frame % 120 == 0) _collect_garbage();
 }
 
+// The extension's names, which GLES3/gl3.h does not carry.
+constexpr GLenum TIME_ELAPSED = 0x88BF;
+constexpr GLenum GPU_DISJOINT = 0x8FBB;
+
+void GlDevice::_read_timers() {
+    GLint disjoint = 0;
+    glGetIntegerv(GPU_DISJOINT, &disjoint);  // reading clears it
+    for (int k = 0; k < TIMER_QUERIES; ++k) {
+        if (!_timer_pending[k]) continue;
+        GLuint ready = 0;
+        glGetQueryObjectuiv(_timer_queries[k], GL_QUERY_RESULT_AVAILABLE, &ready);
+        if (!ready) continue;
+        GLuint ns = 0;
+        glGetQueryObjectuiv(_timer_queries[k], GL_QUERY_RESULT, &ns);
+        _timer_pending[k] = false;
+        if (!disjoint) _gpu_ms = double(ns) / 1e6;
+    }
+}
+
 void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector2i size) {
     _size = size;
+    if (_timer_ok) _read_timers();
+    const int slot = _timer_next;
+    const bool timed = _timer_ok && !_timer_pending[slot];
+    if (timed) glBeginQuery(TIME_ELAPSED, _timer_queries[slot]);
     _render(list, globals, size, 0, false);
     if (post_hook) post_hook(*this, list);
+    if (timed) {
+        glEndQuery(TIME_ELAPSED);
+        _timer_pending[slot] = true;
+        _timer_next = (slot + 1) % TIMER_QUERIES;
+    }
+    _stats.gpu_ms = _gpu_ms;
 }
 
 Image GlDevice::draw_offscreen(const RenderList& list, const ShaderGlobals& globals, Vector2i size, bool transparent) {

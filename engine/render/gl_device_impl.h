@@ -138,6 +138,15 @@ public:
 private:
     bool _compat;
     std::string _gpu_name;
+    // GPU time per frame through EXT_disjoint_timer_query: a ring of queries read two frames late
+    // so the CPU never waits for the GPU.
+    static constexpr int TIMER_QUERIES = 3;
+    bool _timer_ok = false;
+    GLuint _timer_queries[TIMER_QUERIES] = {0, 0, 0};
+    bool _timer_pending[TIMER_QUERIES] = {false, false, false};
+    int _timer_next = 0;
+    double _gpu_ms = 0.0;
+    void _read_timers();
     Vector2i _size{0, 0};
     uint64_t _frame = 0;
     std::unordered_map<uint64_t, GlMesh> _meshes;

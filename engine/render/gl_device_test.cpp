@@ -184,6 +184,7 @@ TEST_F(GlSceneTest, LitShadowedBlendedAndGlobalsDrivenScene) {
     EXPECT_GT(renderer.get_stats().shadow_draw_calls, 0u);
     EXPECT_GT(renderer.get_stats().primitives, 0u);
     EXPECT_GT(renderer.get_stats().vram_bytes, 0u);
+    EXPECT_GE(renderer.get_stats().gpu_ms, 0.0);  // 0 where the driver has no timer queries
 
     // Sun side against the box's shadow on the plane.
     const Color lit_plane = at(img, {1.6f, 0, 0.6f});

@@ -198,6 +198,7 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
             // The material, each of its next passes, then the overlay: one item each.
             auto push = [&out, &item](const Material* m, bool overlay) {
                 DrawItem p = item;
+                p.order = uint32_t(out.opaque.size() + out.transparent.size());
                 p.material = m;
                 p.overlay = overlay;
                 p.priority = m ? m->render_priority : 0;
@@ -213,15 +214,19 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
         }
     }
 
-    std::stable_sort(out.opaque.begin(), out.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+    // std::sort with the collection order as the last key: deterministic like a stable sort,
+    // without the temporary buffer a stable sort allocates every frame.
+    std::sort(out.opaque.begin(), out.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.priority != b.priority) return a.priority < b.priority;
         if (a.overlay != b.overlay) return !a.overlay;
         if (a.material != b.material) return std::less<const Material*>()(a.material, b.material);
-        return a.depth < b.depth;
+        if (a.depth != b.depth) return a.depth < b.depth;
+        return a.order < b.order;
     });
-    std::stable_sort(out.transparent.begin(), out.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+    std::sort(out.transparent.begin(), out.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.priority != b.priority) return a.priority < b.priority;
-        return a.depth > b.depth;
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return a.order < b.order;
     });
 }
 

@@ -75,6 +75,7 @@ struct DrawItem {
     bool cast_shadow = false;
     bool double_sided_shadow = false;
     bool overlay = false;  // an overlay or next-pass material over the same geometry
+    uint32_t order = 0;    // position in which the item was collected: the last sort key
     uint8_t light_count = 0;
     std::array<uint16_t, MAX_LIGHTS_PER_DRAW> lights{};  // indices into RenderList::lights
 };
