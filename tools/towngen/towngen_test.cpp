@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/resource/gltf_importer.h"
 #include "tools/common/gltf_reader.h"
+#include "tools/common/png_writer.h"
 #include "tools/towngen/district.h"
 #include "tools/towngen/generate.h"
 #include "tools/towngen/ladders.h"
@@ -159,6 +162,47 @@ TEST(DistrictModel, CampColliderOrder) {
     for (size_t b = 0; b < 5; ++b)
         for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(boxes[b][k].get<double>(), expected[b][k], 1e-3) << "box " << b << " value " << k;
     EXPECT_EQ(col->extras["layer"].get<int>(), 1);
+}
+
+// The engine's own importer reads the district: the root, the nodes by name, and the collider boxes
+// and group keys as tags.
+TEST(DistrictModel, EngineImporterReadsTheContract) {
+    const auto dir = std::filesystem::temp_directory_path() / "towngen_import_test";
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "district.glb";
+    ASSERT_TRUE(tools::write_file_bytes(file.string(), _files().district));
+    std::string error;
+    const auto scene = engine::load_gltf_scene(file, "city/district.glb", &error);
+    ASSERT_TRUE(scene) << error;
+    int district = -1;
+    for (int i = 0; i < int(scene->nodes.size()); ++i)
+        if (scene->nodes[size_t(i)].name == "District") district = i;
+    ASSERT_GE(district, 0);
+    int cols = 0, groups = 0;
+    for (const auto& rec : scene->nodes) {
+        if (rec.parent != district) continue;
+        auto tag = [&](const char* name) -> const engine::Variant* {
+            for (const auto& [k, v] : rec.tags)
+                if (k == name) return &v;
+            return nullptr;
+        };
+        if (rec.name.rfind("Col_", 0) == 0) {
+            const engine::Variant* boxes = tag("boxes");
+            ASSERT_TRUE(boxes && boxes->is_array()) << rec.name;
+            EXPECT_GE(boxes->as_array().size(), 5u) << rec.name;
+            EXPECT_EQ(boxes->as_array()[0].as_array().size(), 6u) << rec.name;
+            ++cols;
+        }
+        if (rec.name.rfind("BldGroup_", 0) == 0) {
+            const engine::Variant* keys = tag("keys");
+            ASSERT_TRUE(keys && keys->is_array()) << rec.name;
+            EXPECT_TRUE(rec.mesh) << rec.name;
+            ++groups;
+        }
+    }
+    EXPECT_EQ(cols, int(_town().near.size()));
+    EXPECT_GT(groups, 0);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(DistrictModel, HolesLeaveTheRestOfTheWall) {
