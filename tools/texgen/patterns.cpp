@@ -1,0 +1,241 @@
+#include "tools/texgen/patterns.h"
+
+#include <cmath>
+
+#include "tools/texgen/noise.h"
+
+namespace texgen {
+
+namespace {
+
+using PixelFn = void (*)(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h);
+
+void _planks(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    const int rows = 6;
+    const float fy = v * float(rows);
+    const int row = int(std::floor(fy));
+    const float in_row = fy - float(row);
+    // Each board row has its own butt joint offset along u.
+    const float shift = hash_unit(row, 0, seed);
+    const float fu = u + shift;
+    const float board_u = fu - std::floor(fu);
+    const float tone = 0.82f + 0.3f * hash_unit(row, 1, seed);
+    const float grain = fbm(fu - std::floor(fu), v, 2, 3, seed + 11u) * 0.5f +
+                        0.5f * (0.5f + 0.5f * std::sin((v * float(rows) * 18.0f + 6.0f * value_noise(u, v, 4, seed)) * 3.14159f));
+    const float seam_v = smoothstep(0.0f, 0.05f, in_row) * smoothstep(0.0f, 0.05f, 1.0f - in_row);
+    const float seam_u = smoothstep(0.0f, 0.01f, board_u) * smoothstep(0.0f, 0.01f, 1.0f - board_u);
+    const float seam = seam_v * seam_u;
+    const Cellular knot = worley(u, v, 5, seed + 3u);
+    const float knots = 1.0f - smoothstep(0.0f, 0.12f, knot.f1) * 1.0f;
+    const float k = tone * (0.75f + 0.35f * grain) * (1.0f - 0.35f * knots) * (0.35f + 0.65f * seam);
+    out = scale_rgb(base, k);
+    h = 0.55f * seam + 0.1f * grain - 0.1f * knots;
+}
+
+void _concrete(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    const float n = fbm(u, v, 4, 5, seed);
+    const float stain = smoothstep(0.5f, 0.8f, fbm(u, v, 2, 3, seed + 5u));
+    const Cellular pores = worley(u, v, 48, seed + 9u);
+    const float pore = 1.0f - smoothstep(0.0f, 0.18f, pores.f1);
+    const float k = (0.8f + 0.35f * n) * (1.0f - 0.3f * stain) * (1.0f - 0.25f * pore);
+    out = scale_rgb(base, k);
+    out.g *= 1.0f - 0.04f * stain;
+    h = 0.6f * n - 0.4f * pore;
+}
+
+void _panels(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    // Two bays across and three storeys down; each bay carries a window in its middle.
+    const float bx = u * 2.0f, by = v * 3.0f;
+    const float fx = bx - std::floor(bx), fy = by - std::floor(by);
+    const float joint = smoothstep(0.0f, 0.015f, fx) * smoothstep(0.0f, 0.015f, 1.0f - fx) *
+                        smoothstep(0.0f, 0.02f, fy) * smoothstep(0.0f, 0.02f, 1.0f - fy);
+    const bool window = fx > 0.22f && fx < 0.78f && fy > 0.25f && fy < 0.72f;
+    const float n = fbm(u, v, 4, 4, seed);
+    const float streak = fbm(u, v * 0.25f, 8, 2, seed + 7u);
+    if (window) {
+        const bool frame = fx < 0.25f || fx > 0.75f || fy < 0.28f || fy > 0.69f || std::fabs(fx - 0.5f) < 0.012f;
+        out = frame ? Rgba{0.22f, 0.22f, 0.21f, 1} : Rgba{0.06f + 0.05f * n, 0.08f + 0.05f * n, 0.1f + 0.06f * n, 1};
+        h = frame ? 0.35f : 0.1f;
+        return;
+    }
+    const float k = (0.85f + 0.25f * n) * (0.4f + 0.6f * joint) * (1.0f - 0.2f * smoothstep(0.55f, 0.8f, streak));
+    out = scale_rgb(base, k);
+    h = 0.5f + 0.3f * joint + 0.1f * n;
+}
+
+void _bricks(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    const int rows = 16, cols = 8;
+    const float fy = v * float(rows);
+    const int row = int(std::floor(fy));
+    const float fx = u * float(cols) + (row % 2 ? 0.5f : 0.0f);
+    const int col = int(std::floor(fx)) % cols;
+    const float in_x = fx - std::floor(fx), in_y = fy - float(row);
+    const float mortar = smoothstep(0.0f, 0.06f, in_x) * smoothstep(0.0f, 0.06f, 1.0f - in_x) *
+                         smoothstep(0.0f, 0.12f, in_y) * smoothstep(0.0f, 0.12f, 1.0f - in_y);
+    const float tone = 0.75f + 0.4f * hash_unit(col, row, seed);
+    const float n = fbm(u, v, 8, 3, seed + 1u);
+    const Rgba brick = scale_rgb(base, tone * (0.85f + 0.3f * n));
+    out = mix(Rgba{0.55f, 0.53f, 0.5f, 1}, brick, mortar);
+    h = 0.2f + 0.7f * mortar + 0.1f * n;
+}
+
+void _pavers(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    const int n_tiles = 4;
+    const float fx = u * float(n_tiles), fy = v * float(n_tiles);
+    const int tx = int(std::floor(fx)), ty = int(std::floor(fy));
+    const float ix = fx - float(tx), iy = fy - float(ty);
+    const float gap = smoothstep(0.0f, 0.03f, ix) * smoothstep(0.0f, 0.03f, 1.0f - ix) *
+                      smoothstep(0.0f, 0.03f, iy) * smoothstep(0.0f, 0.03f, 1.0f - iy);
+    const float tone = 0.85f + 0.25f * hash_unit(tx, ty, seed);
+    const float n = fbm(u, v, 8, 4, seed + 2u);
+    const float grit = hash_unit(int(u * 512.0f), int(v * 512.0f), seed + 3u);
+    out = scale_rgb(base, tone * (0.85f + 0.25f * n) * (0.92f + 0.1f * grit) * (0.3f + 0.7f * gap));
+    h = 0.2f + 0.7f * gap + 0.1f * n;
+}
+
+void _soil(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    const float n = fbm(u, v, 4, 5, seed);
+    const Cellular leaf = worley(u, v, 14, seed + 4u);
+    const float shape = 1.0f - smoothstep(0.25f, 0.38f, leaf.f1);
+    const bool has_leaf = (leaf.id % 3u) != 0u;
+    out = scale_rgb(base, 0.7f + 0.5f * n);
+    h = n * 0.6f;
+    if (has_leaf && shape > 0.0f) {
+        const float t = float(leaf.id % 97u) / 97.0f;
+        const Rgba leaf_col = mix(Rgba{0.42f, 0.28f, 0.12f, 1}, Rgba{0.3f, 0.32f, 0.12f, 1}, t);
+        out = mix(out, leaf_col, shape);
+        h = lerp(h, 0.8f, shape);
+    }
+}
+
+void _bitumen(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    const float fy = v * 4.0f;
+    const float in_strip = fy - std::floor(fy);
+    const float lap = smoothstep(0.0f, 0.04f, in_strip);
+    const float grit = hash_unit(int(u * 1024.0f), int(v * 1024.0f), seed);
+    const float n = fbm(u, v, 4, 4, seed + 1u);
+    out = scale_rgb(base, (0.75f + 0.4f * n) * (0.9f + 0.15f * grit) * (0.6f + 0.4f * lap));
+    h = 0.3f * grit + 0.5f * lap * (1.0f - in_strip * 0.5f);
+}
+
+void _weave(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    const int threads = 64;
+    const float fx = u * float(threads), fy = v * float(threads);
+    const int tx = int(std::floor(fx)), ty = int(std::floor(fy));
+    const float ix = fx - float(tx), iy = fy - float(ty);
+    const bool warp_over = ((tx + ty) & 1) == 0;
+    const float across = warp_over ? std::sin(ix * 3.14159f) : std::sin(iy * 3.14159f);
+    const float along = warp_over ? std::sin(iy * 3.14159f) : std::sin(ix * 3.14159f);
+    const float n = fbm(u, v, 4, 3, seed);
+    h = 0.5f + 0.4f * across * (0.6f + 0.4f * along);
+    out = scale_rgb(base, (0.8f + 0.25f * h) * (0.9f + 0.2f * n));
+}
+
+void _cardboard(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    const float flute = 0.5f + 0.5f * std::sin(u * 3.14159f * 2.0f * 48.0f);
+    const float n = fbm(u, v, 8, 4, seed);
+    const float band = (v > 0.42f && v < 0.5f) ? 0.7f : 1.0f;
+    const float tape = (u > 0.46f && u < 0.54f) ? 1.08f : 1.0f;
+    out = scale_rgb(base, (0.85f + 0.25f * n) * band * tape * (0.96f + 0.04f * flute));
+    h = 0.15f * flute + 0.2f * n;
+}
+
+void _plastic(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    const float n = fbm(u, v, 8, 3, seed);
+    const float speck = hash_unit(int(u * 256.0f), int(v * 256.0f), seed + 1u) > 0.985f ? 0.85f : 1.0f;
+    out = scale_rgb(base, (0.92f + 0.12f * n) * speck);
+    h = 0.1f * n;
+}
+
+void _painted_metal(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    const float n = fbm(u, v, 4, 5, seed);
+    const float chips = smoothstep(0.66f, 0.72f, fbm(u, v, 8, 4, seed + 3u));
+    const float streak = fbm(u, v, 16, 2, seed + 5u);
+    const Rgba rust{0.36f, 0.18f, 0.08f, 1};
+    out = mix(scale_rgb(base, 0.85f + 0.25f * n - 0.1f * streak), scale_rgb(rust, 0.8f + 0.4f * n), chips);
+    h = 0.5f - 0.3f * chips + 0.1f * n;
+}
+
+void _rust(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    const float n = fbm(u, v, 4, 6, seed);
+    const Cellular flakes = worley(u, v, 24, seed + 1u);
+    const float flake = smoothstep(0.0f, 0.3f, flakes.f2 - flakes.f1);
+    const Rgba dark{0.2f, 0.1f, 0.05f, 1};
+    out = mix(dark, base, 0.4f + 0.6f * n);
+    out = scale_rgb(out, 0.8f + 0.25f * flake);
+    h = 0.5f * n + 0.3f * flake;
+}
+
+void _rubber(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    const float tread = 0.5f + 0.5f * std::sin(u * 3.14159f * 2.0f * 24.0f + 3.0f * std::sin(v * 6.2832f * 4.0f));
+    const float n = fbm(u, v, 8, 3, seed);
+    out = scale_rgb(base, (0.85f + 0.2f * n) * (0.85f + 0.15f * tread));
+    h = 0.6f * tread + 0.1f * n;
+}
+
+void _ceramic(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    const float n = fbm(u, v, 4, 4, seed);
+    const float rings = 0.5f + 0.5f * std::sin(v * 6.2832f * 12.0f);
+    const float glaze_loss = smoothstep(0.62f, 0.7f, fbm(u, v, 8, 3, seed + 2u));
+    out = scale_rgb(base, (0.88f + 0.2f * n) * (0.95f + 0.05f * rings) * (1.0f - 0.15f * glaze_loss));
+    h = 0.1f * rings + 0.2f * n;
+}
+
+void _leaves(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
+    const Cellular c = worley(u, v, 12, seed);
+    const float leaf = smoothstep(0.0f, 0.5f, c.f2 - c.f1);
+    const float tone = 0.7f + 0.5f * float(c.id % 101u) / 101.0f;
+    const float vein = 1.0f - 0.25f * (1.0f - smoothstep(0.0f, 0.05f, std::fabs(c.f2 - c.f1 - 0.35f)));
+    out = scale_rgb(base, tone * (0.3f + 0.7f * leaf) * vein);
+    h = leaf;
+}
+
+void _grime(float u, float v, uint32_t seed, const Rgba&, Rgba& out, float& h) {
+    const float n = fbm(u, v, 2, 5, seed, 0.55f);
+    const float spots = fbm(u, v, 8, 3, seed + 1u);
+    const float dirt = smoothstep(0.35f, 0.75f, n) * 0.7f + 0.3f * smoothstep(0.55f, 0.8f, spots);
+    const float k = 1.0f - 0.55f * dirt;
+    out = {k, k * 0.98f, k * 0.95f, 1.0f};
+    h = dirt;
+}
+
+PixelFn _fn(Pattern p) {
+    switch (p) {
+        case Pattern::Planks: return _planks;
+        case Pattern::Concrete: return _concrete;
+        case Pattern::Panels: return _panels;
+        case Pattern::Bricks: return _bricks;
+        case Pattern::Pavers: return _pavers;
+        case Pattern::Soil: return _soil;
+        case Pattern::Bitumen: return _bitumen;
+        case Pattern::Weave: return _weave;
+        case Pattern::Cardboard: return _cardboard;
+        case Pattern::Plastic: return _plastic;
+        case Pattern::PaintedMetal: return _painted_metal;
+        case Pattern::Rust: return _rust;
+        case Pattern::Rubber: return _rubber;
+        case Pattern::Ceramic: return _ceramic;
+        case Pattern::Leaves: return _leaves;
+        case Pattern::Grime: return _grime;
+    }
+    return _plastic;
+}
+
+}  // namespace
+
+TexMaps make_pattern(Pattern p, int size, uint32_t seed, Rgba base) {
+    TexMaps m{Canvas(size, size), Field(size, size)};
+    const PixelFn fn = _fn(p);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            Rgba c;
+            float h = 0.0f;
+            fn((float(x) + 0.5f) / float(size), (float(y) + 0.5f) / float(size), seed, base, c, h);
+            c.a = 1.0f;
+            m.albedo.set(x, y, c);
+            m.height.at(x, y) = h;
+        }
+    return m;
+}
+
+}  // namespace texgen

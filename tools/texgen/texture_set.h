@@ -1,0 +1,31 @@
+#pragma once
+// The texture generator's output set: every texture, picture atlas and the sky panorama the game
+// loads, as file jobs (see jobs.h). Paths are relative to the asset folder.
+#include <string>
+#include <vector>
+
+#include "tools/texgen/jobs.h"
+#include "tools/texgen/raster.h"
+
+namespace texgen {
+
+struct TextureSetOptions {
+    // Folder of the built game fonts (assets/fonts); the title card uses BigShoulders from it and
+    // falls back to the system's DejaVu Sans Bold when that file is missing.
+    std::string font_dir;
+};
+
+std::vector<FileJob> texture_jobs(const TextureSetOptions& options = {});
+
+// The foliage card names and their rectangles in the 2048 x 2048 foliage atlas (x, y, w, h).
+struct AtlasRect {
+    const char* file;
+    int x, y, w, h;
+};
+const std::vector<AtlasRect>& foliage_atlas_rects();
+
+// Pictures of the set that other tools reuse.
+Canvas make_sky(int width, int height);
+Canvas make_foliage_card(const std::string& file, int w, int h);
+
+}  // namespace texgen
