@@ -178,9 +178,10 @@ void Control::_layout_from_anchors(Vector2 ps) {
 }
 
 Vector2 Control::get_combined_minimum_size() const {
-    if (!_min_cached) {
+    if (!_min_cached || _min_generation != text_generation()) {
         _min_cache = glm::max(custom_minimum_size, _get_minimum_size());
         _min_cached = true;
+        _min_generation = text_generation();
     }
     return _min_cache;
 }
@@ -447,6 +448,7 @@ void Control::_redraw_now() {
     draw.emit();
     _draw_xform = Transform2D();
     _redraw = false;
+    _drawn_generation = text_generation();
 }
 
 }  // namespace engine

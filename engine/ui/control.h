@@ -136,7 +136,7 @@ public:
     bool is_visible_in_tree() const;
 
     void queue_redraw() { _redraw = true; }
-    bool is_redraw_queued() const { return _redraw; }
+    bool is_redraw_queued() const { return _redraw || _drawn_generation != text_generation(); }
 
     // ---- Input ----
     MouseFilter mouse_filter = MouseFilter::Stop;
@@ -206,6 +206,7 @@ public:
     void _layout_from_anchors(Vector2 parent_size);
     Control* _parent_control() const;
     void _set_hover(bool h);
+    void _forget_minimum() { _min_cached = false; }
     // True for containers, which place their children in _layout_children().
     virtual bool _is_container() const { return false; }
 
@@ -221,6 +222,8 @@ private:
     bool _redraw = true;
     bool _hover = false;
     mutable bool _min_cached = false;
+    mutable uint64_t _min_generation = 0;  // text_generation() the cached minimum was made at
+    uint64_t _drawn_generation = 0;
     mutable Vector2 _min_cache{0.0f};
     ThemeItems _overrides;
     CanvasDrawList _canvas;

@@ -158,6 +158,23 @@ std::shared_ptr<Font> Font::load_memory(std::vector<uint8_t> data, std::string n
 
 Font::~Font() = default;
 
+namespace {
+uint64_t g_text_generation = 1;
+}  // namespace
+
+uint64_t text_generation() { return g_text_generation; }
+void bump_text_generation() { ++g_text_generation; }
+
+void Font::set_fallbacks(std::vector<std::shared_ptr<Font>> fallbacks) {
+    _fallbacks = std::move(fallbacks);
+    bump_text_generation();
+}
+
+void Font::set_language_support(std::string_view lang, bool on) {
+    _languages[std::string(lang)] = on;
+    bump_text_generation();
+}
+
 std::string Font::get_file_name() const {
     const size_t slash = _path.find_last_of('/');
     return slash == std::string::npos ? _path : _path.substr(slash + 1);

@@ -43,11 +43,11 @@ public:
     std::string get_file_name() const;  // the path's last part ("Body.ttf")
 
     // Fallbacks are tried in order for characters this font lacks. A copy is kept.
-    void set_fallbacks(std::vector<std::shared_ptr<Font>> fallbacks) { _fallbacks = std::move(fallbacks); }
+    void set_fallbacks(std::vector<std::shared_ptr<Font>> fallbacks);
     const std::vector<std::shared_ptr<Font>>& get_fallbacks() const { return _fallbacks; }
 
     // Language flags ("ja", "zh_CN" ...): steer which fallback sets a character for a language.
-    void set_language_support(std::string_view lang, bool on) { _languages[std::string(lang)] = on; }
+    void set_language_support(std::string_view lang, bool on);
     // The flag for `lang`, else for its language part ("zh" of "zh_TW"), else none.
     std::optional<bool> get_language_support(std::string_view lang) const;
 
@@ -123,6 +123,12 @@ struct BreakPoints {
     std::vector<size_t> mandatory;
 };
 BreakPoints find_breaks(std::string_view text, std::string_view lang = {});
+
+// Rises whenever something that changes how any text measures changed: a font's fallbacks or
+// language flags, the locale, the catalogues, pseudo-localisation, the default font. Widgets compare
+// it to re-measure and redraw without being told one by one.
+uint64_t text_generation();
+void bump_text_generation();
 
 // UTF-8 helpers: decode one code point at `i` (advancing it; bad bytes read as U+FFFD).
 char32_t utf8_next(std::string_view text, size_t& i);

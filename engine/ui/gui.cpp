@@ -131,6 +131,12 @@ void Gui::_layout_tree(Control* c) {
 
 void Gui::update_layout() {
     _collect_tops();
+    // Minimum sizes are measured afresh each layout: a field changed without update_minimum_size()
+    // (custom_minimum_size is a plain field) is still seen. Widgets keep their own text caches.
+    for (const Top& t : _tops) {
+        for (Control* c : get_controls_under(t.control)) c->_forget_minimum();
+        t.control->_forget_minimum();
+    }
     for (int pass = 0; pass < MAX_LAYOUT_PASSES; ++pass) {
         const uint64_t before = _min_generation;
         for (const Top& t : _tops) {

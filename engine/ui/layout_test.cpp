@@ -252,5 +252,23 @@ TEST_F(LayoutTest, RichTextBoldRunsAndFitContent) {
     EXPECT_EQ(r->get_size().y, r->get_content_height());
 }
 
+TEST_F(LayoutTest, LocaleChangeRemeasuresWithoutBeingTold) {
+    ASSERT_TRUE(TranslationServer::load_po_text("msgid \"MAP\"\nmsgstr \"KARTE DER STADT\"\n", "de"));
+    auto* box = layer->add_child(std::make_unique<HBoxContainer>());
+    auto* label = box->add_child(std::make_unique<Label>("MAP"));
+    auto* chip = box->add_child(std::make_unique<Control>());
+    gui->update_layout();
+    const float english = label->get_size().x;
+    TranslationServer::set_locale("de");
+    EXPECT_TRUE(label->is_redraw_queued());
+    gui->update_layout();
+    EXPECT_GT(label->get_size().x, english * 2);
+    EXPECT_EQ(chip->get_position().x, label->get_size().x + 4);
+    // A plain field changed without update_minimum_size() is seen by the next layout too.
+    chip->custom_minimum_size = {0, 90};
+    gui->update_layout();
+    EXPECT_EQ(box->get_size().y, 90.0f);
+}
+
 }  // namespace
 }  // namespace engine

@@ -121,7 +121,10 @@ Theme& Theme::get_default() {
     return theme;
 }
 
-void Theme::set_default_font(std::shared_ptr<Font> font) { default_font_slot() = std::move(font); }
+void Theme::set_default_font(std::shared_ptr<Font> font) {
+    default_font_slot() = std::move(font);
+    bump_text_generation();
+}
 
 std::shared_ptr<Font> Theme::get_default_font() {
     std::shared_ptr<Font>& f = default_font_slot();

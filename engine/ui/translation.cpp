@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/ui/font.h"
 
 namespace engine {
 
@@ -29,6 +30,7 @@ State& state() {
 }
 
 void resolve_active() {
+    bump_text_generation();
     State& s = state();
     s.active = nullptr;
     if (auto it = s.catalogues.find(s.locale); it != s.catalogues.end()) {
@@ -238,7 +240,10 @@ std::string TranslationServer::get_locale_name(std::string_view locale) {
     return std::string(locale);
 }
 
-void TranslationServer::set_pseudolocalization(bool on) { state().pseudo = on; }
+void TranslationServer::set_pseudolocalization(bool on) {
+    state().pseudo = on;
+    bump_text_generation();
+}
 bool TranslationServer::is_pseudolocalization() { return state().pseudo; }
 
 std::string_view TranslationServer::find(std::string_view source) {
