@@ -22,6 +22,7 @@ GlDevice::~GlDevice() {
     if (_shadow_fbo) glDeleteFramebuffers(1, &_shadow_fbo);
     if (_shadow_tex) glDeleteTextures(1, &_shadow_tex);
     if (_timer_ok) glDeleteQueries(TIMER_QUERIES, _timer_queries);
+    _free_scene_target();
 }
 
 bool GlDevice::init(std::string* error) {
@@ -413,13 +414,71 @@ void GlDevice::_read_timers() {
     }
 }
 
+void GlDevice::_free_scene_target() {
+    glDeleteFramebuffers(1, &_scene.msaa_fbo);
+    glDeleteRenderbuffers(1, &_scene.msaa_color);
+    glDeleteRenderbuffers(1, &_scene.msaa_depth);
+    glDeleteFramebuffers(1, &_scene.fbo);
+    glDeleteRenderbuffers(1, &_scene.color);
+    glDeleteRenderbuffers(1, &_scene.depth);
+    _vram_textures -= _scene.bytes;
+    _scene = SceneTarget{};
+}
+
+bool GlDevice::_ensure_scene_target(Vector2i size, int samples) {
+    if (_scene.fbo && _scene.size == size && _scene.samples == samples) return _scene.ok;
+    _free_scene_target();
+    _scene.size = size;
+    _scene.samples = samples;
+    auto make = [&size](GLuint& fbo, GLuint& color, GLuint& depth, int n) {
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &color);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGBA8, size.x, size.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_DEPTH_COMPONENT24, size.x, size.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    };
+    _scene.ok = make(_scene.fbo, _scene.color, _scene.depth, 0);
+    if (samples > 0) _scene.ok = _scene.ok && make(_scene.msaa_fbo, _scene.msaa_color, _scene.msaa_depth, samples);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    _scene.bytes = size_t(size.x) * size_t(size.y) * 8 * size_t(1 + samples);
+    _vram_textures += _scene.bytes;
+    if (!_scene.ok) log_once("scene_target", "GlDevice: the scaled or multisampled 3D target could not be made; drawing directly");
+    return _scene.ok;
+}
+
 void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector2i size) {
     _size = size;
     if (_timer_ok) _read_timers();
     const int slot = _timer_next;
     const bool timed = _timer_ok && !_timer_pending[slot];
     if (timed) glBeginQuery(TIME_ELAPSED, _timer_queries[slot]);
-    _render(list, globals, size, 0, false);
+    const float scale = std::clamp(std::isfinite(settings.render_scale) ? settings.render_scale : 1.0f, 0.25f, 1.0f);
+    GLint max_samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    const int samples = _compat ? 0 : std::clamp(settings.msaa >= 4 ? 4 : settings.msaa >= 2 ? 2 : 0, 0, int(max_samples));
+    const Vector2i size3d(std::max(1, int(std::lround(float(size.x) * scale))), std::max(1, int(std::lround(float(size.y) * scale))));
+    if ((size3d != size || samples > 0) && _ensure_scene_target(size3d, samples)) {
+        _render(list, globals, size3d, samples > 0 ? _scene.msaa_fbo : _scene.fbo, false);
+        if (samples > 0) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, _scene.msaa_fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _scene.fbo);
+            glBlitFramebuffer(0, 0, size3d.x, size3d.y, 0, 0, size3d.x, size3d.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, _scene.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, size3d.x, size3d.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
+                          size3d == size ? GL_NEAREST : GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+    } else {
+        _render(list, globals, size, 0, false);
+    }
     if (post_hook) post_hook(*this, list);
     if (timed) {
         glEndQuery(TIME_ELAPSED);

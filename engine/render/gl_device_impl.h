@@ -147,6 +147,19 @@ private:
     int _timer_next = 0;
     double _gpu_ms = 0.0;
     void _read_timers();
+
+    // The 3D view's own targets when it is scaled or multisampled: a multisampled target, a
+    // resolved one of the same size, then a scaling blit to the default framebuffer.
+    struct SceneTarget {
+        GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
+        GLuint fbo = 0, color = 0, depth = 0;
+        Vector2i size{0, 0};
+        int samples = 0;
+        size_t bytes = 0;
+        bool ok = false;
+    } _scene;
+    bool _ensure_scene_target(Vector2i size, int samples);
+    void _free_scene_target();
     Vector2i _size{0, 0};
     uint64_t _frame = 0;
     std::unordered_map<uint64_t, GlMesh> _meshes;

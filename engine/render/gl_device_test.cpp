@@ -353,6 +353,38 @@ TEST_F(GlSceneTest, BillboardTurnsToTheCamera) {
     EXPECT_GT(luma(at(frame(), {0, 0, 0})), 0.95f);
 }
 
+TEST_F(GlSceneTest, RenderScaleAndMultisampling) {
+    cam->set_position({0, 0, 4});
+    cam->look_at({0, 0, 0});
+    auto white = flat(Color(1, 1, 1));
+    white->shading_mode = ShadingMode::Unshaded;
+    auto* q = add_mesh(PlaneMesh::make({.size = {1.5f, 1.5f}, .orientation = PlaneOrientation::FaceZ}), {0, 0, 0}, white);
+    q->set_rotation({0, 0, 0.4f});  // slanted edges
+    auto edge_pixels = [](const Image& img) {
+        int n = 0;
+        for (int y = 0; y < img.get_height(); ++y)
+            for (int x = 0; x < img.get_width(); ++x) {
+                const float l = luma(img.get_pixel(x, y));
+                if (l > 0.1f && l < 0.9f) ++n;
+            }
+        return n;
+    };
+    const Image plain = frame();
+    const int plain_edges = edge_pixels(plain);
+    renderer.get_device()->settings.msaa = 4;
+    const Image smooth = frame();
+    EXPECT_GT(edge_pixels(smooth), plain_edges + 50) << "multisampling softens the slanted edges";
+    EXPECT_GT(luma(mean_at(smooth, {W / 2.0f, H / 2.0f})), 0.95f);
+    renderer.get_device()->settings.msaa = 0;
+    renderer.get_device()->settings.render_scale = 0.5f;
+    const Image half = frame();
+    ASSERT_EQ(half.get_width(), W);  // the frame keeps its size; the 3D view is scaled up into it
+    EXPECT_GT(luma(mean_at(half, {W / 2.0f, H / 2.0f})), 0.95f);
+    EXPECT_LT(luma(mean_at(half, {5, 5})), 0.05f);
+    renderer.get_device()->settings.render_scale = -3.0f;  // out of range: clamped, still draws
+    EXPECT_GT(luma(mean_at(frame(), {W / 2.0f, H / 2.0f})), 0.9f);
+}
+
 TEST_F(GlSceneTest, TestSceneCompilesEveryProgramAndDraws) {
     LogCapture log;
     world->add_child(std::make_unique<RenderTestScene>(&renderer));

@@ -25,9 +25,17 @@ struct RenderStats {
     double vram_mb() const { return double(vram_bytes) / (1024.0 * 1024.0); }
 };
 
+// How the 3D view is drawn; the 2D layer (post hook) always draws at the full size.
+struct DeviceSettings {
+    float render_scale = 1.0f;  // 0.25..1: the 3D view is drawn smaller and scaled up
+    int msaa = 0;               // samples: 0 (off), 2 or 4 (off in the compatibility method)
+};
+
 class RenderDevice {
 public:
     virtual ~RenderDevice() = default;
+
+    DeviceSettings settings;
 
     // "null" or "gles3".
     virtual const char* get_name() const = 0;
