@@ -103,11 +103,11 @@ void build_facades(Town& town, engine::Rng& rng) {
                 const double floor_y = f * fp.storey_h;
                 for (int ci = 0; ci < int(cols.size()); ++ci) {
                     const double c = cols[size_t(ci)];
+                    if (dive && _near_opening(town, fp.near, w, c)) continue;
                     if (f == 0 && ci == door_col) {
                         out.doors.push_back(_on_wall(w, c, 0.0));
                         continue;
                     }
-                    if (dive && _near_opening(town, fp.near, w, c)) continue;
                     Window win;
                     win.p = _on_wall(w, c, floor_y + 0.95);
                     win.t = w.t;
