@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/mesh.h"
 #include "engine/resource/tinygltf_config.h"
 
 namespace engine::test {
+
+// Test-only; the writer is compiled into the engine for the importer's tests and benchmarks.
 
 class GltfFixture {
 public:
@@ -48,6 +51,34 @@ public:
         a.count = values.size() / size_t(comps);
         model.accessors.push_back(a);
         return int(model.accessors.size()) - 1;
+    }
+    int uints(const std::vector<uint32_t>& values) {
+        const int view = _view(values.data(), values.size() * 4);
+        tinygltf::Accessor a;
+        a.bufferView = view;
+        a.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+        a.type = TINYGLTF_TYPE_SCALAR;
+        a.count = values.size();
+        model.accessors.push_back(a);
+        return int(model.accessors.size()) - 1;
+    }
+    // Every triangle surface of an engine mesh as a primitive (positions, normals, UVs, indices).
+    int mesh(const std::string& name, const Mesh& src, int material) {
+        tinygltf::Mesh m;
+        m.name = name;
+        for (int s = 0; s < src.get_surface_count(); ++s) {
+            const SurfaceArrays& a = src.surface_get_arrays(s);
+            tinygltf::Primitive p;
+            p.attributes["POSITION"] = floats(_flat(a.positions), TINYGLTF_TYPE_VEC3);
+            if (!a.normals.empty()) p.attributes["NORMAL"] = floats(_flat(a.normals), TINYGLTF_TYPE_VEC3);
+            if (!a.uvs.empty()) p.attributes["TEXCOORD_0"] = floats(_flat(a.uvs), TINYGLTF_TYPE_VEC2);
+            if (!a.indices.empty()) p.indices = uints(a.indices);
+            p.material = material;
+            p.mode = TINYGLTF_MODE_TRIANGLES;
+            m.primitives.push_back(p);
+        }
+        model.meshes.push_back(m);
+        return int(model.meshes.size()) - 1;
     }
     int material(const std::string& name, std::vector<double> color) {
         tinygltf::Material m;
@@ -104,6 +135,15 @@ public:
 
 private:
     std::vector<unsigned char> _bytes;
+
+    template <class V>
+    static std::vector<float> _flat(const std::vector<V>& v) {
+        std::vector<float> out;
+        out.reserve(v.size() * V::length());
+        for (const V& e : v)
+            for (int i = 0; i < V::length(); ++i) out.push_back(e[i]);
+        return out;
+    }
 
     int _view(const void* data, size_t size) {
         while (_bytes.size() % 4) _bytes.push_back(0);

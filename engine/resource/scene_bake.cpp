@@ -429,7 +429,8 @@ std::vector<uint8_t> encode_scene_bake(Node& root) {
         }
     }
     Writer w;
-    w.out.insert(w.out.end(), MAGIC, MAGIC + sizeof(MAGIC));
+    w.out.reserve(4096);
+    w.out.assign(MAGIC, MAGIC + sizeof(MAGIC));
     w.u32(BAKE_FORMAT_VERSION);
     w.u32(uint32_t(c.textures.items.size()));
     for (const auto& t : c.textures.items) write_texture(w, *t);
