@@ -385,6 +385,53 @@ TEST_F(GlSceneTest, RenderScaleAndMultisampling) {
     EXPECT_GT(luma(mean_at(frame(), {W / 2.0f, H / 2.0f})), 0.9f);
 }
 
+TEST_F(GlSceneTest, SkinningMovesVerticesByTheirBones) {
+    cam->set_position({0, 0, 5});
+    cam->look_at({0, 0, 0});
+    auto white = flat(Color(1, 1, 1));
+    white->shading_mode = ShadingMode::Unshaded;
+    SurfaceArrays a = PlaneMesh::make({.size = {1, 1}, .orientation = PlaneOrientation::FaceZ})->surface_get_arrays(0);
+    a.bones.assign(a.positions.size(), {1, 0, 0, 0});
+    a.weights.assign(a.positions.size(), Vector4(1, 0, 0, 0));
+    auto mesh = std::make_shared<Mesh>();
+    mesh->add_surface(a);
+    auto* m = add_mesh(mesh, {0, 0, 0}, white);
+    m->bone_matrices = {glm::mat4(1.0f), glm::mat4(1.0f)};
+    Image rest = frame();
+    EXPECT_GT(luma(at(rest, {0, 0, 0})), 0.9f);
+    m->bone_matrices[1][3] = glm::vec4(0, 1.5f, 0, 1);  // bone 1 lifts by 1.5 m
+    Image lifted = frame();
+    EXPECT_LT(luma(at(lifted, {0, 0, 0})), 0.1f);
+    EXPECT_GT(luma(at(lifted, {0, 1.5f, 0})), 0.9f);
+}
+
+TEST_F(GlSceneTest, PerInstanceValuesOfASharedShaderMaterial) {
+    cam->set_position({0, 0, 5});
+    cam->look_at({0, 0, 0});
+    auto ripple = std::make_shared<ShaderMaterial>();
+    ripple->shader = std::make_shared<Shader>(
+        "render_mode unshaded;\n"
+        "uniform vec4 tint : source_color = vec4(0.0, 0.0, 1.0, 1.0);\n"
+        "instance uniform float age = 0.0;\n"
+        "void fragment() { ALBEDO = vec3(age, 0.0, tint.b); }\n",
+        "ripple");
+    auto quad = PlaneMesh::make({.size = {1, 1}, .orientation = PlaneOrientation::FaceZ});
+    auto* young = add_mesh(quad, {-1, 0, 0}, ripple);
+    auto* old = add_mesh(quad, {1, 0, 0}, ripple);
+    auto* plain = add_mesh(quad, {0, 1.2f, 0}, ripple);  // no instance value: the default
+    young->set_instance_shader_parameter("age", 0.0f);
+    old->set_instance_shader_parameter("age", 1.0f);
+    (void)plain;
+    Image img = frame();
+    EXPECT_LT(at(img, {-1, 0, 0}).r, 0.1f);
+    EXPECT_GT(at(img, {1, 0, 0}).r, 0.9f);
+    EXPECT_LT(at(img, {0, 1.2f, 0}).r, 0.1f) << "a value set on another node must not leak into this one";
+    EXPECT_GT(at(img, {0, 1.2f, 0}).b, 0.9f);  // the uniform's default applies
+    ripple->set_shader_parameter("tint", Color(0, 0, 0, 1));
+    img = frame();
+    EXPECT_LT(at(img, {0, 1.2f, 0}).b, 0.1f);  // a changed material value is re-sent
+}
+
 TEST_F(GlSceneTest, TestSceneCompilesEveryProgramAndDraws) {
     LogCapture log;
     world->add_child(std::make_unique<RenderTestScene>(&renderer));
