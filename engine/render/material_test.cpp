@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.h"
+
 #include "engine/render/shader.h"
 #include "engine/render/texture.h"
 
@@ -117,6 +122,23 @@ TEST(Shader, MalformedSourceReportsAndStaysUsable) {
     Shader opaque("void fragment() { ALBEDO = vec3(1.0); }");
     EXPECT_FALSE(opaque.is_transparent());
     EXPECT_FALSE(opaque.has_vertex());
+}
+
+TEST(Shader, LoadsFromFileByName) {
+    const auto dir = std::filesystem::temp_directory_path() / "bf_render_shader_test";
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream f(dir / "water.glsl");
+        f << "uniform float depth = 2.0;\nvoid fragment() { ALBEDO = vec3(depth); }\n";
+    }
+    auto s = load_shader_file((dir / "water.glsl").string());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->name, "water");
+    EXPECT_NE(s->find_uniform("depth"), nullptr);
+    LogCapture log;
+    EXPECT_EQ(load_shader_file((dir / "missing.glsl").string()), nullptr);
+    EXPECT_EQ(log.count(LogLevel::Warning, "missing.glsl"), 1u);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ShaderMaterial, ParametersReadBackAndCountChanges) {

@@ -1,6 +1,10 @@
 #include "engine/render/shader.h"
 
 #include <cctype>
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/core/user_files.h"
 
 namespace engine {
 namespace {
@@ -209,6 +213,18 @@ bool Shader::uses(const std::string& identifier) const {
 bool Shader::is_transparent() const {
     return uses("ALPHA") || has_render_mode("blend_add") || has_render_mode("blend_sub") ||
            has_render_mode("blend_mul") || has_render_mode("blend_mix");
+}
+
+std::shared_ptr<Shader> load_shader_file(const std::string& file) {
+    const std::optional<std::string> text = read_file(file);
+    if (!text) {
+        log_once("shader_file:" + file, "Shader: could not read '" + file + "'");
+        return nullptr;
+    }
+    auto s = std::make_shared<Shader>(*text, std::filesystem::path(file).stem().string());
+    s->path = file;
+    if (!s->get_error().empty()) log_warning("Shader '" + file + "': " + s->get_error());
+    return s;
 }
 
 }  // namespace engine

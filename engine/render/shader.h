@@ -77,4 +77,8 @@ private:
     void _parse();
 };
 
+// Reads a shader file (a game's NAME.glsl); the shader is named after the file's stem and keeps
+// the path. A missing or unreadable file gives null (logged once per path).
+std::shared_ptr<Shader> load_shader_file(const std::string& file);
+
 }  // namespace engine
