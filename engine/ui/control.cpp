@@ -180,6 +180,7 @@ void Control::_layout_from_anchors(Vector2 ps) {
 Vector2 Control::get_combined_minimum_size() const {
     if (!_min_cached || _min_generation != text_generation()) {
         _min_cache = glm::max(custom_minimum_size, _get_minimum_size());
+        _min_custom = custom_minimum_size;
         _min_cached = true;
         _min_generation = text_generation();
     }

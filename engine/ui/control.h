@@ -206,7 +206,9 @@ public:
     void _layout_from_anchors(Vector2 parent_size);
     Control* _parent_control() const;
     void _set_hover(bool h);
-    void _forget_minimum() { _min_cached = false; }
+    void _check_custom_minimum() {
+        if (_min_cached && custom_minimum_size != _min_custom) update_minimum_size();
+    }
     // True for containers, which place their children in _layout_children().
     virtual bool _is_container() const { return false; }
 
@@ -225,6 +227,7 @@ private:
     mutable uint64_t _min_generation = 0;  // text_generation() the cached minimum was made at
     uint64_t _drawn_generation = 0;
     mutable Vector2 _min_cache{0.0f};
+    mutable Vector2 _min_custom{0.0f};  // custom_minimum_size when the cache was made
     ThemeItems _overrides;
     CanvasDrawList _canvas;
     Transform2D _draw_xform;

@@ -349,8 +349,10 @@ void CanvasDrawList::append(const CanvasDrawList& src, const Transform2D& xf, co
     if (src.indices.empty()) return;
     const auto base = static_cast<uint32_t>(vertices.size());
     const bool white = mod == Color(1, 1, 1, 1);
+    vertices.resize(base + src.vertices.size());
+    CanvasVertex* dst_v = vertices.data() + base;
     for (const CanvasVertex& v : src.vertices) {
-        vertices.push_back({xf.xform(v.pos), v.uv, white ? v.color : color_mul(v.color, mod)});
+        *dst_v++ = {xf.xform(v.pos), v.uv, white ? v.color : color_mul(v.color, mod)};
     }
     for (const CanvasCommand& sc : src.commands) {
         if (sc.index_count == 0) continue;
@@ -369,7 +371,11 @@ void CanvasDrawList::append(const CanvasDrawList& src, const Transform2D& xf, co
             commands.push_back(c);
             dst = &commands.back();
         }
-        for (uint32_t i = 0; i < sc.index_count; ++i) indices.push_back(base + src.indices[sc.index_offset + i]);
+        const size_t at = indices.size();
+        indices.resize(at + sc.index_count);
+        uint32_t* dst_i = indices.data() + at;
+        const uint32_t* src_i = src.indices.data() + sc.index_offset;
+        for (uint32_t i = 0; i < sc.index_count; ++i) dst_i[i] = base + src_i[i];
         dst->index_count += sc.index_count;
     }
 }

@@ -131,11 +131,11 @@ void Gui::_layout_tree(Control* c) {
 
 void Gui::update_layout() {
     _collect_tops();
-    // Minimum sizes are measured afresh each layout: a field changed without update_minimum_size()
-    // (custom_minimum_size is a plain field) is still seen. Widgets keep their own text caches.
+    // custom_minimum_size is a plain field: a change made without update_minimum_size() is found
+    // here, so the next pass measures it (and its ancestors) again.
     for (const Top& t : _tops) {
-        for (Control* c : get_controls_under(t.control)) c->_forget_minimum();
-        t.control->_forget_minimum();
+        t.control->_check_custom_minimum();
+        for (Control* c : get_controls_under(t.control)) c->_check_custom_minimum();
     }
     for (int pass = 0; pass < MAX_LAYOUT_PASSES; ++pass) {
         const uint64_t before = _min_generation;
@@ -150,10 +150,9 @@ void Gui::update_layout() {
 
 // ---- Drawing ----
 
-void Gui::_draw_tree(Control* c, CanvasDrawList& out, const Transform2D& base, const Color& mod, const Rect2* clip) {
+void Gui::_draw_tree(Control* c, CanvasDrawList& out, const Transform2D& xf, const Color& mod, const Rect2* clip) {
     if (!c->is_visible()) return;
     if (c->is_redraw_queued()) c->_redraw_now();
-    const Transform2D xf = base * c->get_global_transform();
     const Color m = color_mul(mod, c->modulate);
     out.append(c->get_canvas(), xf, color_mul(m, c->self_modulate), clip);
     Rect2 own_clip;
@@ -165,8 +164,11 @@ void Gui::_draw_tree(Control* c, CanvasDrawList& out, const Transform2D& base, c
         if (clip) own_clip = own_clip.intersection(*clip);
         child_clip = &own_clip;
     }
+    // Children carry the parent's transform down, so no control walks its ancestors here.
     for (int i = 0; i < c->get_child_count(); ++i) {
-        if (auto* cc = dynamic_cast<Control*>(c->get_child(i))) _draw_tree(cc, out, base, m, child_clip);
+        if (auto* cc = dynamic_cast<Control*>(c->get_child(i))) {
+            _draw_tree(cc, out, xf * cc->get_transform(), m, child_clip);
+        }
     }
 }
 
@@ -176,7 +178,7 @@ void Gui::build_draw_list(CanvasDrawList& out) {
     const Transform2D base = Transform2D::scaling(Vector2(_content_scale));
     for (const Top& t : _tops) {
         if (t.layer && !t.layer->visible) continue;
-        _draw_tree(t.control, out, base, Color(1, 1, 1, 1), nullptr);
+        _draw_tree(t.control, out, base * t.control->get_global_transform(), Color(1, 1, 1, 1), nullptr);
     }
 }
 

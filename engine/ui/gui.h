@@ -102,7 +102,7 @@ private:
     void _collect_tops();
     void _collect(Node* n, const CanvasLayer* layer, int layer_index, size_t& order);
     void _layout_tree(Control* c);
-    void _draw_tree(Control* c, CanvasDrawList& out, const Transform2D& base, const Color& mod, const Rect2* clip);
+    void _draw_tree(Control* c, CanvasDrawList& out, const Transform2D& xform, const Color& mod, const Rect2* clip);
     Control* _hit(Control* c, Vector2 point);
     Control* _find_at(Vector2 point_units);
     // Delivers a pointer event (window px) to `target` and, for Pass, to its ancestors; returns the

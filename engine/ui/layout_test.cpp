@@ -252,6 +252,23 @@ TEST_F(LayoutTest, RichTextBoldRunsAndFitContent) {
     EXPECT_EQ(r->get_size().y, r->get_content_height());
 }
 
+TEST_F(LayoutTest, ControlAddedHookSeesEveryWidgetJoiningTheTree) {
+    std::vector<std::string> seen;
+    int text_widgets = 0;
+    gui->control_added.connect([&](Control* c) {
+        seen.push_back(c->get_class());
+        text_widgets += is_text_widget(c) ? 1 : 0;
+    });
+    auto holder = std::make_unique<VBoxContainer>();
+    holder->add_child(std::make_unique<Label>("a"));
+    holder->add_child(std::make_unique<Node>());
+    holder->add_child(std::make_unique<Button>("b"));
+    layer->add_child(std::move(holder));  // a subtree built outside the tree joins at once
+    layer->add_child(std::make_unique<RichTextLabel>());
+    EXPECT_EQ(seen, (std::vector<std::string>{"VBoxContainer", "Label", "Button", "RichTextLabel"}));
+    EXPECT_EQ(text_widgets, 3);
+}
+
 TEST_F(LayoutTest, LocaleChangeRemeasuresWithoutBeingTold) {
     ASSERT_TRUE(TranslationServer::load_po_text("msgid \"MAP\"\nmsgstr \"KARTE DER STADT\"\n", "de"));
     auto* box = layer->add_child(std::make_unique<HBoxContainer>());
