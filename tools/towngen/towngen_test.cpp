@@ -116,6 +116,12 @@ TEST(TownRules, DamagedFilesBreakTheirRule) {
                  if (n["rect"][0] == -25 && n["rect"][1] == 30) n["rect"][1] = 31;
          }},
         {"enterable buildings", [](Json& j) { j["dives"][1]["floors"][0]["loot"] = Json::array(); j["dives"][1]["floors"][1]["loot"] = Json::array(); j["dives"][1]["floors"][2]["loot"] = Json::array(); }},
+        {"towers",
+         [](Json& j) {
+             for (auto& n : j["near"])
+                 if (n["h"].get<double>() >= 20 && !n["helipad"].get<bool>()) n["h"] = 18.0;
+         }},
+        {"landing-pad roof", [](Json& j) { j["near"][3]["helipad"] = false; }},
         {"flood pacing",
          [](Json& j) {
              for (auto& n : j["near"])
@@ -130,6 +136,10 @@ TEST(TownRules, DamagedFilesBreakTheirRule) {
         const auto failures = _by_rule(towngen::validate(files));
         EXPECT_TRUE(failures.count(c.rule)) << "damage not caught by '" << c.rule << "'";
     }
+    // A wall unit hung on the camp's east ladder line pushes the ladder off its spot.
+    TownFiles unit = _files();
+    unit.facades = unit.facades.substr(0, unit.facades.rfind(']')) + ",{\"ac\":[11,7.6,-2.2],\"n\":[1,0],\"t\":[0,1]}]\n";
+    EXPECT_TRUE(_by_rule(towngen::validate(unit)).count("ladders"));
     TownFiles broken = _files();
     broken.district.resize(broken.district.size() / 3);
     EXPECT_TRUE(_by_rule(towngen::validate(broken)).count("files readable"));

@@ -382,6 +382,31 @@ void _ladders(Context& c) {
                 c.fail("two ladders closer than 2.5 m");
 }
 
+// Plank bridges span 0.4-4 m gaps between roofs of similar height; cables hang 7-24 m across a
+// street between roofs that face each other over more than 5 m.
+void _bridges_cables(Context& c) {
+    int bridges = 0, cables = 0;
+    bool camp_cable = false;
+    const auto& near = c.town.near;
+    for (size_t i = 0; i < near.size(); ++i)
+        for (size_t k = i + 1; k < near.size(); ++k) {
+            const Rect& a = near[i].rect;
+            const Rect& b = near[k].rect;
+            const double gap_x = std::max(b.x - a.x1(), a.x - b.x1()), gap_z = std::max(b.z - a.z1(), a.z - b.z1());
+            const double over_z = std::min(a.z1(), b.z1()) - std::max(a.z, b.z);
+            const double over_x = std::min(a.x1(), b.x1()) - std::max(a.x, b.x);
+            const double gap = over_z > 0 ? gap_x : over_x > 0 ? gap_z : -1;
+            const double overlap = over_z > 0 ? over_z : over_x;
+            if (gap >= 0.4 && gap <= 4.0 && overlap > 1.0 && std::abs(near[i].h - near[k].h) <= 2.2) ++bridges;
+            if (gap >= 7 && gap <= 24 && overlap > 5) {
+                ++cables;
+                camp_cable = camp_cable || ((near[i].hero || near[k].hero) && (a.x == 29 || b.x == 29));
+            }
+        }
+    if (bridges < 4) c.fail(_fmt("%d bridgeable gaps", bridges));
+    if (cables < 3 || !camp_cable) c.fail(_fmt("%d cable spans%s", cables, camp_cable ? "" : ", none from the camp across the street"));
+}
+
 void _jumps(Context& c) {
     // Every near roof within reach has at least one edge with a landing 2.4 or 1.5 m out.
     for (const NearRoof& n : c.town.near) {
@@ -502,9 +527,28 @@ void _dives(Context& c) {
                     c.fail(_fmt("the %s's wall collision closes the opening at (%g, %g, %g)", b.type.c_str(), o.c.x, o.c.y, o.c.z));
         }
         const double ix = b.rect.x + 0.3 * b.rect.w, iz = b.rect.z + 0.3 * b.rect.d;
-        for (size_t f = 1; f < b.floors.size() && f <= 2; ++f)
+        for (size_t f = 1; f < b.floors.size() && f <= 2; ++f) {
             if (b.floors[f].hole.w > 0 && b.floors[f].hole.contains(ix, iz, 0.3))
                 c.fail("the " + b.type + "'s interior view point falls into a stair void");
+            for (const FurnitureRow& row : b.floors[f].furniture)
+                if (std::hypot(row.p.x - ix, row.p.z - iz) < 1.0) c.fail("furniture stands on the " + b.type + "'s view point");
+        }
+        // Each floor slab: solid under the probe point, open over its stair void.
+        for (const DiveFloor& fl : b.floors) {
+            auto covered = [&](double x, double z) {
+                for (const Box& bx : it->second.boxes)
+                    if (std::abs(x - bx.c.x) < bx.s.x / 2 && std::abs(fl.y - 0.1 - bx.c.y) < bx.s.y / 2 &&
+                        std::abs(z - bx.c.z) < bx.s.z / 2)
+                        return true;
+                return false;
+            };
+            if (!covered(ix, iz)) c.fail(_fmt("the %s has no slab under floor %g", b.type.c_str(), fl.y));
+            if (fl.hole.w > 0 && covered(fl.hole.cx(), fl.hole.cz()))
+                c.fail(_fmt("the %s's slab at %g closes its stair void", b.type.c_str(), fl.y));
+        }
+        size_t rows = 0;
+        for (size_t f = 0; f < b.floors.size() && f < 2; ++f) rows += b.floors[f].furniture.size();
+        if (!rows) c.fail("the " + b.type + " has no furniture on its lower floors");
     }
 }
 
@@ -860,6 +904,7 @@ const std::vector<NamedRule>& _rules() {
         {"roofs within reach, themes and perches", _roof_counts},
         {"ladders", _ladders},
         {"roof-edge jumps", _jumps},
+        {"bridges and cables", _bridges_cables},
         {"enterable buildings", _dives},
         {"facade entries", _facade_entries},
         {"facade focus keys, fire escapes and spray", _focus_keys},
