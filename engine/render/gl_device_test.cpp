@@ -432,6 +432,24 @@ TEST_F(GlSceneTest, PerInstanceValuesOfASharedShaderMaterial) {
     EXPECT_LT(at(img, {0, 1.2f, 0}).b, 0.1f);  // a changed material value is re-sent
 }
 
+TEST_F(GlSceneTest, CompatibilityMethodDrawsWithoutShadowsOrMsaa) {
+    Renderer compat;
+    compat.viewport_size = [] { return Vector2i(W, H); };
+    ASSERT_TRUE(compat.attach(tree, true, RenderMethod::Compatibility));
+    EXPECT_TRUE(compat.is_compat());
+    EXPECT_EQ(compat.get_method_name(), "compatibility");
+    compat.get_device()->settings.msaa = 4;
+    add_mesh(PlaneMesh::make({.size = {10, 10}}), {0, 0, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
+    add_mesh(BoxMesh::make(), {0, 0.5f, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
+    auto* sun = world->add_child(std::make_unique<DirectionalLight3D>("Sun"));
+    sun->shadow_enabled = true;
+    sun->look_at({-1, -1, 0});
+    tree.process_frame(1.0 / 60.0);
+    EXPECT_EQ(compat.get_stats().shadow_draw_calls, 0u);
+    EXPECT_EQ(compat.get_stats().objects, 2u);
+    EXPECT_GT(luma(mean_at(compat.capture(), cam->unproject_position({2, 0, 2}))), 0.2f);
+}
+
 TEST_F(GlSceneTest, TestSceneCompilesEveryProgramAndDraws) {
     LogCapture log;
     world->add_child(std::make_unique<RenderTestScene>(&renderer));

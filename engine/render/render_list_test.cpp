@@ -240,6 +240,35 @@ TEST_F(RenderListTest, SubViewportKeepsItsOwnWorld) {
     EXPECT_EQ(sv->update_mode, SubViewportUpdate::Disabled);
 }
 
+TEST_F(RenderListTest, VisualBoundsOfASubtreeAndTheGameFrustumTest) {
+    auto* holder = root->add_child(std::make_unique<Node3D>("Holder"));
+    holder->set_position({10, 0, 0});
+    auto* a = holder->add_child(std::make_unique<MeshInstance3D>("A"));
+    a->mesh = BoxMesh::make({.size = {2, 2, 2}});
+    auto* b = holder->add_child(std::make_unique<MeshInstance3D>("B"));
+    b->mesh = BoxMesh::make();
+    b->set_position({0, 5, 0});
+    b->set_scale({1, 4, 1});
+    auto* hidden = holder->add_child(std::make_unique<MeshInstance3D>("Hidden"));
+    hidden->mesh = BoxMesh::make({.size = {100, 100, 100}});
+    hidden->hide();
+    const AABB box = visual_aabb_of(holder);
+    EXPECT_EQ(box.position, Vector3(9, -1, -1));
+    EXPECT_EQ(box.end(), Vector3(11, 7, 1));
+    EXPECT_TRUE(visual_aabb_of(nullptr).is_empty());
+
+    camera->look_at({-10, 0, 0});
+    build();
+    EXPECT_FALSE(geometry_in_view(*a, list.camera));  // behind the camera
+    camera->look_at({10, 0, 0});
+    build();
+    float opacity = 0.0f;
+    EXPECT_TRUE(geometry_in_view(*a, list.camera, &opacity));
+    EXPECT_EQ(opacity, 1.0f);
+    a->layers = 1u << 25;  // cameras draw layers 1-20 by default
+    EXPECT_FALSE(geometry_in_view(*a, list.camera));  // outside the camera's cull mask
+}
+
 TEST(Camera3D, ProjectionAndBehind) {
     SceneTree tree;
     Camera3D::set_viewport_size({1000, 500});
@@ -306,6 +335,9 @@ TEST(Renderer, HeadlessRunsTheTreeAndCountsWithTheNullDevice) {
     EXPECT_EQ(r.get_stats().primitives, 12u + 12u * 10u);
     EXPECT_TRUE(r.capture().is_empty());
     EXPECT_FALSE(r.save_capture("never_written.png"));
+    r.draw_3d = false;  // a covering 2D screen: the 3D view is skipped
+    tree.process_frame(1.0 / 60.0);
+    EXPECT_EQ(r.get_stats().objects, 0u);
     r.detach();
     EXPECT_FALSE(bool(tree.render_hook));
 }
