@@ -13,6 +13,7 @@
 #include "tools/towngen/generate.h"
 #include "tools/towngen/ladders.h"
 #include "tools/towngen/town_read.h"
+#include "tools/towngen/waterline.h"
 
 namespace {
 
@@ -213,6 +214,34 @@ TEST(DistrictModel, EngineImporterReadsTheContract) {
     EXPECT_EQ(cols, int(_town().near.size()));
     EXPECT_GT(groups, 0);
     std::filesystem::remove_all(dir);
+}
+
+// The waterline picture: below 128 inside a footprint, 128 at a wall, rising with the distance
+// to the nearest wall outside, full on the open sea.
+TEST(Waterline, SignedDistanceToWalls) {
+    const std::vector<uint8_t> px = towngen::waterline_pixels(towngen::build_town());
+    ASSERT_EQ(px.size(), size_t(towngen::WATERLINE_SIZE) * towngen::WATERLINE_SIZE);
+    auto at = [&](double x, double z) {
+        const double cell = towngen::WATERLINE_SPAN / towngen::WATERLINE_SIZE;
+        const int i = int((x - towngen::WATERLINE_X0) / cell), j = int((z - towngen::WATERLINE_Z0) / cell);
+        return int(px[size_t(j * towngen::WATERLINE_SIZE + i)]);
+    };
+    struct Case {
+        double x, z;
+        int lo, hi;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 20, "camp centre, 9 m inside"},
+        {10.5, 0, 100, 128, "just inside the camp's east wall"},
+        {20, 0, 150, 190, "main street centre, 9 m from the walls"},
+        {0, 250, 255, 255, "open sea"},
+        {-12.5, 0, 128, 145, "alley west of the camp"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_GE(at(c.x, c.z), c.lo) << c.what;
+        EXPECT_LE(at(c.x, c.z), c.hi) << c.what;
+    }
 }
 
 TEST(DistrictModel, HolesLeaveTheRestOfTheWall) {
