@@ -5,7 +5,7 @@
 //   - a bone of a Skeleton3D: `path` names the skeleton node from the player's root node, `sub`
 //     the bone ("Armature/Skeleton3D", "Spine2");
 //   - a Node3D's own transform: `path` names the node, `sub` is empty;
-//   - a blend shape weight: `path` names a BlendShapeMeshInstance3D, `sub` the shape ("smile").
+//   - a blend shape weight: `path` names a MeshInstance3D, `sub` the mesh's shape ("smile").
 //
 // Keys are sorted by time. Values are Vector4: xyz for positions and scales, a quaternion as
 // (x, y, z, w) for rotations, x for blend weights. Sampling before the first key gives the first

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/anim/blend_shape_mesh_instance_3d.h"
 #include "engine/anim/skeleton_3d.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
+#include "engine/render/mesh_instance_3d.h"
 
 namespace engine {
 
@@ -154,13 +154,13 @@ bool AnimationPlayer::_resolve(Target& t, const AnimationTrack& track) {
         t.generation = 0;
     }
     if (track.type == TrackType::BlendShape) {
-        auto* m = dynamic_cast<BlendShapeMeshInstance3D*>(node);
-        if (!m) return false;
-        // Shapes only change with set_base, which keeps the count; look the name up each time
-        // the node is (re)found.
-        if (t.generation == 0) {
+        auto* m = dynamic_cast<MeshInstance3D*>(node);
+        if (!m || !m->mesh) return false;
+        // The shape is looked up again whenever the node's mesh changes (a model swap).
+        const uint32_t key = uint32_t(m->mesh->rid());
+        if (t.generation != key) {
             t.index = m->find_blend_shape_by_name(track.sub);
-            t.generation = 1;
+            t.generation = key;
         }
         return t.index >= 0;
     }
@@ -202,7 +202,7 @@ void AnimationPlayer::_write(const Mix& m, const Vector4& v) {
     Node* node = m.target->node.get();
     const int index = m.target->index;
     if (m.type == TrackType::BlendShape) {
-        if (auto* b = dynamic_cast<BlendShapeMeshInstance3D*>(node)) b->set_blend_shape_value(index, v.x);
+        if (auto* m = dynamic_cast<MeshInstance3D*>(node)) m->set_blend_shape_value(index, v.x);
         return;
     }
     if (auto* skel = dynamic_cast<Skeleton3D*>(node); skel && index >= 0) {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "engine/anim/blend_shape_mesh_instance_3d.h"
 #include "engine/anim/skeleton_3d.h"
+#include "engine/render/mesh_instance_3d.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -15,22 +15,23 @@ namespace {
 struct Rig {
     std::unique_ptr<Node3D> root = std::make_unique<Node3D>("Model");
     Skeleton3D* skel = nullptr;
-    BlendShapeMeshInstance3D* face = nullptr;
+    MeshInstance3D* face = nullptr;
     AnimationPlayer* player = nullptr;
 
     Rig() {
         skel = root->add_child(std::make_unique<Skeleton3D>("Skeleton3D"));
         skel->add_bone("Hip");
-        face = root->add_child(std::make_unique<BlendShapeMeshInstance3D>("Face"));
+        face = root->add_child(std::make_unique<MeshInstance3D>("Face"));
         auto mesh = std::make_shared<Mesh>();
         SurfaceArrays a;
         a.positions = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)};
         mesh->add_surface(a);
-        auto shapes = std::make_shared<BlendShapeData>();
-        shapes->names = {"smile"};
-        shapes->surfaces.resize(1);
-        shapes->surfaces[0].positions = {{Vector3(0, 0, 1), Vector3(0, 0, 1), Vector3(0, 0, 1)}};
-        face->set_base(mesh, shapes);
+        mesh->add_blend_shape("frown");
+        mesh->add_blend_shape("smile");
+        BlendShapeDeltas up;
+        up.positions = {Vector3(0, 0, 1), Vector3(0, 0, 1), Vector3(0, 0, 1)};
+        mesh->surface_set_blend_shape(0, 1, up);
+        face->mesh = mesh;
         player = root->add_child(std::make_unique<AnimationPlayer>());
     }
     float hip_x() const { return skel->get_bone_pose_position(0).x; }
@@ -127,7 +128,7 @@ TEST(AnimationPlayer, SeekPauseAndPlayFromOffset) {
     EXPECT_EQ(rig.player->get_current_animation(), "walk");
 }
 
-TEST(AnimationPlayer, DrivesBlendShapesByNameAndStaysWithinTheTree) {
+TEST(AnimationPlayer, DrivesBlendShapesByNameInsideTheTree) {
     SceneTree tree;
     Rig rig;
     auto clip = std::make_shared<Animation>();
@@ -137,17 +138,13 @@ TEST(AnimationPlayer, DrivesBlendShapesByNameAndStaysWithinTheTree) {
     t.values = {Vector4(0.0f), Vector4(1, 0, 0, 0)};
     rig.player->add_animation("grin", clip);
     rig.player->play("grin");
-    BlendShapeMeshInstance3D* face = rig.face;
-    std::shared_ptr<Mesh> base = face->mesh;
+    MeshInstance3D* face = rig.face;
     tree.get_root()->add_child(std::move(rig.root));
-    tree.process_frame(0.5);
+    tree.process_frame(0.5);  // the tree's animation stage advances the player
+    EXPECT_FLOAT_EQ(face->get_blend_shape_value(0), 0.0f);
     EXPECT_NEAR(face->get_blend_shape_value(face->find_blend_shape_by_name("smile")), 0.5f, 1e-5f);
-    ASSERT_NE(face->mesh, base);  // blended into a private mesh, base left alone
-    EXPECT_NEAR(face->mesh->surface_get_arrays(0).positions[1].z, 0.5f, 1e-5f);
-    EXPECT_FLOAT_EQ(base->surface_get_arrays(0).positions[1].z, 0.0f);
-    face->set_blend_shape_value(0, 0.0f);
-    face->update_blend();
-    EXPECT_EQ(face->mesh, base);
+    EXPECT_NEAR(face->get_blended_arrays(0).positions[1].z, 0.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(face->mesh->surface_get_arrays(0).positions[1].z, 0.0f);  // shared base untouched
 }
 
 TEST(Animation, StripRootTravelRemovesDriftOnceAndStoresTheSpeed) {

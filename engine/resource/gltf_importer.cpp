@@ -21,6 +21,7 @@ using tinygltf::Model;
 namespace {
 
 constexpr int EXTRAS_MAX_DEPTH = 64;
+constexpr std::string_view COLLIDER_PREFIX = "Col_";
 
 // ---- Values ----
 
@@ -196,6 +197,35 @@ std::string clean_name(std::string name) {
     return name;
 }
 
+// ---- Colliders ----
+
+// The boxes of a collider node's "boxes" tag ([[cx, cy, cz, sx, sy, sz], ...]) as box shape records,
+// in order. An entry that is not six finite numbers with positive sizes is skipped.
+std::vector<SceneNodeRecord> collider_boxes(const SceneNodeRecord& r) {
+    std::vector<SceneNodeRecord> out;
+    for (const auto& [key, value] : r.tags) {
+        if (key != "boxes") continue;
+        for (const Variant& e : value.as_array()) {
+            const Array& a = e.as_array();
+            if (a.size() != 6) continue;
+            float v[6];
+            bool ok = true;
+            for (size_t i = 0; i < 6; ++i) {
+                ok = ok && a[i].is_number() && std::isfinite(a[i].to_float());
+                v[i] = ok ? float(a[i].to_float()) : 0.0f;
+            }
+            if (!ok || v[3] <= 0.0f || v[4] <= 0.0f || v[5] <= 0.0f) continue;
+            SceneNodeRecord b;
+            b.name = "CollisionShape3D";
+            b.kind = SceneNodeKind::CollisionShape3D;
+            b.transform.origin = Vector3(v[0], v[1], v[2]);
+            b.shape = ShapeDesc::box(Vector3(v[3], v[4], v[5]) * 0.5f);
+            out.push_back(std::move(b));
+        }
+    }
+    return out;
+}
+
 // ---- The importer ----
 
 class Builder {
@@ -212,7 +242,6 @@ private:
     std::vector<std::shared_ptr<StandardMaterial>> _materials;
     struct MeshData {
         std::shared_ptr<Mesh> mesh;
-        std::shared_ptr<BlendShapeData> shapes;
     };
     std::vector<MeshData> _meshes;
     std::vector<std::shared_ptr<Skin>> _skins;
@@ -357,13 +386,12 @@ void Builder::build_meshes() {
         size_t target_count = 0;
         for (const auto& prim : gmesh.primitives) target_count = std::max(target_count, prim.targets.size());
         if (target_count > 0) {
-            md.shapes = std::make_shared<BlendShapeData>();
             const tinygltf::Value& names = gmesh.extras.Get("targetNames");
             for (size_t k = 0; k < target_count; ++k) {
                 std::string name = names.IsArray() && k < names.ArrayLen() && names.Get(int(k)).IsString()
                                        ? names.Get(int(k)).Get<std::string>()
                                        : "shape_" + std::to_string(k);
-                md.shapes->names.push_back(std::move(name));
+                md.mesh->add_blend_shape(std::move(name));
             }
         }
         for (const auto& prim : gmesh.primitives) {
@@ -414,23 +442,17 @@ void Builder::build_meshes() {
                 }
                 a.indices = to_triangle_list(a.indices, prim.mode);
             }
-            BlendShapeData::SurfaceShapes shapes;
-            if (md.shapes) {
-                shapes.positions.resize(target_count);
-                shapes.normals.resize(target_count);
-                for (size_t k = 0; k < prim.targets.size(); ++k) {
-                    const auto& t = prim.targets[k];
-                    if (auto it = t.find("POSITION"); it != t.end() && read_vecs<3>(_m, it->second, shapes.positions[k])) fit(shapes.positions[k]);
-                    if (auto it = t.find("NORMAL"); it != t.end() && read_vecs<3>(_m, it->second, shapes.normals[k])) fit(shapes.normals[k]);
-                }
+            std::vector<BlendShapeDeltas> shapes(prim.targets.size());
+            for (size_t k = 0; k < prim.targets.size(); ++k) {
+                const auto& t = prim.targets[k];
+                if (auto it = t.find("POSITION"); it != t.end() && read_vecs<3>(_m, it->second, shapes[k].positions)) fit(shapes[k].positions);
+                if (auto it = t.find("NORMAL"); it != t.end() && read_vecs<3>(_m, it->second, shapes[k].normals)) fit(shapes[k].normals);
+                if (auto it = t.find("TANGENT"); it != t.end() && read_vecs<3>(_m, it->second, shapes[k].tangents)) fit(shapes[k].tangents);
             }
             std::shared_ptr<Material> mat;
             if (prim.material >= 0 && size_t(prim.material) < _materials.size()) mat = _materials[size_t(prim.material)];
             const int s = md.mesh->add_surface(std::move(a), mat, {}, type);
-            if (s >= 0 && md.shapes) {
-                md.shapes->surfaces.resize(size_t(s) + 1);
-                md.shapes->surfaces[size_t(s)] = std::move(shapes);
-            }
+            for (size_t k = 0; s >= 0 && k < shapes.size(); ++k) md.mesh->surface_set_blend_shape(s, int(k), std::move(shapes[k]));
         }
         _meshes.push_back(std::move(md));
     }
@@ -550,8 +572,7 @@ void Builder::place_node(int node, int parent_record, bool skinned) {
     if (gn.mesh >= 0 && size_t(gn.mesh) < _meshes.size()) {
         const MeshData& md = _meshes[size_t(gn.mesh)];
         r.mesh = md.mesh;
-        r.kind = md.shapes ? SceneNodeKind::BlendShapeMeshInstance3D : SceneNodeKind::MeshInstance3D;
-        r.shapes = md.shapes;
+        r.kind = SceneNodeKind::MeshInstance3D;
     }
     std::string fallback = r.kind == SceneNodeKind::Node3D ? "Node3D" : "MeshInstance3D";
     r.name = clean_name(gn.name.empty() ? (r.mesh && !r.mesh->name.empty() ? r.mesh->name : fallback) : gn.name);
@@ -560,7 +581,12 @@ void Builder::place_node(int node, int parent_record, bool skinned) {
     } else if (gn.extras.Type() != tinygltf::NULL_TYPE) {
         r.tags.emplace_back("extras", to_variant(gn.extras));
     }
-    _record[size_t(node)] = add_record(std::move(r), parent_record);
+    std::vector<SceneNodeRecord> boxes;
+    if (r.name.starts_with(COLLIDER_PREFIX) && r.kind == SceneNodeKind::Node3D) boxes = collider_boxes(r);
+    if (!boxes.empty()) r.kind = SceneNodeKind::StaticBody3D;
+    const int rec = add_record(std::move(r), parent_record);
+    _record[size_t(node)] = rec;
+    for (SceneNodeRecord& b : boxes) add_record(std::move(b), rec);
 }
 
 void Builder::build_clips() {
@@ -590,10 +616,10 @@ void Builder::build_clips() {
             const std::string path = _scene->record_path(_record[size_t(node)]);
             if (ch.target_path == "weights") {
                 const SceneNodeRecord& rec = _scene->nodes[size_t(_record[size_t(node)])];
-                if (!rec.shapes || vc != 1) continue;
-                const size_t per_key = size_t(rec.shapes->get_count());
+                if (!rec.mesh || !rec.mesh->has_blend_shapes() || vc != 1) continue;
+                const size_t per_key = size_t(rec.mesh->get_blend_shape_count());
                 for (size_t k = 0; k < per_key; ++k) {
-                    AnimationTrack& t = clip->add_track(TrackType::BlendShape, path, rec.shapes->names[k]);
+                    AnimationTrack& t = clip->add_track(TrackType::BlendShape, path, rec.mesh->get_blend_shape_name(int(k)));
                     t.step = step;
                     for (size_t key = 0; key < keys; ++key) {
                         const float* v = value_at(key, k, per_key);

@@ -5,13 +5,16 @@
 // Nodes keep their names (made unique among siblings, '/' and ':' replaced), their transforms and
 // their `extras`: the members of an extras object become tags (Variant values: JSON integers stay
 // Int, reals Float, arrays Array, objects Dictionary); extras of another kind land in the tag
-// "extras". So a collider node "Col_..." keeps `extras.boxes` as the tag "boxes" ([[cx, cy, cz,
-// sx, sy, sz], ...]) for the physics side to turn into shapes.
+// "extras".
+//
+// Colliders: a node whose name starts with "Col_" and whose `extras.boxes` lists boxes
+// ([[cx, cy, cz, sx, sy, sz], ...]: centre and full size in the node's space) becomes a
+// StaticBody3D with one box CollisionShape3D child per valid entry, in the list's order (so shape
+// index i is box i); it keeps the "boxes" tag. Malformed entries are skipped.
 //
 // Meshes become one shared Mesh per glTF mesh, a surface per primitive (strips and fans become
-// lists), with shared, named StandardMaterials; a mesh with morph targets becomes a
-// BlendShapeMeshInstance3D whose shape names come from the mesh's extras.targetNames ("shape_N"
-// when absent). The joints of the skins become the bones of a Skeleton3D (one per set of skins that
+// lists), with shared, named StandardMaterials; morph targets become the mesh's blend shapes,
+// named from the mesh's extras.targetNames ("shape_N" when absent). The joints of the skins become the bones of a Skeleton3D (one per set of skins that
 // share joints) placed where the top joint's parent was; a skinned mesh node sits under that
 // skeleton, and plain nodes under a joint hang from a BoneAttachment3D. Clips go to one
 // AnimationPlayer under the root: bone tracks address the skeleton and the bone, node tracks the

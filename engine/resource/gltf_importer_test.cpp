@@ -7,6 +7,8 @@
 #include "engine/anim/animation_player.h"
 #include "engine/anim/bone_attachment_3d.h"
 #include "engine/anim/skeleton_3d.h"
+#include "engine/physics/collision_object_3d.h"
+#include "engine/physics/collision_shape_3d.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/resource/gltf_test_fixture.h"
@@ -52,7 +54,10 @@ void write_character(const fs::path& file) {
     Value::Object hat_extras{{"kind", Value(std::string("hat"))}, {"tier", Value(2)}, {"weight", Value(0.5)}};
     f.model.nodes[size_t(hat)].extras = Value(hat_extras);
     Value::Array box{Value(0.0), Value(1.0), Value(0.0), Value(2.0), Value(2.0), Value(2.0)};
-    Value::Object col_extras{{"boxes", Value(Value::Array{Value(box)})}};
+    Value::Array bad{Value(1.0), Value(2.0), Value(3.0)};
+    Value::Array flat{Value(0.0), Value(0.0), Value(0.0), Value(1.0), Value(0.0), Value(1.0)};
+    Value::Array second{Value(3.0), Value(0.5), Value(-1.0), Value(1.0), Value(1.0), Value(4.0)};
+    Value::Object col_extras{{"boxes", Value(Value::Array{Value(box), Value(bad), Value(flat), Value(second)})}};
     f.model.nodes[size_t(col)].extras = Value(col_extras);
 
     tinygltf::Skin skin;
@@ -121,9 +126,18 @@ TEST_F(GltfImport, RoundTripsNamesTagsMaterialsSkinMorphAndClip) {
         EXPECT_EQ(cloth->cull_mode, CullMode::Disabled);
         EXPECT_FLOAT_EQ(cloth->albedo_color.b, 0.7f);
 
-        const Variant boxes = root->get_node("Col_1")->get_meta("boxes");
-        ASSERT_EQ(boxes.as_array().size(), 1u);
-        EXPECT_DOUBLE_EQ(boxes.as_array()[0].as_array()[4].to_float(), 2.0);
+        // The collider is a static body with its valid boxes as shapes, in order; the tag stays.
+        auto* col = root->get_node_as<StaticBody3D>("Col_1");
+        ASSERT_TRUE(col);
+        EXPECT_EQ(col->get_meta("boxes").as_array().size(), 4u);
+        ASSERT_EQ(col->get_child_count(), 2);
+        auto* s0 = dynamic_cast<CollisionShape3D*>(col->get_child(0));
+        auto* s1 = dynamic_cast<CollisionShape3D*>(col->get_child(1));
+        ASSERT_TRUE(s0 && s1);
+        EXPECT_EQ(s0->get_position(), Vector3(0, 1, 0));
+        EXPECT_EQ(s0->get_shape().half_extents, Vector3(1, 1, 1));
+        EXPECT_EQ(s1->get_position(), Vector3(3, 0.5f, -1));
+        EXPECT_EQ(s1->get_shape().half_extents, Vector3(0.5f, 0.5f, 2));
 
         auto* body = skel->get_node_as<MeshInstance3D>("Body");
         ASSERT_TRUE(body);
@@ -131,9 +145,10 @@ TEST_F(GltfImport, RoundTripsNamesTagsMaterialsSkinMorphAndClip) {
         ASSERT_TRUE(skel->get_skin_of(body));
         EXPECT_EQ(skel->get_skin_of(body)->joint_names, (std::vector<std::string>{"Hip", "Spine"}));
 
-        auto* face = root->get_node_as<BlendShapeMeshInstance3D>("Face");
+        auto* face = root->get_node_as<MeshInstance3D>("Face");
         ASSERT_TRUE(face);
         EXPECT_EQ(face->find_blend_shape_by_name("smile"), 0);
+        EXPECT_EQ(face->mesh->surface(0).blend_shapes.at(0).positions.at(2), Vector3(0, 0, 1));
 
         auto* player = root->get_node_as<AnimationPlayer>("AnimationPlayer");
         ASSERT_TRUE(player);
@@ -143,6 +158,7 @@ TEST_F(GltfImport, RoundTripsNamesTagsMaterialsSkinMorphAndClip) {
         player->advance(0.5);
         EXPECT_NEAR(skel->get_bone_pose_position(skel->find_bone("Hip")).z, 1.0f, 1e-5f);
         EXPECT_NEAR(face->get_blend_shape_value(0), 0.5f, 1e-5f);
+        EXPECT_NEAR(face->get_blended_arrays(0).positions[0].z, 0.5f, 1e-5f);
         auto* hat_attach = skel->get_node_as<BoneAttachment3D>("Hip_attachment");
         skel->run_modification_stage();
         EXPECT_NEAR(hat_attach->get_position().z, 1.0f, 1e-5f);

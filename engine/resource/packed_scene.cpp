@@ -5,6 +5,8 @@
 #include "engine/anim/animation_player.h"
 #include "engine/anim/bone_attachment_3d.h"
 #include "engine/anim/skeleton_3d.h"
+#include "engine/physics/collision_object_3d.h"
+#include "engine/physics/collision_shape_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
 
@@ -21,9 +23,18 @@ std::unique_ptr<Node> make_node(const SceneNodeRecord& r) {
             n->mesh = r.mesh;
             return n;
         }
-        case SceneNodeKind::BlendShapeMeshInstance3D: {
-            auto n = std::make_unique<BlendShapeMeshInstance3D>(r.name);
-            n->set_base(r.mesh, r.shapes);
+        case SceneNodeKind::StaticBody3D:
+        case SceneNodeKind::AnimatableBody3D: {
+            std::unique_ptr<CollisionObject3D> n;
+            if (r.kind == SceneNodeKind::StaticBody3D) n = std::make_unique<StaticBody3D>(r.name);
+            else n = std::make_unique<AnimatableBody3D>(r.name);
+            n->set_collision_layer(r.collision_layer);
+            n->set_collision_mask(r.collision_mask);
+            return n;
+        }
+        case SceneNodeKind::CollisionShape3D: {
+            auto n = std::make_unique<CollisionShape3D>(r.shape, r.name);
+            if (r.shape_disabled) n->set_disabled(true);
             return n;
         }
         case SceneNodeKind::MultiMeshInstance3D: {

@@ -3,7 +3,7 @@
 //
 // The records describe nodes (parents before children, record 0 the root) with their transforms,
 // tags and the shared data they draw or play: meshes and their materials, blend shapes, skins,
-// bones and clips. instantiate() builds fresh nodes that share all of that data, so a change to a
+// bones, clips and collision shapes. instantiate() builds fresh nodes that share all of that data, so a change to a
 // shared material (soaking, tinting) shows on every copy; a copy that needs its own material
 // sets an override on its node instead. Building nodes is main-thread work; the records
 // themselves are made on loader workers.
@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "engine/anim/animation.h"
-#include "engine/anim/blend_shape_mesh_instance_3d.h"
 #include "engine/anim/skin.h"
 #include "engine/core/math_types.h"
 #include "engine/core/variant.h"
+#include "engine/physics/physics_types.h"
 #include "engine/render/mesh.h"
 #include "engine/render/multimesh.h"
 #include "engine/scene/node.h"
@@ -30,8 +30,10 @@ enum class SceneNodeKind : uint8_t {
     Node,
     Node3D,
     MeshInstance3D,
-    BlendShapeMeshInstance3D,
     MultiMeshInstance3D,
+    StaticBody3D,
+    AnimatableBody3D,
+    CollisionShape3D,
     Skeleton3D,
     BoneAttachment3D,
     AnimationPlayer,
@@ -51,11 +53,14 @@ struct SceneNodeRecord {
     bool visible = true;
     std::vector<std::pair<std::string, Variant>> tags;
 
-    std::shared_ptr<Mesh> mesh;                 // MeshInstance3D, BlendShapeMeshInstance3D
-    std::shared_ptr<BlendShapeData> shapes;     // BlendShapeMeshInstance3D
+    std::shared_ptr<Mesh> mesh;                 // MeshInstance3D (blend shapes live in the mesh)
     std::shared_ptr<MultiMesh> multimesh;       // MultiMeshInstance3D
     std::shared_ptr<Material> material_override;  // any drawable
     uint32_t layers = 1;                        // any drawable
+    uint32_t collision_layer = 1;               // bodies
+    uint32_t collision_mask = 1;
+    ShapeDesc shape;                            // CollisionShape3D
+    bool shape_disabled = false;
     int skeleton = -1;                          // skinned mesh: record of its Skeleton3D
     std::shared_ptr<Skin> skin;
     std::vector<SceneBoneRecord> bones;         // Skeleton3D

@@ -6,6 +6,8 @@
 
 #include "engine/core/user_files.h"
 #include "engine/core/value_text.h"
+#include "engine/physics/collision_object_3d.h"
+#include "engine/physics/collision_shape_3d.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
@@ -360,6 +362,8 @@ std::shared_ptr<Material> read_material(Reader& r, const std::vector<std::shared
 
 void write_mesh(Writer& w, const Mesh& m, Collected& c) {
     w.str(m.name);
+    w.u32(uint32_t(m.get_blend_shape_count()));
+    for (int k = 0; k < m.get_blend_shape_count(); ++k) w.str(m.get_blend_shape_name(k));
     w.u32(uint32_t(m.get_surface_count()));
     for (int i = 0; i < m.get_surface_count(); ++i) {
         const Surface& s = m.surface(i);
@@ -377,6 +381,12 @@ void write_mesh(Writer& w, const Mesh& m, Collected& c) {
         w.array(a.bones);
         w.array(a.weights);
         w.array(a.indices);
+        w.u32(uint32_t(s.blend_shapes.size()));
+        for (const BlendShapeDeltas& d : s.blend_shapes) {
+            w.array(d.positions);
+            w.array(d.normals);
+            w.array(d.tangents);
+        }
     }
 }
 
@@ -385,6 +395,8 @@ std::shared_ptr<Mesh> read_mesh(Reader& r, const std::vector<std::shared_ptr<Mat
     auto m = std::make_shared<Mesh>();
     m->name = r.str();
     m->path = path;
+    const uint32_t shapes = r.count();
+    for (uint32_t k = 0; k < shapes && r.ok; ++k) m->add_blend_shape(r.str());
     const uint32_t n = r.count();
     for (uint32_t i = 0; i < n && r.ok; ++i) {
         std::string name = r.str();
@@ -401,18 +413,47 @@ std::shared_ptr<Mesh> read_mesh(Reader& r, const std::vector<std::shared_ptr<Mat
         a.bones = r.array<std::array<uint16_t, 4>>();
         a.weights = r.array<Vector4>();
         a.indices = r.array<uint32_t>();
+        std::vector<BlendShapeDeltas> deltas(r.count());
+        for (BlendShapeDeltas& d : deltas) {
+            d.positions = r.array<Vector3>();
+            d.normals = r.array<Vector3>();
+            d.tangents = r.array<Vector3>();
+        }
         if (!r.ok) break;
         const int s = m->add_surface(std::move(a), mat, std::move(name), prim);
-        if (s < 0) {
+        if (s < 0 || deltas.size() > shapes) {
             r.ok = false;
             break;
         }
         if (skip) m->surface_set_skip(s, true);
+        for (size_t k = 0; k < deltas.size(); ++k) {
+            if (!m->surface_set_blend_shape(s, int(k), std::move(deltas[k]))) r.ok = false;
+        }
     }
     return m;
 }
 
-enum class BakeKind : uint8_t { Node, Node3D, MeshInstance3D, MultiMeshInstance3D };
+enum class BakeKind : uint8_t { Node, Node3D, MeshInstance3D, MultiMeshInstance3D, StaticBody3D, AnimatableBody3D, CollisionShape3D };
+
+void write_shape(Writer& w, const ShapeDesc& s) {
+    w.u8(uint8_t(s.kind));
+    w.pod(s.half_extents);
+    w.f32(s.radius);
+    w.f32(s.height);
+    w.array(s.points);
+    w.u8(s.backface_collision);
+}
+
+ShapeDesc read_shape(Reader& r) {
+    ShapeDesc s;
+    s.kind = read_enum(r, ShapeKind::TRIMESH);
+    s.half_extents = r.pod<Vector3>();
+    s.radius = r.f32();
+    s.height = r.f32();
+    s.points = r.array<Vector3>();
+    s.backface_collision = r.u8() != 0;
+    return s;
+}
 
 }  // namespace
 
@@ -454,7 +495,13 @@ std::vector<uint8_t> encode_scene_bake(Node& root) {
         auto* n3 = dynamic_cast<Node3D*>(n);
         auto* mi = dynamic_cast<MeshInstance3D*>(n);
         auto* mm = dynamic_cast<MultiMeshInstance3D*>(n);
-        const BakeKind kind = mi ? BakeKind::MeshInstance3D : mm ? BakeKind::MultiMeshInstance3D : n3 ? BakeKind::Node3D : BakeKind::Node;
+        auto* body = dynamic_cast<CollisionObject3D*>(n);
+        auto* shape = dynamic_cast<CollisionShape3D*>(n);
+        BakeKind kind = n3 ? BakeKind::Node3D : BakeKind::Node;
+        if (mi) kind = BakeKind::MeshInstance3D;
+        else if (mm) kind = BakeKind::MultiMeshInstance3D;
+        else if (shape) kind = BakeKind::CollisionShape3D;
+        else if (body) kind = body->get_body_type() == BodyType::STATIC ? BakeKind::StaticBody3D : BakeKind::AnimatableBody3D;
         w.u8(uint8_t(kind));
         w.str(n->get_name());
         w.i32(i == 0 ? -1 : index.at(n->get_parent()));
@@ -465,6 +512,14 @@ std::vector<uint8_t> encode_scene_bake(Node& root) {
         w.i32(g && g->material_override ? c.materials.index.at(g->material_override.get()) : -1);
         w.i32(mi && mi->mesh ? c.meshes.index.at(mi->mesh.get()) : -1);
         w.i32(mm && mm->multimesh ? c.multimeshes.index.at(mm->multimesh.get()) : -1);
+        if (body) {
+            w.u32(body->get_collision_layer());
+            w.u32(body->get_collision_mask());
+        }
+        if (shape) {
+            write_shape(w, shape->get_shape());
+            w.u8(shape->is_disabled());
+        }
         Dictionary tags;
         for (const std::string& k : n->meta_keys()) {
             if (k != SCENE_SOURCE_TAG) tags.set(Variant(k), n->get_meta(k));
@@ -536,7 +591,7 @@ std::shared_ptr<PackedScene> decode_scene_bake(std::span<const uint8_t> bytes, c
     const uint32_t nnodes = r.count();
     for (uint32_t i = 0; i < nnodes && r.ok; ++i) {
         SceneNodeRecord rec;
-        const auto kind = read_enum(r, BakeKind::MultiMeshInstance3D);
+        const auto kind = read_enum(r, BakeKind::CollisionShape3D);
         rec.name = r.str();
         rec.parent = r.i32();
         rec.transform = r.transform();
@@ -545,6 +600,14 @@ std::shared_ptr<PackedScene> decode_scene_bake(std::span<const uint8_t> bytes, c
         rec.material_override = pick(materials, r.i32(), r);
         rec.mesh = pick(meshes, r.i32(), r);
         rec.multimesh = pick(multimeshes, r.i32(), r);
+        if (kind == BakeKind::StaticBody3D || kind == BakeKind::AnimatableBody3D) {
+            rec.collision_layer = r.u32();
+            rec.collision_mask = r.u32();
+        }
+        if (kind == BakeKind::CollisionShape3D) {
+            rec.shape = read_shape(r);
+            rec.shape_disabled = r.u8() != 0;
+        }
         const std::optional<Variant> tags = parse_value_text(r.str());
         if (!r.ok || !tags || !tags->is_dictionary() || (i == 0) != (rec.parent == -1) ||
             (i > 0 && (rec.parent < 0 || uint32_t(rec.parent) >= i))) {
@@ -557,6 +620,9 @@ std::shared_ptr<PackedScene> decode_scene_bake(std::span<const uint8_t> bytes, c
             case BakeKind::Node3D: rec.kind = SceneNodeKind::Node3D; break;
             case BakeKind::MeshInstance3D: rec.kind = SceneNodeKind::MeshInstance3D; break;
             case BakeKind::MultiMeshInstance3D: rec.kind = SceneNodeKind::MultiMeshInstance3D; break;
+            case BakeKind::StaticBody3D: rec.kind = SceneNodeKind::StaticBody3D; break;
+            case BakeKind::AnimatableBody3D: rec.kind = SceneNodeKind::AnimatableBody3D; break;
+            case BakeKind::CollisionShape3D: rec.kind = SceneNodeKind::CollisionShape3D; break;
         }
         scene->nodes.push_back(std::move(rec));
     }

@@ -1,12 +1,14 @@
 #pragma once
 // The scene bake: our own versioned binary file for a built subtree (shop fit-outs built once on a
 // desktop and loaded on phones). It keeps nodes (Node, Node3D, MeshInstance3D,
-// MultiMeshInstance3D) with names, transforms, visibility, render layers and tags, plus the
-// meshes (every surface array, bit for bit), multimeshes (instance transforms, colours, custom
+// MultiMeshInstance3D, StaticBody3D, AnimatableBody3D, CollisionShape3D) with names, transforms,
+// visibility, render layers, collision layers and masks, shapes and tags, plus the meshes (every
+// surface array and blend shape, bit for bit), multimeshes (instance transforms, colours, custom
 // data) and materials (standard ones field by field, shader ones with their code and plain
-// parameters; textures embedded as pixels) they share; shared data is written once. Collision
-// data travels as tags (the physics module reads its shapes from them). The tag holding an
-// instance's source path is left out: a bake stands on its own.
+// parameters; textures embedded as pixels) they share; shared data is written once. Other node
+// classes are kept as Node3D / Node. The tag holding an instance's source path is left out: a
+// bake stands on its own. Floats are written as their bits, so a bake made on a desktop reads the
+// same on a phone.
 //
 // Layout (little endian): "BFBAKE" magic, u32 format version, then tables of textures,
 // materials, meshes, multimeshes and nodes. Strings are u32 length + bytes; tags are the typed-value

@@ -5,6 +5,8 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
+#include "engine/physics/collision_object_3d.h"
+#include "engine/physics/collision_shape_3d.h"
 #include "engine/render/primitives.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture.h"
@@ -37,6 +39,10 @@ std::unique_ptr<Node3D> make_fitout() {
     a.uvs = {Vector2(0), Vector2(1, 0), Vector2(0, 1)};
     a.indices = {0, 1, 2};
     mesh->add_surface(a, wood, "top");
+    mesh->add_blend_shape("sag");
+    BlendShapeDeltas sag;
+    sag.positions = {Vector3(0), Vector3(0, -0.1f, 0), Vector3(0)};
+    mesh->surface_set_blend_shape(0, 0, sag);
 
     auto* shelf = holder->add_child(std::make_unique<MeshInstance3D>("Shelf"));
     shelf->mesh = mesh;
@@ -59,8 +65,14 @@ std::unique_ptr<Node3D> make_fitout() {
     sign->set_visible(false);
     sign->layers = 5;
 
-    auto* col = holder->add_child(std::make_unique<Node3D>("Col_shelf"));
+    auto* col = holder->add_child(std::make_unique<StaticBody3D>("Col_shelf"));
     col->set_meta("boxes", Variant(Array{Variant(Array{0.5, 1.0, 0.0, 1.0, 2.0, 0.4})}));
+    col->set_collision_layer(4);
+    auto* box = col->add_child(std::make_unique<CollisionShape3D>(ShapeDesc::box(Vector3(0.5f, 1.0f, 0.2f)), "Box"));
+    box->set_position(Vector3(0.5f, 1.0f, 0.0f));
+    auto* hull = col->add_child(std::make_unique<CollisionShape3D>(ShapeDesc::convex({Vector3(0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)}), "Hull"));
+    hull->set_disabled(true);
+    holder->add_child(std::make_unique<AnimatableBody3D>("Door"));
     return holder;
 }
 
@@ -110,7 +122,24 @@ TEST(SceneBake, RoundTripsASubtree) {
     EXPECT_EQ(std::get<float>(glow->get_shader_parameter("glow")), 2.5f);
     EXPECT_EQ(std::get<Color>(glow->get_shader_parameter("tint")), Color(1, 0.5f, 0, 1));
 
-    EXPECT_EQ(copy->get_node("Col_shelf")->get_meta("boxes"), original->get_node("Col_shelf")->get_meta("boxes"));
+    EXPECT_EQ(shelf->mesh->find_blend_shape("sag"), 0);
+    EXPECT_EQ(shelf->mesh->surface(0).blend_shapes.at(0).positions[1], Vector3(0, -0.1f, 0));
+
+    auto* col = copy->get_node_as<StaticBody3D>("Col_shelf");
+    ASSERT_TRUE(col);
+    EXPECT_EQ(col->get_collision_layer(), 4u);
+    EXPECT_EQ(col->get_meta("boxes"), original->get_node("Col_shelf")->get_meta("boxes"));
+    auto* box = col->get_node_as<CollisionShape3D>("Box");
+    auto* hull = col->get_node_as<CollisionShape3D>("Hull");
+    ASSERT_TRUE(box && hull);
+    EXPECT_EQ(box->get_index(), -1);  // not in a tree: not part of a body yet
+    EXPECT_EQ(col->get_child(0), box);  // shape order kept
+    EXPECT_EQ(box->get_shape().half_extents, Vector3(0.5f, 1.0f, 0.2f));
+    EXPECT_EQ(box->get_position(), Vector3(0.5f, 1.0f, 0.0f));
+    EXPECT_EQ(hull->get_shape().kind, ShapeKind::CONVEX);
+    EXPECT_EQ(hull->get_shape().points.size(), 4u);
+    EXPECT_TRUE(hull->is_disabled());
+    EXPECT_TRUE(copy->get_node_as<AnimatableBody3D>("Door"));
     // Encoding the copy gives the same bytes: nothing drifts across a round trip.
     EXPECT_EQ(encode_scene_bake(*copy), bytes);
 }
