@@ -34,6 +34,7 @@ bool rasterize_canvas(const CanvasDrawList& list, Image& target) {
     const int h = target.get_height();
     std::vector<uint8_t>& px = target.data_mut();
     for (const CanvasCommand& cmd : list.commands) {
+        if (cmd.shader) continue;  // custom shaders run on the GPU only
         const Image* tex = cmd.texture ? cmd.texture->image.get() : nullptr;
         float cx0 = 0, cy0 = 0, cx1 = static_cast<float>(w), cy1 = static_cast<float>(h);
         if (cmd.clip) {

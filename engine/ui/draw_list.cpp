@@ -130,10 +130,35 @@ void CanvasDrawList::clear() {
     commands.resize(0);
 }
 
-CanvasCommand& CanvasDrawList::_command_for(const Texture* tex) {
-    if (commands.empty() || commands.back().texture != tex || commands.back().clip) {
+uint64_t canvas_shader_next_id() {
+    static uint64_t next = 1;
+    return next++;
+}
+
+void CanvasShader::set_param(std::string_view key, float value) {
+    for (auto& [k, v] : params) {
+        if (k == key) {
+            v = value;
+            return;
+        }
+    }
+    params.emplace_back(std::string(key), value);
+}
+
+float CanvasShader::get_param(std::string_view key, float def) const {
+    for (const auto& [k, v] : params) {
+        if (k == key) return v;
+    }
+    return def;
+}
+
+CanvasCommand& CanvasDrawList::_command_for(const Texture* tex, const CanvasShader* shader) {
+    // A shader rectangle always gets a command of its own: it may read the frame drawn before it.
+    if (commands.empty() || commands.back().texture != tex || commands.back().clip || shader ||
+        commands.back().shader) {
         CanvasCommand c;
         c.texture = tex;
+        c.shader = shader;
         c.index_offset = static_cast<uint32_t>(indices.size());
         commands.push_back(c);
     }
@@ -323,6 +348,17 @@ void CanvasDrawList::add_texture_rect(const Texture* tex, const Rect2& r, const 
     _tri(a, d, e);
 }
 
+void CanvasDrawList::add_shader_rect(const CanvasShader* shader, const Rect2& r, const Color& c) {
+    if (!shader || r.size.x <= 0.0f || r.size.y <= 0.0f) return;
+    _command_for(nullptr, shader);
+    const uint32_t a = _vertex(r.position, c, {0, 0});
+    const uint32_t b = _vertex({r.end().x, r.position.y}, c, {1, 0});
+    const uint32_t d = _vertex(r.end(), c, {1, 1});
+    const uint32_t e = _vertex({r.position.x, r.end().y}, c, {0, 1});
+    _tri(a, b, d);
+    _tri(a, d, e);
+}
+
 void CanvasDrawList::add_text(const ShapedText& text, int size, Vector2 pos, const Color& c) {
     GlyphAtlas& atlas = GlyphAtlas::shared();
     for (const ShapedGlyph& g : text.glyphs) {
@@ -360,11 +396,12 @@ void CanvasDrawList::append(const CanvasDrawList& src, const Transform2D& xf, co
         if (!commands.empty()) {
             CanvasCommand& last = commands.back();
             const bool same_clip = last.clip == (clip != nullptr) && (!clip || last.clip_rect == *clip);
-            if (last.texture == sc.texture && same_clip) dst = &last;
+            if (last.texture == sc.texture && same_clip && !sc.shader && !last.shader) dst = &last;
         }
         if (!dst) {
             CanvasCommand c;
             c.texture = sc.texture;
+            c.shader = sc.shader;
             c.index_offset = static_cast<uint32_t>(indices.size());
             c.clip = clip != nullptr;
             if (clip) c.clip_rect = *clip;

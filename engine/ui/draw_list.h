@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,8 +26,32 @@ struct CanvasVertex {
     Color color;
 };
 
+// A custom fragment shader for a rectangle of the canvas (full-screen effects such as a blur over
+// the 3D image). `fragment` is GLSL ES 3.00 code defining main(); it is given
+//   in vec2 v_uv;            // 0..1 across the rectangle
+//   in vec4 v_color;         // the rectangle's colour, modulate applied
+//   uniform sampler2D u_screen_texture;  // the frame drawn so far (when uses_screen)
+//   uniform vec2 u_screen;   // the frame's size in pixels (screen uv = gl_FragCoord.xy / u_screen)
+//   uniform float <name>;    // each entry of `params`
+//   out vec4 frag;
+// Bump `version` after changing `fragment`. The software rasteriser does not run shaders.
+uint64_t canvas_shader_next_id();
+
+struct CanvasShader {
+    uint64_t id = canvas_shader_next_id();  // what the GL pass keys its program by
+    std::string name;
+    std::string fragment;
+    std::vector<std::pair<std::string, float>> params;
+    bool uses_screen = true;
+    uint32_t version = 1;
+
+    void set_param(std::string_view key, float value);
+    float get_param(std::string_view key, float def = 0.0f) const;
+};
+
 struct CanvasCommand {
     const Texture* texture = nullptr;  // null: untextured (white); valid while the frame is drawn
+    const CanvasShader* shader = nullptr;  // null: the plain textured pass
     uint32_t index_offset = 0;
     uint32_t index_count = 0;
     bool clip = false;
@@ -65,6 +90,8 @@ public:
     void add_ring(std::span<const Vector2> outer, std::span<const Vector2> inner, const Color& outer_color,
                   const Color& inner_color);
     void add_texture_rect(const Texture* tex, const Rect2& r, const Rect2& uv, const Color& modulate);
+    // A rectangle drawn with a custom shader (kept alive by the caller while the frame is drawn).
+    void add_shader_rect(const CanvasShader* shader, const Rect2& r, const Color& c = Color(1, 1, 1, 1));
 
     // Shaped text with its baseline's left end at `pos`. Glyphs come from the shared glyph atlas.
     void add_text(const ShapedText& text, int size, Vector2 pos, const Color& c);
@@ -81,7 +108,7 @@ public:
     size_t triangle_count() const { return indices.size() / 3; }
 
 private:
-    CanvasCommand& _command_for(const Texture* tex);
+    CanvasCommand& _command_for(const Texture* tex, const CanvasShader* shader = nullptr);
     uint32_t _vertex(Vector2 p, const Color& c, Vector2 uv = Vector2(0.0f));
     void _tri(uint32_t a, uint32_t b, uint32_t c);
 };

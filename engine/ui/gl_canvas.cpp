@@ -36,6 +36,15 @@ void main() {
 }
 )";
 
+constexpr const char* CUSTOM_HEADER = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_screen_texture;
+uniform highp vec2 u_screen;
+out vec4 frag;
+)";
+
 GLuint compile(GLenum kind, const char* src, std::string& error) {
     const GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &src, nullptr);
@@ -52,21 +61,13 @@ GLuint compile(GLenum kind, const char* src, std::string& error) {
     return s;
 }
 
-}  // namespace
-
-GlCanvas::GlCanvas() {
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    if (!version) {
-        _error = "no GL context is current";
-        log_once("gl-canvas-init", "UI pass: " + _error, LogLevel::Error);
-        return;
-    }
-    const GLuint vs = compile(GL_VERTEX_SHADER, VERTEX_SRC, _error);
-    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, FRAGMENT_SRC, _error) : 0;
+// Links a program from the two sources; 0 (with `error` set) when either fails.
+GLuint link_program(const char* vs_src, const char* fs_src, std::string& error) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, vs_src, error);
+    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fs_src, error) : 0;
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
-        log_once("gl-canvas-init", "UI pass: " + _error, LogLevel::Error);
-        return;
+        return 0;
     }
     const GLuint prog = glCreateProgram();
     glAttachShader(prog, vs);
@@ -77,8 +78,24 @@ GlCanvas::GlCanvas() {
     GLint ok = 0;
     glGetProgramiv(prog, GL_LINK_STATUS, &ok);
     if (!ok) {
-        _error = "canvas program did not link";
+        error = "canvas program did not link";
         glDeleteProgram(prog);
+        return 0;
+    }
+    return prog;
+}
+
+}  // namespace
+
+GlCanvas::GlCanvas() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version) {
+        _error = "no GL context is current";
+        log_once("gl-canvas-init", "UI pass: " + _error, LogLevel::Error);
+        return;
+    }
+    const GLuint prog = link_program(VERTEX_SRC, FRAGMENT_SRC, _error);
+    if (!prog) {
         log_once("gl-canvas-init", "UI pass: " + _error, LogLevel::Error);
         return;
     }
@@ -113,6 +130,10 @@ GlCanvas::GlCanvas() {
 GlCanvas::~GlCanvas() {
     if (!_program) return;
     for (auto& [rid, t] : _textures) glDeleteTextures(1, &t.id);
+    for (auto& [id, p] : _programs) {
+        if (p.id) glDeleteProgram(p.id);
+    }
+    if (_screen_tex) glDeleteTextures(1, &_screen_tex);
     glDeleteTextures(1, &_white);
     glDeleteBuffers(1, &_vbo);
     glDeleteBuffers(1, &_ibo);
@@ -146,7 +167,51 @@ uint32_t GlCanvas::_texture_for(const Texture* tex) {
     return g.id;
 }
 
+const GlCanvas::Program* GlCanvas::_program_for(const CanvasShader& shader) {
+    Program& p = _programs[shader.id];
+    p.last_frame = _frame;
+    if (p.version == shader.version) return p.failed ? nullptr : &p;
+    if (p.id) glDeleteProgram(p.id);
+    p = Program{};
+    p.version = shader.version;
+    p.last_frame = _frame;
+    std::string error;
+    const std::string fs = std::string(CUSTOM_HEADER) + shader.fragment;
+    p.id = link_program(VERTEX_SRC, fs.c_str(), error);
+    if (!p.id) {
+        p.failed = true;
+        log_once("gl-canvas-shader:" + shader.name, "UI shader " + shader.name + " failed: " + error, LogLevel::Error);
+        return nullptr;
+    }
+    p.u_screen = glGetUniformLocation(p.id, "u_screen");
+    p.u_screen_texture = glGetUniformLocation(p.id, "u_screen_texture");
+    for (const auto& [name, value] : shader.params) p.params.emplace_back(name, glGetUniformLocation(p.id, name.c_str()));
+    return &p;
+}
+
+void GlCanvas::_copy_screen(Vector2i size) {
+    if (!_screen_tex) glGenTextures(1, &_screen_tex);
+    glBindTexture(GL_TEXTURE_2D, _screen_tex);
+    if (size != _screen_size) {
+        _screen_size = size;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.x, size.y);
+}
+
 void GlCanvas::_free_unused() {
+    for (auto it = _programs.begin(); it != _programs.end();) {
+        if (_frame - it->second.last_frame > UNUSED_FRAMES_BEFORE_FREE) {
+            if (it->second.id) glDeleteProgram(it->second.id);
+            it = _programs.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = _textures.begin(); it != _textures.end();) {
         if (_frame - it->second.last_frame > UNUSED_FRAMES_BEFORE_FREE) {
             glDeleteTextures(1, &it->second.id);
@@ -189,9 +254,22 @@ void GlCanvas::draw(const CanvasDrawList& list, Vector2i size) {
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
+        const void* first = reinterpret_cast<const void*>(static_cast<uintptr_t>(c.index_offset) * sizeof(uint32_t));
+        if (c.shader) {
+            const Program* p = _program_for(*c.shader);
+            if (!p) continue;  // a failed shader draws nothing (logged once)
+            if (c.shader->uses_screen) _copy_screen(size);
+            glUseProgram(p->id);
+            glUniform2f(p->u_screen, static_cast<float>(size.x), static_cast<float>(size.y));
+            glUniform1i(p->u_screen_texture, 0);
+            for (const auto& [name, loc] : p->params) glUniform1f(loc, c.shader->get_param(name));
+            glBindTexture(GL_TEXTURE_2D, _screen_tex ? _screen_tex : _white);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count), GL_UNSIGNED_INT, first);
+            glUseProgram(_program);
+            continue;
+        }
         glBindTexture(GL_TEXTURE_2D, _texture_for(c.texture));
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<uintptr_t>(c.index_offset) * sizeof(uint32_t)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count), GL_UNSIGNED_INT, first);
     }
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/ui/draw_list.h"
 
@@ -36,6 +37,15 @@ public:
     size_t texture_count() const { return _textures.size(); }
 
 private:
+    struct Program {
+        uint32_t id = 0;
+        uint32_t version = 0;
+        bool failed = false;
+        int u_screen = -1;
+        int u_screen_texture = -1;
+        std::vector<std::pair<std::string, int>> params;
+        uint64_t last_frame = 0;
+    };
     struct GpuTexture {
         uint32_t id = 0;
         uint32_t version = 0;
@@ -51,8 +61,14 @@ private:
     uint64_t _frame = 0;
     std::string _error;
     std::unordered_map<uint64_t, GpuTexture> _textures;
+    std::unordered_map<uint64_t, Program> _programs;  // custom canvas shaders by id
+    uint32_t _screen_tex = 0;
+    Vector2i _screen_size{0, 0};
 
     uint32_t _texture_for(const Texture* tex);
+    // The program of a custom shader (built on first use or after a change); null when it failed.
+    const Program* _program_for(const CanvasShader& shader);
+    void _copy_screen(Vector2i size);
     void _free_unused();
 };
 

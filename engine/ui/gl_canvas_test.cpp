@@ -10,6 +10,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "engine/core/log.h"
 #include "engine/ui/canvas_raster.h"
 #include "engine/ui/gl_canvas.h"
 #include "engine/ui/glyph_atlas.h"
@@ -98,6 +99,56 @@ TEST(GlCanvas, DrawsThePanelAsTheSoftwareRasteriserDoes) {
     EXPECT_LT(mean, 0.01);
     EXPECT_LT(far_off, CaptureScene::W * CaptureScene::H / 200);
     EXPECT_NEAR(gpu.get_pixel(160, 125).b, scene.box->bg_color.b, 0.02f);
+}
+
+TEST(GlCanvas, CustomShaderReadsTheFrameDrawnBeforeIt) {
+    OffscreenGl gl(64, 64);
+    if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
+    auto invert = std::make_shared<CanvasShader>();
+    invert->name = "invert";
+    invert->fragment = R"(
+uniform float strength;
+void main() {
+    vec3 below = texture(u_screen_texture, gl_FragCoord.xy / u_screen).rgb;
+    frag = vec4(mix(below, vec3(1.0) - below, strength), 1.0);
+}
+)";
+    invert->set_param("strength", 1.0f);
+    auto broken = std::make_shared<CanvasShader>();
+    broken->name = "broken";
+    broken->fragment = "void main() { this is not glsl }";
+    CanvasDrawList list;
+    list.add_rect({0, 0, 64, 32}, Color(1, 0, 0, 1));       // red top half
+    list.add_shader_rect(invert.get(), {0, 0, 32, 64});     // left half inverted
+    list.add_shader_rect(broken.get(), {32, 0, 32, 64});    // draws nothing, logged once
+    ASSERT_EQ(list.commands.size(), 3u);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Image img(64, 64, ImageFormat::RGBA8);
+    {
+        LogCapture log;
+        GlCanvas canvas;
+        ASSERT_TRUE(canvas.is_ready()) << canvas.get_error();
+        canvas.draw(list, {64, 64});
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, img.data_mut().data());
+        EXPECT_EQ(log.count(LogLevel::Error, "broken"), 1u);
+    }
+    img.flip_y();
+    const struct {
+        int x, y;
+        Color want;
+    } rows[] = {
+        {8, 8, Color(0, 1, 1, 1)},    // red inverted
+        {8, 56, Color(1, 1, 0, 1)},   // blue inverted
+        {56, 8, Color(1, 0, 0, 1)},   // untouched
+        {56, 56, Color(0, 0, 1, 1)},
+    };
+    for (const auto& r : rows) {
+        const Color p = img.get_pixel(r.x, r.y);
+        EXPECT_NEAR(p.r, r.want.r, 0.02f) << r.x << "," << r.y;
+        EXPECT_NEAR(p.g, r.want.g, 0.02f) << r.x << "," << r.y;
+        EXPECT_NEAR(p.b, r.want.b, 0.02f) << r.x << "," << r.y;
+    }
 }
 
 }  // namespace

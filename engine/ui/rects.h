@@ -54,6 +54,20 @@ public:
     void _draw() override;
 };
 
+// A rectangle drawn by a custom canvas shader (see CanvasShader), for full-screen effects. Its
+// parameters are read when the frame is drawn, so changing them needs no redraw.
+class ShaderRect : public Control {
+public:
+    ShaderRect() {
+        set_name("ShaderRect");
+        mouse_filter = MouseFilter::Ignore;
+    }
+    const char* get_class() const override { return "ShaderRect"; }
+    std::shared_ptr<CanvasShader> shader;
+    Color color{1, 1, 1, 1};
+    void _draw() override { _draw_list().add_shader_rect(shader.get(), Rect2({0, 0}, get_size()), color); }
+};
+
 class Panel : public Control {
 public:
     Panel() { set_name("Panel"); }
