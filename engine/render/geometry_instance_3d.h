@@ -16,6 +16,9 @@
 
 namespace engine {
 
+class Mesh;
+class MultiMesh;
+
 enum class ShadowCasting : uint8_t {
     Off,
     On,
@@ -47,6 +50,11 @@ public:
 
     // Local bounds of what is drawn.
     virtual AABB get_aabb() const { return {}; }
+    // What the renderer draws: the mesh (and the multimesh for instanced drawables) and the
+    // material of each surface, overrides applied.
+    virtual const Mesh* get_render_mesh() const { return nullptr; }
+    virtual const MultiMesh* get_render_multimesh() const { return nullptr; }
+    virtual std::shared_ptr<Material> get_render_material(int /*surface*/) const { return material_override; }
     // Bounds in world space (through the global transform, shear and mirroring included).
     AABB get_world_aabb() const { return get_aabb().transformed(get_global_transform()); }
     // True when the layer is set (1-based layer numbers, 1..32).

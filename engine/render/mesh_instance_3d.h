@@ -38,6 +38,8 @@ public:
     SurfaceArrays get_blended_arrays(int surface) const;
 
     AABB get_aabb() const override { return mesh ? mesh->get_aabb() : AABB(); }
+    const Mesh* get_render_mesh() const override { return mesh.get(); }
+    std::shared_ptr<Material> get_render_material(int surface) const override { return get_active_material(surface); }
 
 private:
     std::vector<std::shared_ptr<Material>> _surface_overrides;

@@ -19,6 +19,9 @@ public:
     // The material of surface i: the node's override, else the mesh surface's own.
     std::shared_ptr<Material> get_active_material(int surface) const;
     AABB get_aabb() const override { return multimesh ? multimesh->get_aabb() : AABB(); }
+    const Mesh* get_render_mesh() const override { return multimesh ? multimesh->mesh.get() : nullptr; }
+    const MultiMesh* get_render_multimesh() const override { return multimesh.get(); }
+    std::shared_ptr<Material> get_render_material(int surface) const override { return get_active_material(surface); }
 };
 
 }  // namespace engine

@@ -140,17 +140,10 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
     for (GeometryInstance3D* g : render_registry().geometries.items()) {
         if (g->get_tree() != tree || g->get_world_owner() != world || !g->is_visible_in_tree()) continue;
         ++out.considered;
-        const Mesh* mesh = nullptr;
-        const MultiMesh* mm = nullptr;
-        const auto* mi = dynamic_cast<const MeshInstance3D*>(g);
-        const auto* mmi = mi ? nullptr : dynamic_cast<const MultiMeshInstance3D*>(g);
-        if (mi) mesh = mi->mesh.get();
-        if (mmi && mmi->multimesh) {
-            mm = mmi->multimesh.get();
-            mesh = mm->mesh.get();
-            if (mm->get_drawn_instance_count() == 0) continue;
-        }
+        const Mesh* mesh = g->get_render_mesh();
+        const MultiMesh* mm = g->get_render_multimesh();
         if (!mesh) continue;
+        if (mm && mm->get_drawn_instance_count() == 0) continue;
         if ((g->layers & cam.cull_mask) == 0) continue;
 
         const AABB world = g->get_world_aabb();
@@ -183,7 +176,7 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
         for (int s = 0; s < mesh->get_surface_count(); ++s) {
             const Surface& surf = mesh->surface(s);
             if (surf.skip || surf.arrays.positions.empty()) continue;
-            std::shared_ptr<Material> mat = mi ? mi->get_active_material(s) : mmi->get_active_material(s);
+            std::shared_ptr<Material> mat = g->get_render_material(s);
             DrawItem item = base;
             item.surface = s;
             item.material = mat.get();
