@@ -288,7 +288,14 @@ bool Gui::_pointer_motion(int pointer, const InputEvent& e) {
 }
 
 bool Gui::handle_input(const InputEvent& e) {
-    update_layout();
+    // Lay out once per frame for input (a burst of motion events reuses it), and again when a
+    // handler changed a minimum size since.
+    const uint64_t frame = get_tree() ? get_tree()->get_frame() : 0;
+    if (frame != _input_layout_frame || _min_generation != _input_layout_generation) {
+        update_layout();
+        _input_layout_frame = frame;
+        _input_layout_generation = _min_generation;
+    }
     if (is_pointer(e) && e.type != InputType::TouchDrag && e.type != InputType::TouchPress && !e.emulated) {
         _update_hover(e.position);
     }

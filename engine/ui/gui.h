@@ -96,6 +96,8 @@ private:
     NodeRef<Control> _focus;
     NodeRef<Control> _hovered;
     bool _accepted = false;
+    uint64_t _input_layout_frame = ~uint64_t(0);
+    uint64_t _input_layout_generation = 0;
     Connection _node_added;
     static inline uint64_t _min_generation = 0;
 
