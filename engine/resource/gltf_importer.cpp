@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <set>
 
@@ -22,6 +23,14 @@ namespace {
 
 constexpr int EXTRAS_MAX_DEPTH = 64;
 constexpr std::string_view COLLIDER_PREFIX = "Col_";
+
+std::mutex g_hook_mutex;
+std::function<void(Animation&)> g_clip_hook;
+
+std::function<void(Animation&)> clip_hook() {
+    std::lock_guard lk(g_hook_mutex);
+    return g_clip_hook;
+}
 
 // ---- Values ----
 
@@ -591,6 +600,7 @@ void Builder::place_node(int node, int parent_record, bool skinned) {
 
 void Builder::build_clips() {
     std::vector<std::shared_ptr<Animation>> clips;
+    const std::function<void(Animation&)> hook = clip_hook();
     for (size_t ai = 0; ai < _m.animations.size(); ++ai) {
         const tinygltf::Animation& ga = _m.animations[ai];
         auto clip = std::make_shared<Animation>();
@@ -648,6 +658,7 @@ void Builder::build_clips() {
         }
         for (const AnimationTrack& t : clip->tracks)
             if (!t.times.empty()) clip->length = std::max(clip->length, t.times.back());
+        if (hook) hook(*clip);
         clips.push_back(std::move(clip));
     }
     if (clips.empty()) return;
@@ -729,6 +740,11 @@ std::shared_ptr<PackedScene> Builder::build(const std::string& root_name, std::s
 }
 
 }  // namespace
+
+void set_gltf_clip_hook(std::function<void(Animation&)> hook) {
+    std::lock_guard lk(g_hook_mutex);
+    g_clip_hook = std::move(hook);
+}
 
 std::shared_ptr<PackedScene> load_gltf_scene(const fs::path& file, const std::string& path, std::string* error) {
     tinygltf::TinyGLTF reader;

@@ -21,6 +21,7 @@
 // node, morph weights one BlendShape track per shape. Cubic-spline keys keep their values and play
 // linearly.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,11 @@
 #include "engine/resource/resource_loader.h"
 
 namespace engine {
+
+// Called for every clip as it is imported, on the loader's worker, before the clip is shared:
+// the place to make clips play in place once (strip_root_travel stores the natural speed on the
+// clip). Set it before the first load; it must be safe to call from worker threads.
+void set_gltf_clip_hook(std::function<void(Animation&)> hook);
 
 // Null with `error` set when the file cannot be read or is not valid glTF.
 std::shared_ptr<PackedScene> load_gltf_scene(const std::filesystem::path& file, const std::string& path,

@@ -170,6 +170,29 @@ TEST_F(GltfImport, RoundTripsNamesTagsMaterialsSkinMorphAndClip) {
     }
 }
 
+TEST_F(GltfImport, ClipHookStripsRootTravelOnceAtImport) {
+    write_character(dir / "walker.glb");
+    int calls = 0;
+    set_gltf_clip_hook([&calls](Animation& clip) {
+        ++calls;
+        strip_root_travel(clip, {"Pelvis", "Hip"}, clip.name != "idle");
+    });
+    auto scene = load_gltf_scene(dir / "walker.glb", "walker.glb");
+    set_gltf_clip_hook(nullptr);
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(calls, 1);
+    std::shared_ptr<Animation> walk = scene->get_clips().at(0);
+    EXPECT_NEAR(walk->natural_speed, 2.0f, 1e-5f);  // the hip travels 2 m in 1 s
+    const int hip = walk->find_bone_track("Hip", TrackType::Position);
+    ASSERT_GE(hip, 0);
+    EXPECT_NEAR(walk->tracks[size_t(hip)].values.back().z, 0.0f, 1e-5f);
+    // Instances share the stripped clip.
+    std::unique_ptr<Node> a = scene->instantiate();
+    std::unique_ptr<Node> b = scene->instantiate();
+    EXPECT_EQ(a->get_node_as<AnimationPlayer>("AnimationPlayer")->get_animation("walk"),
+              b->get_node_as<AnimationPlayer>("AnimationPlayer")->get_animation("walk"));
+}
+
 TEST_F(GltfImport, DamagedFilesFailWithAReason) {
     write_character(dir / "good.glb");
     std::string bytes = *read_file(dir / "good.glb");

@@ -1,0 +1,720 @@
+#include "tools/chargen/body.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+
+#include "engine/core/math.h"
+#include "engine/render/primitives.h"
+#include "engine/render/surface_tool.h"
+#include "game/survivor/rig_bones.h"
+
+namespace chargen {
+
+using engine::SurfaceTool;
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+
+constexpr float PI = 3.14159265f;
+
+// ---- Skin weights ----
+
+// A bone seen as a capsule along its rest segment; vertices take weights by their distance to it.
+struct Influence {
+    int bone;
+    Vector3 a, b;
+    float radius;
+};
+
+struct Skinner {
+    std::vector<Influence> list;
+
+    void add(const Rig& rig, int bone, float radius) {
+        if (bone >= 0) list.push_back({bone, rig.rest(bone), rig.end(bone), radius});
+    }
+
+    // Inverse distance to each capsule's surface, to the fourth power; the four strongest kept.
+    void weigh(const Vector3& p, std::array<uint16_t, 4>& bones, engine::Vector4& weights) const {
+        std::vector<std::pair<float, int>> w;
+        w.reserve(list.size());
+        for (const Influence& in : list) {
+            const Vector3 ab = in.b - in.a;
+            const float len2 = glm::dot(ab, ab);
+            const float t = len2 > 0.0f ? std::clamp(glm::dot(p - in.a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+            const float d = std::max(glm::length(p - (in.a + ab * t)) - in.radius, 0.0f) + 0.008f;
+            w.push_back({1.0f / (d * d * d * d), in.bone});
+        }
+        std::stable_sort(w.begin(), w.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+        w.resize(std::min<size_t>(w.size(), 4));
+        float sum = 0.0f;
+        for (auto& e : w) sum += e.first;
+        bones = {0, 0, 0, 0};
+        weights = engine::Vector4(0.0f);
+        for (size_t i = 0; i < w.size(); ++i) {
+            const float share = w[i].first / sum;
+            if (share < 0.01f) continue;
+            bones[i] = uint16_t(w[i].second);
+            weights[int(i)] = share;
+        }
+        const float total = weights.x + weights.y + weights.z + weights.w;
+        weights /= total;
+    }
+
+    static Skinner single(int bone) {
+        Skinner s;
+        s.list.push_back({bone, Vector3(0.0f), Vector3(0.0f), 0.0f});
+        return s;
+    }
+};
+
+// ---- Surfaces by material ----
+
+class Builder {
+public:
+    SurfaceTool& tool(const std::string& material) {
+        auto it = _tools.find(material);
+        if (it == _tools.end()) {
+            _order.push_back(material);
+            it = _tools.emplace(material, SurfaceTool()).first;
+        }
+        return it->second;
+    }
+
+    uint32_t vertex(SurfaceTool& st, const Vector3& p, const Vector2& uv, const Skinner& skin) {
+        std::array<uint16_t, 4> b;
+        engine::Vector4 w;
+        skin.weigh(p, b, w);
+        st.set_uv(uv);
+        st.set_bones(b);
+        st.set_weights(w);
+        st.add_vertex(p);
+        return uint32_t(st.vertex_count() - 1);
+    }
+
+    // A triangle facing away from `inside`.
+    static void triangle(SurfaceTool& st, uint32_t a, uint32_t b, uint32_t c, const Vector3& inside) {
+        const auto& v = st.vertices();
+        const Vector3 n = glm::cross(v[b].position - v[a].position, v[c].position - v[a].position);
+        const Vector3 mid = (v[a].position + v[b].position + v[c].position) / 3.0f;
+        if (glm::dot(n, mid - inside) >= 0.0f) st.add_triangle(a, b, c);
+        else st.add_triangle(a, c, b);
+    }
+
+    void commit(engine::Mesh& mesh) {
+        for (const std::string& name : _order) {
+            SurfaceTool& st = _tools.at(name);
+            if (st.index_count() == 0) continue;
+            st.index();  // neighbouring quads made the same corner; weld them
+            st.generate_normals();
+            st.generate_tangents();
+            st.commit(std::shared_ptr<engine::Mesh>(&mesh, [](engine::Mesh*) {}), nullptr, name);
+        }
+    }
+
+private:
+    std::map<std::string, SurfaceTool> _tools;
+    std::vector<std::string> _order;
+};
+
+// ---- Lofts ----
+
+struct Ring {
+    Vector3 centre;
+    float rx, ry;        // radii along the side axis and the other axis
+    std::string material;  // of the band from this ring to the next
+};
+
+// Rings swept along their centres; `side` fixes the ring's first axis. Bands take the material
+// of their first ring; the ends may be closed with a cap.
+void loft(Builder& out, const std::vector<Ring>& rings, const Vector3& side_hint, int segs, const Skinner& skin,
+          bool cap_start, bool cap_end) {
+    const size_t n = rings.size();
+    if (n < 2) return;
+    std::vector<Vector3> tangent(n), side(n), other(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vector3 prev = rings[i == 0 ? 0 : i - 1].centre, next = rings[std::min(i + 1, n - 1)].centre;
+        tangent[i] = engine::safe_normalize(next - prev);
+        Vector3 s = side_hint - tangent[i] * glm::dot(side_hint, tangent[i]);
+        side[i] = engine::safe_normalize(s);
+        other[i] = glm::cross(tangent[i], side[i]);
+    }
+    auto at = [&](size_t i, int j) {
+        const float a = 2.0f * PI * float(j) / float(segs);
+        return rings[i].centre + side[i] * (rings[i].rx * std::cos(a)) + other[i] * (rings[i].ry * std::sin(a));
+    };
+    float along = 0.0f;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        SurfaceTool& st = out.tool(rings[i].material);
+        const float seg_len = glm::length(rings[i + 1].centre - rings[i].centre);
+        std::vector<uint32_t> a(size_t(segs) + 1), b(size_t(segs) + 1);
+        for (int j = 0; j <= segs; ++j) {
+            const float u = 2.0f * float(j) / float(segs);
+            a[size_t(j)] = out.vertex(st, at(i, j), {u, along * 2.0f}, skin);
+            b[size_t(j)] = out.vertex(st, at(i + 1, j), {u, (along + seg_len) * 2.0f}, skin);
+        }
+        const Vector3 inside = (rings[i].centre + rings[i + 1].centre) * 0.5f;
+        for (int j = 0; j < segs; ++j) {
+            Builder::triangle(st, a[size_t(j)], b[size_t(j)], b[size_t(j) + 1], inside);
+            Builder::triangle(st, a[size_t(j)], b[size_t(j) + 1], a[size_t(j) + 1], inside);
+        }
+        along += seg_len;
+    }
+    auto cap = [&](size_t i, float dir, const std::string& material) {
+        SurfaceTool& st = out.tool(material);
+        const Vector3 tip = rings[i].centre + tangent[i] * (dir * 0.35f * std::min(rings[i].rx, rings[i].ry));
+        const uint32_t c = out.vertex(st, tip, {0.5f, 0.5f}, skin);
+        std::vector<uint32_t> r(size_t(segs) + 1);
+        for (int j = 0; j <= segs; ++j) {
+            const float a = 2.0f * PI * float(j) / float(segs);
+            r[size_t(j)] = out.vertex(st, at(i, j), {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)}, skin);
+        }
+        const Vector3 inside = rings[i].centre - tangent[i] * (dir * 0.05f);
+        for (int j = 0; j < segs; ++j) Builder::triangle(st, c, r[size_t(j)], r[size_t(j) + 1], inside);
+    };
+    if (cap_start) cap(0, -1.0f, rings[0].material);
+    if (cap_end) cap(n - 1, 1.0f, rings[n - 2].material);
+}
+
+// Adds the triangles of a primitive's arrays through `xform` into a material, skinned by `skin`.
+void add_arrays(Builder& out, const std::string& material, const engine::SurfaceArrays& a,
+                const engine::Transform3D& xform, const Skinner& skin) {
+    SurfaceTool& st = out.tool(material);
+    const uint32_t base = uint32_t(st.vertex_count());
+    for (size_t i = 0; i < a.positions.size(); ++i)
+        out.vertex(st, xform.xform(a.positions[i]), a.uvs.size() == a.positions.size() ? a.uvs[i] : Vector2(0.0f), skin);
+    const bool flip = engine::is_mirrored(xform.basis);
+    for (size_t i = 0; i + 2 < a.corner_count(); i += 3) {
+        const uint32_t i0 = base + a.corner(i), i1 = base + a.corner(i + 1), i2 = base + a.corner(i + 2);
+        if (flip) st.add_triangle(i0, i2, i1);
+        else st.add_triangle(i0, i1, i2);
+    }
+}
+
+// ---- The head ----
+
+struct HeadShape {
+    Vector3 centre;
+    Vector3 radius;
+    float k;  // body scale
+};
+
+HeadShape head_shape(const Rig& rig) {
+    const float k = rig.body.height / 1.75f;
+    return {Vector3(0.0f, 1.635f, 0.012f) * k, Vector3(0.076f, 0.106f, 0.092f) * k, k};
+}
+
+float gauss2(const Vector3& p, float cx, float cy, float sx, float sy) {
+    const float dx = (p.x - cx) / sx, dy = (p.y - cy) / sy;
+    return std::exp(-(dx * dx + dy * dy));
+}
+
+// A point of the head's surface at latitude th (−π/2 chin side .. π/2 top) and longitude ph
+// (0 straight ahead), with the jaw, nose, eye sockets, brows and lips shaped in.
+Vector3 head_point(const HeadShape& h, float th, float ph, float inflate = 1.0f) {
+    Vector3 d(std::cos(th) * std::sin(ph), std::sin(th), std::cos(th) * std::cos(ph));
+    Vector3 r = h.radius * inflate;
+    if (th < 0.0f) r.x *= 1.0f - 0.28f * std::pow(-std::sin(th), 1.6f);  // narrower jaw
+    if (d.z < 0.0f) r.z *= 1.06f;                                          // fuller back
+    Vector3 p = h.centre + d * r;
+    if (inflate == 1.0f && d.z > 0.0f) {
+        const float k = h.k;
+        const Vector3 q = p / k;
+        float dz = 0.0f;
+        dz += 0.021f * gauss2(q, 0.0f, 1.612f, 0.011f, 0.02f);                                   // nose
+        dz -= 0.006f * (gauss2(q, 0.033f, 1.645f, 0.016f, 0.012f) + gauss2(q, -0.033f, 1.645f, 0.016f, 0.012f));
+        dz += 0.004f * (gauss2(q, 0.03f, 1.668f, 0.022f, 0.006f) + gauss2(q, -0.03f, 1.668f, 0.022f, 0.006f));
+        dz += 0.005f * gauss2(q, 0.0f, 1.567f, 0.02f, 0.009f);                                   // lips
+        dz += 0.006f * gauss2(q, 0.0f, 1.53f, 0.02f, 0.02f);                                     // chin
+        p.z += dz * k * d.z;
+    }
+    return p;
+}
+
+constexpr int HEAD_ROWS = 22, HEAD_COLS = 32;
+float row_lat(int r) { return -PI / 2 + PI * float(r) / float(HEAD_ROWS); }
+float col_lon(int c) { return -PI + 2.0f * PI * float(c) / float(HEAD_COLS); }
+bool in_face(float th, float ph) { return std::abs(ph) < 1.2f && th > -1.25f && th < 0.62f; }
+
+// Hair covers the scalp above a line that runs from the forehead down to the nape.
+float hairline(float ph, float front, float back) { return engine::lerp(front, back, 0.5f - 0.5f * std::cos(ph)); }
+
+// Quads of the head grid (rows × cols) whose centre passes `keep`, into one material.
+template <class Keep>
+void head_grid(Builder& out, const std::string& material, const HeadShape& h, float inflate, const Skinner& skin,
+               Keep keep, Vector2 uv_scale = {1.0f, 1.0f}) {
+    SurfaceTool& st = out.tool(material);
+    for (int r = 0; r < HEAD_ROWS; ++r)
+        for (int c = 0; c < HEAD_COLS; ++c) {
+            const float th0 = row_lat(r), th1 = row_lat(r + 1), ph0 = col_lon(c), ph1 = col_lon(c + 1);
+            if (!keep(0.5f * (th0 + th1), 0.5f * (ph0 + ph1))) continue;
+            auto uv = [&](float th, float ph) {
+                return Vector2((ph / (2.0f * PI) + 0.5f) * uv_scale.x, (0.5f - th / PI) * uv_scale.y);
+            };
+            const uint32_t a = out.vertex(st, head_point(h, th0, ph0, inflate), uv(th0, ph0), skin);
+            const uint32_t b = out.vertex(st, head_point(h, th0, ph1, inflate), uv(th0, ph1), skin);
+            const uint32_t cc = out.vertex(st, head_point(h, th1, ph1, inflate), uv(th1, ph1), skin);
+            const uint32_t d = out.vertex(st, head_point(h, th1, ph0, inflate), uv(th1, ph0), skin);
+            Builder::triangle(st, a, b, cc, h.centre);
+            Builder::triangle(st, a, cc, d, h.centre);
+        }
+}
+
+// ---- Face skinning (named-joint family: jaw, mouth corners and lids have bones) ----
+
+float jaw_mask(const Vector3& q) {
+    return engine::smoothstep(1.574f, 1.552f, q.y) * engine::smoothstep(-0.02f, 0.04f, q.z);
+}
+float upper_lid_mask(const Vector3& q, float sx) {
+    return gauss2(q, sx * 0.033f, 1.651f, 0.013f, 0.007f) * engine::smoothstep(1.641f, 1.647f, q.y);
+}
+
+struct FaceSkin {
+    const Rig& rig;
+    int head, jaw, corner[2], blink[2];
+    float k;
+
+    void weigh(const Vector3& p, std::array<uint16_t, 4>& bones, engine::Vector4& w) const {
+        const Vector3 q = p / k;
+        std::vector<std::pair<float, int>> list;
+        float rest = 1.0f;
+        auto take = [&](int bone, float share) {
+            share = std::min(share, rest);
+            if (bone < 0 || share < 0.01f) return;
+            list.push_back({share, bone});
+            rest -= share;
+        };
+        for (int s = 0; s < 2; ++s) take(corner[s], 0.85f * gauss2(q, (s == 0 ? 1.0f : -1.0f) * 0.024f, 1.566f, 0.012f, 0.01f));
+        for (int s = 0; s < 2; ++s) take(blink[s], upper_lid_mask(q, s == 0 ? 1.0f : -1.0f));
+        take(jaw, jaw_mask(q));
+        take(head, rest);
+        bones = {0, 0, 0, 0};
+        w = engine::Vector4(0.0f);
+        for (size_t i = 0; i < list.size() && i < 4; ++i) bones[i] = uint16_t(list[i].second), w[int(i)] = list[i].first;
+        w /= (w.x + w.y + w.z + w.w);
+    }
+};
+
+// ---- Body parts ----
+
+struct Parts {
+    const Rig& rig;
+    const Look& look;
+    float k;
+    int pelvis, spine1, spine2, neck, head;
+    int ua[2], fa[2], hand[2], th[2], ca[2], ft[2], toe[2], eye[2];
+
+    Parts(const Rig& r, const Look& l) : rig(r), look(l), k(r.body.height / 1.75f) {
+        pelvis = r.find(Role::Pelvis);
+        spine1 = r.find(Role::Spine1);
+        spine2 = r.find(Role::Spine2);
+        neck = r.find(Role::Neck);
+        head = r.find(Role::Head);
+        for (int s = 0; s < 2; ++s) {
+            ua[s] = r.find(Role::UpperArm, s);
+            fa[s] = r.find(Role::Forearm, s);
+            hand[s] = r.find(Role::Hand, s);
+            th[s] = r.find(Role::Thigh, s);
+            ca[s] = r.find(Role::Calf, s);
+            ft[s] = r.find(Role::Foot, s);
+            toe[s] = r.find(Role::Toe, s);
+            eye[s] = r.find(Role::Eye, s);
+        }
+    }
+};
+
+void build_torso(Builder& out, const Parts& P) {
+    Skinner skin;
+    const Rig& rig = P.rig;
+    skin.add(rig, P.pelvis, 0.14f * P.k);
+    skin.add(rig, P.spine1, 0.13f * P.k);
+    skin.add(rig, P.spine2, 0.13f * P.k);
+    skin.add(rig, P.neck, 0.035f * P.k);
+    skin.add(rig, P.head, 0.04f * P.k);
+    for (int s = 0; s < 2; ++s) {
+        skin.add(rig, P.ua[s], 0.03f * P.k);
+        skin.add(rig, P.th[s], 0.03f * P.k);
+    }
+    // Height, half width, half depth, depth offset (all for a 1.75 m body).
+    struct Station { float y, rx, rz, z; };
+    const float g = P.look.girth, hp = P.look.hips, ch = P.look.chest;
+    const Station st[] = {
+        {0.84f, 0.145f * hp, 0.095f, 0.0f},       {0.90f, 0.168f * hp, 0.108f, -0.005f},
+        {0.98f, 0.165f * hp, 0.105f, -0.008f},    {1.06f, 0.148f * g, 0.096f, -0.01f},
+        {1.16f, 0.152f * g, 0.102f * ch, -0.005f}, {1.26f, 0.165f * g, 0.115f * ch, 0.0f},
+        {1.34f, 0.172f * g, 0.112f * ch, -0.01f}, {1.41f, 0.158f * g, 0.088f, -0.025f},
+        {1.455f, 0.062f, 0.058f, -0.02f},         {1.56f, 0.052f, 0.052f, -0.01f},
+    };
+    std::vector<Ring> rings;
+    for (const Station& s : st) {
+        std::string m = s.y < P.look.top_hem ? P.look.bottoms.name : P.look.top.name;
+        if (s.y >= 1.44f) m = P.look.skin.name;
+        const float cloth = s.y < 1.44f ? 1.0f : 1.0f;
+        rings.push_back({Vector3(0.0f, s.y, s.z) * P.k, s.rx * P.k * cloth, s.rz * P.k * cloth, m});
+    }
+    loft(out, rings, Vector3(1, 0, 0), 16, skin, true, false);
+}
+
+void build_leg(Builder& out, const Parts& P, int s) {
+    const Rig& rig = P.rig;
+    Skinner skin;
+    skin.add(rig, P.pelvis, 0.1f * P.k);
+    skin.add(rig, P.th[s], 0.07f * P.k);
+    skin.add(rig, P.ca[s], 0.05f * P.k);
+    skin.add(rig, P.ft[s], 0.03f * P.k);
+    const Vector3 hip = rig.rest(P.th[s]), knee = rig.rest(P.ca[s]), ankle = rig.rest(P.ft[s]);
+    struct Station { float t, r; };  // t: 0 hip, 1 knee, 2 ankle
+    const float hp = P.look.hips;
+    const Station st[] = {{-0.08f, 0.09f * hp}, {0.15f, 0.086f * hp}, {0.5f, 0.072f}, {0.85f, 0.058f}, {1.0f, 0.054f},
+                          {1.25f, 0.058f},      {1.5f, 0.05f},         {1.8f, 0.038f}, {2.0f, 0.034f},  {2.08f, 0.032f}};
+    std::vector<Ring> rings;
+    for (const Station& e : st) {
+        const Vector3 c = e.t <= 1.0f ? glm::mix(hip, knee, e.t) : glm::mix(knee, ankle, e.t - 1.0f);
+        const bool covered = e.t * 0.5f < P.look.legs;
+        const std::string& m = covered ? P.look.bottoms.name : P.look.skin.name;
+        const float r = e.r * P.k * (covered ? 1.06f : 1.0f);
+        rings.push_back({c, r, r * 1.05f, m});
+    }
+    loft(out, rings, Vector3(1, 0, 0), 12, skin, false, false);
+
+    // The foot, lofted from the heel to the toe tip.
+    Skinner fs;
+    fs.add(rig, P.ca[s], 0.03f * P.k);
+    fs.add(rig, P.ft[s], 0.035f * P.k);
+    fs.add(rig, P.toe[s], 0.02f * P.k);
+    const float x = ankle.x;
+    const std::string& fm = P.look.barefoot ? P.look.skin.name : P.look.shoes.name;
+    const float shoe = P.look.barefoot ? 1.0f : 1.12f;
+    struct FootStation { float z, y, rx, ry; };
+    const FootStation fst[] = {{-0.06f, 0.05f, 0.035f, 0.04f}, {-0.01f, 0.062f, 0.042f, 0.058f},
+                               {0.06f, 0.045f, 0.047f, 0.04f}, {0.125f, 0.03f, 0.046f, 0.026f},
+                               {0.185f, 0.022f, 0.034f, 0.018f}, {0.205f, 0.02f, 0.016f, 0.01f}};
+    std::vector<Ring> frings;
+    for (const FootStation& f : fst)
+        frings.push_back({Vector3(x, std::max(f.y * P.k, f.ry * P.k * shoe), f.z * P.k), f.rx * P.k * shoe,
+                          f.ry * P.k * shoe, fm});
+    loft(out, frings, Vector3(1, 0, 0), 10, fs, true, true);
+}
+
+void build_arm(Builder& out, const Parts& P, int s) {
+    const Rig& rig = P.rig;
+    Skinner skin;
+    skin.add(rig, P.spine2, 0.09f * P.k);
+    skin.add(rig, P.ua[s], 0.04f * P.k);
+    skin.add(rig, P.fa[s], 0.035f * P.k);
+    skin.add(rig, P.hand[s], 0.015f * P.k);
+    const Vector3 sh = rig.rest(P.ua[s]), el = rig.rest(P.fa[s]), wr = rig.rest(P.hand[s]);
+    struct Station { float t, rx, ry; };
+    const float g = P.look.girth;
+    const Station st[] = {{-0.12f, 0.052f * g, 0.054f * g}, {0.2f, 0.05f * g, 0.05f * g}, {0.7f, 0.043f, 0.043f},
+                          {1.0f, 0.039f, 0.038f},           {1.3f, 0.042f, 0.038f},       {1.75f, 0.033f, 0.027f},
+                          {2.0f, 0.028f, 0.02f}};
+    std::vector<Ring> rings;
+    for (const Station& e : st) {
+        const Vector3 c = e.t <= 1.0f ? glm::mix(sh, el, e.t) : glm::mix(el, wr, e.t - 1.0f);
+        const bool covered = e.t * 0.5f < P.look.sleeve - 0.001f;
+        const float cloth = covered ? 1.08f : 1.0f;
+        rings.push_back({c, e.rx * P.k * cloth, e.ry * P.k * cloth, covered ? P.look.top.name : P.look.skin.name});
+    }
+    loft(out, rings, Vector3(0, 0, 1), 10, skin, false, false);
+
+    // Palm from the wrist to the knuckles, flattened across the hand.
+    Skinner hs;
+    hs.add(rig, P.fa[s], 0.015f * P.k);
+    hs.add(rig, P.hand[s], 0.03f * P.k);
+    const Vector3 knuckles = rig.end(P.hand[s]);
+    const float h = P.k * rig.body.hand_scale;
+    const std::string& skin_m = P.look.skin.name;
+    std::vector<Ring> palm = {{wr + (knuckles - wr) * -0.05f, 0.026f * h, 0.017f * h, skin_m},
+                              {glm::mix(wr, knuckles, 0.45f), 0.042f * h, 0.016f * h, skin_m},
+                              {knuckles + Vector3(0, 0, -0.004f) * h, 0.043f * h, 0.013f * h, skin_m},
+                              {knuckles + (knuckles - wr) * 0.12f + Vector3(0, 0, -0.004f) * h, 0.036f * h, 0.01f * h, skin_m}};
+    loft(out, palm, Vector3(0, 0, 1), 8, hs, false, true);
+
+    // Fingers: thin tubes through their joints to the tip.
+    const float fr[5] = {0.0105f, 0.0088f, 0.0092f, 0.0086f, 0.0076f};
+    for (int f = 0; f < 5; ++f) {
+        Skinner fsk;
+        fsk.add(rig, P.hand[s], 0.012f * P.k);
+        std::vector<Ring> rr;
+        int last = -1;
+        for (int j = 0; j < rig.finger_joints(); ++j) {
+            const int b = rig.find(Role::Finger, s, f, j);
+            if (b < 0) continue;
+            if (j < 3) fsk.add(rig, b, 0.004f * P.k);
+            const float taper = 1.0f - 0.12f * float(j);
+            rr.push_back({rig.rest(b), fr[f] * h * taper, fr[f] * h * taper * 0.9f, skin_m});
+            last = b;
+        }
+        if (last < 0) continue;
+        if (rig.family == Family::Bip01) rr.push_back({rig.end(last), fr[f] * h * 0.6f, fr[f] * h * 0.55f, skin_m});
+        // Start inside the palm so the finger meets it without a gap.
+        const Vector3 back = rr[0].centre - engine::safe_normalize(rr[1].centre - rr[0].centre) * (0.012f * h);
+        rr.insert(rr.begin(), Ring{back, rr[0].rx, rr[0].ry, skin_m});
+        loft(out, rr, Vector3(0, 0, 1), 6, fsk, false, true);
+    }
+}
+
+void build_head(Builder& body, Builder& face, const Parts& P) {
+    const Rig& rig = P.rig;
+    const HeadShape h = head_shape(rig);
+    Skinner hs;
+    hs.add(rig, P.neck, 0.03f * P.k);
+    hs.add(rig, P.head, 0.07f * P.k);
+    head_grid(body, P.look.skin.name, h, 1.0f, hs, [](float th, float ph) { return !in_face(th, ph); });
+
+    // The face: the same grid's front, skinned to the head (and to the jaw, corners and lids when
+    // the rig has them).
+    FaceSkin fsk{rig,
+                 P.head,
+                 rig.find(Role::Jaw),
+                 {rig.find(Role::Corner, 0), rig.find(Role::Corner, 1)},
+                 {rig.find(Role::Blink, 0), rig.find(Role::Blink, 1)},
+                 P.k};
+    SurfaceTool& st = face.tool(P.look.face.name);
+    auto vert = [&](float th, float ph) {
+        const Vector3 p = head_point(h, th, ph);
+        std::array<uint16_t, 4> b;
+        engine::Vector4 w;
+        fsk.weigh(p, b, w);
+        // Face texture: the front of the head seen straight on.
+        st.set_uv(Vector2(0.5f + ph / 2.4f, (0.62f - th) / 1.87f));
+        st.set_bones(b);
+        st.set_weights(w);
+        st.add_vertex(p);
+        return uint32_t(st.vertex_count() - 1);
+    };
+    for (int r = 0; r < HEAD_ROWS; ++r)
+        for (int c = 0; c < HEAD_COLS; ++c) {
+            const float th0 = row_lat(r), th1 = row_lat(r + 1), ph0 = col_lon(c), ph1 = col_lon(c + 1);
+            if (!in_face(0.5f * (th0 + th1), 0.5f * (ph0 + ph1))) continue;
+            // Split the face quads finer so the shapes have vertices to move.
+            constexpr int SUB = 2;
+            for (int i = 0; i < SUB; ++i)
+                for (int j = 0; j < SUB; ++j) {
+                    const float ta = engine::lerp(th0, th1, float(i) / SUB), tb = engine::lerp(th0, th1, float(i + 1) / SUB);
+                    const float pa = engine::lerp(ph0, ph1, float(j) / SUB), pb = engine::lerp(ph0, ph1, float(j + 1) / SUB);
+                    const uint32_t a = vert(ta, pa), b = vert(ta, pb), cc = vert(tb, pb), d = vert(tb, pa);
+                    Builder::triangle(st, a, b, cc, h.centre);
+                    Builder::triangle(st, a, cc, d, h.centre);
+                }
+        }
+
+    // Eyes: small balls on the eye bones, the iris painted at the front.
+    for (int s = 0; s < 2; ++s) {
+        if (P.eye[s] < 0) continue;
+        engine::SphereParams sp;
+        sp.radius = 0.0125f * P.k;
+        sp.height = 0.025f * P.k;
+        sp.radial_segments = 12;
+        sp.rings = 8;
+        engine::SurfaceArrays a = engine::build_primitive(sp);
+        for (size_t i = 0; i < a.positions.size(); ++i)  // front view mapping: the iris sits at the centre
+            a.uvs[i] = Vector2(0.5f + a.positions[i].x / (2.0f * sp.radius), 0.5f - a.positions[i].y / (2.0f * sp.radius));
+        const Vector3 c = rig.rest(P.eye[s]) + Vector3(0.0f, 0.0f, 0.004f * P.k);
+        add_arrays(body, P.look.eyes.name, a, engine::Transform3D(engine::Basis(1.0f), c), Skinner::single(P.eye[s]));
+    }
+}
+
+void build_hair(Builder& out, const Parts& P) {
+    const Rig& rig = P.rig;
+    const HeadShape h = head_shape(rig);
+    const Skinner hs = Skinner::single(P.head);
+    const Look& L = P.look;
+    const std::string& hair = L.hair.name;
+    if (L.beanie && !L.extras.empty()) {
+        // Hair shows only below the hat's edge; the hat covers the crown.
+        head_grid(out, hair, h, 1.05f, hs, [](float th, float ph) {
+            return th > hairline(ph, 0.5f, -0.6f) && th < hairline(ph, 0.42f, 0.05f) && std::abs(ph) > 0.7f;
+        });
+        head_grid(out, L.extras[0].name, h, 1.13f, hs, [](float th, float ph) { return th > hairline(ph, 0.38f, 0.0f); },
+                  {3.0f, 2.0f});
+        return;
+    }
+    const float front = L.hair_style == HairStyle::Cropped ? 0.6f : 0.52f;
+    const float back = L.hair_style == HairStyle::Long ? -0.75f : -0.55f;
+    head_grid(out, hair, h, 1.07f, hs, [&](float th, float ph) { return th > hairline(ph, front, back); }, {2.0f, 0.5f});
+    if (L.hair_style == HairStyle::Bun) {
+        engine::SphereParams sp;
+        sp.radius = 0.042f * P.k;
+        sp.height = 0.075f * P.k;
+        sp.radial_segments = 10;
+        sp.rings = 6;
+        const Vector3 c = h.centre + Vector3(0.0f, 0.05f, -0.1f) * P.k;
+        add_arrays(out, hair, engine::build_primitive(sp), engine::Transform3D(engine::Basis(1.0f), c), hs);
+    }
+    if (L.hair_style == HairStyle::Long || L.hair.cards) {
+        // Cards hanging from the crown over the back and sides.
+        SurfaceTool& st = out.tool(hair);
+        const bool long_hair = L.hair_style == HairStyle::Long;
+        const int count = long_hair ? 18 : 12;
+        Skinner cs;
+        cs.add(rig, P.head, 0.06f * P.k);
+        cs.add(rig, P.neck, 0.01f * P.k);
+        cs.add(rig, P.spine2, 0.01f * P.k);
+        for (int i = 0; i < count; ++i) {
+            const float ph = engine::lerp(-2.6f, 2.6f, (float(i) + 0.5f) / float(count)) + PI;  // behind, round to the sides
+            const float th = long_hair ? 0.35f : 0.15f;
+            const Vector3 root = head_point(h, th, ph, 1.08f);
+            const Vector3 out_dir = engine::safe_normalize(Vector3(root.x - h.centre.x, 0.0f, root.z - h.centre.z));
+            const Vector3 across = glm::cross(Vector3(0, 1, 0), out_dir);
+            const float len = (long_hair ? 0.3f : 0.09f) * P.k, width = (long_hair ? 0.05f : 0.045f) * P.k;
+            constexpr int ROWS = 4;
+            std::vector<uint32_t> l(ROWS + 1), r(ROWS + 1);
+            for (int k = 0; k <= ROWS; ++k) {
+                const float t = float(k) / ROWS;
+                // Down and slightly out, following the skull, then hanging straight.
+                const Vector3 c = root + out_dir * (0.022f * P.k * std::sin(t * PI * 0.8f)) +
+                                  Vector3(0, -1, 0) * (len * t);
+                l[size_t(k)] = out.vertex(st, c - across * (width * (1.0f - 0.3f * t)), {0.0f, t}, cs);
+                r[size_t(k)] = out.vertex(st, c + across * (width * (1.0f - 0.3f * t)), {1.0f, t}, cs);
+            }
+            for (int k = 0; k < ROWS; ++k) {
+                st.add_triangle(l[size_t(k)], l[size_t(k) + 1], r[size_t(k) + 1]);
+                st.add_triangle(l[size_t(k)], r[size_t(k) + 1], r[size_t(k)]);
+            }
+        }
+    }
+}
+
+void build_extras(Builder& out, const Parts& P) {
+    const Rig& rig = P.rig;
+    const Look& L = P.look;
+    if (L.extras.empty()) return;
+    const std::string& m = L.extras[0].name;
+    if (L.backpack) {
+        // A square delivery pack on the back, with a lid.
+        Skinner s;
+        s.add(rig, P.spine2, 0.05f * P.k);
+        s.add(rig, P.spine1, 0.02f * P.k);
+        engine::BoxParams bp;
+        bp.size = Vector3(0.34f, 0.4f, 0.2f) * P.k;
+        add_arrays(out, m, engine::build_primitive(bp),
+                   engine::Transform3D(engine::Basis(1.0f), Vector3(0.0f, 1.24f, -0.23f) * P.k), s);
+        bp.size = Vector3(0.36f, 0.05f, 0.22f) * P.k;
+        add_arrays(out, m, engine::build_primitive(bp),
+                   engine::Transform3D(engine::Basis(1.0f), Vector3(0.0f, 1.455f, -0.23f) * P.k), s);
+        // Straps over the shoulders.
+        for (int side = 0; side < 2; ++side) {
+            const float x = side == 0 ? 0.085f : -0.085f;
+            bp.size = Vector3(0.045f, 0.012f, 0.26f) * P.k;
+            add_arrays(out, m, engine::build_primitive(bp),
+                       engine::Transform3D(engine::basis_from_axis_angle({1, 0, 0}, 0.25f), Vector3(x, 1.43f, -0.01f) * P.k), s);
+        }
+    }
+    if (L.fins) {
+        for (int side = 0; side < 2; ++side) {
+            Skinner s;
+            s.add(rig, P.ft[side], 0.02f * P.k);
+            s.add(rig, P.toe[side], 0.03f * P.k);
+            SurfaceTool& st = out.tool(m);
+            const Vector3 toe = rig.rest(P.toe[side]);
+            // A blade from under the foot's ball out past the toes, widening and thinning.
+            const float z0 = toe.z - 0.08f * P.k, z1 = toe.z + 0.34f * P.k;
+            const float y = 0.012f * P.k;
+            std::vector<Ring> rr;
+            for (int i = 0; i <= 4; ++i) {
+                const float t = float(i) / 4.0f;
+                rr.push_back({Vector3(toe.x, y + 0.006f * (1.0f - t) * P.k, engine::lerp(z0, z1, t)),
+                              engine::lerp(0.05f, 0.1f, t) * P.k, engine::lerp(0.012f, 0.004f, t) * P.k, m});
+            }
+            (void)st;
+            loft(out, rr, Vector3(1, 0, 0), 8, s, true, true);
+        }
+    }
+}
+
+}  // namespace
+
+Vector3 face_shape_delta(const Rig& rig, const std::string& shape, const Vector3& p) {
+    const float k = rig.body.height / 1.75f;
+    const Vector3 q = p / k;
+    if (q.z < -0.02f) return Vector3(0.0f);
+    std::string base = shape;
+    float sx = 0.0f;  // +1 the character's left (+x), −1 the right, 0 both
+    if (base.ends_with("Left")) base.resize(base.size() - 4), sx = 1.0f;
+    else if (base.ends_with("Right")) base.resize(base.size() - 5), sx = -1.0f;
+    // The side mask keeps a paired shape on its own half, fading across the middle.
+    const float side = sx == 0.0f ? 1.0f : engine::smoothstep(-0.006f, 0.006f, q.x * sx);
+    const float ex = sx * 0.033f, cx = sx * 0.024f;
+    Vector3 d(0.0f);
+    if (base == "EyeBlink") {
+        d = Vector3(0.0f, -0.011f, 0.005f) * upper_lid_mask(q, sx) + Vector3(0, 0.002f, 0.001f) * gauss2(q, ex, 1.637f, 0.012f, 0.004f);
+    } else if (base == "EyeSquint") {
+        d = Vector3(0.0f, 0.004f, 0.002f) * gauss2(q, ex, 1.636f, 0.013f, 0.005f) +
+            Vector3(0.0f, -0.002f, 0.0f) * upper_lid_mask(q, sx);
+    } else if (base == "CheekSquint") {
+        d = Vector3(0.0f, 0.005f, 0.003f) * gauss2(q, sx * 0.04f, 1.612f, 0.02f, 0.014f);
+    } else if (base == "EyeWide") {
+        d = Vector3(0.0f, 0.004f, 0.0f) * upper_lid_mask(q, sx);
+    } else if (base == "BrowDown") {
+        d = Vector3(-sx * 0.002f, -0.005f, 0.001f) * gauss2(q, sx * 0.028f, 1.668f, 0.02f, 0.008f);
+    } else if (base == "BrowOuterUp") {
+        d = Vector3(0.0f, 0.006f, 0.0f) * gauss2(q, sx * 0.046f, 1.668f, 0.014f, 0.009f);
+    } else if (base == "BrowInnerUp") {
+        d = Vector3(0.0f, 0.006f, 0.0f) * (gauss2(q, 0.013f, 1.667f, 0.014f, 0.009f) + gauss2(q, -0.013f, 1.667f, 0.014f, 0.009f));
+    } else if (base == "NoseSneer") {
+        d = Vector3(0.0f, 0.004f, 0.001f) * gauss2(q, sx * 0.012f, 1.612f, 0.009f, 0.01f);
+    } else if (base == "MouthStretch") {
+        d = Vector3(sx * 0.006f, -0.002f, -0.002f) * gauss2(q, cx, 1.566f, 0.013f, 0.01f);
+    } else if (base == "MouthPress") {
+        d = Vector3(0.0f, 0.0015f, 0.0f) * gauss2(q, sx * 0.01f, 1.559f, 0.012f, 0.005f) +
+            Vector3(0.0f, -0.0015f, 0.0f) * gauss2(q, sx * 0.01f, 1.574f, 0.012f, 0.005f);
+    } else if (base == "MouthFrown") {
+        d = Vector3(0.0f, -0.005f, 0.0f) * gauss2(q, cx, 1.564f, 0.012f, 0.01f);
+    } else if (base == "MouthLowerDown") {
+        d = Vector3(0.0f, -0.005f, 0.001f) * gauss2(q, sx * 0.012f, 1.557f, 0.011f, 0.006f);
+    } else if (base == "MouthUpperUp") {
+        d = Vector3(0.0f, 0.004f, 0.001f) * gauss2(q, sx * 0.012f, 1.577f, 0.011f, 0.006f);
+    } else if (base == "MouthSmile") {
+        d = Vector3(sx * 0.004f, 0.006f, -0.002f) * gauss2(q, cx, 1.567f, 0.014f, 0.011f);
+    } else if (base == "MouthDimple") {
+        d = Vector3(sx * 0.002f, 0.0f, -0.004f) * gauss2(q, sx * 0.032f, 1.566f, 0.01f, 0.01f);
+    } else if (base == "JawOpen") {
+        const Vector3 pivot(0.0f, 1.585f, 0.012f);
+        const Vector3 turned = glm::angleAxis(0.22f, Vector3(1, 0, 0)) * (q - pivot) + pivot;
+        d = (turned - q) * jaw_mask(q);
+    } else if (base == "MouthClose") {
+        d = Vector3(0.0f, 0.006f, 0.0f) * gauss2(q, 0.0f, 1.557f, 0.02f, 0.007f);
+    } else if (base == "MouthFunnel") {
+        d = Vector3(-q.x * 0.3f, 0.0f, 0.006f) * gauss2(q, 0.0f, 1.567f, 0.016f, 0.012f);
+    } else if (base == "MouthRollLower") {
+        d = Vector3(0.0f, 0.002f, -0.004f) * gauss2(q, 0.0f, 1.558f, 0.014f, 0.005f);
+    } else if (base == "MouthRollUpper") {
+        d = Vector3(0.0f, -0.002f, -0.004f) * gauss2(q, 0.0f, 1.576f, 0.014f, 0.005f);
+    } else if (base == "CheekPuff") {
+        d = Vector3(q.x > 0 ? 0.006f : -0.006f, 0.0f, 0.004f) *
+            (gauss2(q, 0.042f, 1.585f, 0.02f, 0.018f) + gauss2(q, -0.042f, 1.585f, 0.02f, 0.018f));
+    }
+    return d * side * k;
+}
+
+BodyMeshes build_body(const Rig& rig, const Look& look) {
+    const Parts P(rig, look);
+    Builder body, face;
+    build_torso(body, P);
+    for (int s = 0; s < 2; ++s) {
+        build_leg(body, P, s);
+        build_arm(body, P, s);
+    }
+    build_head(body, face, P);
+    build_hair(body, P);
+    build_extras(body, P);
+
+    BodyMeshes out;
+    body.commit(out.body);
+    face.commit(out.face);
+    const engine::SurfaceArrays& fa = out.face.surface_get_arrays(0);
+    for (const std::string& name : game::rig::face_shape_names()) {
+        BlendShape bs;
+        bs.name = name;
+        bs.deltas.reserve(fa.positions.size());
+        for (const Vector3& p : fa.positions) bs.deltas.push_back(face_shape_delta(rig, name, p));
+        out.shapes.push_back(std::move(bs));
+    }
+    return out;
+}
+
+}  // namespace chargen

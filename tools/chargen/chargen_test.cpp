@@ -1,0 +1,406 @@
+// Reads every generated character model back from its GLB file with tinygltf and checks what the
+// game relies on: the bone names of its rig family and the finger chains, the 35 blend shapes on
+// "Face", the clip names and that their loops close, the material name rules, the height and
+// proportions, and that the walk's feet plant at a believable step rate.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "game/survivor/rig_bones.h"
+#include "tools/chargen/characters.h"
+
+#include "engine/resource/tinygltf_config.h"
+
+namespace {
+
+using glm::quat;
+using glm::vec3;
+namespace rig = game::rig;
+
+struct Loaded {
+    tinygltf::Model model;
+    std::map<std::string, int> node_by_name;
+    std::vector<int> parent;
+};
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+bool load(const std::vector<uint8_t>& bytes, Loaded& out, std::string* err) {
+    tinygltf::TinyGLTF loader;
+    // The pictures are not looked at here; an external one (the jacket's normal map) is not read.
+    loader.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
+                             void*) { return true; },
+                          nullptr);
+    std::string warn;
+    if (!loader.LoadBinaryFromMemory(&out.model, err, &warn, bytes.data(), unsigned(bytes.size()))) return false;
+    out.parent.assign(out.model.nodes.size(), -1);
+    for (size_t i = 0; i < out.model.nodes.size(); ++i) {
+        out.node_by_name[out.model.nodes[i].name] = int(i);
+        for (int c : out.model.nodes[i].children) out.parent[size_t(c)] = int(i);
+    }
+    return true;
+}
+
+template <class T>
+std::vector<T> read_accessor(const tinygltf::Model& m, int index) {
+    const tinygltf::Accessor& a = m.accessors[size_t(index)];
+    const tinygltf::BufferView& v = m.bufferViews[size_t(a.bufferView)];
+    const uint8_t* p = m.buffers[size_t(v.buffer)].data.data() + v.byteOffset + a.byteOffset;
+    std::vector<T> out(a.count);
+    std::memcpy(out.data(), p, a.count * sizeof(T));
+    return out;
+}
+
+struct Track {
+    std::vector<float> times;
+    std::vector<glm::vec4> values;  // xyz(w)
+    bool rotation = false;
+};
+
+// Per clip: node → its rotation and translation tracks.
+struct ClipTracks {
+    float length = 0.0f;
+    std::map<int, Track> rot, pos;
+};
+
+std::map<std::string, ClipTracks> read_clips(const tinygltf::Model& m) {
+    std::map<std::string, ClipTracks> out;
+    for (const tinygltf::Animation& a : m.animations) {
+        ClipTracks& ct = out[a.name];
+        for (const tinygltf::AnimationChannel& c : a.channels) {
+            const tinygltf::AnimationSampler& s = a.samplers[size_t(c.sampler)];
+            Track t;
+            t.times = read_accessor<float>(m, s.input);
+            ct.length = std::max(ct.length, t.times.back());
+            if (c.target_path == "rotation") {
+                t.values = read_accessor<glm::vec4>(m, s.output);
+                t.rotation = true;
+                ct.rot[c.target_node] = t;
+            } else if (c.target_path == "translation") {
+                for (const vec3& v : read_accessor<vec3>(m, s.output)) t.values.emplace_back(v, 0.0f);
+                ct.pos[c.target_node] = t;
+            }
+        }
+    }
+    return out;
+}
+
+glm::vec4 sample(const Track& t, float time) {
+    if (time <= t.times.front()) return t.values.front();
+    if (time >= t.times.back()) return t.values.back();
+    size_t i = 0;
+    while (t.times[i + 1] < time) ++i;
+    const float u = (time - t.times[i]) / (t.times[i + 1] - t.times[i]);
+    if (!t.rotation) return glm::mix(t.values[i], t.values[i + 1], u);
+    const glm::vec4 a = t.values[i], b = t.values[i + 1];
+    const quat q = glm::slerp(quat(a.w, a.x, a.y, a.z), quat(b.w, b.x, b.y, b.z), u);
+    return {q.x, q.y, q.z, q.w};
+}
+
+// The model-space position of a node at a clip time (the rest pose when `clip` is null).
+vec3 node_position(const Loaded& L, int node, const ClipTracks* clip, float time) {
+    vec3 pos(0.0f);
+    quat rot(1, 0, 0, 0);
+    for (int n = node; n >= 0; n = L.parent[size_t(n)]) {
+        const tinygltf::Node& nd = L.model.nodes[size_t(n)];
+        vec3 t(0.0f);
+        quat r(1, 0, 0, 0);
+        if (nd.translation.size() == 3) t = vec3(nd.translation[0], nd.translation[1], nd.translation[2]);
+        if (nd.rotation.size() == 4) r = quat(float(nd.rotation[3]), float(nd.rotation[0]), float(nd.rotation[1]), float(nd.rotation[2]));
+        if (clip) {
+            if (auto it = clip->pos.find(n); it != clip->pos.end()) t = vec3(sample(it->second, time));
+            if (auto it = clip->rot.find(n); it != clip->rot.end()) {
+                const glm::vec4 v = sample(it->second, time);
+                r = quat(v.w, v.x, v.y, v.z);
+            }
+        }
+        // Walking up: the point so far is in this node's frame.
+        pos = t + r * pos;
+        rot = r * rot;
+    }
+    return pos;
+}
+
+struct Expect {
+    std::string path;
+    bool named_joint;
+    bool stranded;
+    friend void PrintTo(const Expect& e, std::ostream* os) { *os << e.path; }
+};
+
+const std::vector<Expect> MODELS = {
+    {std::string(rig::MODEL_SURVIVOR), true, false},    {std::string(rig::MODEL_LIFEGUARD), false, false},
+    {std::string(rig::MODEL_NURSE), true, false},       {std::string(rig::MODEL_LOOTER), false, false},
+    {std::string(rig::MODEL_STRANDED_F), false, true},  {std::string(rig::MODEL_STRANDED_M), false, true},
+};
+
+class CharacterModels : public ::testing::TestWithParam<Expect> {
+protected:
+    void SetUp() override {
+        const std::vector<uint8_t> bytes = read_file(std::string(BF_ASSET_DIR) + "/" + GetParam().path + ".glb");
+        ASSERT_FALSE(bytes.empty()) << "missing " << GetParam().path;
+        std::string err;
+        ASSERT_TRUE(load(bytes, L, &err)) << err;
+    }
+    bool has(const std::string& name) const { return L.node_by_name.count(name) > 0; }
+    int node(const std::string& name) const { return has(name) ? L.node_by_name.at(name) : -1; }
+    vec3 rest(const std::string& name) const { return node_position(L, node(name), nullptr, 0.0f); }
+    std::string game_bone(const std::string& g) const { return rig::bone_name(g, GetParam().named_joint); }
+    Loaded L;
+};
+
+TEST_P(CharacterModels, BonesOfItsFamilyAndFingerChains) {
+    const bool as = GetParam().named_joint;
+    ASSERT_EQ(L.model.skins.size(), 1u);
+    std::set<std::string> joints;
+    for (int j : L.model.skins[0].joints) joints.insert(L.model.nodes[size_t(j)].name);
+    for (auto g : rig::GAME_BONES) EXPECT_TRUE(joints.count(game_bone(std::string(g)))) << game_bone(std::string(g));
+    EXPECT_EQ(joints.count(std::string(rig::AS_ROOT)), as ? 1u : 0u);
+    EXPECT_EQ(joints.count(std::string(rig::BIP_ROOT)), as ? 0u : 1u);
+    for (char side : {'L', 'R'})
+        for (int f = 0; f < 5; ++f)
+            for (int j = 0; j < (as ? rig::AS_FINGER_JOINTS : rig::BIP_FINGER_JOINTS); ++j) {
+                const std::string n = as ? rig::as_finger_bone(f, j + 1, side) : rig::bip_finger_bone(f, j, side);
+                ASSERT_TRUE(joints.count(n)) << n;
+                // Each joint hangs from the one before it (or from the wrist).
+                const std::string parent = L.model.nodes[size_t(L.parent[size_t(node(n))])].name;
+                const std::string expect = j == 0 ? game_bone(std::string(1, side) + " Hand")
+                                                  : (as ? rig::as_finger_bone(f, j, side) : rig::bip_finger_bone(f, j - 1, side));
+                EXPECT_EQ(parent, expect) << n;
+            }
+    if (as)
+        for (auto b : rig::AS_FACE_BONES) EXPECT_TRUE(joints.count(std::string(b))) << b;
+    else
+        for (auto b : rig::BIP_EYE_BONES) EXPECT_TRUE(joints.count(std::string(b))) << b;
+    EXPECT_TRUE(as || joints.count("Bip01 L Finger1")) << "the hand grip needs the left index finger";
+}
+
+TEST_P(CharacterModels, FaceCarriesAllBlendShapesOnTheirOwnSide) {
+    const int face = node(std::string(rig::FACE_MESH));
+    ASSERT_GE(face, 0);
+    const tinygltf::Node& fn = L.model.nodes[size_t(face)];
+    ASSERT_GE(fn.mesh, 0);
+    EXPECT_EQ(fn.skin, 0) << "the face follows the head";
+    const tinygltf::Mesh& mesh = L.model.meshes[size_t(fn.mesh)];
+    ASSERT_TRUE(mesh.extras.Has("targetNames"));
+    const tinygltf::Value& names = mesh.extras.Get("targetNames");
+    const auto expect = rig::face_shape_names();
+    ASSERT_EQ(names.ArrayLen(), expect.size());
+    ASSERT_EQ(mesh.primitives.size(), 1u);
+    const tinygltf::Primitive& prim = mesh.primitives[0];
+    ASSERT_EQ(prim.targets.size(), expect.size());
+    const std::vector<vec3> pos = read_accessor<vec3>(L.model, prim.attributes.at("POSITION"));
+    for (size_t i = 0; i < expect.size(); ++i) {
+        EXPECT_EQ(names.Get(int(i)).Get<std::string>(), expect[i]);
+        const std::vector<vec3> d = read_accessor<vec3>(L.model, prim.targets[i].at("POSITION"));
+        ASSERT_EQ(d.size(), pos.size());
+        float left = 0.0f, right = 0.0f, peak = 0.0f;
+        for (size_t v = 0; v < d.size(); ++v) {
+            const float len = glm::length(d[v]);
+            (pos[v].x > 0.0f ? left : right) += len;
+            peak = std::max(peak, len);
+        }
+        EXPECT_GT(peak, 0.001f) << expect[i] << " moves nothing";
+        EXPECT_LT(peak, 0.03f) << expect[i] << " tears the face";
+        // "Left" is the character's left, +x for a model facing +z.
+        if (expect[i].ends_with("Left")) {
+            EXPECT_GT(left, 5.0f * right) << expect[i];
+        } else if (expect[i].ends_with("Right")) {
+            EXPECT_GT(right, 5.0f * left) << expect[i];
+        }
+    }
+}
+
+TEST_P(CharacterModels, ClipsAreNamedAndLoopsClose) {
+    const auto clips = read_clips(L.model);
+    std::set<std::string> names;
+    for (const auto& [n, c] : clips) names.insert(n);
+    std::set<std::string> expect;
+    if (GetParam().stranded)
+        for (auto n : rig::STRANDED_CLIPS) expect.insert(std::string(n));
+    else
+        for (auto n : rig::LOOP_CLIPS) expect.insert(std::string(n));
+    EXPECT_EQ(names, expect);
+    const int pelvis = node(game_bone("Pelvis"));
+    for (const auto& [name, c] : clips) {
+        for (const auto& [n, t] : c.rot) {
+            const glm::vec4 a = t.values.front(), b = t.values.back();
+            EXPECT_GT(std::abs(glm::dot(a, b)), 0.99999f) << name << " " << L.model.nodes[size_t(n)].name;
+            // Neighbouring keys stay on one side, so linear interpolation takes the short way.
+            for (size_t i = 1; i < t.values.size(); ++i) ASSERT_GE(glm::dot(t.values[i - 1], t.values[i]), 0.0f);
+        }
+        ASSERT_TRUE(c.pos.count(pelvis)) << name << " has no pelvis track";
+        const Track& p = c.pos.at(pelvis);
+        const vec3 drift = vec3(p.values.back() - p.values.front());
+        const bool travels = name == "walk" || name == "run";
+        EXPECT_NEAR(drift.x, 0.0f, 1e-5f) << name;
+        EXPECT_NEAR(drift.y, 0.0f, 1e-5f) << name;
+        // The game's natural speed: the forward travel over the clip's length.
+        const float speed = drift.z / c.length;
+        if (!travels) {
+            EXPECT_NEAR(drift.z, 0.0f, 1e-5f) << name;
+        } else if (name == "walk") {
+            EXPECT_TRUE(speed > 0.8f && speed < 1.6f) << speed;
+        } else {
+            EXPECT_TRUE(speed > 2.2f && speed < 3.8f) << speed;
+        }
+    }
+}
+
+// The footfall detector on the walk's ankles: a step is a foot rising 4.5 cm over its floor and
+// coming back within 1.2 cm.
+TEST_P(CharacterModels, WalkFeetPlantAtAStepRate) {
+    if (GetParam().stranded) GTEST_SKIP() << "the stranded survivors do not walk";
+    const auto clips = read_clips(L.model);
+    const ClipTracks& walk = clips.at("walk");
+    int steps = 0;
+    for (const char* foot : {"L Foot", "R Foot"}) {
+        const int f = node(game_bone(foot));
+        std::vector<float> y;
+        const int samples = 240;
+        // A first cycle lets the detector settle, as it does in the game; two more are counted.
+        for (int cycle = 0; cycle < 3; ++cycle)
+            for (int i = 0; i < samples; ++i) y.push_back(node_position(L, f, &walk, walk.length * float(i) / samples).y);
+        const float floor = *std::min_element(y.begin(), y.end());
+        const float top = *std::max_element(y.begin(), y.end());
+        EXPECT_GE(top - floor, 0.045f) << foot << " never lifts";
+        EXPECT_LT(floor, 0.12f) << foot << " floats";
+        bool up = true;
+        int downs = 0;
+        for (size_t i = 0; i < y.size(); ++i) {
+            if (up && y[i] < floor + 0.012f) {
+                up = false;
+                downs += i >= size_t(samples);
+            } else if (!up && y[i] > floor + 0.045f) {
+                up = true;
+            }
+        }
+        EXPECT_EQ(downs, 2) << foot << ": one footfall a cycle";
+        steps += downs;
+    }
+    const float per_second = float(steps) / (2.0f * walk.length);
+    EXPECT_GT(per_second, 1.2f);
+    EXPECT_LT(per_second, 3.2f);
+}
+
+TEST_P(CharacterModels, HeightProportionsAndFacing) {
+    const int body = node("Body");
+    ASSERT_GE(body, 0);
+    vec3 lo(1e9f), hi(-1e9f);
+    for (const auto& p : L.model.meshes[size_t(L.model.nodes[size_t(body)].mesh)].primitives) {
+        const tinygltf::Accessor& a = L.model.accessors[size_t(p.attributes.at("POSITION"))];
+        lo = glm::min(lo, vec3(a.minValues[0], a.minValues[1], a.minValues[2]));
+        hi = glm::max(hi, vec3(a.maxValues[0], a.maxValues[1], a.maxValues[2]));
+    }
+    const float h = hi.y - lo.y;
+    EXPECT_NEAR(lo.y, 0.0f, 0.02f) << "origin at the feet";
+    EXPECT_TRUE(h > 1.64f && h < 1.86f) << h;
+    EXPECT_LT(hi.z - lo.z, h) << "a standing body is taller than deep";
+    const float pelvis = rest(game_bone("Pelvis")).y / h, head = rest(game_bone("Head")).y / h;
+    EXPECT_TRUE(pelvis > 0.5f && pelvis < 0.6f) << pelvis;
+    EXPECT_TRUE(head > 0.82f && head < 0.92f) << head;
+    // Left is +x, forward is +z.
+    EXPECT_GT(rest(game_bone("L UpperArm")).x, 0.1f);
+    EXPECT_LT(rest(game_bone("R UpperArm")).x, -0.1f);
+    EXPECT_GT(rest(game_bone("L Toe0")).z, rest(game_bone("L Foot")).z + 0.05f);
+    // The hands hang to about mid-thigh: arm length from shoulder to wrist.
+    const float arm = glm::length(rest(game_bone("L Hand")) - rest(game_bone("L UpperArm")));
+    EXPECT_TRUE(arm / h > 0.27f && arm / h < 0.35f) << arm / h;
+}
+
+TEST_P(CharacterModels, MaterialsFollowTheNameRules) {
+    const std::string& path = GetParam().path;
+    int skin = 0, hair = 0, fixed_hair = 0, jacket = 0, wet_look = 0;
+    for (const tinygltf::Material& m : L.model.materials) {
+        skin += rig::is_skin_material(m.name);
+        hair += rig::is_hair_material(m.name);
+        fixed_hair += rig::is_fixed_hair_material(m.name);
+        jacket += rig::is_jacket_material(m.name);
+        const bool textured = m.pbrMetallicRoughness.baseColorTexture.index >= 0;
+        const bool opaque = m.alphaMode.empty() || m.alphaMode == "OPAQUE";
+        wet_look += textured && opaque && !rig::is_jacket_material(m.name);
+        if (rig::is_fixed_hair_material(m.name) && GetParam().stranded) {
+            EXPECT_EQ(m.alphaMode, "MASK") << m.name << ": hair cards";
+            EXPECT_TRUE(m.doubleSided) << m.name;
+        }
+        if (rig::is_jacket_material(m.name)) {
+            ASSERT_GE(m.normalTexture.index, 0) << m.name;
+            const auto& img = L.model.images[size_t(L.model.textures[size_t(m.normalTexture.index)].source)];
+            EXPECT_EQ(img.uri, "jacket_normal.png");
+        }
+    }
+    EXPECT_GE(skin, 1);
+    EXPECT_GE(hair, 1);
+    EXPECT_GE(fixed_hair, 1);
+    EXPECT_EQ(jacket, path == rig::MODEL_NURSE ? 1 : 0);
+    if (path == rig::MODEL_SURVIVOR) {
+        EXPECT_GE(wet_look, 5) << "wet-look materials";
+    }
+}
+
+// Only the looter hides his hair; a hat in another material must still cover his head.
+TEST_P(CharacterModels, HeadTopIsNotHiddenHair) {
+    const tinygltf::Mesh& mesh = L.model.meshes[size_t(L.model.nodes[size_t(node("Body"))].mesh)];
+    float top = -1e9f;
+    std::string top_material;
+    for (const auto& p : mesh.primitives) {
+        const double y = L.model.accessors[size_t(p.attributes.at("POSITION"))].maxValues[1];
+        if (y > top) top = float(y), top_material = L.model.materials[size_t(p.material)].name;
+    }
+    if (GetParam().path == rig::MODEL_LOOTER) {
+        EXPECT_FALSE(rig::is_fixed_hair_material(top_material)) << top_material;
+    } else {
+        EXPECT_TRUE(rig::is_hair_material(top_material)) << top_material;
+    }
+}
+
+TEST_P(CharacterModels, SkinWeightsAreWhole) {
+    const size_t joints = L.model.skins[0].joints.size();
+    for (const auto& mesh : L.model.meshes)
+        for (const auto& p : mesh.primitives) {
+            const auto w = read_accessor<glm::vec4>(L.model, p.attributes.at("WEIGHTS_0"));
+            const auto j = read_accessor<std::array<uint16_t, 4>>(L.model, p.attributes.at("JOINTS_0"));
+            ASSERT_EQ(w.size(), j.size());
+            for (size_t v = 0; v < w.size(); ++v) {
+                ASSERT_NEAR(w[v].x + w[v].y + w[v].z + w[v].w, 1.0f, 1e-4f) << mesh.name;
+                for (int k = 0; k < 4; ++k) ASSERT_LT(j[v][size_t(k)], joints);
+            }
+        }
+}
+
+TEST_P(CharacterModels, SittingPelvisFitsTheSeat) {
+    if (!GetParam().stranded) GTEST_SKIP() << "only the stranded survivors sit";
+    const auto clips = read_clips(L.model);
+    for (const char* name : {"sit", "sit_look"}) {
+        const ClipTracks& sit = clips.at(name);
+        for (float t : {0.0f, sit.length * 0.5f}) {
+            const float y = node_position(L, node("Bip01 Pelvis"), &sit, t).y;
+            EXPECT_TRUE(y > 0.4f && y < 0.7f) << name << " " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chargen, CharacterModels, ::testing::ValuesIn(MODELS),
+                         [](const auto& info) { return info.param.path.substr(info.param.path.rfind('/') + 1); });
+
+TEST(Chargen, SameInputGivesTheSameBytes) {
+    for (const chargen::Character& c : chargen::characters()) {
+        if (c.path != rig::MODEL_LIFEGUARD && c.path != rig::MODEL_NURSE) continue;  // one of each family
+        const std::vector<uint8_t> a = chargen::build_model(c);
+        EXPECT_EQ(a, chargen::build_model(c)) << c.name;
+        EXPECT_EQ(a, read_file(std::string(BF_ASSET_DIR) + "/" + c.path + ".glb")) << c.name << " on disk";
+    }
+}
+
+}  // namespace
