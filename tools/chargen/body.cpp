@@ -299,30 +299,12 @@ struct FaceSkin {
 
 // ---- Body parts ----
 
-struct Parts {
+struct Parts : Limbs {
     const Rig& rig;
     const Look& look;
     float k;
-    int pelvis, spine1, spine2, neck, head;
-    int ua[2], fa[2], hand[2], th[2], ca[2], ft[2], toe[2], eye[2];
 
-    Parts(const Rig& r, const Look& l) : rig(r), look(l), k(r.body.height / 1.75f) {
-        pelvis = r.find(Role::Pelvis);
-        spine1 = r.find(Role::Spine1);
-        spine2 = r.find(Role::Spine2);
-        neck = r.find(Role::Neck);
-        head = r.find(Role::Head);
-        for (int s = 0; s < 2; ++s) {
-            ua[s] = r.find(Role::UpperArm, s);
-            fa[s] = r.find(Role::Forearm, s);
-            hand[s] = r.find(Role::Hand, s);
-            th[s] = r.find(Role::Thigh, s);
-            ca[s] = r.find(Role::Calf, s);
-            ft[s] = r.find(Role::Foot, s);
-            toe[s] = r.find(Role::Toe, s);
-            eye[s] = r.find(Role::Eye, s);
-        }
-    }
+    Parts(const Rig& r, const Look& l) : Limbs(r), rig(r), look(l), k(r.body.height / 1.75f) {}
 };
 
 void build_torso(Builder& out, const Parts& P) {

@@ -26,29 +26,13 @@ struct FingerJoint {
 };
 
 // The bones the clips move, looked up once per rig.
-struct Body {
+struct Body : Limbs {
     const Rig& rig;
-    int pelvis, spine1, spine2, neck, head;
-    int ua[2], fa[2], hand[2], th[2], ca[2], ft[2], toe[2];
     std::vector<FingerJoint> fingers[2];
     float sign[2] = {1.0f, -1.0f};  // +x is the character's left
 
-    explicit Body(const Rig& r) : rig(r) {
-        pelvis = r.find(Role::Pelvis);
-        spine1 = r.find(Role::Spine1);
-        spine2 = r.find(Role::Spine2);
-        neck = r.find(Role::Neck);
-        head = r.find(Role::Head);
-        for (int s = 0; s < 2; ++s) {
-            ua[s] = r.find(Role::UpperArm, s);
-            fa[s] = r.find(Role::Forearm, s);
-            hand[s] = r.find(Role::Hand, s);
-            th[s] = r.find(Role::Thigh, s);
-            ca[s] = r.find(Role::Calf, s);
-            ft[s] = r.find(Role::Foot, s);
-            toe[s] = r.find(Role::Toe, s);
-            _setup_fingers(s);
-        }
+    explicit Body(const Rig& r) : Limbs(r), rig(r) {
+        for (int s = 0; s < 2; ++s) _setup_fingers(s);
     }
 
     // Curl axes as the game's hand grip finds them: across the knuckles, palm normal toward the thumb.

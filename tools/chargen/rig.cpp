@@ -81,6 +81,24 @@ int Rig::find_name(const std::string& name) const {
     return -1;
 }
 
+Limbs::Limbs(const Rig& r) {
+    pelvis = r.find(Role::Pelvis);
+    spine1 = r.find(Role::Spine1);
+    spine2 = r.find(Role::Spine2);
+    neck = r.find(Role::Neck);
+    head = r.find(Role::Head);
+    for (int s = 0; s < 2; ++s) {
+        ua[s] = r.find(Role::UpperArm, s);
+        fa[s] = r.find(Role::Forearm, s);
+        hand[s] = r.find(Role::Hand, s);
+        th[s] = r.find(Role::Thigh, s);
+        ca[s] = r.find(Role::Calf, s);
+        ft[s] = r.find(Role::Foot, s);
+        toe[s] = r.find(Role::Toe, s);
+        eye[s] = r.find(Role::Eye, s);
+    }
+}
+
 Rig build_rig(Family family, const Proportions& p) {
     Rig rig;
     rig.family = family;

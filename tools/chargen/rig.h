@@ -60,4 +60,11 @@ public:
 
 Rig build_rig(Family family, const Proportions& body);
 
+// The body's bones by role, looked up once; sided arrays are [left, right], -1 where missing.
+struct Limbs {
+    int pelvis, spine1, spine2, neck, head;
+    int ua[2], fa[2], hand[2], th[2], ca[2], ft[2], toe[2], eye[2];
+    explicit Limbs(const Rig& rig);
+};
+
 }  // namespace chargen
