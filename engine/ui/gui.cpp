@@ -1,9 +1,11 @@
 #include "engine/ui/gui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/canvas_layer.h"
+#include "engine/ui/container.h"
 
 namespace engine {
 
@@ -254,6 +256,7 @@ bool Gui::_pointer_press(int pointer, const InputEvent& e) {
         return false;
     }
     _captured[pointer] = taker;
+    _press_at[pointer] = e.position;
     if (taker->_wants_keyboard()) {
         _focus = taker;
     } else if (_focus.get() && _focus.get() != taker) {
@@ -262,7 +265,40 @@ bool Gui::_pointer_press(int pointer, const InputEvent& e) {
     return true;
 }
 
+bool Gui::_hand_to_scroll(int pointer, Control* c, const InputEvent& e) {
+    if (dynamic_cast<ScrollContainer*>(c)) return false;
+    auto at = _press_at.find(pointer);
+    if (at == _press_at.end()) return false;
+    const Vector2 moved = (e.position - at->second) / _content_scale;
+    if (std::fabs(moved.y) < SCROLL_DRAG_UNITS || std::fabs(moved.y) < std::fabs(moved.x)) return false;
+    ScrollContainer* scroll = nullptr;
+    for (Control* p = c->_parent_control(); p && !scroll; p = p->_parent_control()) {
+        auto* s = dynamic_cast<ScrollContainer*>(p);
+        if (s && s->can_process() && s->get_max_scroll() > 0.0f) scroll = s;
+    }
+    if (!scroll) return false;
+    // The pressed control lets go without acting (released far away), the list takes the drag.
+    InputEvent cancel = e;
+    cancel.type = InputType::MouseButton;
+    cancel.button = MouseButton::Left;
+    cancel.pressed = false;
+    cancel.position = Vector2(-1e6f);
+    const NodeRef<ScrollContainer> keep(scroll);
+    _send(c, cancel);
+    if (!keep.get()) return true;
+    InputEvent press = cancel;
+    press.pressed = true;
+    press.position = at->second;
+    _send(scroll, press);
+    InputEvent drag = e;
+    drag.relative = e.position - at->second;
+    if (keep.get()) _send(scroll, drag);
+    _captured[pointer] = keep.get();
+    return true;
+}
+
 bool Gui::_pointer_release(int pointer, const InputEvent& e) {
+    _press_at.erase(pointer);
     auto it = _captured.find(pointer);
     if (it != _captured.end()) {
         Control* c = it->second.get();
@@ -278,7 +314,8 @@ bool Gui::_pointer_release(int pointer, const InputEvent& e) {
 bool Gui::_pointer_motion(int pointer, const InputEvent& e) {
     auto it = _captured.find(pointer);
     if (it != _captured.end()) {
-        if (Control* c = it->second.get(); c && c->can_process()) _send(c, e);
+        Control* c = it->second.get();
+        if (c && c->can_process() && !_hand_to_scroll(pointer, c, e)) _send(c, e);
         return true;
     }
     // Hover only: motions over widgets still reach the later stages (camera look).

@@ -16,7 +16,9 @@
 // events (one pointer per touch index); the mouse events the platform emulates from a touch are
 // swallowed, so one physical touch is one press. A non-emulated mouse press while a touch is down at
 // the same point (injected touch + mouse pairs) counts as the same press and is swallowed too.
-// Key events go to the control holding keyboard focus (a LineEdit that was pressed).
+// Key events go to the control holding keyboard focus (a LineEdit that was pressed). A press on a
+// control inside a ScrollContainer becomes a scroll drag once it moves far enough vertically; the
+// control then sees a release far outside itself, so a button does not fire.
 #include <map>
 #include <vector>
 
@@ -32,6 +34,7 @@ public:
     static constexpr float BASE_HEIGHT = 720.0f;    // UI units in the window's height
     static constexpr int MAX_LAYOUT_PASSES = 4;     // while minimum sizes keep changing
     static constexpr float SAME_POINT_PX = 8.0f;    // a mouse press this close to a touch is that touch
+    static constexpr float SCROLL_DRAG_UNITS = 10.0f;  // vertical drag that hands a press to its list
 
     Gui();
     ~Gui() override;
@@ -93,6 +96,7 @@ private:
     std::vector<Top> _tops;
     std::map<int, NodeRef<Control>> _captured;  // pointer -> control holding its press
     std::map<int, Vector2> _touch_down;          // touch index -> window point, while down
+    std::map<int, Vector2> _press_at;            // pointer -> window point of its press
     NodeRef<Control> _focus;
     NodeRef<Control> _hovered;
     bool _accepted = false;
@@ -115,6 +119,9 @@ private:
     bool _pointer_press(int pointer, const InputEvent& as_mouse);
     bool _pointer_release(int pointer, const InputEvent& as_mouse);
     bool _pointer_motion(int pointer, const InputEvent& as_mouse);
+    // A pressed control inside a scrollable list hands the press to the list once the pointer
+    // has moved SCROLL_DRAG_UNITS vertically (more than sideways); true when it did.
+    bool _hand_to_scroll(int pointer, Control* c, const InputEvent& as_mouse);
     void _update_hover(Vector2 window_px);
 };
 

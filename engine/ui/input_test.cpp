@@ -4,6 +4,7 @@
 
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/button.h"
+#include "engine/ui/container.h"
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/h_slider.h"
@@ -242,6 +243,31 @@ TEST_F(InputTest, LineEditTakesKeysOnlyWhilePressed) {
     send({mouse(true, {900, 600}), mouse(false, {900, 600})});  // pressing elsewhere does not keep focus
     send({key});
     EXPECT_EQ(edit->get_text(), "a");
+}
+
+TEST_F(InputTest, VerticalDragOnAListButtonScrollsInsteadOfPressing) {
+    auto* scroll = place<ScrollContainer>(hud, {0, 0, 200, 100});
+    auto* list = scroll->add_child(std::make_unique<VBoxContainer>());
+    Button* first = nullptr;
+    for (int i = 0; i < 10; ++i) {
+        auto* b = list->add_child(std::make_unique<Button>("Item"));
+        b->custom_minimum_size = {0, 40};
+        if (!first) first = b;
+    }
+    int presses = 0;
+    first->pressed.connect([&] { ++presses; });
+    InputEvent drag;
+    drag.type = InputType::TouchDrag;
+    drag.position = {50, 10};
+    drag.relative = {0, -10};
+    send({touch(true, {50, 20}), drag, touch(false, {50, 10})});  // 10 units up: a scroll
+    EXPECT_EQ(presses, 0);
+    EXPECT_FALSE(first->is_pressed());
+    EXPECT_NEAR(scroll->get_scroll(), 10.0f, 1e-4f);
+    drag.position = {52, 14};
+    drag.relative = {2, -6};
+    send({touch(true, {50, 20}), drag, touch(false, {52, 14})});  // a small wobble still presses
+    EXPECT_EQ(presses, 1);
 }
 
 TEST_F(InputTest, ControlFreedByItsOwnPressIsForgotten) {
