@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_device.h"
+#include "engine/render/label_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
 #include "engine/render/primitives.h"
@@ -448,6 +449,25 @@ TEST_F(GlSceneTest, CompatibilityMethodDrawsWithoutShadowsOrMsaa) {
     EXPECT_EQ(compat.get_stats().shadow_draw_calls, 0u);
     EXPECT_EQ(compat.get_stats().objects, 2u);
     EXPECT_GT(luma(mean_at(compat.capture(), cam->unproject_position({2, 0, 2}))), 0.2f);
+}
+
+TEST_F(GlSceneTest, Label3DDrawsSharpText) {
+    const char* file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
+    cam->set_position({0, 0, 3});
+    cam->look_at({0, 0, 0});
+    auto* label = world->add_child(std::make_unique<Label3D>("Sign"));
+    label->font = SdfFont::load(file);
+    label->font_size = 96;
+    label->pixel_size = 0.01f;
+    label->text = "\xE2\x96\xA0";  // a filled square: solid at its centre
+    label->modulate = Color(1, 0.2f, 0.2f);
+    Image img = frame();
+    EXPECT_EQ(renderer.get_stats().objects, 1u);
+    const Color c = at(img, label->get_world_aabb().get_center());
+    EXPECT_GT(c.r, 0.9f);
+    EXPECT_LT(c.g, 0.4f);
+    EXPECT_LT(luma(mean_at(img, {3, 3})), 0.05f);
 }
 
 TEST_F(GlSceneTest, TestSceneCompilesEveryProgramAndDraws) {

@@ -3,6 +3,9 @@
 
 namespace engine::gl_internal {
 
+// Colours are authored in sRGB; shading runs in linear light.
+float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
 GLuint compile(GLenum type, const std::string& src, std::string* log) {
     const GLuint s = glCreateShader(type);
     const char* p = src.c_str();
@@ -209,6 +212,20 @@ void GlDevice::_set_shader_value(GlProgram& p, const std::string& name, const Sh
     }
     if (loc < 0) return;
     const bool is_int = decl && (decl->type == "int" || decl->type == "bool");
+    // Colours marked source_color are given in sRGB, like the standard material's.
+    if (decl && decl->hint.find("source_color") != std::string::npos) {
+        if (const auto* c = std::get_if<Color>(&v)) {
+            if (decl->type == "vec3")
+                glUniform3f(loc, srgb_to_linear(c->r), srgb_to_linear(c->g), srgb_to_linear(c->b));
+            else
+                glUniform4f(loc, srgb_to_linear(c->r), srgb_to_linear(c->g), srgb_to_linear(c->b), c->a);
+            return;
+        }
+        if (const auto* c = std::get_if<Vector4>(&v)) {
+            glUniform4f(loc, srgb_to_linear(c->x), srgb_to_linear(c->y), srgb_to_linear(c->z), c->w);
+            return;
+        }
+    }
     std::visit(
         [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
@@ -273,15 +290,14 @@ void GlDevice::_set_material_uniforms(GlProgram& p, const Material* m) {
         p.material_rid = m->rid();
         p.material_version = version;
         // Colours are given in sRGB; shading runs in linear light.
-        auto lin = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
         const Color a = sm->albedo_color;
-        glUniform4f(p.at("u_albedo"), lin(a.r), lin(a.g), lin(a.b), a.a);
+        glUniform4f(p.at("u_albedo"), srgb_to_linear(a.r), srgb_to_linear(a.g), srgb_to_linear(a.b), a.a);
         glUniform1f(p.at("u_roughness"), sm->roughness);
         glUniform1f(p.at("u_metallic"), sm->metallic);
         glUniform1f(p.at("u_specular"), sm->metallic_specular);
         const Color e = sm->emission;
         const float en = sm->emission_energy_multiplier;
-        glUniform3f(p.at("u_emission"), lin(e.r) * en, lin(e.g) * en, lin(e.b) * en);
+        glUniform3f(p.at("u_emission"), srgb_to_linear(e.r) * en, srgb_to_linear(e.g) * en, srgb_to_linear(e.b) * en);
         glUniform1f(p.at("u_normal_scale"), sm->normal_scale);
         glUniform2f(p.at("u_rim"), sm->rim, sm->rim_tint);
         glUniform3fv(p.at("u_uv1_scale"), 1, &sm->uv1_scale.x);
@@ -327,6 +343,8 @@ void GlDevice::_set_material_uniforms(GlProgram& p, const Material* m) {
         float d[16] = {0};
         if (n == 0 || u.array_size > 0) continue;
         parse_default(u.default_text, d, n);
+        if (u.hint.find("source_color") != std::string::npos)
+            for (int c = 0; c < std::min(n, 3); ++c) d[c] = srgb_to_linear(d[c]);
         const GLint loc = p.at(u.name.c_str());
         if (loc < 0) continue;
         if (u.type == "int" || u.type == "bool")

@@ -545,6 +545,9 @@ std::string shader_render_mode_defines(const Shader& s) {
     if (s.has_render_mode("fog_disabled")) d += "#define FOG_DISABLED\n";
     if (s.has_render_mode("shadows_disabled")) d += "#define NO_RECEIVE_SHADOWS\n";
     if (s.has_render_mode("world_vertex_coords")) d += "#define WORLD_VERTEX_COORDS\n";
+    if (s.has_render_mode("billboard_enabled")) d += "#define BILLBOARD_ENABLED\n";
+    if (s.has_render_mode("billboard_fixed_y")) d += "#define BILLBOARD_FIXED_Y\n";
+    if (s.has_render_mode("billboard_keep_scale")) d += "#define BILLBOARD_KEEP_SCALE\n";
     return d;
 }
 
