@@ -252,6 +252,30 @@ TEST_F(LayoutTest, RichTextBoldRunsAndFitContent) {
     EXPECT_EQ(r->get_size().y, r->get_content_height());
 }
 
+TEST_F(LayoutTest, TextureRectStretchModes) {
+    auto* t = layer->add_child(std::make_unique<TextureRect>());
+    t->texture = Texture::from_image(Image(200, 100, ImageFormat::RGBA8));
+    t->set_rect({0, 0, 100, 100});
+    const struct {
+        StretchMode mode;
+        Rect2 rect, uv;
+    } rows[] = {
+        {StretchMode::Scale, {0, 0, 100, 100}, {0, 0, 1, 1}},
+        {StretchMode::KeepAspectCentered, {0, 25, 100, 50}, {0, 0, 1, 1}},
+        {StretchMode::KeepAspectCovered, {0, 0, 100, 100}, {0.25f, 0, 0.5f, 1}},
+    };
+    for (const auto& r : rows) {
+        t->stretch_mode = r.mode;
+        Rect2 rect, uv;
+        t->get_draw_rects(rect, uv);
+        EXPECT_EQ(rect, r.rect) << static_cast<int>(r.mode);
+        EXPECT_EQ(uv, r.uv) << static_cast<int>(r.mode);
+    }
+    t->expand = false;
+    t->update_minimum_size();
+    EXPECT_EQ(t->get_combined_minimum_size(), Vector2(200, 100));
+}
+
 TEST_F(LayoutTest, ControlAddedHookSeesEveryWidgetJoiningTheTree) {
     std::vector<std::string> seen;
     int text_widgets = 0;
