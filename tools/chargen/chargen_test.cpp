@@ -14,6 +14,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/anim/animation.h"
+#include "engine/render/material.h"
+#include "engine/resource/gltf_importer.h"
 #include "game/survivor/rig_bones.h"
 #include "tools/chargen/characters.h"
 
@@ -389,6 +392,52 @@ TEST_P(CharacterModels, SittingPelvisFitsTheSeat) {
             EXPECT_TRUE(y > 0.4f && y < 0.7f) << name << " " << y;
         }
     }
+}
+
+// The same file through the engine's own importer: the skeleton, the face's shapes, the clips
+// (with the walk's and run's speed measured the way the game does) and the material names.
+TEST_P(CharacterModels, ImportsIntoTheEngine) {
+    std::string err;
+    const std::string file = std::string(BF_ASSET_DIR) + "/" + GetParam().path + ".glb";
+    const auto scene = engine::load_gltf_scene(file, "res://" + GetParam().path, &err);
+    ASSERT_TRUE(scene) << err;
+    const engine::SceneNodeRecord* skel = nullptr;
+    const engine::SceneNodeRecord* face = nullptr;
+    const engine::SceneNodeRecord* player = nullptr;
+    for (const auto& r : scene->nodes) {
+        if (r.kind == engine::SceneNodeKind::Skeleton3D) skel = &r;
+        if (r.kind == engine::SceneNodeKind::MeshInstance3D && r.name == rig::FACE_MESH) face = &r;
+        if (r.kind == engine::SceneNodeKind::AnimationPlayer) player = &r;
+    }
+    ASSERT_TRUE(skel && face && player);
+    EXPECT_EQ(skel->name, "Skeleton3D");
+    EXPECT_EQ(player->name, "AnimationPlayer");
+    std::set<std::string> bones;
+    for (const auto& b : skel->bones) bones.insert(b.name);
+    for (auto g : rig::GAME_BONES) EXPECT_TRUE(bones.count(game_bone(std::string(g)))) << g;
+    ASSERT_TRUE(face->mesh);
+    EXPECT_GE(face->skeleton, 0);
+    for (const std::string& shape : rig::face_shape_names()) EXPECT_GE(face->mesh->find_blend_shape(shape), 0) << shape;
+    const std::vector<std::string> roots = {game_bone("Pelvis"), std::string(rig::BIP_ROOT)};
+    std::set<std::string> clip_names;
+    for (const auto& clip : player->clips) {
+        clip_names.insert(clip->name);
+        if (clip->name != "walk" && clip->name != "run") continue;
+        engine::Animation copy = *clip;
+        const float speed = engine::strip_root_travel(copy, roots, true);
+        if (clip->name == "walk") {
+            EXPECT_TRUE(speed > 0.8f && speed < 1.6f) << speed;
+        } else {
+            EXPECT_TRUE(speed > 2.2f && speed < 3.8f) << speed;
+        }
+    }
+    EXPECT_EQ(clip_names.size(), GetParam().stranded ? rig::STRANDED_CLIPS.size() : rig::LOOP_CLIPS.size());
+    bool any_skin = false;
+    for (const auto& m : scene->get_materials()) {
+        ASSERT_TRUE(m);
+        any_skin = any_skin || rig::is_skin_material(m->name);
+    }
+    EXPECT_TRUE(any_skin);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chargen, CharacterModels, ::testing::ValuesIn(MODELS),
