@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -66,11 +67,18 @@ ImportResult run_importer(const Importer& importer, const fs::path& file, const 
 
 enum class RequestState : uint8_t { Queued, Running, Decoded, Failed };
 
+// The cache's key of a resolved path: the file it names, so two spellings of one file share it.
+std::string file_key(const std::string& resolved) {
+    return ResourceLoader::globalize_path(resolved).lexically_normal().string();
+}
+
 struct Request {
     std::string resolved;
+    std::string key;  // file_key(resolved)
     fs::path file;
     Importer importer;
     bool serial = true;
+    bool main_thread = false;  // the importer runs when the main thread finishes the request
     std::atomic<float> progress{0.0f};
     RequestState state = RequestState::Queued;  // guarded by the loader's mutex
     ImportResult result;
@@ -109,8 +117,9 @@ public:
     bool _serial_running = false;
 
     std::unordered_map<std::string, std::shared_ptr<Request>> _requests;  // by the path asked
-    std::unordered_map<std::string, CacheEntry> _cache;                   // by resolved path
+    std::unordered_map<std::string, CacheEntry> _cache;                   // by file_key
     std::map<std::string, Importer> _importers;
+    std::set<std::string> _main_thread_exts;
     std::unordered_map<std::string, ResourceRef> _registered;
     std::function<void(const ResourceRef&)> _upload_hook;
     fs::path _asset_override;
@@ -149,7 +158,8 @@ public:
                 r->state = RequestState::Running;
             }
             r->progress = 0.0f;
-            ImportResult res = run_importer(r->importer, r->file, r->resolved);
+            ImportResult res;
+            if (!r->main_thread) res = run_importer(r->importer, r->file, r->resolved);
             {
                 std::lock_guard lk(_m);
                 const bool ok = res.error == LoadError::Ok;
@@ -178,11 +188,24 @@ public:
         if (finished || result.error != LoadError::Ok) return;
         finished = true;
         if (_upload_hook) _upload_hook(result.resource);
-        _cache[resolved] = {result.resource.get(), result.resource.type()};
+        _cache[file_key(resolved)] = {result.resource.get(), result.resource.type()};
+    }
+    // A decoded request; main-thread importers run here. False when the request failed.
+    bool finish(Request& r) {
+        if (r.main_thread && !r.finished && r.result.error == LoadError::Ok && !r.result.resource) {
+            r.result = run_importer(r.importer, r.file, r.resolved);
+            if (r.result.error != LoadError::Ok) {
+                std::lock_guard lk(_m);
+                r.state = RequestState::Failed;
+                r.progress = 0.0f;
+            }
+        }
+        finish(r.resolved, r.result, r.finished);
+        return r.result.error == LoadError::Ok;
     }
 
     ResourceRef cached(const std::string& resolved) {
-        auto it = _cache.find(resolved);
+        auto it = _cache.find(file_key(resolved));
         if (it == _cache.end()) return {};
         std::shared_ptr<void> p = it->second.ptr.lock();
         if (!p) {
@@ -193,8 +216,9 @@ public:
     }
 
     std::shared_ptr<Request> in_flight(const std::string& resolved) {
-        for (auto& [key, r] : _requests) {
-            if (r->resolved == resolved) return r;
+        const std::string want = file_key(resolved);
+        for (auto& [asked, r] : _requests) {
+            if (r->key == want) return r;
         }
         return nullptr;
     }
@@ -328,7 +352,7 @@ ResourceRef ResourceLoader::load(std::string_view path) {
     if (ResourceRef hit = l.cached(resolved)) return hit;
     if (std::shared_ptr<Request> r = l.in_flight(resolved)) {
         l.wait(*r);
-        l.finish(r->resolved, r->result, r->finished);
+        l.finish(*r);
         return r->result.resource;
     }
     ImportResult result = run_importer(l.importer_for(resolved), globalize_path(resolved), resolved);
@@ -350,6 +374,7 @@ LoadError ResourceLoader::load_threaded_request(std::string_view path, bool use_
 
     auto r = std::make_shared<Request>();
     r->resolved = resolved;
+    r->key = file_key(resolved);
     r->serial = !use_sub_threads;
     ResourceRef ready = l._registered.count(resolved) ? l._registered[resolved] : l.cached(resolved);
     if (ready) {
@@ -363,6 +388,11 @@ LoadError ResourceLoader::load_threaded_request(std::string_view path, bool use_
     r->file = globalize_path(resolved);
     r->importer = l.importer_for(resolved);
     if (!r->importer) return LoadError::FileUnrecognized;
+    r->main_thread = l._main_thread_exts.count(lower_extension(resolved)) != 0;
+    if (std::shared_ptr<Request> same = l.in_flight(resolved)) {  // another spelling of a path under way
+        l._requests.emplace(key, std::move(same));
+        return LoadError::Ok;
+    }
     l.start_workers();
     {
         std::lock_guard lk(l._m);
@@ -388,7 +418,10 @@ LoadStatus ResourceLoader::load_threaded_get_status(std::string_view path, float
         case RequestState::Failed: return LoadStatus::Failed;
         case RequestState::Decoded: break;
     }
-    l.finish(r.resolved, r.result, r.finished);
+    if (!l.finish(r)) {
+        if (progress) *progress = 0.0f;
+        return LoadStatus::Failed;
+    }
     if (progress) *progress = 1.0f;
     return LoadStatus::Loaded;
 }
@@ -399,7 +432,7 @@ ResourceRef ResourceLoader::load_threaded_get(std::string_view path) {
     if (it == l._requests.end()) return {};
     std::shared_ptr<Request> r = it->second;
     l.wait(*r);
-    l.finish(r->resolved, r->result, r->finished);
+    l.finish(*r);
     if (r->result.error != LoadError::Ok) {
         log_warning("ResourceLoader: cannot load '" + r->resolved + "': " + r->result.message);
     }
@@ -416,12 +449,17 @@ std::string ResourceLoader::get_load_failure(std::string_view path) {
 
 // ---- Extension points ----
 
-void ResourceLoader::add_importer(const std::vector<std::string>& extensions, Importer importer) {
+void ResourceLoader::add_importer(const std::vector<std::string>& extensions, Importer importer, bool main_thread) {
     Loader& l = loader();
     for (std::string ext : extensions) {
         for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
         if (!ext.empty() && ext[0] != '.') ext.insert(ext.begin(), '.');
         l._importers[ext] = importer;
+        if (main_thread) {
+            l._main_thread_exts.insert(ext);
+        } else {
+            l._main_thread_exts.erase(ext);
+        }
     }
 }
 

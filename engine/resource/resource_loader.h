@@ -136,8 +136,11 @@ public:
     // ---- Extension points ----
     // The importer for files ending in each extension (".ttf", ".ogg"; compared without case).
     // A later registration replaces an earlier one. Built in: .png .jpg .jpeg .hdr (Texture),
-    // .glb .gltf (PackedScene), .glsl (Shader), .bake (PackedScene, see scene_bake.h).
-    static void add_importer(const std::vector<std::string>& extensions, Importer importer);
+    // .glb .gltf (PackedScene), .glsl (Shader), .bake (PackedScene, see scene_bake.h); fonts and
+    // sounds come from register_media_importers() (engine/resource/media). An importer whose
+    // library is not thread-safe is registered with `main_thread`: background requests then run it
+    // when the main thread finishes them (the status call or the fetch).
+    static void add_importer(const std::vector<std::string>& extensions, Importer importer, bool main_thread = false);
     // A resource answered for `path` before any file (scenes made by code). Held until replaced.
     static void register_resource(std::string path, ResourceRef resource);
     // Called on the main thread for every freshly decoded resource before it is handed out.

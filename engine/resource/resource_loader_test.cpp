@@ -193,6 +193,22 @@ TEST_F(ResourceLoaderTest, RequestsWithoutSubThreadsRunOneAtATime) {
     EXPECT_EQ(*ResourceLoader::load_threaded_get("assets/c.quick").as<int>(), 3);
 }
 
+TEST_F(ResourceLoaderTest, MainThreadImportersRunWhenTheMainThreadFinishes) {
+    std::thread::id ran_on;
+    ResourceLoader::add_importer({".face"}, [&ran_on](const fs::path&, const std::string&) -> ImportResult {
+        ran_on = std::this_thread::get_id();
+        return {std::make_shared<int>(7), LoadError::Ok, {}};
+    }, /*main_thread=*/true);
+    ASSERT_TRUE(write_file_atomic(assets / "ui.face", "x"));
+    ASSERT_EQ(ResourceLoader::load_threaded_request("assets/ui.face", true), LoadError::Ok);
+    // Another spelling of the same file shares the request.
+    ASSERT_EQ(ResourceLoader::load_threaded_request(ResourceLoader::globalize_path("assets/ui.face").string()), LoadError::Ok);
+    EXPECT_EQ(settle("assets/ui.face"), LoadStatus::Loaded);
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+    EXPECT_EQ(ResourceLoader::load_threaded_get("assets/ui.face"),
+              ResourceLoader::load_threaded_get(ResourceLoader::globalize_path("assets/ui.face").string()));
+}
+
 TEST_F(ResourceLoaderTest, ManyRequestsWithAndWithoutSubThreadsAllLoad) {
     std::vector<std::string> paths;
     for (int i = 0; i < 12; ++i) {
