@@ -87,11 +87,14 @@ DiveBuilding _dive(const Json& o) {
 }  // namespace
 
 bool read_town(const std::string& near_roofs_text, const std::string& facades_text, Town& out, std::string* error) {
+    return read_town(Json::parse(near_roofs_text, nullptr, false), Json::parse(facades_text, nullptr, false), out, error);
+}
+
+bool read_town(const Json& nr, const Json& fa, Town& out, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
     };
-    const Json nr = Json::parse(near_roofs_text, nullptr, false);
     if (nr.is_discarded() || !nr.is_object()) return fail("near_roofs.json is not a JSON object");
     if (!nr.contains("all") || !nr["all"].is_array()) return fail("near_roofs.json has no 'all' list");
     if (!nr.contains("near") || !nr["near"].is_array()) return fail("near_roofs.json has no 'near' list");
@@ -124,7 +127,6 @@ bool read_town(const std::string& near_roofs_text, const std::string& facades_te
         for (int i = 0; i < int(out.near.size()); ++i)
             if (out.near[size_t(i)].rect.x == b.rect.x && out.near[size_t(i)].rect.z == b.rect.z) b.near = i;
 
-    const Json fa = Json::parse(facades_text, nullptr, false);
     if (fa.is_discarded() || !fa.is_array()) return fail("facades.json is not a JSON array");
     for (const Json& e : fa) {
         if (!e.is_object()) continue;

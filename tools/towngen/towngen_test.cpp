@@ -8,6 +8,7 @@
 
 #include "engine/resource/gltf_importer.h"
 #include "tools/common/gltf_reader.h"
+#include "tools/common/gltf_writer.h"
 #include "tools/common/png_writer.h"
 #include "tools/towngen/district.h"
 #include "tools/towngen/generate.h"
@@ -134,13 +135,13 @@ TEST(TownRules, DamagedFilesBreakTheirRule) {
         c.damage(damaged);
         TownFiles files = _files();
         files.near_roofs = damaged.dump();
-        const auto failures = _by_rule(towngen::validate(files));
+        const auto failures = _by_rule(towngen::validate(files, {c.rule}));
         EXPECT_TRUE(failures.count(c.rule)) << "damage not caught by '" << c.rule << "'";
     }
     // A wall unit hung on the camp's east ladder line pushes the ladder off its spot.
     TownFiles unit = _files();
     unit.facades = unit.facades.substr(0, unit.facades.rfind(']')) + ",{\"ac\":[11,7.6,-2.2],\"n\":[1,0],\"t\":[0,1]}]\n";
-    EXPECT_TRUE(_by_rule(towngen::validate(unit)).count("ladders"));
+    EXPECT_TRUE(_by_rule(towngen::validate(unit, {"ladders"})).count("ladders"));
     TownFiles broken = _files();
     broken.district.resize(broken.district.size() / 3);
     EXPECT_TRUE(_by_rule(towngen::validate(broken)).count("files readable"));
@@ -149,7 +150,54 @@ TEST(TownRules, DamagedFilesBreakTheirRule) {
     EXPECT_TRUE(_by_rule(towngen::validate(broken)).count("files readable"));
     broken = _files();
     broken.facades = _files().facades.substr(0, _files().facades.size() - 3) + ",{\"tank\":[1,2,3,1.2],\"lod\":4}]";
-    EXPECT_TRUE(_by_rule(towngen::validate(broken)).count("facade entries"));
+    EXPECT_TRUE(_by_rule(towngen::validate(broken, {"facade entries"})).count("facade entries"));
+}
+
+// Damaged district models break the contract or the coplanar rule.
+TEST(DistrictModel, DamagedModelBreaksItsRule) {
+    const towngen::Town town = towngen::build_town();
+    struct Case {
+        const char* rule;
+        std::function<void(std::vector<towngen::DistrictPart>&)> damage;
+    };
+    auto find = [](std::vector<towngen::DistrictPart>& parts, const std::string& name) -> towngen::DistrictPart& {
+        for (auto& p : parts)
+            if (p.name == name) return p;
+        return parts.front();
+    };
+    const Case cases[] = {
+        {"district node contract",
+         [&](std::vector<towngen::DistrictPart>& parts) { std::swap(find(parts, "Col_-11_-9").extras["boxes"][1], find(parts, "Col_-11_-9").extras["boxes"][2]); }},
+        {"district node contract",
+         [&](std::vector<towngen::DistrictPart>& parts) {
+             auto& col = find(parts, "Col_-11_-9");
+             col.extras["boxes"][0][4] = col.extras["boxes"][0][4].get<double>() - 0.2;  // body below the deck
+         }},
+        {"district node contract", [&](std::vector<towngen::DistrictPart>& parts) { parts.push_back({"Bld_-25_-12", find(parts, "Bld_-11_-9").mesh, nullptr}); }},
+        {"district node contract",
+         [&](std::vector<towngen::DistrictPart>& parts) { std::erase_if(parts, [](const towngen::DistrictPart& p) { return p.name == "Bld_29_26"; }); }},
+        {"no coplanar overlaps", [&](std::vector<towngen::DistrictPart>& parts) { parts.push_back({"Chunk1_99", find(parts, "Bld_-11_-9").mesh, nullptr}); }},
+        {"camp roof",
+         [&](std::vector<towngen::DistrictPart>& parts) {
+             find(parts, "Col_-11_-9").extras["boxes"].push_back({0.0, 13.6, 0.0, 1.4, 1.0, 0.9});
+         }},
+        {"rooftop fixtures",
+         [&](std::vector<towngen::DistrictPart>& parts) {
+             // A unit beside the apartments' east ladder (foot at x 11, z -15.7).
+             find(parts, "Col_-11_-31").extras["boxes"].push_back({8.5, 15.6, -15.7, 1.4, 1.0, 0.9});
+         }},
+    };
+    for (const Case& c : cases) {
+        std::vector<towngen::DistrictPart> parts = towngen::district_parts(town);
+        c.damage(parts);
+        tools::GltfWriter w;
+        const int root = w.add_node({.name = "District"});
+        for (const auto& p : parts)
+            w.add_node({.name = p.name, .mesh = p.mesh ? w.add_mesh(*p.mesh, p.name) : -1, .parent = root, .extras = p.extras});
+        TownFiles files = _files();
+        files.district = w.to_glb();
+        EXPECT_TRUE(_by_rule(towngen::validate(files, {c.rule})).count(c.rule)) << "damage not caught by '" << c.rule << "'";
+    }
 }
 
 // The district contract, read back from the GLB: the Col_ boxes in order for the camp roof.

@@ -929,16 +929,19 @@ const std::vector<std::string>& rule_names() {
     return names;
 }
 
-std::vector<Failure> validate(const TownFiles& files) {
+std::vector<Failure> validate(const TownFiles& files, const std::vector<std::string>& only) {
+    auto wanted = [&](const std::string& name) {
+        return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+    };
     std::vector<Failure> out;
     Context c;
     std::string error;
-    if (!read_town(files.near_roofs, files.facades, c.town, &error)) {
+    c.facades_raw = nlohmann::json::parse(files.facades, nullptr, false);
+    c.near_raw = nlohmann::json::parse(files.near_roofs, nullptr, false);
+    if (!read_town(c.near_raw, c.facades_raw, c.town, &error)) {
         out.push_back({"files readable", error});
         return out;
     }
-    c.facades_raw = nlohmann::json::parse(files.facades, nullptr, false);
-    c.near_raw = nlohmann::json::parse(files.near_roofs, nullptr, false);
     c.doc = tools::read_glb(files.district);
     if (!c.doc.ok) {
         out.push_back({"files readable", "district.glb: " + c.doc.error});
@@ -974,12 +977,13 @@ std::vector<Failure> validate(const TownFiles& files) {
     c.refused = plan.refused;
     c.bare_ladders = plan_ladders(c.town.all, c.town.near, {}).ladders;
     for (const NamedRule& r : _rules()) {
+        if (!wanted(r.name)) continue;
         c.fails.clear();
         r.run(c);
         for (std::string& f : c.fails) out.push_back({r.name, std::move(f)});
     }
     c.fails.clear();
-    _waterline_file(c, files.waterline);
+    if (wanted("waterline picture")) _waterline_file(c, files.waterline);
     for (std::string& f : c.fails) out.push_back({"waterline picture", std::move(f)});
     return out;
 }

@@ -25,6 +25,7 @@ const std::vector<std::string>& rule_names();
 
 // All failures; empty when the town holds every rule. A file that cannot be read fails the rule
 // "files readable" and the rules that need it are skipped.
-std::vector<Failure> validate(const TownFiles& files);
+// `only`, when not empty, runs just the rules of those names (the files are still read whole).
+std::vector<Failure> validate(const TownFiles& files, const std::vector<std::string>& only = {});
 
 }  // namespace towngen
