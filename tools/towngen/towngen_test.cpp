@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json.h"
 #include "engine/resource/gltf_importer.h"
 #include "tools/common/gltf_reader.h"
 #include "tools/common/gltf_writer.h"
@@ -56,6 +57,22 @@ TEST(TownRules, EveryRuleHolds) {
     for (const auto& [rule, details] : failures)
         EXPECT_NE(std::find(towngen::rule_names().begin(), towngen::rule_names().end(), rule), towngen::rule_names().end())
             << "unnamed rule " << rule;
+}
+
+// The game reads the files through the engine's JSON bridge: both parse, with the shapes it expects.
+TEST(TownRules, EngineJsonBridgeReadsTheFiles) {
+    const auto near = engine::parse_json_object(_files().near_roofs);
+    ASSERT_TRUE(near);
+    EXPECT_TRUE(near->get("all").is_array());
+    EXPECT_TRUE(near->get("near").is_array());
+    EXPECT_TRUE(near->get("dive").is_dictionary());
+    EXPECT_EQ(near->get("version").type(), engine::VariantType::Int);
+    const engine::JsonResult facades = engine::parse_json(_files().facades);
+    ASSERT_TRUE(facades.ok) << facades.error;
+    ASSERT_TRUE(facades.value.is_array());
+    EXPECT_EQ(facades.value.as_array().size(),
+              _town().facades.windows.size() + _town().facades.doors.size() + _town().facades.acs.size() +
+                  _town().facades.roof_acs.size() + _town().facades.tanks.size());
 }
 
 TEST(TownRules, SecondRunGivesSameBytes) {
