@@ -433,10 +433,12 @@ size_t trim_end(std::string_view s, size_t a, size_t b) {
 
 // Greedy wrap of one paragraph (no line breaks inside) starting at byte `base` of the whole text.
 void wrap_paragraph(const Font& font, std::string_view para, size_t base, int size, float max_width,
-                    std::string_view lang, std::vector<TextLine>& lines) {
+                    std::string_view lang, std::vector<TextLine>& lines, std::vector<ShapedText>* shaped_out) {
     auto emit = [&](size_t a, size_t b) {
         b = trim_end(para, a, b);
-        lines.push_back({base + a, base + b, text_width(font, para.substr(a, b - a), size, lang)});
+        ShapedText line = shape_text(font, para.substr(a, b - a), size, lang);
+        lines.push_back({base + a, base + b, line.width});
+        if (shaped_out) shaped_out->push_back(std::move(line));
     };
     if (max_width <= 0.0f || para.empty()) {
         emit(0, para.size());
@@ -499,15 +501,14 @@ void wrap_paragraph(const Font& font, std::string_view para, size_t base, int si
 }  // namespace
 
 std::vector<TextLine> wrap_text(const Font& font, std::string_view text, int size, float max_width,
-                                std::string_view lang) {
+                                std::string_view lang, std::vector<ShapedText>* shaped) {
     std::vector<TextLine> lines;
+    if (shaped) shaped->clear();
     size_t a = 0;
     while (true) {
         const size_t nl = text.find('\n', a);
         const size_t b = nl == std::string_view::npos ? text.size() : nl;
-        const size_t before = lines.size();
-        wrap_paragraph(font, text.substr(a, b - a), a, size, max_width, lang, lines);
-        if (lines.size() == before) lines.push_back({a, a, 0.0f});
+        wrap_paragraph(font, text.substr(a, b - a), a, size, max_width, lang, lines, shaped);
         if (nl == std::string_view::npos) break;
         a = nl + 1;
     }

@@ -110,8 +110,9 @@ struct TextLine {
 };
 
 // Splits `text` at its line breaks and wraps each paragraph to `max_width` px (0 or less: no wrap).
+// When `shaped` is given it receives each line shaped, ready to draw (one per returned line).
 std::vector<TextLine> wrap_text(const Font& font, std::string_view text, int size, float max_width,
-                                std::string_view lang = {});
+                                std::string_view lang = {}, std::vector<ShapedText>* shaped = nullptr);
 // The same lines as strings, for callers that lay text out themselves.
 std::vector<std::string> wrap_text_lines(const Font& font, std::string_view text, int size, float max_width,
                                          std::string_view lang = {});

@@ -66,7 +66,9 @@ const std::vector<TextLine>& Label::_layout() const {
         _cache.size = size;
         _cache.width = width;
         _cache.wrap = _autowrap;
-        _cache.lines = font ? wrap_text(*font, _cache.shown, size, width, _lang) : std::vector<TextLine>{};
+        _cache.lines.clear();
+        _cache.shaped.clear();
+        if (font) _cache.lines = wrap_text(*font, _cache.shown, size, width, _lang, &_cache.shaped);
     }
     return _cache.lines;
 }
@@ -83,7 +85,11 @@ int Label::get_visible_line_count() const {
     return _max_lines >= 0 ? std::min(n, _max_lines) : n;
 }
 
-int Label::get_total_character_count() const { return static_cast<int>(utf8_length(get_displayed_text())); }
+int Label::get_total_character_count() const {
+    // Line breaks are not characters that appear (visible_characters skips them too).
+    const std::string shown = get_displayed_text();
+    return static_cast<int>(utf8_length(shown) - static_cast<size_t>(std::count(shown.begin(), shown.end(), '\n')));
+}
 
 Vector2 Label::_get_minimum_size() const {
     const std::shared_ptr<Font> font = get_theme_font();
@@ -136,6 +142,8 @@ void Label::_draw() {
     int chars_left = _visible_chars;
     for (int i = 0; i < vis; ++i) {
         std::string_view line = std::string_view(_cache.shown).substr(lines[i].start, lines[i].end - lines[i].start);
+        const ShapedText* shaped = &_cache.shaped[static_cast<size_t>(i)];
+        ShapedText cut;
         if (chars_left >= 0) {
             // Cut the line after the characters still visible.
             size_t at = 0;
@@ -145,16 +153,18 @@ void Label::_draw() {
                 ++n;
             }
             chars_left -= n;
-            line = line.substr(0, at);
+            if (at < line.size()) {
+                cut = shape_text(*font, line.substr(0, at), size, _lang);
+                shaped = &cut;
+            }
         }
-        const ShapedText shaped = shape_text(*font, line, size, _lang);
         float x = box.position.x;
-        if (horizontal_alignment == HAlign::Center) x += std::round((box.size.x - shaped.width) * 0.5f);
-        if (horizontal_alignment == HAlign::Right) x += box.size.x - shaped.width;
+        if (horizontal_alignment == HAlign::Center) x += std::round((box.size.x - shaped->width) * 0.5f);
+        if (horizontal_alignment == HAlign::Right) x += box.size.x - shaped->width;
         const Vector2 baseline(x, y + font->get_ascent(size));
         CanvasDrawList& canvas = _draw_list();
-        if (shadow.a > 0.0f) canvas.add_text(shaped, size, baseline + shadow_off, shadow);
-        canvas.add_text(shaped, size, baseline, color);
+        if (shadow.a > 0.0f) canvas.add_text(*shaped, size, baseline + shadow_off, shadow);
+        canvas.add_text(*shaped, size, baseline, color);
         y += lh + spacing;
         if (chars_left == 0) break;
     }

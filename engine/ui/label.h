@@ -47,7 +47,7 @@ public:
     std::vector<std::string> get_lines() const;
     int get_line_count() const { return static_cast<int>(_layout().size()); }
     int get_visible_line_count() const;
-    int get_total_character_count() const;
+    int get_total_character_count() const;  // code points shown, line breaks not counted
 
     Vector2 _get_minimum_size() const override;
     void _draw() override;
@@ -69,6 +69,7 @@ private:
         float width = -1.0f;
         bool wrap = false;
         std::vector<TextLine> lines;
+        std::vector<ShapedText> shaped;  // one per line, ready to draw
     };
     mutable Cache _cache;
     const std::vector<TextLine>& _layout() const;

@@ -252,6 +252,21 @@ TEST_F(LayoutTest, RichTextBoldRunsAndFitContent) {
     EXPECT_EQ(r->get_size().y, r->get_content_height());
 }
 
+TEST_F(LayoutTest, VisibleCharactersCutAcrossLines) {
+    auto* label = layer->add_child(std::make_unique<Label>("AB CD\nEF"));
+    auto quads = [&](int visible) {
+        label->set_visible_characters(visible);
+        label->_redraw_now();
+        return label->get_canvas().indices.size() / 6;
+    };
+    EXPECT_EQ(quads(-1), 6u);  // blanks have no ink
+    EXPECT_EQ(quads(0), 0u);
+    EXPECT_EQ(quads(4), 3u);   // "AB C"
+    EXPECT_EQ(quads(5), 4u);   // the first line whole
+    EXPECT_EQ(quads(6), 5u);   // and "E" of the second
+    EXPECT_EQ(label->get_total_character_count(), 7);
+}
+
 TEST_F(LayoutTest, TextureRectStretchModes) {
     auto* t = layer->add_child(std::make_unique<TextureRect>());
     t->texture = Texture::from_image(Image(200, 100, ImageFormat::RGBA8));

@@ -1,0 +1,205 @@
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tools/propgen/prop_read.h"
+#include "tools/propgen/props.h"
+#include "tools/propgen/shapes.h"
+
+namespace propgen {
+namespace {
+
+std::string _asset(const std::string& path) { return std::string(BF_ASSET_DIR) + "/" + path; }
+
+engine::Vector3 _size_of(const ReadModel& m, const std::vector<int>& pick = {}) {
+    engine::Vector3 lo, hi;
+    m.bounds(lo, hi, pick);
+    return hi - lo;
+}
+
+TEST(PropTable, OutputListMatchesTheTable) {
+    std::ifstream in(BF_PROP_LIST);
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) listed.push_back(line);
+    std::vector<std::string> paths;
+    for (const PropSpec& s : prop_specs()) paths.push_back(s.path);
+    EXPECT_EQ(listed, paths);
+}
+
+TEST(PropFiles, EveryPropLoadsWithItsSizeNamesAndTexturedOpaqueMaterials) {
+    for (const PropSpec& spec : prop_specs()) {
+        SCOPED_TRACE(spec.path);
+        const ReadModel m = read_prop_file(_asset(spec.path));
+        ASSERT_TRUE(m.ok) << m.error;
+        for (const std::string& n : spec.required_nodes) EXPECT_GE(m.find_node(n), 0) << "missing node " << n;
+        // The air conditioner's nominal size is that of one variant.
+        std::vector<int> pick;
+        if (spec.name == "exterior_aircon_unit") pick = {m.find_node("aircon_rusted")};
+        engine::Vector3 lo, hi;
+        ASSERT_TRUE(m.bounds(lo, hi, pick));
+        const engine::Vector3 size = hi - lo;
+        for (int k = 0; k < 3; ++k) {
+            const float tol = std::max(0.03f, 0.08f * spec.size[k]);
+            EXPECT_NEAR(size[k], spec.size[k], tol) << "axis " << k;
+        }
+        // Origin at the base centre.
+        EXPECT_NEAR(lo.y, 0.0f, 0.01f);
+        EXPECT_NEAR((lo.x + hi.x) * 0.5f - (pick.empty() ? 0.0f : m.nodes[size_t(pick[0])].translation.x), 0.0f, 0.06f);
+        EXPECT_NEAR((lo.z + hi.z) * 0.5f, 0.0f, 0.06f);
+        ASSERT_FALSE(m.materials.empty());
+        for (const ReadMaterial& mat : m.materials) {
+            SCOPED_TRACE(mat.name);
+            EXPECT_NE(find_material_spec(mat.name), nullptr);
+            EXPECT_EQ(mat.alpha_mode, "OPAQUE");
+            EXPECT_TRUE(mat.has_albedo_texture);
+            EXPECT_TRUE(mat.has_normal_texture);
+            EXPECT_TRUE(mat.albedo_is_jpeg);
+            EXPECT_GT(mat.albedo_bytes, 1000u);
+        }
+        for (const ReadMesh& mesh : m.meshes) EXPECT_GT(mesh.triangles, 0u) << mesh.name;
+    }
+}
+
+// Sizes the game's placement numbers fix (crate stacking heights, colliders, table tops).
+TEST(PropFiles, FixedSizesHoldWithinTwoCentimetres) {
+    struct Row {
+        const char* name;
+        int axis;  // 0 width, 1 height, 2 depth
+        float value;
+    };
+    const Row rows[] = {
+        {"wooden_crate_01", 1, 0.35f},     {"wooden_crate_02", 1, 0.47f},   {"barrel_03", 0, 0.62f},
+        {"barrel_03", 1, 0.93f},           {"barrel_03", 2, 0.62f},         {"metal_jerrycan", 0, 0.36f},
+        {"metal_jerrycan", 1, 0.5f},       {"metal_jerrycan", 2, 0.42f},    {"cardboard_box_01", 1, 0.34f},
+        {"wooden_picnic_table", 1, 0.76f}, {"wooden_picnic_table", 2, 2.0f}, {"plastic_crate_02", 1, 0.32f},
+        {"WoodenTable_01", 1, 0.76f},      {"plastic_monobloc_chair_01", 1, 0.85f}, {"wooden_bucket_01", 0, 0.4f},
+        {"portable_generator", 0, 0.74f},  {"metal_office_desk", 1, 0.76f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.name) + " axis " + std::to_string(r.axis));
+        const PropSpec* spec = find_prop(r.name);
+        ASSERT_NE(spec, nullptr);
+        const ReadModel m = read_prop_file(_asset(spec->path));
+        ASSERT_TRUE(m.ok) << m.error;
+        EXPECT_NEAR(_size_of(m)[r.axis], r.value, 0.02f);
+    }
+}
+
+// The placement routines keep props apart by these half extents: the footprint must fit.
+TEST(PropFiles, FootprintsFitThePlacementHalfExtents) {
+    struct Row {
+        const char* name;
+        float half_x, half_z;
+    };
+    const Row rows[] = {{"watering_can_metal_01", 0.15f, 0.25f}, {"compost_bags", 0.4f, 0.5f}, {"garden_gnome", 0.15f, 0.15f},
+                        {"folding_wooden_stool", 0.3f, 0.3f},    {"wicker_basket_01", 0.2f, 0.15f}, {"sofa_02", 0.95f, 0.45f},
+                        {"wooden_stool_01", 0.25f, 0.25f},       {"plastic_crate_01", 0.2f, 0.25f}, {"plastic_crate_02", 0.3f, 0.25f},
+                        {"old_tyre", 0.35f, 0.35f},              {"wooden_bucket_01", 0.2f, 0.2f}, {"plastic_monobloc_chair_01", 0.35f, 0.35f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const ReadModel m = read_prop_file(_asset(find_prop(r.name)->path));
+        ASSERT_TRUE(m.ok) << m.error;
+        const engine::Vector3 s = _size_of(m);
+        EXPECT_LE(s.x, 2.0f * r.half_x + 0.005f);
+        EXPECT_LE(s.z, 2.0f * r.half_z + 0.005f);
+    }
+}
+
+TEST(PropFiles, AirconVariantsAreTellableByRustedInTheirNames) {
+    const ReadModel m = read_prop_file(_asset("props/exterior_aircon_unit.glb"));
+    ASSERT_TRUE(m.ok) << m.error;
+    int rusted_meshes = 0, clean_meshes = 0;
+    for (const ReadNode& n : m.nodes) {
+        if (n.mesh < 0) continue;
+        const std::string parent = n.parent >= 0 ? m.nodes[size_t(n.parent)].name : "";
+        const bool rusted = n.name.find("rusted") != std::string::npos || parent.find("rusted") != std::string::npos;
+        (rusted ? rusted_meshes : clean_meshes) += 1;
+    }
+    EXPECT_GT(rusted_meshes, 0);
+    EXPECT_GT(clean_meshes, 0);
+    // Each variant alone has the unit's size; they do not overlap.
+    const engine::Vector3 r = _size_of(m, {m.find_node("aircon_rusted")});
+    const engine::Vector3 c = _size_of(m, {m.find_node("aircon_clean")});
+    EXPECT_NEAR(r.x, c.x, 0.01f);
+    EXPECT_NEAR(_size_of(m).x, r.x + 1.0f, 0.01f);  // the variants stand 1 m apart
+}
+
+TEST(PropFiles, FewSourceMaterialsAcrossAllProps) {
+    std::set<std::string> used;
+    for (const PropSpec& spec : prop_specs()) {
+        const ReadModel m = read_prop_file(_asset(spec.path));
+        for (const ReadMaterial& mat : m.materials) used.insert(mat.name);
+    }
+    EXPECT_LE(used.size(), 55u);
+    EXPECT_EQ(used.count("default"), 0u);
+}
+
+TEST(PropFiles, BuildingTwiceGivesTheSameBytesAsTheBuiltFile) {
+    for (const char* name : {"exterior_aircon_unit", "trashbag", "covered_car"}) {
+        SCOPED_TRACE(name);
+        const PropSpec* spec = find_prop(name);
+        ASSERT_NE(spec, nullptr);
+        const std::vector<uint8_t> a = build_prop_file(*spec), b = build_prop_file(*spec);
+        EXPECT_EQ(a, b);
+        std::ifstream in(_asset(spec->path), std::ios::binary);
+        const std::vector<uint8_t> disk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(a, disk);
+    }
+}
+
+TEST(PropRead, DamagedFilesAreRefusedWithAReason) {
+    const std::vector<uint8_t> good = build_prop_file(*find_prop("medical_box"));
+    ASSERT_TRUE(read_prop_bytes(good, false).ok);
+    const std::vector<std::vector<uint8_t>> bad = {
+        {}, {'g', 'l', 'T', 'F'}, std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2)),
+        std::vector<uint8_t>(100, 0xAB)};
+    for (const auto& b : bad) {
+        const ReadModel m = read_prop_bytes(b, false);
+        EXPECT_FALSE(m.ok);
+        EXPECT_FALSE(m.error.empty());
+    }
+    EXPECT_TRUE(embed_textures(std::vector<uint8_t>(40, 0), *std::make_unique<MaterialLibrary>(), false).empty());
+}
+
+TEST(Shapes, ClosedShapesFaceOutwardsAndFillTheirSize) {
+    struct Row {
+        const char* what;
+        SurfaceArrays arrays;
+        Vector3 size;
+    };
+    const Row rows[] = {
+        {"box", bevel_box({0.4f, 0.2f, 0.3f}, 0.0f), {0.4f, 0.2f, 0.3f}},
+        {"bevelled box", bevel_box({0.4f, 0.2f, 0.3f}, 0.03f), {0.4f, 0.2f, 0.3f}},
+        {"bevel wider than the box", bevel_box({0.1f, 0.1f, 0.1f}, 1.0f), {0.1f, 0.1f, 0.1f}},
+        {"lathe", lathe({{0, 0}, {0.3f, 0}, {0.25f, 0.5f}, {0, 0.5f}}, 16), {0.6f, 0.5f, 0.6f}},
+        {"loft", loft({{0.0f, 0.3f, 0.2f, 0.05f}, {0.4f, 0.2f, 0.1f, 0.02f}}), {0.6f, 0.4f, 0.4f}},
+        {"sack", sack({0.5f, 0.55f, 0.45f}, 3u), {0.5f, 0.55f, 0.45f}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(r.arrays.is_valid());
+        EXPECT_GT(signed_volume(r.arrays), 0.0f);
+        Vector3 lo, hi;
+        bounds_of(r.arrays, lo, hi);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(hi[k] - lo[k], r.size[k], 0.002f);
+    }
+}
+
+TEST(Shapes, EveryBandOfALatheFacesAwayFromTheAxis) {
+    // A profile with a step in and out: normals of every vertex point away from the axis or
+    // along the vertical for flat rings, never into the body.
+    const SurfaceArrays a = lathe({{0, 0}, {0.3f, 0}, {0.3f, 0.2f}, {0.2f, 0.2f}, {0.2f, 0.4f}, {0, 0.4f}}, 12);
+    for (size_t i = 0; i < a.positions.size(); ++i) {
+        const Vector3 p = a.positions[i], n = a.normals[i];
+        const float radial = p.x * n.x + p.z * n.z;
+        EXPECT_GE(radial, -1e-4f);
+    }
+    EXPECT_GT(signed_volume(a), 0.0f);
+}
+
+}  // namespace
+}  // namespace propgen
