@@ -222,6 +222,13 @@ TEST_F(GlSceneTest, LitShadowedBlendedAndGlobalsDrivenScene) {
     EXPECT_GT(probe_off.b, 0.9f);
     probe->set_shader_parameter("gain", 0.0f);
 
+    // A capture asked for during a frame's update gets that frame once it is drawn.
+    Image requested;
+    renderer.capture_next_frame([&requested](const Image& i) { requested = i; });
+    frame();
+    ASSERT_EQ(requested.get_width(), W);
+    EXPECT_LT(at(requested, {-2.0f, 2.2f, 1.0f}).r, 0.1f);
+
     const auto dir = std::filesystem::temp_directory_path() / "bf_render_gl_test";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(renderer.save_capture((dir / "scene.png").string()));

@@ -56,6 +56,14 @@ void Renderer::render_frame() {
     _device->draw(_list, shader_globals(), size);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     _device->set_cpu_ms(ms);  // covers building the list too
+    if (!_capture_requests.empty()) {
+        // Swap first: a callback may ask for another frame.
+        _capture_now.swap(_capture_requests);
+        const Image img = _device->capture();
+        for (auto& done : _capture_now)
+            if (done) done(img);
+        _capture_now.clear();
+    }
 }
 
 // Offscreen views first, so the main frame stays in the back buffer for capture.
@@ -74,6 +82,8 @@ void Renderer::_draw_sub_viewports() {
 const RenderStats& Renderer::get_stats() const { return _device ? _device->get_stats() : _empty_stats; }
 
 Image Renderer::capture() const { return _device ? _device->capture() : Image(); }
+
+void Renderer::capture_next_frame(std::function<void(const Image&)> done) { _capture_requests.push_back(std::move(done)); }
 
 bool Renderer::save_capture(const std::string& file, int jpeg_quality) const {
     const Image img = capture();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/render_device.h"
 #include "engine/render/render_list.h"
@@ -47,8 +48,12 @@ public:
     std::string get_method_name() const { return is_compat() ? "compatibility" : "default"; }
     bool is_compat() const { return _device && _device->is_compat(); }
 
-    // The last drawn frame (empty headless).
+    // The frame drawn last, read back now (empty headless). Valid only between the draw and the
+    // window's buffer swap, i.e. inside the render hook: from game code use capture_next_frame.
     Image capture() const;
+    // Calls `done` with the next frame once it is drawn (3D and the 2D layer), before it is shown.
+    // Headless `done` gets an empty image. Requests queue in order.
+    void capture_next_frame(std::function<void(const Image&)> done);
     // Saves the last drawn frame; ".jpg"/".jpeg" writes JPEG at `jpeg_quality`, anything else PNG.
     // Headless nothing is written and false is returned.
     bool save_capture(const std::string& file, int jpeg_quality = 94) const;
@@ -66,6 +71,8 @@ private:
     std::unique_ptr<RenderDevice> _device;
     RenderList _list;
     RenderList _sub_list;
+    std::vector<std::function<void(const Image&)>> _capture_requests;
+    std::vector<std::function<void(const Image&)>> _capture_now;
     void _draw_sub_viewports();
     double _time = 0.0;
     mutable RenderStats _empty_stats;
