@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -46,6 +49,48 @@ int run_jobs(const std::vector<FileJob>& jobs, const RunOptions& options) {
     worker();
     for (auto& t : pool) t.join();
     return failures.load();
+}
+
+CommandLine parse_command_line(int argc, char** argv, const std::string& tool, const std::vector<std::string>& extra) {
+    CommandLine c;
+    c.run.tool = tool;
+    c.run.threads = int(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--out") c.run.out_dir = value();
+        else if (a == "--threads") c.run.threads = std::max(1, std::atoi(value().c_str()));
+        else if (a == "--quiet") c.run.quiet = true;
+        else if (a == "--list") c.list = true;
+        else if (a == "--only") {
+            std::stringstream ids(value());
+            std::string id;
+            while (std::getline(ids, id, ',')) if (!id.empty()) c.only.push_back(id);
+        } else if (a.rfind("--", 0) == 0 && std::find(extra.begin(), extra.end(), a.substr(2)) != extra.end()) {
+            c.values[a.substr(2)] = value();
+        } else {
+            std::fprintf(stderr, "%s: unknown argument %s\n", tool.c_str(), a.c_str());
+            c.ok = false;
+        }
+    }
+    return c;
+}
+
+int run_command(const CommandLine& cmd, std::vector<FileJob> jobs, const std::string& usage) {
+    if (!cmd.ok) return 2;
+    if (cmd.list) {
+        for (const auto& j : jobs) std::printf("%s\n", j.path.c_str());
+        return 0;
+    }
+    if (cmd.run.out_dir.empty()) {
+        std::fprintf(stderr, "usage: %s\n", usage.c_str());
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const int failures = run_jobs(jobs, cmd.run);
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: %zu files in %.1f s, %d failed\n", cmd.run.tool.c_str(), jobs.size(), secs, failures);
+    return failures == 0 ? 0 : 1;
 }
 
 }  // namespace texgen

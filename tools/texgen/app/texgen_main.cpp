@@ -1,52 +1,16 @@
 // texgen: writes the game's textures, picture atlases and the sky panorama. Usage:
 //   texgen --out <asset dir> [--fonts <asset dir>/fonts] [--threads N] [--only path,path] [--list] [--quiet]
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
-#include <string>
-#include <thread>
 
 #include "tools/texgen/texture_set.h"
 
 int main(int argc, char** argv) {
-    texgen::RunOptions run;
+    const texgen::CommandLine cmd = texgen::parse_command_line(argc, argv, "texgen", {"fonts"});
     texgen::TextureSetOptions set;
-    run.threads = int(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-    bool list = false;
-    std::vector<std::string> only;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--out") run.out_dir = value();
-        else if (a == "--fonts") set.font_dir = value();
-        else if (a == "--threads") run.threads = std::max(1, std::atoi(value().c_str()));
-        else if (a == "--quiet") run.quiet = true;
-        else if (a == "--list") list = true;
-        else if (a == "--only") {
-            std::stringstream ids(value());
-            std::string id;
-            while (std::getline(ids, id, ',')) if (!id.empty()) only.push_back(id);
-        } else {
-            std::fprintf(stderr, "texgen: unknown argument %s\n", a.c_str());
-            return 2;
-        }
-    }
+    if (auto f = cmd.values.find("fonts"); f != cmd.values.end()) set.font_dir = f->second;
     std::vector<texgen::FileJob> jobs = texgen::texture_jobs(set);
-    if (list) {
-        for (const auto& j : jobs) std::printf("%s\n", j.path.c_str());
-        return 0;
-    }
-    if (run.out_dir.empty()) {
-        std::fprintf(stderr, "usage: texgen --out <asset dir> [--fonts dir] [--threads N] [--only path,path] [--list]\n");
-        return 2;
-    }
-    if (!only.empty())
-        std::erase_if(jobs, [&](const texgen::FileJob& j) { return std::find(only.begin(), only.end(), j.path) == only.end(); });
-    const auto start = std::chrono::steady_clock::now();
-    const int failures = texgen::run_jobs(jobs, run);
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("texgen: %zu files in %.1f s, %d failed\n", jobs.size(), secs, failures);
-    return failures == 0 ? 0 : 1;
+    if (!cmd.only.empty())
+        std::erase_if(jobs, [&](const texgen::FileJob& j) { return std::find(cmd.only.begin(), cmd.only.end(), j.path) == cmd.only.end(); });
+    return texgen::run_command(cmd, std::move(jobs),
+                               "texgen --out <asset dir> [--fonts dir] [--threads N] [--only path,path] [--list] [--quiet]");
 }
