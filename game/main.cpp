@@ -1,5 +1,5 @@
-// Brinefall: the program's entry point. Reads the engine options, opens the app shell and runs the
-// scene tree until the game quits.
+// Brinefall: the program's entry point. Reads the engine options, opens the app shell, starts the
+// global services, and runs the scene tree from the loading screen until the game quits.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,6 +14,18 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/resource/packed_scene.h"
+#include "engine/resource/resource_loader.h"
+#include "engine/ui/draw_list.h"
+#include "engine/ui/gl_canvas.h"
+#include "engine/ui/gui.h"
+#include "game/frame/loader.h"
+#include "game/frame/main_node.h"
+#include "game/services/ads.h"
+#include "game/services/game_audio.h"
+#include "game/services/haptics.h"
+#include "game/services/play_games.h"
+#include "game/services/telemetry.h"
 
 int main(int argc, char** argv) {
     engine::OS::set_cmdline(argc, argv);
@@ -38,10 +50,32 @@ int main(int argc, char** argv) {
     }
 
     engine::SceneTree tree;
+    // The global services run before the loading screen, GameAudio first, and outlive scene reloads.
+    tree.add_service(std::make_unique<game::GameAudio>());
+    tree.add_service(std::make_unique<game::Haptics>());
+    tree.add_service(std::make_unique<game::Telemetry>());
+    tree.add_service(std::make_unique<game::Ads>());
+    tree.add_service(std::make_unique<game::PlayGames>());
+    engine::Gui* gui = tree.add_service(std::make_unique<engine::Gui>());
 
     engine::Renderer renderer;
     renderer.viewport_size = [&app] { return app.viewport_size(); };
     renderer.attach(tree, app.has_gl_context());
+
+    // The 2D pass draws the UI over the 3D image, inside the same frame, so captures hold both.
+    std::unique_ptr<engine::GlCanvas> canvas;
+    if (app.has_gl_context()) canvas = std::make_unique<engine::GlCanvas>();
+    engine::CanvasDrawList ui_list;
+    tree.render_hook = [&renderer, &app, gui, &canvas, &ui_list](const engine::SceneTree&) {
+        renderer.render_frame();
+        gui->set_window_size(app.viewport_size());
+        if (canvas && canvas->is_ready()) {
+            gui->build_draw_list(ui_list);
+            canvas->draw(ui_list, app.viewport_size());
+        } else {
+            gui->update_layout();
+        }
+    };
 
     std::unique_ptr<engine::AudioSession> audio = engine::attach_audio(tree, parsed.options.headless);
     audio->listener = [&tree](engine::Transform3D& t) {
@@ -52,10 +86,19 @@ int main(int argc, char** argv) {
         return false;
     };
 
-    tree.change_scene([] {
-        auto root = std::make_unique<engine::Node>();
-        root->set_name("Main");
-        return root;
+    // The main scene is made by code; the loading screen loads it by path like any other file.
+    auto main_scene = std::make_shared<engine::PackedScene>();
+    main_scene->path = game::Loader::MAIN_SCENE;
+    main_scene->factory = [] { return std::make_unique<game::Main>(); };
+    engine::ResourceLoader::register_resource(game::Loader::MAIN_SCENE, main_scene);
+
+    const bool headless = parsed.options.headless;
+    tree.change_scene([&renderer, headless] {
+        auto loader = std::make_unique<game::Loader>();
+        loader->set_draw_3d = [&renderer](bool on) { renderer.draw_3d = on; };
+        loader->save_capture = [&renderer](const std::string& png) { return renderer.save_capture(png); };
+        loader->echo_log = headless;  // no window to look at: the load log goes to the output
+        return loader;
     });
     const int code = app.run(tree);
     audio.reset();  // the mixer stops before the tree and the window go away

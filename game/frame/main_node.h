@@ -1,0 +1,178 @@
+#pragma once
+// Main: the root of the main scene ("scenes/main") and the hub of the game. When it enters the tree
+// it builds the world in named steps, one frame apart, reporting each on `build_progress` for the
+// loading screen; then it reads the command line, attaches the scripted runs named there and, unless
+// testing mode is on, enters the main menu.
+//
+// The town's builders belong to the city, scavenging, threats and life code; they register under
+// the routine names the steps call (register_builder("_load_district", ...)). A step whose builder
+// is not registered still runs, reports and waits its frame. The district loader has a built-in
+// check of the town data: without readable near roofs the build stops at "Raising the city" and
+// says why at once.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/rng.h"
+#include "engine/core/signal.h"
+#include "engine/scene/node_3d.h"
+#include "engine/scene/scene_tree.h"
+#include "game/frame/meta.h"
+
+namespace game {
+
+class DayCycle;
+class Survival;
+class PerfGovernor;
+class BuildMode;
+class RescuePlan;
+class RescueScore;
+class Landmarks;
+class StreetLife;
+class Hud;
+class Threats;
+class Traps;
+class WorldEvents;
+class LiveWires;
+class MainMenu;
+class ScenarioScript;
+
+class Main : public engine::Node3D {
+public:
+    static constexpr double WATER_Y = 6.0;
+    static constexpr double HERO_H = 13.0;
+    static constexpr const char* TEX = "assets/textures/";
+    static constexpr const char* PROPS = "assets/props/";
+    static constexpr int STASH_SLOTS = 10;
+    static constexpr const char* NEAR_ROOFS = "assets/city/near_roofs.json";
+    static constexpr const char* WARM_LIST = "assets/warm_list.json";
+    static constexpr double DEFAULT_STALL_S = 3600.0;
+
+    // What a builder reports: false stops the build (the builder has printed why); two counts for
+    // the builders whose profile line carries numbers.
+    struct BuildResult {
+        bool ok = true;
+        int first = 0;
+        int second = 0;
+    };
+    using Builder = std::function<BuildResult(Main& main, engine::Node* target)>;
+    static void register_builder(const std::string& name, Builder builder);
+    static void clear_builders();
+
+    struct Step {
+        double fraction = 0.0;
+        std::string label;
+    };
+    // The build steps in order; "Hanging out the washing" only when street life is built.
+    static std::vector<Step> build_steps(bool street_life);
+    // Street life is built unless NOLIFE or NOSTREET is switched on.
+    static bool street_life_wanted();
+
+    Main();
+    ~Main() override;
+    const char* get_class() const override { return "Main"; }
+
+    // ---- Run state ----
+    bool built = false;
+    bool testing = false;
+    bool auto_restart = false;
+    bool in_menu = false;
+    double t = 0.0;
+    double run_clock = 0.0;
+    double run_over_t = -1.0;
+    double run_over_delay = 4.0;
+    std::string run_result;
+    bool revive_used = false;
+    std::string revive_offer;
+    bool summary_shown = false;
+    RunSummary last_summary;
+    std::vector<std::string> run_boons;
+    int boon_day = 0;
+    std::vector<std::string> boon_choices;
+    std::vector<std::string> run_new_recipes;
+    int bridge_cost = 2;
+    bool _warned_flood = false;
+    bool _warned_cold = false;
+    bool _warned_stash = false;
+    Meta meta;
+    engine::Rng scav_rng;
+    int prop_var_level = 0;
+    int applied_quality = -1;  // the preset apply_quality last applied
+
+    // ---- Components (children) ----
+    PerfGovernor* perf = nullptr;
+    BuildMode* build = nullptr;
+    DayCycle* day = nullptr;
+    RescuePlan* plan = nullptr;
+    StreetLife* street_life = nullptr;
+    RescueScore* score = nullptr;
+    Landmarks* landmarks = nullptr;
+    engine::Node* player = nullptr;
+    engine::Node* rig = nullptr;
+    Survival* survival = nullptr;
+    Hud* hud = nullptr;
+    Threats* threats = nullptr;
+    Traps* traps = nullptr;
+    WorldEvents* events = nullptr;
+    LiveWires* wires = nullptr;
+    MainMenu* menu = nullptr;
+    std::vector<ScenarioScript*> scripts;  // attached by the command line, in order
+
+    // ---- Signals ----
+    engine::Signal<double, std::string> build_progress;
+    engine::Signal<> build_finished;
+    engine::Signal<std::string> looted;
+
+    // The command-line user arguments; taken from the process when the node is made.
+    std::vector<std::string> user_args;
+    // Where the build stopped for want of data ("" while it runs or after it finished).
+    std::string build_stopped_at;
+    // The step labels reported so far, in order (the loading screen follows the same).
+    std::vector<std::string> reported_steps;
+
+    void _ready() override;
+    void _process(double delta) override;
+
+    void _step(double fraction, const std::string& what);
+    void _lp(const std::string& what);
+    void _warm_start();
+    void _warm_finish();
+    void handle_user_args();
+    void enter_menu();
+    void apply_quality(int preset);
+
+    // Hooks of the run lifecycle (the run lifecycle and run save fill them in).
+    void _on_dawn(int /*day*/) {}
+    void _after_surge(int /*day*/) {}
+    void save_run() {}
+    void _on_run_complete() {}
+    void _on_died(const std::string& /*cause*/) {}
+
+private:
+    struct _Work {
+        double fraction;
+        std::string label;
+        std::function<bool()> work;  // false stops the build
+    };
+    std::vector<_Work> _plan;
+    size_t _at = 0;              // the step reported last
+    bool _building = false;
+    uint64_t _reported_frame = 0;
+    bool _stall_checked = false;
+    std::shared_ptr<engine::SceneTreeTimer> _stall_timer;
+    bool _profiling = false;
+    int64_t _lp_t = 0;
+    std::vector<std::string> _warm;
+
+    void _make_plan();
+    void _advance();
+    bool _run(const std::string& name, engine::Node* target = nullptr, const char* profile = nullptr);
+    BuildResult _call(const std::string& name, engine::Node* target);
+    bool _load_district_default();
+    template <class T>
+    T* _add(const char* name = nullptr);
+};
+
+}  // namespace game
