@@ -419,6 +419,16 @@ struct Drawing {
         windows(kit, r, look);
         doors(kit, r);
         bands(kit, r, b.h, b.floor_h, look, true);
+        // Shops carry a fascia board over the ground floor on their sign side, in the trim colour.
+        if (b.type != "apartments") {
+            for (const WallFrame& f : _frames(r)) {
+                const char side = f.n.x > 0 ? 'E' : f.n.x < 0 ? 'W' : f.n.z > 0 ? 'S' : 'N';
+                if (b.sign_side.empty() || side != b.sign_side[0]) continue;
+                const double out = 0.12, c = f.plane + (f.n.x + f.n.z) * out * 0.5, len = f.hi - f.lo - 1.0;
+                const double mid = (f.lo + f.hi) * 0.5;
+                kit.box(look.trim, f.n.x != 0 ? Box{{c, 3.15, mid}, {out, 0.5, len}} : Box{{mid, 3.15, c}, {len, 0.5, out}});
+            }
+        }
         const Rect in = r.grown(-t);
         for (const DiveFloor& fl : b.floors) {
             std::vector<Rect2> holes;
