@@ -197,6 +197,18 @@ TEST_F(TextTest, LoadsWoff2AndRejectsNonFonts) {
     auto f = Font::load(woff2);
     ASSERT_NE(f, nullptr) << woff2;
     EXPECT_GT(f->get_height(16), 0.0f);
+    // Its tables reach HarfBuzz through FreeType's decompression: a character it has shapes.
+    bool shaped = false;
+    for (const char* sample : {"A", "あ", "ا", "ก", "अ", "Ж"}) {
+        if (!f->has_char(utf8_to_u32(sample)[0])) continue;
+        const ShapedText t = shape_text(*f, sample, 16);
+        ASSERT_EQ(t.glyphs.size(), 1u);
+        EXPECT_NE(t.glyphs[0].glyph, 0u);
+        EXPECT_GT(t.width, 0.0f);
+        shaped = true;
+        break;
+    }
+    EXPECT_TRUE(shaped) << woff2;
 }
 
 }  // namespace
