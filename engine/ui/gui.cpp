@@ -307,8 +307,9 @@ bool Gui::_pointer_release(int pointer, const InputEvent& e) {
         if (c && c->can_process()) _send(c, e);
         return true;
     }
-    Control* hit = _find_at(e.position / _content_scale);
-    return hit && _deliver(hit, e);
+    // A release whose press no control took belongs to the later stages (a stick finger lifted
+    // over a button still ends the stick).
+    return false;
 }
 
 bool Gui::_pointer_motion(int pointer, const InputEvent& e) {

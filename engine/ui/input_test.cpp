@@ -270,6 +270,15 @@ TEST_F(InputTest, VerticalDragOnAListButtonScrollsInsteadOfPressing) {
     EXPECT_EQ(presses, 1);
 }
 
+TEST_F(InputTest, ReleaseOverAButtonOfAPressItDidNotTakeIsNotConsumed) {
+    auto* b = place<Button>(hud, {600, 100, 120, 40});
+    int presses = 0;
+    b->pressed.connect([&] { ++presses; });
+    send({touch(true, {100, 100}), touch(false, {650, 120})});  // a stick finger lifted over it
+    EXPECT_EQ(presses, 0);
+    EXPECT_EQ(catcher->unhandled, 2);
+}
+
 TEST_F(InputTest, ControlFreedByItsOwnPressIsForgotten) {
     class SelfFree : public Control {
     public:
