@@ -327,7 +327,7 @@ void build_torso(Builder& out, const Parts& P) {
         {0.98f, 0.165f * hp, 0.105f, -0.008f},    {1.06f, 0.148f * g, 0.096f, -0.01f},
         {1.16f, 0.152f * g, 0.102f * ch, -0.005f}, {1.26f, 0.165f * g, 0.115f * ch, 0.0f},
         {1.34f, 0.172f * g, 0.112f * ch, -0.01f}, {1.41f, 0.158f * g, 0.088f, -0.025f},
-        {1.455f, 0.062f, 0.058f, -0.02f},         {1.56f, 0.052f, 0.052f, -0.01f},
+        {1.455f, 0.064f, 0.06f, -0.02f},          {1.56f, 0.057f, 0.056f, -0.01f},
     };
     std::vector<Ring> rings;
     for (const Station& s : st) {
@@ -390,17 +390,17 @@ void build_arm(Builder& out, const Parts& P, int s) {
     const Vector3 sh = rig.rest(P.ua[s]), el = rig.rest(P.fa[s]), wr = rig.rest(P.hand[s]);
     struct Station { float t, rx, ry; };
     const float g = P.look.girth;
-    const Station st[] = {{-0.12f, 0.052f * g, 0.054f * g}, {0.2f, 0.05f * g, 0.05f * g}, {0.7f, 0.043f, 0.043f},
+    const Station st[] = {{-0.05f, 0.046f * g, 0.048f * g}, {0.2f, 0.05f * g, 0.05f * g}, {0.7f, 0.043f, 0.043f},
                           {1.0f, 0.039f, 0.038f},           {1.3f, 0.042f, 0.038f},       {1.75f, 0.033f, 0.027f},
                           {2.0f, 0.028f, 0.02f}};
     std::vector<Ring> rings;
     for (const Station& e : st) {
         const Vector3 c = e.t <= 1.0f ? glm::mix(sh, el, e.t) : glm::mix(el, wr, e.t - 1.0f);
-        const bool covered = e.t * 0.5f < P.look.sleeve - 0.001f;
+        const bool covered = P.look.sleeve > 0.0f && e.t * 0.5f < P.look.sleeve - 0.001f;
         const float cloth = covered ? 1.08f : 1.0f;
         rings.push_back({c, e.rx * P.k * cloth, e.ry * P.k * cloth, covered ? P.look.top.name : P.look.skin.name});
     }
-    loft(out, rings, Vector3(0, 0, 1), 10, skin, false, false);
+    loft(out, rings, Vector3(0, 0, 1), 10, skin, true, false);  // a rounded shoulder
 
     // Palm from the wrist to the knuckles, flattened across the hand.
     Skinner hs;
@@ -537,7 +537,7 @@ void build_hair(Builder& out, const Parts& P) {
         cs.add(rig, P.neck, 0.01f * P.k);
         cs.add(rig, P.spine2, 0.01f * P.k);
         for (int i = 0; i < count; ++i) {
-            const float ph = engine::lerp(-2.6f, 2.6f, (float(i) + 0.5f) / float(count)) + PI;  // behind, round to the sides
+            const float ph = engine::lerp(-2.1f, 2.1f, (float(i) + 0.5f) / float(count)) + PI;  // behind, round to the sides
             const float th = long_hair ? 0.35f : 0.15f;
             const Vector3 root = head_point(h, th, ph, 1.08f);
             const Vector3 out_dir = engine::safe_normalize(Vector3(root.x - h.centre.x, 0.0f, root.z - h.centre.z));

@@ -85,12 +85,12 @@ Picture paint_albedo(const MaterialSpec& spec, const engine::Color& brow) {
                     const float ax = std::abs(fx);
                     // Cheeks a little warmer, sockets a little darker.
                     const float cheek = ellipse(ax, fy, 0.042f, 1.605f, 0.02f, 0.014f);
-                    c = c.lerp(engine::Color(c.r * 1.05f, c.g * 0.9f, c.b * 0.88f), 0.5f * cheek);
+                    c = c.lerp(engine::Color(c.r * 1.04f, c.g * 0.92f, c.b * 0.9f), 0.3f * cheek);
                     const float socket = ellipse(ax, fy, 0.033f, 1.647f, 0.019f, 0.012f);
                     c = c.lerp(scaled(c, 0.82f), 0.6f * socket);
                     const float lash = ellipse(ax, fy, 0.033f, 1.652f, 0.012f, 0.0022f);
                     c = c.lerp(engine::Color(0.08f, 0.06f, 0.05f), 0.85f * lash);
-                    const float brows = ellipse(ax, fy - 0.006f * (ax - 0.03f) / 0.02f, 0.03f, 1.668f, 0.02f, 0.0032f);
+                    const float brows = ellipse(ax, fy + 0.002f * (ax - 0.03f) / 0.02f, 0.03f, 1.668f, 0.02f, 0.0032f);
                     c = c.lerp(brow, 0.9f * brows);
                     const float lips = ellipse(fx, fy, 0.0f, 1.566f, 0.023f, 0.0068f);
                     c = c.lerp(spec.accent, 0.8f * lips);
@@ -128,9 +128,9 @@ Picture paint_albedo(const MaterialSpec& spec, const engine::Color& brow) {
                     const float strand = value_noise(seed, u * 24.0f, v * 2.0f, 24);
                     c = scaled(c, 0.7f + 0.5f * strand + 0.08f * n);
                     if (spec.pattern == Pattern::HairCards) {
-                        const float edge = engine::smoothstep(0.0f, 0.12f, u) * engine::smoothstep(1.0f, 0.88f, u);
+                        // Solid near the roots (the scalp cap uses that part), ragged at the tips.
                         const float tip = engine::smoothstep(1.0f, 0.45f + 0.35f * strand, v);
-                        alpha = std::clamp((0.35f + 0.9f * strand) * edge * tip * 1.3f, 0.0f, 1.0f);
+                        alpha = std::clamp((0.35f + 0.9f * strand) * tip * 1.3f, 0.0f, 1.0f);
                     }
                     break;
                 }

@@ -1,0 +1,98 @@
+// chargen_capture: draws the six character models side by side offscreen and saves the picture,
+// for looking at the generator's output.
+//
+//     chargen_capture --assets <asset dir> --out row.png [--pose rest|clip] [--time 0.3] [--focus 0..5]
+//
+// With --pose clip each model plays "walk" (the stranded survivors their "sit" and "wave2"),
+// stopped at --time seconds.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/anim/animation_player.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/renderer.h"
+#include "engine/resource/gltf_importer.h"
+#include "engine/resource/packed_scene.h"
+#include "engine/scene/scene_tree.h"
+#include "game/survivor/rig_bones.h"
+
+int main(int argc, char** argv) {
+    std::string assets, out = "characters.png", pose = "rest";
+    double time = 0.3;
+    int focus = -1;  // a model's face close up (0..5), or the whole row
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--assets")) assets = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--out")) out = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--pose")) pose = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--time")) time = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--focus")) focus = std::atoi(argv[i + 1]);
+    }
+    if (assets.empty()) {
+        std::fprintf(stderr, "usage: chargen_capture --assets <dir> --out <png> [--pose rest|clip] [--time s]\n");
+        return 2;
+    }
+    constexpr int W = 1600, H = 560;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::fprintf(stderr, "no video: %s\n", SDL_GetError()), 1;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_Window* window = SDL_CreateWindow("chargen", 0, 0, W, H, SDL_WINDOW_OPENGL);
+    SDL_GLContext ctx = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!ctx) return std::fprintf(stderr, "no GLES 3.0 context: %s\n", SDL_GetError()), 1;
+    {
+        engine::SceneTree tree;
+        engine::Renderer renderer;
+        renderer.viewport_size = [] { return engine::Vector2i(W, H); };
+        if (!renderer.attach(tree, true)) return std::fprintf(stderr, "the GL device did not start\n"), 1;
+        renderer.environment.ambient_color = engine::Color(0.45f, 0.47f, 0.5f);
+        renderer.environment.background = engine::Color(0.55f, 0.6f, 0.66f, 1);
+        auto* world = tree.get_root()->add_child(std::make_unique<engine::Node3D>("World"));
+        auto* cam = world->add_child(std::make_unique<engine::Camera3D>("Cam"));
+        cam->fov = 34.0f;
+        cam->set_position({0, 1.3f, 9.0f});
+        cam->look_at({0, 0.9f, 0});
+        if (focus >= 0) {
+            const float fx = -4.5f + 1.8f * float(focus);
+            cam->set_position({fx + 0.25f, 1.68f, 0.7f});
+            cam->look_at({fx, 1.6f, 0});
+        }
+        auto* sun = world->add_child(std::make_unique<engine::DirectionalLight3D>("Sun"));
+        sun->set_position({2, 4, 5});
+        sun->look_at({0, 0, 0});
+        const std::string_view models[] = {game::rig::MODEL_SURVIVOR, game::rig::MODEL_LIFEGUARD, game::rig::MODEL_NURSE,
+                                           game::rig::MODEL_LOOTER,   game::rig::MODEL_STRANDED_F, game::rig::MODEL_STRANDED_M};
+        float x = -4.5f;
+        for (std::string_view m : models) {
+            std::string err;
+            auto scene = engine::load_gltf_scene(assets + "/" + std::string(m) + ".glb", "assets/" + std::string(m), &err);
+            if (!scene) return std::fprintf(stderr, "%s: %s\n", std::string(m).c_str(), err.c_str()), 1;
+            auto node = scene->instantiate();
+            auto* n3 = dynamic_cast<engine::Node3D*>(node.get());
+            if (n3) n3->set_position({x, 0, 0});
+            engine::Node* placed = world->add_child(std::move(node));
+            if (pose == "clip") {
+                auto* player = dynamic_cast<engine::AnimationPlayer*>(placed->find_child("AnimationPlayer"));
+                const char* clip = m == game::rig::MODEL_STRANDED_F ? "sit" : m == game::rig::MODEL_STRANDED_M ? "wave2" : "walk";
+                if (player && player->has_animation(clip)) {
+                    player->play(clip, 0.0);
+                    player->seek(time, true);
+                    player->speed_scale = 0.0f;
+                }
+            }
+            x += 1.8f;
+        }
+        for (int i = 0; i < 3; ++i) tree.process_frame(1.0 / 60.0);
+        if (!renderer.save_capture(out)) return std::fprintf(stderr, "could not save %s\n", out.c_str()), 1;
+    }
+    SDL_GL_DeleteContext(ctx);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
