@@ -24,7 +24,9 @@ Vector4 _blend(TrackType type, const Vector4& a, const Vector4& b, float t) {
 
 void AnimationPlayer::add_animation(const std::string& name, std::shared_ptr<Animation> clip) {
     if (name.empty() || !clip) return;
-    _clips[name] = std::move(clip);
+    std::shared_ptr<Animation>& slot = _clips[name];
+    if (slot && slot != clip) _targets.erase(slot.get());  // a later clip could reuse the address
+    slot = std::move(clip);
 }
 
 void AnimationPlayer::remove_animation(const std::string& name) {
