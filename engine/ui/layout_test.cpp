@@ -252,6 +252,54 @@ TEST_F(LayoutTest, RichTextBoldRunsAndFitContent) {
     EXPECT_EQ(r->get_size().y, r->get_content_height());
 }
 
+// The scripted runs' text-fit rule: laid out at its minimum, no widget may fail it, at any size.
+TEST_F(LayoutTest, LaidOutTextAlwaysPassesTheFitRule) {
+    gui->set_window_size({2400, 1080});
+    const char* texts[] = {"DAY 3", "The water is rising. Storms, live wires in the water, and looters after dark",
+                           "DRINK\nFLOODWATER", "Sick 2:00 · losing health", "Need 3 planks"};
+    for (int size : {14, 15, 17, 20, 29, 57}) {
+        auto* box = layer->add_child(std::make_unique<VBoxContainer>());
+        box->set_rect({0, 0, 260, 0});
+        std::vector<Label*> labels;
+        std::vector<Button*> buttons;
+        for (const char* t : texts) {
+            for (bool wrap : {false, true}) {
+                auto* l = box->add_child(std::make_unique<Label>(t));
+                l->set_autowrap(wrap);
+                l->add_theme_font_size_override("font_size", size);
+                l->size_flags_horizontal = wrap ? size_flags::FILL : size_flags::SHRINK_BEGIN;
+                labels.push_back(l);
+            }
+            auto* b = box->add_child(std::make_unique<Button>(t));
+            b->add_theme_font_size_override("font_size", size);
+            b->size_flags_horizontal = size_flags::SHRINK_BEGIN;
+            buttons.push_back(b);
+        }
+        gui->update_layout();
+        for (Label* l : labels) {
+            const auto font = l->get_theme_font();
+            const float h = font->get_height(size) + l->get_line_spacing();
+            if (l->get_autowrap()) {
+                EXPECT_LE(static_cast<float>(l->get_line_count()) * h, l->get_size().y + 3.0f) << l->get_text() << " " << size;
+            } else {
+                float widest = 0.0f;
+                for (const std::string& line : l->get_lines()) widest = std::max(widest, text_width(*font, line, size));
+                EXPECT_LE(widest, l->get_size().x + 2.0f) << l->get_text() << " " << size;
+            }
+        }
+        for (Button* b : buttons) {
+            const auto font = b->get_theme_font();
+            const auto style = b->get_theme_stylebox("normal");
+            float widest = 0.0f;
+            for (const std::string& line : b->get_lines()) widest = std::max(widest, text_width(*font, line, size));
+            EXPECT_LE(widest + style->get_margin(Side::Left) + style->get_margin(Side::Right), b->get_size().x + 2.0f)
+                << b->get_text() << " " << size;
+        }
+        box->queue_free();
+        tree.process_frame(0.0);
+    }
+}
+
 TEST_F(LayoutTest, VisibleCharactersCutAcrossLines) {
     auto* label = layer->add_child(std::make_unique<Label>("AB CD\nEF"));
     auto quads = [&](int visible) {
