@@ -221,8 +221,8 @@ void GlDevice::_draw_item(const RenderList& list, const DrawItem& item, bool dep
             p->material_rid = 0;  // the next draw with this program must re-send the material's values
         }
     }
-    glUniformMatrix4fv(p->at("u_model"), 1, GL_FALSE, glm::value_ptr(item.world));
-    glUniform1f(p->at("u_fade"), item.opacity);
+    glUniformMatrix4fv(p->u.model, 1, GL_FALSE, glm::value_ptr(item.world));
+    glUniform1f(p->u.fade, item.opacity);
     if (!depth_pass) _set_lights(*p, list, item);
     if (v.skinned) {
         const size_t n = std::min<size_t>(mi->bone_matrices.size(), MAX_BONES);

@@ -108,6 +108,44 @@ struct GlProgram {
     std::unordered_map<std::string, GLint> loc;  // every active uniform by name ("x" for "x[0]")
     std::unordered_map<std::string, int> units;  // sampler uniform -> texture unit
     const Shader* shader = nullptr;              // shader materials: for defaults
+    // The engine's own uniforms, looked up once at link time (-1 when a program lacks one).
+    struct EngineUniforms {
+        GLint albedo = -1;
+        GLint alpha_scissor = -1;
+        GLint ambient = -1;
+        GLint camera_pos = -1;
+        GLint dir_color = -1;
+        GLint dir_count = -1;
+        GLint dir_direction = -1;
+        GLint emission = -1;
+        GLint fade = -1;
+        GLint fade_distance = -1;
+        GLint fog_color = -1;
+        GLint fog_params = -1;
+        GLint inv_view = -1;
+        GLint light_atten = -1;
+        GLint light_color = -1;
+        GLint light_count = -1;
+        GLint light_dir_cos = -1;
+        GLint light_pos_range = -1;
+        GLint metallic = -1;
+        GLint metallic_channel = -1;
+        GLint model = -1;
+        GLint normal_scale = -1;
+        GLint projection = -1;
+        GLint rim = -1;
+        GLint roughness = -1;
+        GLint roughness_channel = -1;
+        GLint shadow_matrix = -1;
+        GLint shadow_params = -1;
+        GLint shadow_texel = -1;
+        GLint specular = -1;
+        GLint time = -1;
+        GLint triplanar_sharpness = -1;
+        GLint uv1_offset = -1;
+        GLint uv1_scale = -1;
+        GLint view = -1;
+    } u;
 
     GLint at(const char* name) const {
         auto it = loc.find(name);

@@ -124,6 +124,41 @@ void GlDevice::_link(GlProgram& p, const std::string& vs_src, const std::string&
             glUniform1i(location, unit);
         }
     }
+    p.u.albedo = p.at("u_albedo");
+    p.u.alpha_scissor = p.at("u_alpha_scissor");
+    p.u.ambient = p.at("u_ambient");
+    p.u.camera_pos = p.at("u_camera_pos");
+    p.u.dir_color = p.at("u_dir_color");
+    p.u.dir_count = p.at("u_dir_count");
+    p.u.dir_direction = p.at("u_dir_direction");
+    p.u.emission = p.at("u_emission");
+    p.u.fade = p.at("u_fade");
+    p.u.fade_distance = p.at("u_fade_distance");
+    p.u.fog_color = p.at("u_fog_color");
+    p.u.fog_params = p.at("u_fog_params");
+    p.u.inv_view = p.at("u_inv_view");
+    p.u.light_atten = p.at("u_light_atten");
+    p.u.light_color = p.at("u_light_color");
+    p.u.light_count = p.at("u_light_count");
+    p.u.light_dir_cos = p.at("u_light_dir_cos");
+    p.u.light_pos_range = p.at("u_light_pos_range");
+    p.u.metallic = p.at("u_metallic");
+    p.u.metallic_channel = p.at("u_metallic_channel");
+    p.u.model = p.at("u_model");
+    p.u.normal_scale = p.at("u_normal_scale");
+    p.u.projection = p.at("u_projection");
+    p.u.rim = p.at("u_rim");
+    p.u.roughness = p.at("u_roughness");
+    p.u.roughness_channel = p.at("u_roughness_channel");
+    p.u.shadow_matrix = p.at("u_shadow_matrix");
+    p.u.shadow_params = p.at("u_shadow_params");
+    p.u.shadow_texel = p.at("u_shadow_texel");
+    p.u.specular = p.at("u_specular");
+    p.u.time = p.at("u_time");
+    p.u.triplanar_sharpness = p.at("u_triplanar_sharpness");
+    p.u.uv1_offset = p.at("u_uv1_offset");
+    p.u.uv1_scale = p.at("u_uv1_scale");
+    p.u.view = p.at("u_view");
     const GLuint gi = glGetUniformBlockIndex(prog, "ShaderGlobals");
     if (gi != GL_INVALID_INDEX) glUniformBlockBinding(prog, gi, GLOBALS_BINDING);
     const GLuint bi = glGetUniformBlockIndex(prog, "Bones");
@@ -170,15 +205,15 @@ void GlDevice::_set_frame_uniforms(GlProgram& p, const RenderList& list, bool de
     if (p.frame_set == stamp && !depth_pass) return;
     p.frame_set = stamp;
     const glm::mat4 inv_view = glm::inverse(view);
-    glUniformMatrix4fv(p.at("u_view"), 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(p.at("u_inv_view"), 1, GL_FALSE, glm::value_ptr(inv_view));
-    glUniformMatrix4fv(p.at("u_projection"), 1, GL_FALSE, glm::value_ptr(proj));
-    glUniform3fv(p.at("u_camera_pos"), 1, &list.camera.position.x);
-    glUniform1f(p.at("u_time"), float(list.time));
+    glUniformMatrix4fv(p.u.view, 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(p.u.inv_view, 1, GL_FALSE, glm::value_ptr(inv_view));
+    glUniformMatrix4fv(p.u.projection, 1, GL_FALSE, glm::value_ptr(proj));
+    glUniform3fv(p.u.camera_pos, 1, &list.camera.position.x);
+    glUniform1f(p.u.time, float(list.time));
     if (depth_pass) return;
     const EnvironmentData& env = list.environment;
     const Vector3 amb = Vector3(env.ambient_color.r, env.ambient_color.g, env.ambient_color.b) * env.ambient_energy;
-    glUniform3fv(p.at("u_ambient"), 1, &amb.x);
+    glUniform3fv(p.u.ambient, 1, &amb.x);
     glm::vec4 dir[3]{}, col[3]{};
     const int nd = int(std::min<size_t>(list.directional.size(), 3));
     for (int i = 0; i < nd; ++i) {
@@ -186,16 +221,16 @@ void GlDevice::_set_frame_uniforms(GlProgram& p, const RenderList& list, bool de
         dir[i] = glm::vec4(l.direction, l.shadow && _shadow_active ? 1.0f : 0.0f);
         col[i] = glm::vec4(l.color.r * l.energy, l.color.g * l.energy, l.color.b * l.energy, 1.0f);
     }
-    glUniform1i(p.at("u_dir_count"), nd);
-    glUniform4fv(p.at("u_dir_direction"), 3, glm::value_ptr(dir[0]));
-    glUniform4fv(p.at("u_dir_color"), 3, glm::value_ptr(col[0]));
+    glUniform1i(p.u.dir_count, nd);
+    glUniform4fv(p.u.dir_direction, 3, glm::value_ptr(dir[0]));
+    glUniform4fv(p.u.dir_color, 3, glm::value_ptr(col[0]));
     const FogData& fog = env.fog;
-    glUniform4f(p.at("u_fog_color"), fog.color.r, fog.color.g, fog.color.b, fog.enabled ? 1.0f : 0.0f);
-    glUniform4f(p.at("u_fog_params"), fog.density, fog.height, fog.height_density, fog.sun_scatter);
-    if (p.at("u_shadow_matrix") >= 0) {
-        glUniformMatrix4fv(p.at("u_shadow_matrix"), 2, GL_FALSE, glm::value_ptr(_shadow_matrix[0]));
-        glUniform4f(p.at("u_shadow_params"), _shadow_split, _shadow_max, _shadow_blur, _shadow_opacity);
-        glUniform2f(p.at("u_shadow_texel"), 1.0f / float(SHADOW_CASCADE_SIZE * 2), 1.0f / float(SHADOW_CASCADE_SIZE));
+    glUniform4f(p.u.fog_color, fog.color.r, fog.color.g, fog.color.b, fog.enabled ? 1.0f : 0.0f);
+    glUniform4f(p.u.fog_params, fog.density, fog.height, fog.height_density, fog.sun_scatter);
+    if (p.u.shadow_matrix >= 0) {
+        glUniformMatrix4fv(p.u.shadow_matrix, 2, GL_FALSE, glm::value_ptr(_shadow_matrix[0]));
+        glUniform4f(p.u.shadow_params, _shadow_split, _shadow_max, _shadow_blur, _shadow_opacity);
+        glUniform2f(p.u.shadow_texel, 1.0f / float(SHADOW_CASCADE_SIZE * 2), 1.0f / float(SHADOW_CASCADE_SIZE));
     }
 }
 
@@ -291,20 +326,20 @@ void GlDevice::_set_material_uniforms(GlProgram& p, const Material* m) {
         p.material_version = version;
         // Colours are given in sRGB; shading runs in linear light.
         const Color a = sm->albedo_color;
-        glUniform4f(p.at("u_albedo"), srgb_to_linear(a.r), srgb_to_linear(a.g), srgb_to_linear(a.b), a.a);
-        glUniform1f(p.at("u_roughness"), sm->roughness);
-        glUniform1f(p.at("u_metallic"), sm->metallic);
-        glUniform1f(p.at("u_specular"), sm->metallic_specular);
+        glUniform4f(p.u.albedo, srgb_to_linear(a.r), srgb_to_linear(a.g), srgb_to_linear(a.b), a.a);
+        glUniform1f(p.u.roughness, sm->roughness);
+        glUniform1f(p.u.metallic, sm->metallic);
+        glUniform1f(p.u.specular, sm->metallic_specular);
         const Color e = sm->emission;
         const float en = sm->emission_energy_multiplier;
-        glUniform3f(p.at("u_emission"), srgb_to_linear(e.r) * en, srgb_to_linear(e.g) * en, srgb_to_linear(e.b) * en);
-        glUniform1f(p.at("u_normal_scale"), sm->normal_scale);
-        glUniform2f(p.at("u_rim"), sm->rim, sm->rim_tint);
-        glUniform3fv(p.at("u_uv1_scale"), 1, &sm->uv1_scale.x);
-        glUniform3fv(p.at("u_uv1_offset"), 1, &sm->uv1_offset.x);
-        glUniform1f(p.at("u_triplanar_sharpness"), sm->uv1_triplanar_sharpness);
-        glUniform1f(p.at("u_alpha_scissor"), sm->alpha_scissor_threshold);
-        glUniform2f(p.at("u_fade_distance"), sm->distance_fade_min_distance, sm->distance_fade_max_distance);
+        glUniform3f(p.u.emission, srgb_to_linear(e.r) * en, srgb_to_linear(e.g) * en, srgb_to_linear(e.b) * en);
+        glUniform1f(p.u.normal_scale, sm->normal_scale);
+        glUniform2f(p.u.rim, sm->rim, sm->rim_tint);
+        glUniform3fv(p.u.uv1_scale, 1, &sm->uv1_scale.x);
+        glUniform3fv(p.u.uv1_offset, 1, &sm->uv1_offset.x);
+        glUniform1f(p.u.triplanar_sharpness, sm->uv1_triplanar_sharpness);
+        glUniform1f(p.u.alpha_scissor, sm->alpha_scissor_threshold);
+        glUniform2f(p.u.fade_distance, sm->distance_fade_min_distance, sm->distance_fade_max_distance);
         auto channel = [](TextureChannel c) {
             switch (c) {
                 case TextureChannel::Red: return glm::vec4(1, 0, 0, 0);
@@ -316,8 +351,8 @@ void GlDevice::_set_material_uniforms(GlProgram& p, const Material* m) {
             return glm::vec4(1, 0, 0, 0);
         };
         const glm::vec4 rc = channel(sm->roughness_texture_channel), mc = channel(sm->metallic_texture_channel);
-        glUniform4fv(p.at("u_roughness_channel"), 1, &rc.x);
-        glUniform4fv(p.at("u_metallic_channel"), 1, &mc.x);
+        glUniform4fv(p.u.roughness_channel, 1, &rc.x);
+        glUniform4fv(p.u.metallic_channel, 1, &mc.x);
         return;
     }
     const auto* shm = static_cast<const ShaderMaterial*>(m);
@@ -373,12 +408,12 @@ void GlDevice::_set_lights(GlProgram& p, const RenderList& list, const DrawItem&
         dir[i] = glm::vec4(l.direction, std::cos(glm::radians(std::clamp(l.spot_angle, 0.0f, 89.9f))));
         att[i] = glm::vec4(l.attenuation, l.spot_attenuation, 0.0f, 0.0f);
     }
-    glUniform1i(p.at("u_light_count"), n);
+    glUniform1i(p.u.light_count, n);
     if (n == 0) return;
-    glUniform4fv(p.at("u_light_pos_range"), n, glm::value_ptr(pos[0]));
-    glUniform4fv(p.at("u_light_color"), n, glm::value_ptr(col[0]));
-    glUniform4fv(p.at("u_light_dir_cos"), n, glm::value_ptr(dir[0]));
-    glUniform4fv(p.at("u_light_atten"), n, glm::value_ptr(att[0]));
+    glUniform4fv(p.u.light_pos_range, n, glm::value_ptr(pos[0]));
+    glUniform4fv(p.u.light_color, n, glm::value_ptr(col[0]));
+    glUniform4fv(p.u.light_dir_cos, n, glm::value_ptr(dir[0]));
+    glUniform4fv(p.u.light_atten, n, glm::value_ptr(att[0]));
 }
 
 }  // namespace engine::gl_internal
