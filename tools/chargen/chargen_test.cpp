@@ -297,6 +297,46 @@ TEST_P(CharacterModels, WalkFeetPlantAtAStepRate) {
     EXPECT_LT(per_second, 3.2f);
 }
 
+// Standing clips keep both feet where they are: the legs are solved to the planted ankles.
+TEST_P(CharacterModels, StandingClipsKeepTheFeetPlanted) {
+    const auto clips = read_clips(L.model);
+    for (const auto& [name, clip] : clips) {
+        if (name == "walk" || name == "run") continue;
+        for (const char* foot : {"L Foot", "R Foot"}) {
+            const int f = node(game_bone(foot));
+            const vec3 start = node_position(L, f, &clip, 0.0f);
+            float worst = 0.0f;
+            for (int i = 1; i <= 40; ++i)
+                worst = std::max(worst, glm::length(node_position(L, f, &clip, clip.length * float(i) / 40.0f) - start));
+            EXPECT_LT(worst, 0.015f) << name << " " << foot << " slides";
+            EXPECT_LT(start.y, 0.12f) << name << " " << foot << " off the ground";
+        }
+    }
+}
+
+// The game's hand grip finds each palm from the knuckles and the thumb; a fist must close toward
+// the palm, and the palm must face the body with the arms hanging.
+TEST_P(CharacterModels, FingersCurlTowardThePalm) {
+    const bool as = GetParam().named_joint;
+    for (char side : {'L', 'R'}) {
+        auto finger = [&](int f, int j) {  // f: 0 thumb, 1 index .. 4 pinky; j 0-based
+            return rest(as ? rig::as_finger_bone(f == 0 ? 4 : f - 1, j + 1, side) : rig::bip_finger_bone(f, j, side));
+        };
+        const vec3 wrist = rest(game_bone(std::string(1, side) + " Hand"));
+        const vec3 i1 = finger(1, 0), p1 = finger(4, 0), m1 = finger(2, 0), t4 = finger(0, as ? 3 : 2);
+        vec3 nrm = glm::normalize(glm::cross(i1 - p1, m1 - wrist));
+        if (glm::dot(nrm, t4 - (i1 + p1) * 0.5f) < 0.0f) nrm = -nrm;
+        const float toward_body = side == 'L' ? -nrm.x : nrm.x;
+        EXPECT_GT(toward_body, 0.5f) << side << ": the palm faces away from the body";
+        EXPECT_GT(i1.z, p1.z) << side << ": the index finger is in front of the pinky";
+        // Turning the index finger's first joint about its curl axis brings its tip toward the palm side.
+        const vec3 j1 = finger(1, 0), tip = finger(1, 2);
+        const vec3 d = glm::normalize(finger(1, 1) - j1);
+        const vec3 bent = glm::angleAxis(1.0f, glm::normalize(glm::cross(d, nrm))) * (tip - j1);
+        EXPECT_GT(glm::dot(bent - (tip - j1), nrm), 0.0f) << side;
+    }
+}
+
 TEST_P(CharacterModels, HeightProportionsAndFacing) {
     const int body = node("Body");
     ASSERT_GE(body, 0);

@@ -2,18 +2,21 @@
 // for looking at the generator's output.
 //
 //     chargen_capture --assets <asset dir> --out row.png [--pose rest|clip] [--time 0.3] [--focus 0..5]
+//         [--shapes JawOpen,EyeBlinkLeft]
 //
 // With --pose clip each model plays "walk" (the stranded survivors their "sit" and "wave2"),
 // stopped at --time seconds.
 #include <SDL.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "engine/anim/animation_player.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/light_3d.h"
+#include "engine/render/mesh_instance_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/resource/gltf_importer.h"
 #include "engine/resource/packed_scene.h"
@@ -24,12 +27,14 @@ int main(int argc, char** argv) {
     std::string assets, out = "characters.png", pose = "rest";
     double time = 0.3;
     int focus = -1;  // a model's face close up (0..5), or the whole row
+    std::string shapes;  // blend shapes set to full on every face, comma separated
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--assets")) assets = argv[i + 1];
         else if (!std::strcmp(argv[i], "--out")) out = argv[i + 1];
         else if (!std::strcmp(argv[i], "--pose")) pose = argv[i + 1];
         else if (!std::strcmp(argv[i], "--time")) time = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--focus")) focus = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--shapes")) shapes = argv[i + 1];
     }
     if (assets.empty()) {
         std::fprintf(stderr, "usage: chargen_capture --assets <dir> --out <png> [--pose rest|clip] [--time s]\n");
@@ -84,6 +89,15 @@ int main(int argc, char** argv) {
                     player->play(clip, 0.0);
                     player->seek(time, true);
                     player->speed_scale = 0.0f;
+                }
+            }
+            if (auto* face = dynamic_cast<engine::MeshInstance3D*>(placed->find_child(game::rig::FACE_MESH))) {
+                size_t at = 0;
+                while (at < shapes.size()) {
+                    const size_t comma = std::min(shapes.find(',', at), shapes.size());
+                    const int shape = face->find_blend_shape_by_name(shapes.substr(at, comma - at));
+                    if (shape >= 0) face->set_blend_shape_value(shape, 1.0f);
+                    at = comma + 1;
                 }
             }
             x += 1.8f;
