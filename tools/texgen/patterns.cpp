@@ -29,7 +29,8 @@ void _planks(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float
     const float knots = 1.0f - smoothstep(0.0f, 0.12f, knot.f1) * 1.0f;
     const float k = tone * (0.75f + 0.35f * grain) * (1.0f - 0.35f * knots) * (0.35f + 0.65f * seam);
     out = scale_rgb(base, k);
-    h = 0.55f * seam + 0.1f * grain - 0.1f * knots;
+    // Board edges meet at the bottom of the groove, so the boards' own relief fades out there.
+    h = seam * (0.55f + 0.1f * grain - 0.1f * knots);
 }
 
 void _concrete(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
