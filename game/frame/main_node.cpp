@@ -56,6 +56,7 @@ constexpr const char* STEP_READY = "Ready";
 
 void Main::register_builder(const std::string& name, Builder builder) { builders()[name] = std::move(builder); }
 void Main::clear_builders() { builders().clear(); }
+void Main::reset_load_stall_for_tests() { g_load_stalled = false; }
 
 bool Main::street_life_wanted() { return !engine::OS::env_flag("NOLIFE") && !engine::OS::env_flag("NOSTREET"); }
 
@@ -172,7 +173,6 @@ bool Main::_run(const std::string& name, engine::Node* target, const char* profi
 bool Main::_load_district_default() {
     const auto fail = [this](const std::string& why) {
         engine::log_error("Main: the town cannot be raised: " + why);
-        std::fprintf(stderr, "Main: the town cannot be raised: %s\n", why.c_str());
         build_stopped_at = STEP_CITY;
         return false;
     };

@@ -69,6 +69,8 @@ public:
     static std::vector<Step> build_steps(bool street_life);
     // Street life is built unless NOLIFE or NOSTREET is switched on.
     static bool street_life_wanted();
+    // The build stall switch fires once per process; checks that exercise it twice clear it.
+    static void reset_load_stall_for_tests();
 
     Main();
     ~Main() override;
