@@ -366,6 +366,7 @@ void GlDevice::_render(const RenderList& list, const ShaderGlobals& globals, Vec
     // Force the state cache to re-apply after whatever else (UI) touched GL.
     _cull = _blend = _depth_write = _depth_test = -1;
     _bound_program = 0;
+    glDepthFunc(GL_LEQUAL);  // overlays and next passes redraw the same depths
 
     if (list.has_camera) _shadow_pass(list, float(size.x) / float(std::max(size.y, 1)));
 

@@ -477,6 +477,21 @@ TEST_F(GlSceneTest, Label3DDrawsSharpText) {
     EXPECT_LT(luma(mean_at(img, {3, 3})), 0.05f);
 }
 
+TEST_F(GlSceneTest, OverlayPassDrawsOverTheSameSurface) {
+    cam->set_position({0, 0, 5});
+    cam->look_at({0, 0, 0});
+    auto base = flat(Color(0, 0, 1));
+    base->shading_mode = ShadingMode::Unshaded;
+    auto red = flat(Color(1, 0, 0));
+    red->shading_mode = ShadingMode::Unshaded;
+    auto* m = add_mesh(BoxMesh::make(), {0, 0, 0}, base);
+    EXPECT_GT(at(frame(), {0, 0, 0.5f}).b, 0.9f);
+    m->material_overlay = red;  // an opaque overlay at the same depth wins
+    const Color c = at(frame(), {0, 0, 0.5f});
+    EXPECT_GT(c.r, 0.9f);
+    EXPECT_LT(c.b, 0.1f);
+}
+
 TEST_F(GlSceneTest, TestSceneCompilesEveryProgramAndDraws) {
     LogCapture log;
     world->add_child(std::make_unique<RenderTestScene>(&renderer));

@@ -119,6 +119,15 @@ TEST(Shader, MalformedSourceReportsAndStaysUsable) {
         Shader s(code);
         EXPECT_FALSE(s.get_error().empty()) << code;
     }
+    Shader scissor("void fragment() { ALPHA = 0.3; ALPHA_SCISSOR_THRESHOLD = 0.5; }");
+    EXPECT_FALSE(scissor.is_transparent());
+    Shader defines("#define STRENGTH 2.0\nuniform float gain;\n#ifdef STRENGTH\nuniform float extra;\n#endif\n"
+                   "void fragment() { ALBEDO = vec3(gain * STRENGTH); }");
+    EXPECT_TRUE(defines.get_error().empty()) << defines.get_error();
+    EXPECT_NE(defines.find_uniform("gain"), nullptr);
+    EXPECT_NE(defines.find_uniform("extra"), nullptr);
+    EXPECT_NE(defines.get_fragment_body().find("#define STRENGTH 2.0\n"), std::string::npos);
+    EXPECT_NE(defines.get_vertex_body().find("#endif"), std::string::npos);
     Shader opaque("void fragment() { ALBEDO = vec3(1.0); }");
     EXPECT_FALSE(opaque.is_transparent());
     EXPECT_FALSE(opaque.has_vertex());

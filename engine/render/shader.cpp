@@ -126,6 +126,15 @@ void Shader::_parse() {
             }
             continue;
         }
+        if (c == '#' && trim(stmt).empty()) {
+            // A preprocessor line at the top level: copied whole to both stages.
+            const size_t eol = s.find('\n', i);
+            const std::string line = s.substr(i, eol == std::string::npos ? std::string::npos : eol - i);
+            emit(stmt + line + "\n");
+            stmt.clear();
+            i = eol == std::string::npos ? s.size() : eol;
+            continue;
+        }
         if (c == '{') {
             // A function (or struct) definition starts: emit its header as is.
             std::string head;
@@ -211,7 +220,8 @@ bool Shader::uses(const std::string& identifier) const {
 }
 
 bool Shader::is_transparent() const {
-    return uses("ALPHA") || has_render_mode("blend_add") || has_render_mode("blend_sub") ||
+    // ALPHA with a scissor threshold cuts holes in an opaque surface instead of blending.
+    return (uses("ALPHA") && !uses("ALPHA_SCISSOR_THRESHOLD")) || has_render_mode("blend_add") || has_render_mode("blend_sub") ||
            has_render_mode("blend_mul") || has_render_mode("blend_mix");
 }
 
