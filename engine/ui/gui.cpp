@@ -51,8 +51,17 @@ void Gui::_on_tree_attach() {
         if (handle_input(e)) get_tree()->set_input_as_handled();
     };
     _node_added = tree->node_added.connect(*this, [this](Node* n) {
-        if (auto* c = dynamic_cast<Control*>(n)) control_added.emit(c);
+        auto* c = dynamic_cast<Control*>(n);
+        if (!c) return;
+        if (!c->_parent_control()) _registered.emplace_back(c);
+        control_added.emit(c);
     });
+    // Controls that entered before this service did: one walk of the tree finds them.
+    size_t order = 0;
+    _tops.clear();
+    _collect(tree->get_root(), nullptr, 0, order);
+    for (const Top& t : _tops) _registered.emplace_back(t.control);
+    _tops.clear();
 }
 
 void Gui::_on_tree_detach() {
@@ -93,9 +102,36 @@ void Gui::_collect(Node* n, const CanvasLayer* layer, int layer_index, size_t& o
 void Gui::_collect_tops() {
     _tops.clear();
     if (!get_tree()) return;
-    size_t order = 0;
-    _collect(get_tree()->get_root(), nullptr, 0, order);
-    std::stable_sort(_tops.begin(), _tops.end(), [](const Top& a, const Top& b) { return a.layer_index < b.layer_index; });
+    // The registered top-level controls still in the tree and still top-level, each once; the
+    // registry is pruned as it is read.
+    std::vector<ObjectId> seen;
+    size_t keep = 0;
+    for (size_t i = 0; i < _registered.size(); ++i) {
+        Control* c = _registered[i].get();
+        if (!c || !c->is_inside_tree() || c->get_tree() != get_tree() || c->_parent_control()) continue;
+        const ObjectId id = c->get_instance_id();
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+        seen.push_back(id);
+        _registered[keep++] = _registered[i];
+        const CanvasLayer* layer = nullptr;
+        for (Node* n = c->get_parent(); n && !layer; n = n->get_parent()) layer = dynamic_cast<const CanvasLayer*>(n);
+        _tops.push_back({c, layer, layer ? layer->layer : 0, 0});
+    }
+    _registered.resize(keep);
+    // Tree order within a layer: compare the child-index paths from the root.
+    std::vector<std::pair<std::vector<int>, size_t>> paths;
+    paths.reserve(_tops.size());
+    for (size_t i = 0; i < _tops.size(); ++i) {
+        std::vector<int> path;
+        for (Node* n = _tops[i].control; n && n->get_parent(); n = n->get_parent()) path.push_back(n->get_index());
+        std::reverse(path.begin(), path.end());
+        paths.emplace_back(std::move(path), i);
+    }
+    std::sort(paths.begin(), paths.end());
+    for (size_t rank = 0; rank < paths.size(); ++rank) _tops[paths[rank].second].order = rank;
+    std::sort(_tops.begin(), _tops.end(), [](const Top& a, const Top& b) {
+        return a.layer_index != b.layer_index ? a.layer_index < b.layer_index : a.order < b.order;
+    });
 }
 
 std::vector<Control*> Gui::get_top_controls() {

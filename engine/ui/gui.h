@@ -94,6 +94,7 @@ private:
     Vector2 _viewport = default_viewport_size();
     float _content_scale = 1.0f;
     std::vector<Top> _tops;
+    std::vector<NodeRef<Control>> _registered;  // top-level controls as they entered (pruned on use)
     std::map<int, NodeRef<Control>> _captured;  // pointer -> control holding its press
     std::map<int, Vector2> _touch_down;          // touch index -> window point, while down
     std::map<int, Vector2> _press_at;            // pointer -> window point of its press

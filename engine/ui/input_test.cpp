@@ -270,6 +270,34 @@ TEST_F(InputTest, VerticalDragOnAListButtonScrollsInsteadOfPressing) {
     EXPECT_EQ(presses, 1);
 }
 
+TEST_F(InputTest, LaterSiblingIsHitFirstAndMoveToFrontReorders) {
+    auto* a = place<Probe>(hud, {0, 0, 100, 100});
+    auto* b = place<Probe>(hud, {0, 0, 100, 100});
+    send({mouse(true, {50, 50}), mouse(false, {50, 50})});
+    EXPECT_EQ(b->events.size(), 2u);
+    a->move_to_front();
+    send({mouse(true, {50, 50}), mouse(false, {50, 50})});
+    EXPECT_EQ(a->events.size(), 2u);
+    EXPECT_EQ(b->events.size(), 2u);
+    // Reparented under a plain node elsewhere, it is still found.
+    auto* holder = menu->add_child(std::make_unique<Node>());
+    a->reparent(holder);
+    send({mouse(true, {50, 50}), mouse(false, {50, 50})});
+    EXPECT_EQ(a->events.size(), 4u);
+}
+
+TEST(GuiService, FindsControlsThatEnteredBeforeIt) {
+    SceneTree tree;
+    auto* layer = tree.get_root()->add_child(std::make_unique<CanvasLayer>(10));
+    auto* p = layer->add_child(std::make_unique<Probe>());
+    p->set_rect({0, 0, 100, 100});
+    Gui* gui = tree.add_service(std::make_unique<Gui>());
+    EXPECT_EQ(gui->get_top_controls(), std::vector<Control*>{p});
+    tree.push_input(mouse(true, {10, 10}));
+    tree.process_frame(0.0);
+    EXPECT_EQ(p->events.size(), 1u);
+}
+
 TEST_F(InputTest, ReleaseOverAButtonOfAPressItDidNotTakeIsNotConsumed) {
     auto* b = place<Button>(hud, {600, 100, 120, 40});
     int presses = 0;
