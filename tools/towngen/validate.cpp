@@ -591,6 +591,18 @@ void _facade_entries(Context& c) {
     for (const Footprint& f : c.town.all) keys.insert(roof_key(f.rect));
     for (const Window& w : c.town.facades.windows)
         if (!keys.count(w.b)) return c.fail("window of unknown building " + w.b);
+    // Sills stand 0.95 m above their storey's floor, and one building keeps one storey height.
+    std::map<std::string, double> storey;
+    for (const Window& w : c.town.facades.windows) {
+        if (w.f < 0) return c.fail("window on a negative storey");
+        if (w.f == 0) {
+            if (std::abs(w.p.y - 0.95) > 1e-3) return c.fail("ground-floor window of " + w.b + " not 0.95 m up");
+            continue;
+        }
+        const double s = (w.p.y - 0.95) / w.f;
+        auto [it, fresh] = storey.emplace(w.b, s);
+        if (!fresh && std::abs(it->second - s) > 1e-3) return c.fail("windows of " + w.b + " keep no single storey height");
+    }
 }
 
 void _focus_keys(Context& c) {
