@@ -8,13 +8,18 @@
 namespace engine {
 
 glm::mat4 perspective_projection(float fov_y_degrees, float aspect, float z_near, float z_far) {
-    const float fov = glm::radians(std::clamp(fov_y_degrees, 1.0f, 179.0f));
-    return glm::perspective(fov, aspect > 0.0f ? aspect : 1.0f, z_near, z_far);
+    const float fov = glm::radians(std::isfinite(fov_y_degrees) ? std::clamp(fov_y_degrees, 1.0f, 179.0f) : 75.0f);
+    // A near plane at or behind the eye, or a far plane in front of it, would break the depth range.
+    const float n = std::isfinite(z_near) ? std::max(z_near, 1e-4f) : 0.05f;
+    const float f = std::isfinite(z_far) && z_far > n * 1.001f ? z_far : n * 1000.0f;
+    return glm::perspective(fov, aspect > 0.0f && std::isfinite(aspect) ? aspect : 1.0f, n, f);
 }
 
 glm::mat4 orthographic_projection(float size, float aspect, float z_near, float z_far) {
-    const float h = size * 0.5f, w = h * (aspect > 0.0f ? aspect : 1.0f);
-    return glm::ortho(-w, w, -h, h, z_near, z_far);
+    const float h = (std::isfinite(size) && size > 0.0f ? size : 1.0f) * 0.5f;
+    const float w = h * (aspect > 0.0f && std::isfinite(aspect) ? aspect : 1.0f);
+    const float f = std::isfinite(z_far) && z_far > z_near ? z_far : z_near + 1000.0f;
+    return glm::ortho(-w, w, -h, h, z_near, f);
 }
 
 Frustum Frustum::from_matrix(const glm::mat4& m) {

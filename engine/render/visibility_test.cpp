@@ -81,9 +81,19 @@ TEST(Frustum, ProjectionMatchesFieldOfView) {
     const glm::vec4 clip = proj * glm::vec4(0.0f, 10.0f * std::tan(glm::radians(30.0f)), -10.0f, 1.0f);
     EXPECT_NEAR(clip.y / clip.w, 1.0f, 1e-5f);
     // Out-of-range fields of view are clamped rather than producing infinities.
-    const glm::mat4 bad = perspective_projection(0.0f, 0.0f, 0.1f, 100.0f);
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) EXPECT_TRUE(std::isfinite(bad[c][r]));
+    struct Bad {
+        float fov, aspect, near, far;
+    };
+    const Bad bads[] = {{0.0f, 0.0f, 0.1f, 100.0f}, {60.0f, 1.0f, 0.0f, 100.0f}, {60.0f, 1.0f, -1.0f, 100.0f},
+                        {60.0f, 1.0f, 1.0f, 0.5f}, {std::nanf(""), std::nanf(""), std::nanf(""), std::nanf("")}};
+    for (const Bad& b : bads) {
+        const glm::mat4 m = perspective_projection(b.fov, b.aspect, b.near, b.far);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) EXPECT_TRUE(std::isfinite(m[c][r])) << b.fov << " " << b.near << " " << b.far;
+        // A point ahead of the camera still lands in front of the near plane.
+        const glm::vec4 clip = m * glm::vec4(0, 0, -10, 1);
+        EXPECT_GT(clip.w, 0.0f);
+    }
 }
 
 }  // namespace
