@@ -213,9 +213,9 @@ std::vector<Clip> make_loop_clips(const Rig& rig, const Manner& m) {
         for (int s = 0; s < 2; ++s) plant_leg(p, b, s, rest_ankle(b, s, 0.01f), 0.0f);
     }));
     const float sw = m.stride;
-    const Gait walk{m.walk_speed, 1.12f / sw, 0.62f, 0.11f, 0.055f, 0.045f, 0.018f, 0.31f * sw,
+    const Gait walk{m.walk_speed, 1.12f * sw, 0.62f, 0.11f, 0.055f, 0.045f, 0.018f, 0.31f * sw,
                     0.30f * m.arm_swing, 0.22f, 0.04f + m.lean, false};
-    const Gait run{m.run_speed, 0.72f / sw, 0.38f, 0.2f, 0.07f, 0.085f, 0.03f, 0.27f * sw,
+    const Gait run{m.run_speed, 0.72f * sw, 0.38f, 0.2f, 0.07f, 0.085f, 0.03f, 0.27f * sw,
                    0.7f * m.arm_swing, 1.25f, 0.16f + m.lean, true};
     out.push_back(sample(rig, "walk", walk.period, [&](Poser& p, float t) { pose_gait(p, b, walk, t); },
                          Vector3(0, 0, walk.speed * walk.period)));
