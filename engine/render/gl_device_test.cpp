@@ -379,17 +379,17 @@ TEST_F(GlSceneTest, RenderScaleAndMultisampling) {
     };
     const Image plain = frame();
     const int plain_edges = edge_pixels(plain);
-    renderer.get_device()->settings.msaa = 4;
+    renderer.settings.msaa = 4;
     const Image smooth = frame();
     EXPECT_GT(edge_pixels(smooth), plain_edges + 50) << "multisampling softens the slanted edges";
     EXPECT_GT(luma(mean_at(smooth, {W / 2.0f, H / 2.0f})), 0.95f);
-    renderer.get_device()->settings.msaa = 0;
-    renderer.get_device()->settings.render_scale = 0.5f;
+    renderer.settings.msaa = 0;
+    renderer.settings.render_scale = 0.5f;
     const Image half = frame();
     ASSERT_EQ(half.get_width(), W);  // the frame keeps its size; the 3D view is scaled up into it
     EXPECT_GT(luma(mean_at(half, {W / 2.0f, H / 2.0f})), 0.95f);
     EXPECT_LT(luma(mean_at(half, {5, 5})), 0.05f);
-    renderer.get_device()->settings.render_scale = -3.0f;  // out of range: clamped, still draws
+    renderer.settings.render_scale = -3.0f;  // out of range: clamped, still draws
     EXPECT_GT(luma(mean_at(frame(), {W / 2.0f, H / 2.0f})), 0.9f);
 }
 
@@ -446,7 +446,7 @@ TEST_F(GlSceneTest, CompatibilityMethodDrawsWithoutShadowsOrMsaa) {
     ASSERT_TRUE(compat.attach(tree, true, RenderMethod::Compatibility));
     EXPECT_TRUE(compat.is_compat());
     EXPECT_EQ(compat.get_method_name(), "compatibility");
-    compat.get_device()->settings.msaa = 4;
+    compat.settings.msaa = 4;
     add_mesh(PlaneMesh::make({.size = {10, 10}}), {0, 0, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
     add_mesh(BoxMesh::make(), {0, 0.5f, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
     auto* sun = world->add_child(std::make_unique<DirectionalLight3D>("Sun"));

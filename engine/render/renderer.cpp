@@ -53,6 +53,7 @@ void Renderer::render_frame() {
     }
     _list.environment = environment;
     _list.time = wrap_for_shader(_time);
+    _device->settings = settings;
     _device->draw(_list, shader_globals(), size);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     _device->set_cpu_ms(ms);  // covers building the list too

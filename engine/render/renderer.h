@@ -63,6 +63,9 @@ public:
     // Everything the environment decides: background, ambient, fog (filled by the environment node).
     EnvironmentData environment;
     RenderListOptions list_options;
+    // Render scale of the 3D view and its multisampling (the presets and the governor set these);
+    // handed to the device every frame.
+    DeviceSettings settings;
     // When false the 3D pass is skipped (a covering 2D screen); the post hook still runs.
     bool draw_3d = true;
 
