@@ -195,7 +195,8 @@ void build_roof_fittings(Town& town, engine::Rng& rng) {
                 const double x = rng.randf_range(inner.x + side * 0.5, inner.x1() - side * 0.5);
                 const double z = rng.randf_range(inner.z + side * 0.5, inner.z1() - side * 0.5);
                 const Rect foot{x - side * 0.5, z - side * 0.5, side, side};
-                if (!free_at(foot)) continue;
+                // The barrel overhangs its stand: keep it clear of the middle of the roof too.
+                if (!free_at(foot) || roof_reserve(roof.rect).contains(x, z, 0.9 + r + 0.1)) continue;
                 town.facades.tanks.push_back({{std::round(x * 100) / 100, deck, std::round(z * 100) / 100}, r, 0});
                 taken.push_back(foot);
                 break;

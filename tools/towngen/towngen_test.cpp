@@ -75,6 +75,15 @@ TEST(TownRules, EngineJsonBridgeReadsTheFiles) {
                   _town().facades.roof_acs.size() + _town().facades.tanks.size());
 }
 
+// The rules hold by construction, not by the luck of one seed: other seeds move the far blocks,
+// facade fittings and roof fixtures, and still every rule holds.
+TEST(TownRules, OtherSeedsHoldEveryRule) {
+    for (uint64_t seed : {1ull, 12345ull}) {
+        const auto failures = towngen::validate(towngen::generate_town_files(seed));
+        for (const Failure& f : failures) ADD_FAILURE() << "seed " << seed << ": [" << f.rule << "] " << f.detail;
+    }
+}
+
 TEST(TownRules, SecondRunGivesSameBytes) {
     const TownFiles again = towngen::generate_town_files();
     EXPECT_EQ(again.near_roofs, _files().near_roofs);
