@@ -24,7 +24,7 @@ const std::vector<MaterialSpec>& material_specs() {
         {"plastic_blue", Pattern::Plastic, {0.12f, 0.3f, 0.6f, 1}, 0.55f, 0.0f, 2.0f},
         {"plastic_green", Pattern::Plastic, {0.18f, 0.45f, 0.22f, 1}, 0.55f, 0.0f, 2.0f},
         {"plastic_yellow", Pattern::Plastic, {0.85f, 0.68f, 0.1f, 1}, 0.5f, 0.0f, 2.0f},
-        {"plastic_black", Pattern::Plastic, {0.06f, 0.06f, 0.07f, 1}, 0.45f, 0.0f, 2.0f},
+        {"plastic_black", Pattern::Plastic, {0.06f, 0.06f, 0.07f, 1}, 0.65f, 0.0f, 2.0f},
         {"plastic_milky", Pattern::Plastic, {0.82f, 0.84f, 0.8f, 1}, 0.35f, 0.0f, 3.0f},
         // Painted and bare metals.
         {"metal_painted_white", Pattern::PaintedMetal, {0.8f, 0.8f, 0.77f, 1}, 0.6f, 0.2f, 1.5f},

@@ -195,7 +195,7 @@ std::vector<PropSpec> _make_specs() {
         });
     }
     top("trashbag", {0.5f, 0.55f, 0.45f}, [](MeshBuilder& b) {
-        b.sack("plastic_black", {0.5f, 0.48f, 0.45f}, place({}), 77u, 0.14f);
+        b.sack("plastic_black", {0.5f, 0.48f, 0.45f}, place({}), 77u, 0.22f);
         b.cylinder("plastic_black", 0.035f, 0.02f, 0.06f, place({0, 0.46f, 0}), 8);
         b.sack("plastic_black", {0.1f, 0.05f, 0.08f}, place({0, 0.5f, 0}), 78u, 0.2f);
     });

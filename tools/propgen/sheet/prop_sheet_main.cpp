@@ -1,0 +1,132 @@
+// prop_sheet: draws every built prop in a lit grid offscreen (SDL's offscreen video driver over
+// EGL) and writes the picture as PNG, to look the set over. Usage:
+//   prop_sheet --assets <asset dir> --table <prop_table.json> --out sheet.png [--width W --height H]
+// The props are loaded through the game's resource loader, each scaled so its largest side is
+// 1 m and set in a cell 1.6 m wide, in table order from the back left.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render/camera_3d.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/primitives.h"
+#include "engine/render/renderer.h"
+#include "engine/resource/packed_scene.h"
+#include "engine/resource/resource_loader.h"
+#include "engine/scene/scene_tree.h"
+
+using namespace engine;
+
+int main(int argc, char** argv) {
+    std::string assets, table_file, out = "prop_sheet.png";
+    int width = 1600, height = 1000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--assets") assets = value();
+        else if (a == "--table") table_file = value();
+        else if (a == "--out") out = value();
+        else if (a == "--width") width = std::clamp(std::atoi(value().c_str()), 64, 4096);
+        else if (a == "--height") height = std::clamp(std::atoi(value().c_str()), 64, 4096);
+    }
+    std::ifstream in(table_file);
+    const nlohmann::json table = nlohmann::json::parse(in, nullptr, false);
+    if (assets.empty() || !table.is_array()) {
+        std::fprintf(stderr, "usage: prop_sheet --assets <dir> --table <prop_table.json> --out <png>\n");
+        return 2;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "prop_sheet: no video: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_Window* window = SDL_CreateWindow("props", 0, 0, width, height, SDL_WINDOW_OPENGL);
+    SDL_GLContext ctx = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!ctx) {
+        std::fprintf(stderr, "prop_sheet: no GLES 3.0 context: %s\n", SDL_GetError());
+        return 1;
+    }
+    int status = 0;
+    {
+        ResourceLoader::set_asset_dir(assets);
+        SceneTree tree;
+        Renderer renderer;
+        renderer.viewport_size = [=] { return Vector2i(width, height); };
+        if (!renderer.attach(tree, true)) {
+            std::fprintf(stderr, "prop_sheet: the GL device did not start\n");
+            return 1;
+        }
+        renderer.environment.background = Color(0.55f, 0.6f, 0.64f, 1);
+        renderer.environment.ambient_color = Color(0.38f, 0.4f, 0.42f);
+        Node3D* world = tree.get_root()->add_child(std::make_unique<Node3D>("World"));
+        const int cols = 10;
+        const int rows = int((table.size() + cols - 1) / cols);
+        const float cell = 1.6f;
+        auto ground = std::make_shared<StandardMaterial>();
+        ground->albedo_color = Color(0.42f, 0.42f, 0.4f);
+        auto* floor = world->add_child(std::make_unique<MeshInstance3D>("Floor"));
+        floor->mesh = PlaneMesh::make({.size = {cell * float(cols) + 2.0f, cell * float(rows) + 2.0f}});
+        floor->material_override = ground;
+        for (size_t i = 0; i < table.size(); ++i) {
+            const std::string path = "assets/" + table[i].value("path", std::string());
+            const auto scene = ResourceLoader::load_as<PackedScene>(path);
+            if (!scene) {
+                std::fprintf(stderr, "prop_sheet: %s did not load\n", path.c_str());
+                status = 1;
+                continue;
+            }
+            std::unique_ptr<Node> node = scene->instantiate();
+            auto* n3 = dynamic_cast<Node3D*>(node.get());
+            if (!n3) continue;
+            const auto& size = table[i]["size"];
+            const float longest = std::max({size[0].get<float>(), size[1].get<float>(), size[2].get<float>(), 0.05f});
+            const float k = std::min(1.0f / longest, 4.0f);
+            const float x = (float(i % cols) - float(cols - 1) * 0.5f) * cell;
+            const float z = (float(i / cols) - float(rows - 1) * 0.5f) * cell;
+            n3->set_position({x, 0, z});
+            n3->set_scale(Vector3(k));
+            n3->set_rotation({0, 0.5f, 0});
+            world->add_child(std::move(node));
+        }
+        auto* sun = world->add_child(std::make_unique<DirectionalLight3D>("Sun"));
+        sun->energy = 1.4f;
+        sun->shadow_enabled = true;
+        sun->shadow_max_distance = 30.0f;
+        sun->set_position({4, 10, 6});
+        sun->look_at({0, 0, 0});
+        auto* cam = world->add_child(std::make_unique<Camera3D>("Cam"));
+        cam->fov = 50.0f;
+        cam->near = 0.1f;
+        cam->far = 100.0f;
+        cam->set_position({0, 9.5f, 11.5f});
+        cam->look_at({0, 0, 0.4f});
+        Image img;
+        for (int f = 0; f < 3; ++f) {
+            tree.process_frame(1.0 / 60.0);
+            img = renderer.capture();
+        }
+        if (img.is_empty() || !img.save_png(out)) {
+            std::fprintf(stderr, "prop_sheet: could not capture or write %s\n", out.c_str());
+            status = 1;
+        } else {
+            std::printf("prop_sheet: %zu props drawn into %s\n", table.size(), out.c_str());
+        }
+    }
+    SDL_GL_DeleteContext(ctx);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return status;
+}
