@@ -56,75 +56,99 @@ Variant to_variant(const tinygltf::Value& v, int depth = 0) {
 
 // ---- Accessors ----
 
-// Calls put(element, component, value) for every component of accessor `index`, ints normalised
-// when the accessor says so. False for a bad index or data outside its buffer.
+// One component of type `ctype` at `p`, ints normalised when asked; false for an unknown type.
+bool read_component(const unsigned char* p, int ctype, bool norm, double& v) {
+    switch (ctype) {
+        case TINYGLTF_COMPONENT_TYPE_FLOAT: {
+            float f;
+            std::memcpy(&f, p, 4);
+            v = f;
+            return true;
+        }
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: v = norm ? *p / 255.0 : *p; return true;
+        case TINYGLTF_COMPONENT_TYPE_BYTE: {
+            const auto s = int8_t(*p);
+            v = norm ? std::max(s / 127.0, -1.0) : s;
+            return true;
+        }
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+            uint16_t s;
+            std::memcpy(&s, p, 2);
+            v = norm ? s / 65535.0 : s;
+            return true;
+        }
+        case TINYGLTF_COMPONENT_TYPE_SHORT: {
+            int16_t s;
+            std::memcpy(&s, p, 2);
+            v = norm ? std::max(s / 32767.0, -1.0) : s;
+            return true;
+        }
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+            uint32_t s;
+            std::memcpy(&s, p, 4);
+            v = s;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// Calls put(element, component, value) for `count` elements of `comps` components read from
+// buffer view `view` at `offset` (the view's stride, or packed). False when any of it lies outside
+// the view or its buffer.
+template <class Put>
+bool read_view(const Model& m, int view, size_t offset, size_t count, int comps, int ctype, bool norm, Put&& put) {
+    const int csize = tinygltf::GetComponentSizeInBytes(uint32_t(ctype));
+    if (comps <= 0 || csize <= 0 || view < 0 || size_t(view) >= m.bufferViews.size()) return false;
+    const tinygltf::BufferView& bv = m.bufferViews[size_t(view)];
+    if (bv.buffer < 0 || size_t(bv.buffer) >= m.buffers.size()) return false;
+    const std::vector<unsigned char>& data = m.buffers[size_t(bv.buffer)].data;
+    const size_t elem = size_t(csize) * size_t(comps);
+    const size_t stride = bv.byteStride ? bv.byteStride : elem;
+    const size_t start = bv.byteOffset + offset;
+    if (count > 0) {
+        const size_t last = start + stride * (count - 1) + elem;
+        if (last > data.size() || last > bv.byteOffset + bv.byteLength) return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* e = data.data() + start + stride * i;
+        for (int c = 0; c < comps; ++c) {
+            double v = 0.0;
+            if (!read_component(e + size_t(c) * size_t(csize), ctype, norm, v)) return false;
+            put(i, c, v);
+        }
+    }
+    return true;
+}
+
+// Calls put(element, component, value) for every component of accessor `index`: the dense data
+// (zeros without a buffer view), then the sparse substitutions. False for a bad index or data
+// outside its buffer.
 template <class Put>
 bool read_accessor(const Model& m, int index, int& comps, size_t& count, Put&& put) {
     if (index < 0 || size_t(index) >= m.accessors.size()) return false;
     const tinygltf::Accessor& a = m.accessors[size_t(index)];
     comps = tinygltf::GetNumComponentsInType(uint32_t(a.type));
     count = a.count;
-    const int csize = tinygltf::GetComponentSizeInBytes(uint32_t(a.componentType));
-    if (comps <= 0 || csize <= 0) return false;
-    if (a.bufferView < 0) {  // no data: zeros
+    if (comps <= 0 || tinygltf::GetComponentSizeInBytes(uint32_t(a.componentType)) <= 0) return false;
+    if (a.bufferView < 0) {
         for (size_t i = 0; i < count; ++i)
             for (int c = 0; c < comps; ++c) put(i, c, 0.0);
-        return true;
+    } else if (!read_view(m, a.bufferView, a.byteOffset, count, comps, a.componentType, a.normalized, put)) {
+        return false;
     }
-    if (size_t(a.bufferView) >= m.bufferViews.size()) return false;
-    const tinygltf::BufferView& bv = m.bufferViews[size_t(a.bufferView)];
-    if (bv.buffer < 0 || size_t(bv.buffer) >= m.buffers.size()) return false;
-    const std::vector<unsigned char>& data = m.buffers[size_t(bv.buffer)].data;
-    const size_t elem = size_t(csize) * size_t(comps);
-    const size_t stride = bv.byteStride ? bv.byteStride : elem;
-    const size_t start = bv.byteOffset + a.byteOffset;
-    if (count > 0) {
-        const size_t last = start + stride * (count - 1) + elem;
-        if (last > data.size() || last > bv.byteOffset + bv.byteLength) return false;
-    }
-    const bool norm = a.normalized;
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned char* e = data.data() + start + stride * i;
-        for (int c = 0; c < comps; ++c) {
-            const unsigned char* p = e + size_t(c) * size_t(csize);
-            double v = 0.0;
-            switch (a.componentType) {
-                case TINYGLTF_COMPONENT_TYPE_FLOAT: {
-                    float f;
-                    std::memcpy(&f, p, 4);
-                    v = f;
-                    break;
-                }
-                case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: v = norm ? *p / 255.0 : *p; break;
-                case TINYGLTF_COMPONENT_TYPE_BYTE: {
-                    const auto s = int8_t(*p);
-                    v = norm ? std::max(s / 127.0, -1.0) : s;
-                    break;
-                }
-                case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-                    uint16_t s;
-                    std::memcpy(&s, p, 2);
-                    v = norm ? s / 65535.0 : s;
-                    break;
-                }
-                case TINYGLTF_COMPONENT_TYPE_SHORT: {
-                    int16_t s;
-                    std::memcpy(&s, p, 2);
-                    v = norm ? std::max(s / 32767.0, -1.0) : s;
-                    break;
-                }
-                case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
-                    uint32_t s;
-                    std::memcpy(&s, p, 4);
-                    v = s;
-                    break;
-                }
-                default: return false;
-            }
-            put(i, c, v);
-        }
-    }
-    return true;
+    if (!a.sparse.isSparse || a.sparse.count <= 0) return true;
+    std::vector<size_t> at(size_t(a.sparse.count));
+    bool in_range = true;
+    if (!read_view(m, a.sparse.indices.bufferView, size_t(std::max(0, a.sparse.indices.byteOffset)), at.size(), 1,
+                   a.sparse.indices.componentType, false, [&](size_t i, int, double v) {
+                       at[i] = size_t(v);
+                       in_range = in_range && at[i] < count;
+                   }))
+        return false;
+    if (!in_range) return false;
+    return read_view(m, a.sparse.values.bufferView, size_t(std::max(0, a.sparse.values.byteOffset)), at.size(), comps,
+                     a.componentType, a.normalized, [&](size_t i, int c, double v) { put(at[i], c, v); });
 }
 
 // Accessor `index` as vectors of N floats (missing components 0, w of a 3-component colour 1).
@@ -395,7 +419,10 @@ void Builder::build_meshes() {
         size_t target_count = 0;
         for (const auto& prim : gmesh.primitives) target_count = std::max(target_count, prim.targets.size());
         if (target_count > 0) {
-            const tinygltf::Value& names = gmesh.extras.Get("targetNames");
+            // tinygltf's Get asserts on a non-object, so extras of another kind are checked first.
+            static const tinygltf::Value none;
+            const tinygltf::Value& names =
+                gmesh.extras.IsObject() && gmesh.extras.Has("targetNames") ? gmesh.extras.Get("targetNames") : none;
             for (size_t k = 0; k < target_count; ++k) {
                 std::string name = names.IsArray() && k < names.ArrayLen() && names.Get(int(k)).IsString()
                                        ? names.Get(int(k)).Get<std::string>()

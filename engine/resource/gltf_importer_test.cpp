@@ -193,6 +193,43 @@ TEST_F(GltfImport, ClipHookStripsRootTravelOnceAtImport) {
               b->get_node_as<AnimationPlayer>("AnimationPlayer")->get_animation("walk"));
 }
 
+TEST_F(GltfImport, SparseMorphTargetsMoveOnlyTheirVertices) {
+    struct Row {
+        std::vector<uint16_t> indices;
+        bool loads;
+    };
+    const Row rows[] = {{{1}, true}, {{2, 0}, true}, {{3}, false}};  // index 3 is past the 3 vertices
+    for (const Row& row : rows) {
+        test::GltfFixture f;
+        const int mesh = f.triangle("face", -1);
+        // Extras that are not an object: no shape names, and no assertion inside the parser.
+        f.model.meshes[size_t(mesh)].extras = tinygltf::Value(std::string("odd"));
+        std::vector<float> deltas;
+        for (size_t i = 0; i < row.indices.size(); ++i) deltas.insert(deltas.end(), {0.0f, 0.0f, 1.0f});
+        f.model.meshes[size_t(mesh)].primitives[0].targets.push_back(
+            {{"POSITION", f.sparse_floats(3, TINYGLTF_TYPE_VEC3, row.indices, deltas)}});
+        const int n = f.node("Face");
+        f.model.nodes[size_t(n)].mesh = mesh;
+        f.scene({n});
+        ASSERT_TRUE(f.write(dir / "sparse.glb"));
+        auto scene = load_gltf_scene(dir / "sparse.glb", "sparse.glb");
+        ASSERT_TRUE(scene);
+        auto m = scene->get_meshes().at(0);
+        ASSERT_EQ(m->get_blend_shape_count(), 1);
+        EXPECT_EQ(m->get_blend_shape_name(0), "shape_0");
+        const auto& shape = m->surface(0).blend_shapes;
+        if (!row.loads) {  // a bad sparse accessor drops the shape's offsets, not the mesh
+            EXPECT_TRUE(shape.empty() || shape[0].positions.empty());
+            continue;
+        }
+        ASSERT_EQ(shape.size(), 1u);
+        for (uint16_t v = 0; v < 3; ++v) {
+            const bool moved = std::find(row.indices.begin(), row.indices.end(), v) != row.indices.end();
+            EXPECT_EQ(shape[0].positions.at(v).z, moved ? 1.0f : 0.0f) << v;
+        }
+    }
+}
+
 TEST_F(GltfImport, DamagedFilesFailWithAReason) {
     write_character(dir / "good.glb");
     std::string bytes = *read_file(dir / "good.glb");

@@ -52,6 +52,23 @@ public:
         model.accessors.push_back(a);
         return int(model.accessors.size()) - 1;
     }
+    // A sparse accessor of `count` zero elements where element indices[i] is values[i...] instead.
+    int sparse_floats(size_t count, int type, const std::vector<uint16_t>& indices, const std::vector<float>& values) {
+        tinygltf::Accessor a;
+        a.bufferView = -1;
+        a.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+        a.type = type;
+        a.count = count;
+        a.sparse.isSparse = true;
+        a.sparse.count = int(indices.size());
+        a.sparse.indices.bufferView = _view(indices.data(), indices.size() * 2);
+        a.sparse.indices.byteOffset = 0;
+        a.sparse.indices.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+        a.sparse.values.bufferView = _view(values.data(), values.size() * 4);
+        a.sparse.values.byteOffset = 0;
+        model.accessors.push_back(a);
+        return int(model.accessors.size()) - 1;
+    }
     int uints(const std::vector<uint32_t>& values) {
         const int view = _view(values.data(), values.size() * 4);
         tinygltf::Accessor a;
