@@ -383,6 +383,7 @@ void Control::_draw_with_transform(F&& fn) {
         return;
     }
     _scratch.clear();
+    _scratch.device_xform = _canvas.device_xform * _draw_xform;
     fn(_scratch);
     _canvas.append(_scratch, _draw_xform, Color(1, 1, 1, 1), nullptr);
 }
@@ -442,8 +443,10 @@ int Control::draw_multiline_string(const Font& font, Vector2 top_left, std::stri
     return drawn;
 }
 
-void Control::_redraw_now() {
+void Control::_redraw_now(const Transform2D& device) {
     _canvas.clear();
+    _canvas.device_xform = device;
+    _drawn_device_scale = glm::length(device.y);
     _draw_xform = Transform2D();
     _draw();
     draw.emit();

@@ -19,6 +19,7 @@
 // the control. Stop: the control takes the event; Pass: it sees the event, which then goes on to its
 // parent unless accepted; Ignore: it is never hit (its children still are). A control that cannot
 // process (paused) is skipped, whatever its layer shows.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -202,7 +203,12 @@ public:
     Gui* get_gui() const;
 
     // Internal, for the Gui and containers.
-    void _redraw_now();
+    // Rebuilds the draw list; `device` is where local coordinates land in window pixels now.
+    void _redraw_now(const Transform2D& device = Transform2D());
+    // True when the control was last drawn for another device transform scale (text raster size).
+    bool _device_scale_changed(const Transform2D& device) const {
+        return std::fabs(glm::length(device.y) - _drawn_device_scale) > 1e-4f;
+    }
     void _layout_from_anchors(Vector2 parent_size);
     Control* _parent_control() const;
     void _set_hover(bool h);
@@ -226,6 +232,7 @@ private:
     mutable bool _min_cached = false;
     mutable uint64_t _min_generation = 0;  // text_generation() the cached minimum was made at
     uint64_t _drawn_generation = 0;
+    float _drawn_device_scale = 1.0f;
     mutable Vector2 _min_cache{0.0f};
     mutable Vector2 _min_custom{0.0f};  // custom_minimum_size when the cache was made
     ThemeItems _overrides;

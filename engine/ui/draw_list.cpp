@@ -124,7 +124,7 @@ void rounded_rect_points(const Rect2& r, const float radii[4], int segments, std
 }
 
 void CanvasDrawList::clear() {
-    // resize(0) keeps the capacity: steady frames reuse the buffers.
+    // resize(0) keeps the capacity: steady frames reuse the buffers. device_xform stays.
     vertices.resize(0);
     indices.resize(0);
     commands.resize(0);
@@ -361,12 +361,21 @@ void CanvasDrawList::add_shader_rect(const CanvasShader* shader, const Rect2& r,
 
 void CanvasDrawList::add_text(const ShapedText& text, int size, Vector2 pos, const Color& c) {
     GlyphAtlas& atlas = GlyphAtlas::shared();
+    // Device pixels per unit along y (the UI scales uniformly); the glyphs are rasterised at that size.
+    const float k = std::max(glm::length(device_xform.y), 1e-3f);
+    const int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * k)));
+    const bool identity = device_xform == Transform2D();
+    const Transform2D to_local = identity ? Transform2D() : device_xform.affine_inverse();
     for (const ShapedGlyph& g : text.glyphs) {
-        const AtlasGlyph& ag = atlas.get(*g.font, g.glyph, size);
+        const AtlasGlyph& ag = atlas.get(*g.font, g.glyph, px);
         if (!ag.page) continue;
-        // Whole pixels for the bitmap: glyphs stay sharp; the pen itself keeps its fraction.
-        const Vector2 at(std::round(pos.x + g.x + g.offset.x + ag.offset.x), std::round(pos.y + g.offset.y + ag.offset.y));
-        add_texture_rect(ag.page, {at, ag.size}, ag.uv, c);
+        // The pen position in device pixels, snapped so the bitmap lands on whole pixels; the pen
+        // itself keeps its fraction for the next glyph.
+        const Vector2 pen = device_xform.xform(pos + Vector2(g.x, 0.0f) + g.offset);
+        const Vector2 at = glm::round(pen + ag.offset);
+        const Vector2 a = to_local.xform(at);
+        const Vector2 b = to_local.xform(at + ag.size);
+        add_texture_rect(ag.page, {a, b - a}, ag.uv, c);
     }
 }
 

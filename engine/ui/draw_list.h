@@ -67,6 +67,11 @@ public:
     std::vector<uint32_t> indices;
     std::vector<CanvasCommand> commands;
 
+    // Where this list's coordinates land in window pixels when it is drawn. Text is rasterised at
+    // the pixel size this gives and its glyphs snapped to whole pixels, so it stays sharp under the
+    // UI's content scale. Identity by default (one unit per pixel).
+    Transform2D device_xform;
+
     void clear();
     bool empty() const { return indices.empty(); }
 

@@ -8,6 +8,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/canvas_raster.h"
+#include "engine/ui/glyph_atlas.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rects.h"
@@ -77,6 +78,34 @@ TEST(CanvasDraw, AppendCarriesTransformModulateAndClip) {
     EXPECT_TRUE(frame.commands[0].clip);
     EXPECT_EQ(frame.vertices[2].pos, Vector2(120, 20));
     EXPECT_EQ(frame.vertices[0].color, Color(1, 0, 0, 0.5f));
+}
+
+TEST(CanvasDraw, TextIsRasterisedAtTheWindowsPixelSize) {
+    if (!Theme::get_default_font()) GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+    SceneTree tree;
+    Gui* gui = tree.add_service(std::make_unique<Gui>());
+    auto* layer = tree.get_root()->add_child(std::make_unique<CanvasLayer>(10));
+    auto* label = layer->add_child(std::make_unique<Label>("Hg"));
+    label->set_position({10.3f, 20.0f});
+    for (int window_h : {720, 1080}) {
+        gui->set_window_size({window_h * 2, window_h});
+        CanvasDrawList list;
+        gui->build_draw_list(list);
+        int quads = 0;
+        for (const CanvasCommand& c : list.commands) {
+            if (!c.texture) continue;
+            for (uint32_t i = 0; i < c.index_count; i += 6) {
+                const CanvasVertex& a = list.vertices[list.indices[c.index_offset + i]];
+                const CanvasVertex& d = list.vertices[list.indices[c.index_offset + i + 2]];
+                // On whole pixels, one texel per pixel: the bitmap was made for this size.
+                EXPECT_NEAR(a.pos.x, std::round(a.pos.x), 1e-3f);
+                EXPECT_NEAR(a.pos.y, std::round(a.pos.y), 1e-3f);
+                EXPECT_NEAR(d.pos.x - a.pos.x, (d.uv.x - a.uv.x) * GlyphAtlas::PAGE_SIZE, 1e-2f);
+                ++quads;
+            }
+        }
+        EXPECT_EQ(quads, 2) << window_h;
+    }
 }
 
 TEST(CanvasDraw, OffscreenCaptureOfAStyledPanel) {

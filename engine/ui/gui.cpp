@@ -190,7 +190,7 @@ void Gui::update_layout() {
 
 void Gui::_draw_tree(Control* c, CanvasDrawList& out, const Transform2D& xf, const Color& mod, const Rect2* clip) {
     if (!c->is_visible()) return;
-    if (c->is_redraw_queued()) c->_redraw_now();
+    if (c->is_redraw_queued() || c->_device_scale_changed(xf)) c->_redraw_now(xf);
     const Color m = color_mul(mod, c->modulate);
     out.append(c->get_canvas(), xf, color_mul(m, c->self_modulate), clip);
     Rect2 own_clip;
