@@ -5,6 +5,8 @@
 
 #include "engine/render/gl_device_impl.h"
 
+#include <cstdio>
+
 namespace engine::gl_internal {
 
 GlDevice::~GlDevice() {
@@ -394,6 +396,14 @@ void GlDevice::_render(const RenderList& list, const ShaderGlobals& globals, Vec
     _set_depth(true, true);
     _stats.vram_bytes = _vram_buffers + _vram_textures;
     if (_frame % 120 == 0) _collect_garbage();
+    // One check per frame: a failed upload or draw is reported once per kind of error.
+    if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04X", unsigned(e));
+        log_once(std::string("gl_error:") + code, std::string("GlDevice: GL reported error ") + code + " during a frame", LogLevel::Error);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
 }
 
 // The extension's names, which GLES3/gl3.h does not carry.
