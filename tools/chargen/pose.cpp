@@ -81,8 +81,14 @@ void Poser::two_bone(int upper, int lower, int end_bone, const Vector3& target, 
     if (dir == Vector3(0.0f)) dir = Vector3(0, -1, 0);
     const float x = (a * a - b * b + d * d) / (2.0f * d);
     const float h = std::sqrt(std::max(a * a - x * x, 0.0f));
-    Vector3 bend = pole - dir * glm::dot(pole, dir);
-    bend = glm::length(bend) < 1e-5f ? Vector3(0, 1, 0) : glm::normalize(bend);
+    // The bend direction: the pole across the line; a pole along the line falls back to up, and
+    // to forward when the line itself is vertical.
+    Vector3 bend(0.0f);
+    for (const Vector3& p : {pole, Vector3(0, 1, 0), Vector3(0, 0, 1)}) {
+        bend = p - dir * glm::dot(p, dir);
+        if (glm::length(bend) >= 1e-5f) break;
+    }
+    bend = glm::normalize(bend);
     const Vector3 mid = s + dir * x + bend * h;
 
     const Vector3 cur_u = position(lower) - s;

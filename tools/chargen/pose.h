@@ -37,7 +37,8 @@ public:
 
     // Bends upper and lower so that the lower bone's end (the joint of `end_bone`) reaches
     // `target`, the middle joint bending toward `pole`. A target out of reach leaves the chain 99.9%
-    // straight along the line. Calls solve().
+    // straight along the line; a pole along the line bends toward up (forward for a vertical
+    // line). Calls solve().
     void two_bone(int upper, int lower, int end_bone, const engine::Vector3& target, const engine::Vector3& pole);
 
 private:

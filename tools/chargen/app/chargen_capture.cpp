@@ -2,10 +2,10 @@
 // for looking at the generator's output.
 //
 //     chargen_capture --assets <asset dir> --out row.png [--pose rest|clip] [--time 0.3] [--focus 0..5]
-//         [--shapes JawOpen,EyeBlinkLeft]
+//         [--shapes JawOpen,EyeBlinkLeft] [--clip run]
 //
 // With --pose clip each model plays "walk" (the stranded survivors their "sit" and "wave2"),
-// stopped at --time seconds.
+// stopped at --time seconds; --clip names one clip for every model that has it.
 #include <SDL.h>
 
 #include <cstdio>
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     std::string assets, out = "characters.png", pose = "rest";
     double time = 0.3;
     int focus = -1;  // a model's face close up (0..5), or the whole row
-    std::string shapes;  // blend shapes set to full on every face, comma separated
+    std::string shapes, only_clip;  // blend shapes set to full on every face, comma separated
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--assets")) assets = argv[i + 1];
         else if (!std::strcmp(argv[i], "--out")) out = argv[i + 1];
@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--time")) time = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--focus")) focus = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--shapes")) shapes = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--clip")) only_clip = argv[i + 1];
     }
     if (assets.empty()) {
         std::fprintf(stderr, "usage: chargen_capture --assets <dir> --out <png> [--pose rest|clip] [--time s]\n");
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
             engine::Node* placed = world->add_child(std::move(node));
             if (pose == "clip") {
                 auto* player = dynamic_cast<engine::AnimationPlayer*>(placed->find_child("AnimationPlayer"));
-                const char* clip = m == game::rig::MODEL_STRANDED_F ? "sit" : m == game::rig::MODEL_STRANDED_M ? "wave2" : "walk";
+                std::string clip = m == game::rig::MODEL_STRANDED_F ? "sit" : m == game::rig::MODEL_STRANDED_M ? "wave2" : "walk";
+                if (!only_clip.empty()) clip = only_clip;
                 if (player && player->has_animation(clip)) {
                     player->play(clip, 0.0);
                     player->seek(time, true);
