@@ -216,6 +216,11 @@ void _apartments(Context& c) {
     if (a.rect.x > 0.95 || a.rect.x1() < 2.05) c.fail("roof north of the camp does not span x 0.95..2.05");
     if (a.rect.z >= -14) c.fail("roof north of the camp does not reach z -14");
     if (a.btype != "apartments") c.fail("roof north of the camp is not the apartments");
+    bool ladder = false;
+    for (const Ladder& l : c.ladders)
+        ladder = ladder || (l.roof == north && l.n.x == 1 && std::abs(l.wall.z - (a.rect.z1() - 3.0)) <= 0.25);
+    // (positions along a wall step by 0.25 m from 1 m past its corner)
+    if (!ladder) c.fail("the roof north of the camp has no east ladder at z1 - 3");
     if (c.town.dives.empty() || c.town.dives[0].type != "apartments" || c.town.dives[0].near != north)
         c.fail("the apartments are not the first enterable building");
     // The single older record is a copy of the first entry, with the fields the checks read.
@@ -245,7 +250,7 @@ void _across(Context& c) {
     if (!n.rect.contains(gx, gz, -1.4)) c.fail("the generator spot is not on the roof across");
     bool found = false;
     for (const Ladder& l : c.ladders)
-        if (l.roof == across && l.n.x == -1 && std::abs(l.wall.z - std::clamp(-2.0, n.rect.z + 2, n.rect.z1() - 2)) < EPS)
+        if (l.roof == across && l.n.x == -1 && std::abs(l.wall.z - std::clamp(-2.0, n.rect.z + 2, n.rect.z1() - 2)) <= 0.25)
             found = true;
     if (!found) c.fail("the roof across has no west ladder at its wished spot");
 }
@@ -259,7 +264,13 @@ void _helipad(Context& c) {
     if (p.rect.x != 59 || std::abs(p.rect.cz()) > 1.0) c.fail("the landing-pad roof is not at x 59 about z 0");
     if (std::abs(p.h - 30.05) > EPS || !p.rect.contains(64, -6)) c.fail("the landing-pad roof does not hold (64, 30.15, -6)");
     int lz = 0;
-    for (const Ladder& l : c.ladders) lz += l.lz;
+    for (const Ladder& l : c.ladders) {
+        if (!l.lz) continue;
+        ++lz;
+        const bool wished = (l.n.x == -1 && std::abs(l.wall.z - (p.rect.cz() - 4.0)) <= 0.25) ||
+                            (l.n.z == 1 && std::abs(l.wall.x - (p.rect.x + 5.0)) <= 0.25);
+        if (!wished) c.fail(_fmt("a landing-pad ladder stands off its wished spot at (%g, %g)", l.wall.x, l.wall.z));
+    }
     if (lz != 2) c.fail(_fmt("%d landing-pad ladders", lz));
 }
 
