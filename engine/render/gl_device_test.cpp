@@ -494,7 +494,7 @@ TEST_F(GlSceneTest, OverlayPassDrawsOverTheSameSurface) {
 
 TEST_F(GlSceneTest, TestSceneCompilesEveryProgramAndDraws) {
     LogCapture log;
-    world->add_child(std::make_unique<RenderTestScene>(&renderer));
+    world->add_child(std::make_unique<RenderTestScene>(&renderer, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     Image img;
     for (int i = 0; i < 3; ++i) img = frame();
     EXPECT_EQ(log.count(LogLevel::Error), 0u);

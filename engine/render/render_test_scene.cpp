@@ -4,6 +4,7 @@
 
 #include "engine/render/camera_3d.h"
 #include "engine/render/image_gen.h"
+#include "engine/render/label_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
 #include "engine/render/primitives.h"
@@ -24,7 +25,8 @@ std::shared_ptr<StandardMaterial> colour(Color c, float rough = 0.8f, float meta
 
 }  // namespace
 
-RenderTestScene::RenderTestScene(Renderer* renderer) : Node3D("RenderTestScene"), _renderer(renderer) {}
+RenderTestScene::RenderTestScene(Renderer* renderer, std::string font_file)
+    : Node3D("RenderTestScene"), _renderer(renderer), _font_file(std::move(font_file)) {}
 
 void RenderTestScene::_ready() {
     if (_renderer) {
@@ -147,6 +149,19 @@ void RenderTestScene::_ready() {
     hot->emission = Color(1.0f, 0.4f, 0.1f);
     hot->emission_energy_multiplier = 2.0f;
     ember->material_override = hot;
+
+    if (!_font_file.empty()) {
+        if (auto font = SdfFont::load(_font_file)) {
+            auto* sign = add_child(std::make_unique<Label3D>("Sign"));
+            sign->font = font;
+            sign->font_size = 96;
+            sign->pixel_size = 0.006f;
+            sign->text = "RENDER TEST\nshadows \xC2\xB7 lights \xC2\xB7 fog";
+            sign->modulate = Color(1.0f, 0.85f, 0.4f);
+            sign->billboard = BillboardMode::FixedY;
+            sign->set_position({0, 4.2f, 0});
+        }
+    }
 
     // A far tower to show the fog.
     add(BoxMesh::make({.size = {4, 16, 4}}), {-10, 8, -40}, colour(Color(0.7f, 0.7f, 0.7f)));
