@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/propgen/landmarks.h"
 #include "tools/propgen/prop_read.h"
 #include "tools/propgen/props.h"
 #include "tools/propgen/shapes.h"
@@ -27,6 +28,7 @@ TEST(PropTable, OutputListMatchesTheTable) {
         if (!line.empty()) listed.push_back(line);
     std::vector<std::string> paths;
     for (const PropSpec& s : prop_specs()) paths.push_back(s.path);
+    for (const LandmarkSpec& s : landmark_specs()) paths.push_back(s.path);
     EXPECT_EQ(listed, paths);
 }
 
@@ -199,6 +201,56 @@ TEST(Shapes, EveryBandOfALatheFacesAwayFromTheAxis) {
         EXPECT_GE(radial, -1e-4f);
     }
     EXPECT_GT(signed_volume(a), 0.0f);
+}
+
+TEST(Landmarks, EveryMeshReadsBackWithItsSize) {
+    for (const LandmarkSpec& spec : landmark_specs()) {
+        SCOPED_TRACE(spec.path);
+        std::ifstream in(_asset(spec.path));
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bool ok = false;
+        const SurfaceArrays a = read_obj(text, &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(a.is_valid());
+        Vector3 lo, hi;
+        bounds_of(a, lo, hi);
+        EXPECT_NEAR(lo.y, 0.0f, 0.01f);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(hi[k] - lo[k], spec.size[k], std::max(0.03f, 0.08f * spec.size[k])) << "axis " << k;
+        EXPECT_EQ(text, to_obj(build_landmark(spec.name), spec.name));
+    }
+}
+
+// The sites place these meshes so that certain points stand out of the water on given days.
+TEST(Landmarks, TowerTopAndTorchLandWhereTheSitesNeedThem) {
+    Vector3 lo, hi;
+    bounds_of(build_landmark("tower"), lo, hi);
+    EXPECT_GT(hi.y, 13.4f);
+    EXPECT_LT(hi.y, 18.3f);
+    // Scaled 0.76, sunk 0.4 m and leaning 0.384 rad, the top must lie between 9 and 12.5 m.
+    const float top = hi.y * 0.76f * std::cos(0.384f) - 0.4f;
+    EXPECT_GT(top, 9.0f);
+    EXPECT_LT(top, 12.5f);
+    // The statue lies rolled 0.22 rad about x; the highest point (the torch) stays between 4 and 6 m.
+    const SurfaceArrays lib = build_landmark("liberty");
+    float torch = -1e9f, torch_x = 0.0f;
+    for (const Vector3& p : lib.positions) {
+        const float y = p.y * std::cos(0.22f) + p.z * std::sin(0.22f);
+        if (y > torch) torch = y, torch_x = p.x;
+    }
+    EXPECT_GT(torch, 4.0f);
+    EXPECT_LT(torch, 6.0f);
+    EXPECT_NEAR(torch_x, 2.4f, 0.5f);
+}
+
+TEST(Landmarks, ObjReaderSkipsWhatItCannotUse) {
+    bool ok = true;
+    EXPECT_TRUE(read_obj("", &ok).positions.empty());
+    EXPECT_FALSE(ok);
+    // A face past the vertex list is dropped; a quad is fanned; negative indices count back.
+    const SurfaceArrays a = read_obj("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 9\nf 1 2 3 4\nf -4 -3 -2\nbogus line\n", &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(a.corner_count(), 9u);
+    EXPECT_TRUE(build_landmark("no_such_mesh").positions.empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/propgen/landmarks.h"
 #include "tools/propgen/props.h"
 #include "tools/common/png_writer.h"
 #include "tools/texgen/jobs.h"
@@ -16,6 +17,13 @@ int main(int argc, char** argv) {
     for (const propgen::PropSpec& spec : propgen::prop_specs()) {
         if (!cmd.only.empty() && std::find(cmd.only.begin(), cmd.only.end(), spec.name) == cmd.only.end()) continue;
         jobs.push_back({spec.path, [&spec] { return propgen::build_prop_file(spec); }});
+    }
+    for (const propgen::LandmarkSpec& spec : propgen::landmark_specs()) {
+        if (!cmd.only.empty() && std::find(cmd.only.begin(), cmd.only.end(), spec.name) == cmd.only.end()) continue;
+        jobs.push_back({spec.path, [&spec] {
+                            const std::string obj = propgen::to_obj(propgen::build_landmark(spec.name), spec.name);
+                            return std::vector<uint8_t>(obj.begin(), obj.end());
+                        }});
     }
     if (auto t = cmd.values.find("table"); t != cmd.values.end() && !cmd.list) {
         nlohmann::json table = nlohmann::json::array();
