@@ -333,8 +333,7 @@ void build_torso(Builder& out, const Parts& P) {
     for (const Station& s : st) {
         std::string m = s.y < P.look.top_hem ? P.look.bottoms.name : P.look.top.name;
         if (s.y >= 1.44f) m = P.look.skin.name;
-        const float cloth = s.y < 1.44f ? 1.0f : 1.0f;
-        rings.push_back({Vector3(0.0f, s.y, s.z) * P.k, s.rx * P.k * cloth, s.rz * P.k * cloth, m});
+        rings.push_back({Vector3(0.0f, s.y, s.z) * P.k, s.rx * P.k, s.rz * P.k, m});
     }
     loft(out, rings, Vector3(1, 0, 0), 16, skin, true, false);
 }
@@ -591,7 +590,6 @@ void build_extras(Builder& out, const Parts& P) {
             Skinner s;
             s.add(rig, P.ft[side], 0.02f * P.k);
             s.add(rig, P.toe[side], 0.03f * P.k);
-            SurfaceTool& st = out.tool(m);
             const Vector3 toe = rig.rest(P.toe[side]);
             // A blade from under the foot's ball out past the toes, widening and thinning.
             const float z0 = toe.z - 0.08f * P.k, z1 = toe.z + 0.34f * P.k;
@@ -602,7 +600,6 @@ void build_extras(Builder& out, const Parts& P) {
                 rr.push_back({Vector3(toe.x, y + 0.006f * (1.0f - t) * P.k, engine::lerp(z0, z1, t)),
                               engine::lerp(0.05f, 0.1f, t) * P.k, engine::lerp(0.012f, 0.004f, t) * P.k, m});
             }
-            (void)st;
             loft(out, rr, Vector3(1, 0, 0), 8, s, true, true);
         }
     }

@@ -28,11 +28,6 @@ void Poser::reset() {
     solve();
 }
 
-void Poser::turn(int bone, const Quaternion& q) {
-    if (bone < 0) return;
-    _pose.local[size_t(bone)] = glm::normalize(q * _pose.local[size_t(bone)]);
-}
-
 void Poser::set_local(int bone, const Quaternion& q) {
     if (bone >= 0) _pose.local[size_t(bone)] = glm::normalize(q);
 }
@@ -62,11 +57,6 @@ void Poser::solve() {
             _pos[i] = _pos[p] + _global[p] * off;
         }
     }
-}
-
-Vector3 Poser::end_position(int bone) const {
-    const Bone& b = _rig.bones[size_t(bone)];
-    return _pos[size_t(bone)] + _global[size_t(bone)] * (b.end - b.rest);
 }
 
 void Poser::two_bone(int upper, int lower, int end_bone, const Vector3& target, const Vector3& pole) {

@@ -22,8 +22,6 @@ public:
     const Pose& pose() const { return _pose; }
     void reset();
 
-    // Turns a bone by `q` on top of its current local rotation (axes of the parent's frame).
-    void turn(int bone, const engine::Quaternion& q);
     void set_local(int bone, const engine::Quaternion& q);
     // Sets the bone's model-space rotation, keeping its parent's.
     void set_global(int bone, const engine::Quaternion& g);
@@ -32,9 +30,6 @@ public:
     void solve();
     const engine::Quaternion& global(int bone) const { return _global[size_t(bone)]; }
     const engine::Vector3& position(int bone) const { return _pos[size_t(bone)]; }
-    // Where a bone points in the current pose (its rest end carried along).
-    engine::Vector3 end_position(int bone) const;
-
     // Bends upper and lower so that the lower bone's end (the joint of `end_bone`) reaches
     // `target`, the middle joint bending toward `pole`. A target out of reach leaves the chain 99.9%
     // straight along the line; a pole along the line bends toward up (forward for a vertical

@@ -75,12 +75,6 @@ int Rig::find(Role role, int side, int finger, int joint) const {
     return -1;
 }
 
-int Rig::find_name(const std::string& name) const {
-    for (size_t i = 0; i < bones.size(); ++i)
-        if (bones[i].name == name) return int(i);
-    return -1;
-}
-
 Limbs::Limbs(const Rig& r) {
     pelvis = r.find(Role::Pelvis);
     spine1 = r.find(Role::Spine1);

@@ -51,7 +51,6 @@ public:
 
     // Index of a bone by role, or -1 when the family has none.
     int find(Role role, int side = -1, int finger = -1, int joint = -1) const;
-    int find_name(const std::string& name) const;
     engine::Vector3 rest(int bone) const { return bones[size_t(bone)].rest; }
     engine::Vector3 end(int bone) const { return bones[size_t(bone)].end; }
     // Joints along a finger: 4 in the named-joint family (the 4th is the tip), 3 in "Bip01".
