@@ -460,42 +460,48 @@ void wrap_paragraph(const Font& font, std::string_view para, size_t base, int si
             if (!is_mark(utf8_next(para, j))) chars.push_back(i);
         }
     }
-    std::vector<size_t> cands = find_breaks(para, lang).allowed;
-    cands.push_back(para.size());
+    std::vector<size_t> breaks = find_breaks(para, lang).allowed;
+    breaks.push_back(para.size());
+    // The estimate from the whole paragraph's shaping is checked against the line shaped alone
+    // (joining forms and marks can differ at a line's ends).
+    auto exact = [&](size_t a, size_t b) {
+        b = trim_end(para, a, b);
+        return text_width(font, para.substr(a, b - a), size, lang);
+    };
 
     size_t start = 0;
-    size_t last = std::string_view::npos;
-    for (size_t k = 0; k < cands.size();) {
-        const size_t p = cands[k];
-        if (width(start, p) <= max_width) {
-            last = p;
-            ++k;
-            continue;
+    while (true) {
+        const auto first = std::upper_bound(breaks.begin(), breaks.end(), start);  // never the end
+        auto fit = breaks.end();
+        for (auto it = first; it != breaks.end() && width(start, *it) <= max_width; ++it) fit = it;
+        size_t end = std::string_view::npos;
+        if (fit != breaks.end()) {
+            while (fit != first && exact(start, *fit) > max_width) --fit;
+            if (fit != first || exact(start, *fit) <= max_width) end = *fit;
         }
-        if (last != std::string_view::npos) {
-            emit(start, last);
-            start = last;
-            last = std::string_view::npos;
-            continue;
-        }
-        // The piece alone is too wide: break it between characters, at least one per line.
-        while (width(start, p) > max_width) {
-            size_t cut = std::string_view::npos;
+        if (end == std::string_view::npos) {
+            // The piece up to the next break is too wide alone: break it between characters,
+            // taking at least one character per line.
+            const size_t limit = *first;
             for (size_t c : chars) {
                 if (c <= start) continue;
-                if (c >= p) break;
-                if (width(start, c) > max_width && cut != std::string_view::npos) break;
-                cut = c;
-                if (width(start, c) > max_width) break;
+                if (c >= limit || width(start, c) > max_width || exact(start, c) > max_width) break;
+                end = c;
             }
-            if (cut == std::string_view::npos) break;
-            emit(start, cut);
-            start = cut;
+            if (end == std::string_view::npos) {
+                end = limit;
+                for (size_t c : chars) {
+                    if (c > start) {
+                        end = std::min(c, limit);
+                        break;
+                    }
+                }
+            }
         }
-        last = p;
-        ++k;
+        emit(start, end);
+        if (end >= para.size()) break;
+        start = end;
     }
-    emit(start, para.size());
 }
 
 }  // namespace

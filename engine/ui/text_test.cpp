@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "engine/core/format.h"
+#include "engine/core/rng.h"
 #include "engine/ui/font.h"
 #include "engine/ui/translation.h"
 
@@ -166,6 +168,44 @@ TEST_F(TextTest, WrapKeepsParagraphsAndBreaksOverlongWords) {
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0], "rope");
     EXPECT_EQ(two[1], "plank");
+}
+
+// Seeded random texts of mixed scripts: wrapping keeps every character, in order, and only drops
+// blanks and line breaks between lines; no line is wider than allowed unless it is one cluster.
+TEST_F(TextTest, WrapInvariantsOnRandomMixedText) {
+    auto fb = cjk();
+    if (fb) font->set_fallbacks({fb});
+    const char* pieces[] = {"a", "W", " ", "  ", "\n", "é", "e\u0301", "日", "本", "ก", "ั", "ม", "ب", "ر", "—", "·", "1", "\xFF"};
+    Rng rng(6);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int n = static_cast<int>(rng.randi_range(0, 40));
+        for (int i = 0; i < n; ++i) text += pieces[rng.whole(sizeof(pieces) / sizeof(pieces[0]))];
+        const float width = static_cast<float>(rng.randi_range(1, 200));
+        const std::vector<TextLine> lines = wrap_text(*font, text, 16, width);
+        ASSERT_FALSE(lines.empty());
+        size_t at = 0;
+        for (const TextLine& l : lines) {
+            ASSERT_LE(at, l.start) << text;
+            ASSERT_LE(l.start, l.end) << text;
+            for (size_t k = at; k < l.start; ++k) {
+                EXPECT_TRUE(text[k] == ' ' || text[k] == '\n') << "lost byte " << k << " of '" << text << "'";
+            }
+            if (l.width > width + 0.01f) {
+                // Only a single character with its marks may stick out.
+                int bases = 0;
+                for (char32_t c : utf8_to_u32(std::string_view(text).substr(l.start, l.end - l.start))) {
+                    const bool mark = (c >= 0x0300 && c <= 0x036F) || c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) ||
+                                      (c >= 0x0E47 && c <= 0x0E4E);
+                    bases += mark ? 0 : 1;
+                }
+                EXPECT_LE(bases, 1) << "line [" << text.substr(l.start, l.end - l.start) << "] " << l.width << " > "
+                                    << width;
+            }
+            at = l.end;
+        }
+        for (size_t k = at; k < text.size(); ++k) EXPECT_TRUE(text[k] == ' ' || text[k] == '\n') << text;
+    }
 }
 
 TEST_F(TextTest, GlyphInkBoxes) {
