@@ -174,8 +174,10 @@ TEST_F(GlSceneTest, LitShadowedBlendedAndGlobalsDrivenScene) {
     auto probe = std::make_shared<ShaderMaterial>();
     probe->shader = std::make_shared<Shader>(
         "render_mode unshaded, cull_disabled;\n"
+        "#define ONE 1.0\n"
+        "struct Mix { float on; float off; };\n"
         "uniform float gain = 1.0;\n"
-        "void fragment() { ALBEDO = vec3(probe_value * gain, 0.0, 1.0 - probe_value); }\n",
+        "void fragment() { Mix m = Mix(probe_value * gain, ONE - probe_value); ALBEDO = vec3(m.on, 0.0, m.off); }\n",
         "probe");
     add_mesh(PlaneMesh::make({.size = {1, 1}, .orientation = PlaneOrientation::FaceZ}), {-2.0f, 2.2f, 1.0f}, probe);
 

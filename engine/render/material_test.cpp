@@ -128,6 +128,11 @@ TEST(Shader, MalformedSourceReportsAndStaysUsable) {
     EXPECT_NE(defines.find_uniform("extra"), nullptr);
     EXPECT_NE(defines.get_fragment_body().find("#define STRENGTH 2.0\n"), std::string::npos);
     EXPECT_NE(defines.get_vertex_body().find("#endif"), std::string::npos);
+    Shader with_struct("struct Wave { float k; vec2 dir; };\nuniform float speed;\n"
+                       "void fragment() { Wave w = Wave(1.0, vec2(1.0)); ALBEDO = vec3(w.k * speed); }");
+    EXPECT_TRUE(with_struct.get_error().empty()) << with_struct.get_error();
+    EXPECT_NE(with_struct.get_fragment_body().find("vec2 dir; };"), std::string::npos) << with_struct.get_fragment_body();
+    EXPECT_NE(with_struct.find_uniform("speed"), nullptr);
     Shader opaque("void fragment() { ALBEDO = vec3(1.0); }");
     EXPECT_FALSE(opaque.is_transparent());
     EXPECT_FALSE(opaque.has_vertex());

@@ -114,6 +114,7 @@ void Shader::_parse() {
     };
     const std::string& s = _stripped;
     int depth = 0;
+    bool in_struct = false;
     std::string stmt;
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
@@ -121,7 +122,7 @@ void Shader::_parse() {
             emit(std::string(1, c));
             if (c == '{') ++depth;
             if (c == '}' && --depth == 0) {
-                emit("\n");
+                if (!in_struct) emit("\n");
                 stage = Stage::Both;
             }
             continue;
@@ -140,6 +141,8 @@ void Shader::_parse() {
             std::string head;
             for (char h : stmt)
                 if (!std::isspace(static_cast<unsigned char>(h))) head += h;
+            // A struct's closing brace is followed by its ';' (and maybe variable names).
+            in_struct = head.rfind("struct", 0) == 0;
             if (head == "voidvertex()") _has_vertex = true, stage = Stage::Vertex;
             if (head == "voidfragment()") _has_fragment = true, stage = Stage::Fragment;
             emit(stmt + "{");
@@ -157,6 +160,11 @@ void Shader::_parse() {
         }
         const std::string t = trim(stmt);
         stmt.clear();
+        if (in_struct) {
+            emit(t + ";\n");
+            in_struct = false;
+            continue;
+        }
         if (t.empty() || starts_with_word(t, "shader_type")) continue;
         if (starts_with_word(t, "render_mode")) {
             std::string list = t.substr(11);
