@@ -23,6 +23,7 @@ namespace {
 
 constexpr int EXTRAS_MAX_DEPTH = 64;
 constexpr std::string_view COLLIDER_PREFIX = "Col_";
+constexpr size_t MAX_ACCESSOR_ELEMENTS = size_t(1) << 24;
 
 std::mutex g_hook_mutex;
 std::function<void(Animation&)> g_clip_hook;
@@ -131,6 +132,7 @@ bool read_accessor(const Model& m, int index, int& comps, size_t& count, Put&& p
     comps = tinygltf::GetNumComponentsInType(uint32_t(a.type));
     count = a.count;
     if (comps <= 0 || tinygltf::GetComponentSizeInBytes(uint32_t(a.componentType)) <= 0) return false;
+    if (count > MAX_ACCESSOR_ELEMENTS) return false;  // an accessor without data could ask for anything
     if (a.bufferView < 0) {
         for (size_t i = 0; i < count; ++i)
             for (int c = 0; c < comps; ++c) put(i, c, 0.0);

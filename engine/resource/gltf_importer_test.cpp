@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
+#include <fstream>
+
 #include "engine/anim/animation_player.h"
 #include "engine/anim/bone_attachment_3d.h"
 #include "engine/anim/skeleton_3d.h"
@@ -12,6 +15,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/resource/gltf_test_fixture.h"
+#include "engine/core/rng.h"
 #include "engine/core/user_files.h"
 #include "engine/resource/resource_loader.h"
 
@@ -245,6 +249,41 @@ TEST_F(GltfImport, DamagedFilesFailWithAReason) {
         EXPECT_FALSE(load_gltf_scene(dir / name, name, &error)) << name;
         EXPECT_FALSE(error.empty()) << name;
     }
+}
+
+// Random damage to a valid file (its JSON with JSON-like characters, its binary chunk with any
+// byte) loads or fails, and never crashes or trips an assertion (run under the sanitizers too).
+TEST_F(GltfImport, RandomDamageNeverCrashes) {
+    write_character(dir / "base.glb");
+    const std::string base = *read_file(dir / "base.glb");
+    uint32_t json_len = 0;
+    std::memcpy(&json_len, base.data() + 12, 4);
+    ASSERT_LT(20 + json_len + 8, base.size());
+    Rng rng(8);
+    for (int i = 0; i < 120; ++i) {
+        std::string s = base;
+        const bool binary = i % 2 == 1;
+        const int64_t lo = binary ? 28 + json_len : 20;
+        const int64_t hi = binary ? int64_t(s.size()) - 1 : 19 + json_len;
+        for (int64_t k = rng.randi_range(1, 8); k > 0; --k) {
+            s[size_t(rng.randi_range(lo, hi))] = binary ? char(rng.randi_range(0, 255)) : "0123456789-,]}[{\"e."[rng.randi_range(0, 18)];
+        }
+        std::ofstream(dir / "damaged.glb", std::ios::binary | std::ios::trunc) << s;  // no fsync: scratch file
+        std::string error;
+        if (auto scene = load_gltf_scene(dir / "damaged.glb", "damaged.glb", &error)) scene->instantiate();
+    }
+    // A data-less accessor asking for billions of elements is refused, not allocated.
+    test::GltfFixture f;
+    const int mesh = f.triangle("t", -1);
+    f.model.accessors[size_t(f.model.meshes[size_t(mesh)].primitives[0].attributes["NORMAL"])].bufferView = -1;
+    f.model.accessors[size_t(f.model.meshes[size_t(mesh)].primitives[0].attributes["NORMAL"])].count = size_t(1) << 33;
+    const int n = f.node("N");
+    f.model.nodes[size_t(n)].mesh = mesh;
+    f.scene({n});
+    ASSERT_TRUE(f.write(dir / "huge.glb"));
+    auto scene = load_gltf_scene(dir / "huge.glb", "huge.glb");
+    ASSERT_TRUE(scene);  // the normals are dropped, the surface kept
+    EXPECT_TRUE(scene->get_meshes().at(0)->surface_get_arrays(0).normals.empty());
 }
 
 }  // namespace
