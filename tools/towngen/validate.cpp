@@ -700,7 +700,6 @@ void _fixtures(Context& c) {
         const ColBody& body = c.col[key];
         const NearRoof* n = c.roof(key);
         if (!n) continue;
-        const int roof = c.town.find_near(key);
         for (size_t i = 5; i < body.boxes.size(); ++i) {
             const Box& b = body.boxes[i];
             const double x0 = b.c.x - b.s.x / 2, x1 = b.c.x + b.s.x / 2, z0 = b.c.z - b.s.z / 2, z1 = b.c.z + b.s.z / 2;
@@ -725,7 +724,6 @@ void _fixtures(Context& c) {
                     std::abs(t.foot.y - (n->h + DECK)) < 1e-3)
                     c.fail("a tank stand overlaps a fixture of " + key);
         }
-        (void)roof;
     }
     if (clutter <= 20) c.fail(_fmt("%d clutter fixtures", clutter));
 }
