@@ -73,6 +73,7 @@ Vector2 Button::_get_minimum_size() const {
 }
 
 void Button::_draw() {
+    clip_contents = clip_text;  // a clipped button keeps its text inside its rect
     const Rect2 box({0, 0}, get_size());
     std::shared_ptr<StyleBox> style = get_current_style();
     if (style) style->draw(_draw_list(), box);

@@ -11,7 +11,10 @@ class LineEdit : public Control {
 public:
     static constexpr float MIN_TEXT_WIDTH = 80.0f;  // px of text area when empty
 
-    LineEdit() { set_name("LineEdit"); }
+    LineEdit() {
+        set_name("LineEdit");
+        clip_contents = true;  // long text stays inside the field
+    }
     const char* get_class() const override { return "LineEdit"; }
 
     Signal<const std::string&> text_changed;
