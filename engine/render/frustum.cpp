@@ -36,6 +36,21 @@ Frustum Frustum::from_matrix(const glm::mat4& m) {
         const float len = glm::length(Vector3(p));
         if (len > 0.0f) p /= len;
     }
+    const glm::mat4 inv = glm::inverse(m);
+    f.has_corners = true;
+    int k = 0;
+    for (float z : {-1.0f, 1.0f})
+        for (float y : {-1.0f, 1.0f})
+            for (float x : {-1.0f, 1.0f}) {
+                const glm::vec4 c = inv * glm::vec4(x, y, z, 1.0f);
+                if (c.w == 0.0f || !std::isfinite(c.w)) {
+                    f.has_corners = false;
+                    continue;
+                }
+                f.corners[size_t(k++)] = Vector3(c) / c.w;
+            }
+    for (const Vector3& c : f.corners)
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) f.has_corners = false;
     return f;
 }
 
@@ -51,6 +66,15 @@ bool Frustum::intersects_aabb(const AABB& box) const {
         // The box corner furthest along the plane normal.
         const Vector3 far_corner(pl.x >= 0 ? hi.x : lo.x, pl.y >= 0 ? hi.y : lo.y, pl.z >= 0 ? hi.z : lo.z);
         if (glm::dot(Vector3(pl), far_corner) + pl.w < 0.0f) return false;
+    }
+    if (!has_corners) return true;
+    for (int axis = 0; axis < 3; ++axis) {
+        int above = 0, below = 0;
+        for (const Vector3& c : corners) {
+            above += c[axis] > hi[axis];
+            below += c[axis] < lo[axis];
+        }
+        if (above == 8 || below == 8) return false;
     }
     return true;
 }

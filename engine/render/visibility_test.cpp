@@ -68,6 +68,10 @@ TEST(Frustum, PerspectiveCullsByBox) {
         {AABB({-1, -1, -401}, {2, 2, 2}), true, "straddling the far plane"},
         {AABB({200, -1, -11}, {2, 2, 2}), false, "far to the right"},
         {AABB({-100, -100, -20}, {200, 200, 1}), true, "larger than the view"},
+        // Beside the camera, straddling its plane: every frustum plane has a corner of the box
+        // inside, but the whole frustum lies on one side of the box.
+        {AABB({9, -1, -1}, {2, 2, 2}), false, "beside the camera"},
+        {AABB({-0.5f, 300, -300}, {1, 1, 1}), false, "above a far corner"},
     };
     for (const Row& r : rows) EXPECT_EQ(f.intersects_aabb(r.box), r.inside) << r.what;
     EXPECT_TRUE(f.contains_point({0, 0, -1}));
