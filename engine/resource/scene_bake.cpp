@@ -4,6 +4,8 @@
 #include <map>
 #include <type_traits>
 
+#include <zlib.h>
+
 #include "engine/core/user_files.h"
 #include "engine/core/value_text.h"
 #include "engine/physics/collision_object_3d.h"
@@ -19,7 +21,8 @@ namespace engine {
 namespace {
 
 constexpr char MAGIC[6] = {'B', 'F', 'B', 'A', 'K', 'E'};
-constexpr uint32_t MAX_COUNT = 1u << 26;  // any table or array longer than this is damage
+constexpr uint32_t MAX_COUNT = 1u << 26;            // any table or array longer than this is damage
+constexpr uint64_t MAX_BODY_BYTES = uint64_t(1) << 30;  // unpacked size refused beyond this
 
 // ---- Writing ----
 
@@ -471,8 +474,6 @@ std::vector<uint8_t> encode_scene_bake(Node& root) {
     }
     Writer w;
     w.out.reserve(4096);
-    w.out.assign(MAGIC, MAGIC + sizeof(MAGIC));
-    w.u32(BAKE_FORMAT_VERSION);
     w.u32(uint32_t(c.textures.items.size()));
     for (const auto& t : c.textures.items) write_texture(w, *t);
     w.u32(uint32_t(c.materials.items.size()));
@@ -526,7 +527,17 @@ std::vector<uint8_t> encode_scene_bake(Node& root) {
         }
         w.str(write_value_text(Variant(std::move(tags))));
     }
-    return std::move(w.out);
+    // Header, then the body as one zlib stream.
+    Writer out;
+    out.out.assign(MAGIC, MAGIC + sizeof(MAGIC));
+    out.u32(BAKE_FORMAT_VERSION);
+    out.pod(uint64_t(w.out.size()));
+    uLongf packed = compressBound(uLong(w.out.size()));
+    const size_t head = out.out.size();
+    out.out.resize(head + packed);
+    if (compress2(out.out.data() + head, &packed, w.out.data(), uLong(w.out.size()), Z_BEST_COMPRESSION) != Z_OK) return {};
+    out.out.resize(head + packed);
+    return std::move(out.out);
 }
 
 bool save_scene_bake(Node& root, const std::filesystem::path& file, std::string* error) {
@@ -542,11 +553,21 @@ std::shared_ptr<PackedScene> decode_scene_bake(std::span<const uint8_t> bytes, c
         if (error) *error = path + ": " + why;
         return nullptr;
     };
-    Reader r(bytes);
-    if (!r.take_magic()) return fail("not a scene bake");
-    const uint32_t version = r.u32();
-    if (!r.ok || version != BAKE_FORMAT_VERSION)
+    Reader head(bytes);
+    if (!head.take_magic()) return fail("not a scene bake");
+    const uint32_t version = head.u32();
+    if (!head.ok || version != BAKE_FORMAT_VERSION)
         return fail("bake format " + std::to_string(version) + ", expected " + std::to_string(BAKE_FORMAT_VERSION));
+    const uint64_t raw_size = head.pod<uint64_t>();
+    if (!head.ok || raw_size > MAX_BODY_BYTES) return fail("damaged bake header");
+    const size_t head_size = sizeof(MAGIC) + 4 + 8;
+    std::vector<uint8_t> body(static_cast<size_t>(raw_size));
+    uLongf got = uLongf(raw_size);
+    uLong used = uLong(bytes.size() - head_size);
+    if (uncompress2(body.data(), &got, bytes.data() + head_size, &used) != Z_OK || got != raw_size ||
+        used != bytes.size() - head_size)
+        return fail("damaged bake");
+    Reader r(body);
 
     std::vector<std::shared_ptr<Texture>> textures(r.count());
     for (auto& t : textures) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
@@ -158,9 +160,19 @@ TEST(SceneBake, OtherVersionsAndDamageLoadAsNothing) {
     }
     bytes.push_back(0);
     EXPECT_FALSE(decode_scene_bake(bytes, "x"));
-    // A huge count in the first table is refused rather than allocated.
-    std::vector<uint8_t> huge = encode_scene_bake(*original);
-    huge[10] = huge[11] = huge[12] = huge[13] = 0xff;
+    // An unpacked size beyond the limit is refused before anything is allocated.
+    std::vector<uint8_t> bomb = encode_scene_bake(*original);
+    bomb[10 + 5] = 0x7f;  // the size's high bytes
+    EXPECT_FALSE(decode_scene_bake(bomb, "x"));
+    // A body whose first table claims billions of entries is refused rather than allocated.
+    std::vector<uint8_t> body(64, 0xff);
+    uLongf packed = compressBound(uLong(body.size()));
+    std::vector<uint8_t> huge(bytes.begin(), bytes.begin() + 10);
+    const uint64_t raw = body.size();
+    huge.insert(huge.end(), reinterpret_cast<const uint8_t*>(&raw), reinterpret_cast<const uint8_t*>(&raw) + 8);
+    huge.resize(18 + packed);
+    ASSERT_EQ(compress2(huge.data() + 18, &packed, body.data(), uLong(body.size()), 6), Z_OK);
+    huge.resize(18 + packed);
     EXPECT_FALSE(decode_scene_bake(huge, "x"));
 }
 
