@@ -10,47 +10,35 @@ namespace towngen {
 
 namespace {
 
-// Squared Euclidean distance transform of one line (Felzenszwalb and Huttenlocher).
-void _edt_1d(const std::vector<double>& f, std::vector<double>& d, std::vector<int>& v, std::vector<double>& z) {
-    const int n = int(f.size());
+// Squared Euclidean distance transform of one line (Felzenszwalb and Huttenlocher). Raw arrays:
+// this runs two million times a build. f holds 0 at seeds and infinity elsewhere; v and z are
+// scratch of n and n + 1 entries.
+void _edt_1d(const double* f, double* d, int* v, double* z, int n) {
     constexpr double INF = std::numeric_limits<double>::infinity();
-    int k = 0;
-    v[0] = 0;
-    z[0] = -INF;
-    z[1] = INF;
-    for (int q = 1; q < n; ++q) {
-        if (f[size_t(q)] == INF) continue;
-        while (true) {
-            const int p = v[size_t(k)];
-            if (f[size_t(p)] == INF) {
-                v[size_t(k)] = q;
-                z[size_t(k)] = -INF;
-                z[size_t(k) + 1] = INF;
-                break;
-            }
-            const double s = ((f[size_t(q)] + double(q) * q) - (f[size_t(p)] + double(p) * p)) / (2.0 * q - 2.0 * p);
-            if (s <= z[size_t(k)] && k > 0) {
-                --k;
-                continue;
-            }
-            if (s <= z[size_t(k)]) {
-                v[size_t(k)] = q;
-                z[size_t(k)] = -INF;
-                z[size_t(k) + 1] = INF;
-                break;
-            }
-            ++k;
-            v[size_t(k)] = q;
-            z[size_t(k)] = s;
-            z[size_t(k) + 1] = INF;
-            break;
+    int k = -1;
+    for (int q = 0; q < n; ++q) {
+        if (f[q] == INF) continue;
+        double s = -INF;
+        while (k >= 0) {
+            const int p = v[k];
+            s = ((f[q] + double(q) * q) - (f[p] + double(p) * p)) / (2.0 * q - 2.0 * p);
+            if (s > z[k]) break;
+            --k;
         }
+        ++k;
+        v[k] = q;
+        z[k] = k == 0 ? -INF : s;
+        z[k + 1] = INF;
+    }
+    if (k < 0) {
+        for (int q = 0; q < n; ++q) d[q] = INF;
+        return;
     }
     k = 0;
     for (int q = 0; q < n; ++q) {
-        while (z[size_t(k) + 1] < q) ++k;
-        const int p = v[size_t(k)];
-        d[size_t(q)] = f[size_t(p)] == INF ? INF : (q - p) * double(q - p) + f[size_t(p)];
+        while (z[k + 1] < q) ++k;
+        const int p = v[k];
+        d[q] = (q - p) * double(q - p) + f[p];
     }
 }
 
@@ -61,14 +49,17 @@ std::vector<double> _distance(const std::vector<uint8_t>& seed, int n) {
     for (size_t i = 0; i < seed.size(); ++i) grid[i] = seed[i] ? 0.0 : INF;
     std::vector<double> f(static_cast<size_t>(n)), d(static_cast<size_t>(n)), z(static_cast<size_t>(n) + 1);
     std::vector<int> v(static_cast<size_t>(n));
+    double* g = grid.data();
     for (int pass = 0; pass < 2; ++pass) {
         for (int line = 0; line < n; ++line) {
-            for (int i = 0; i < n; ++i) f[size_t(i)] = pass == 0 ? grid[size_t(i * n + line)] : grid[size_t(line * n + i)];
-            _edt_1d(f, d, v, z);
-            for (int i = 0; i < n; ++i) (pass == 0 ? grid[size_t(i * n + line)] : grid[size_t(line * n + i)]) = d[size_t(i)];
+            // Columns first, then rows.
+            const int start = pass == 0 ? line : line * n, step = pass == 0 ? n : 1;
+            for (int i = 0; i < n; ++i) f[size_t(i)] = g[start + i * step];
+            _edt_1d(f.data(), d.data(), v.data(), z.data(), n);
+            for (int i = 0; i < n; ++i) g[start + i * step] = d[size_t(i)];
         }
     }
-    for (double& g : grid) g = std::sqrt(g);
+    for (double& x : grid) x = std::sqrt(x);
     return grid;
 }
 
