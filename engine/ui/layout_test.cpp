@@ -250,6 +250,17 @@ TEST_F(LayoutTest, RichTextBoldRunsAndFitContent) {
     EXPECT_TRUE(lines[0].pieces[0].bold);
     for (const auto& l : lines) EXPECT_LE(l.width, 120.0f + 0.01f);
     EXPECT_EQ(r->get_size().y, r->get_content_height());
+    // A word wider than the line is split between characters.
+    r->set_text("[b]Unsinkableharbourmasterpiece[/b] ok");
+    r->set_rect({0, 0, 60, 0});
+    gui->update_layout();
+    ASSERT_GE(r->get_lines().size(), 3u);
+    std::string joined;
+    for (const auto& l : r->get_lines()) {
+        EXPECT_LE(l.width, 60.0f + 0.01f);
+        for (const auto& p : l.pieces) joined += r->get_parsed_text().substr(p.start, p.end - p.start);
+    }
+    EXPECT_EQ(joined, "Unsinkableharbourmasterpiece ok");
 }
 
 // The scripted runs' text-fit rule: laid out at its minimum, no widget may fail it, at any size.

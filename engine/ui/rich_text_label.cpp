@@ -114,6 +114,33 @@ const std::vector<RichTextLabel::Line>& RichTextLabel::get_lines() const {
             line = &_lines.back();
         }
         for (Piece p : seg) {
+            if (seg_fit > width) {
+                // A word wider than the whole line: split it between characters.
+                size_t a = p.start;
+                while (a < p.end) {
+                    size_t b = a;
+                    size_t i = a;
+                    while (i < p.end) {
+                        size_t j = i;
+                        utf8_next(_plain, j);
+                        if (b > a && line->width + measure(a, j, p.bold) > width) break;
+                        b = i = j;
+                    }
+                    Piece part = p;
+                    part.start = a;
+                    part.end = b;
+                    part.x = line->width;
+                    part.width = measure(a, b, p.bold);
+                    line->width += part.width;
+                    line->pieces.push_back(part);
+                    a = b;
+                    if (a < p.end) {
+                        _lines.push_back(Line{});
+                        line = &_lines.back();
+                    }
+                }
+                continue;
+            }
             p.x = line->width;
             line->width += p.width;
             line->pieces.push_back(p);
