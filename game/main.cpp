@@ -19,6 +19,7 @@
 #include "engine/ui/draw_list.h"
 #include "engine/ui/gl_canvas.h"
 #include "engine/ui/gui.h"
+#include "game/frame/engine_shading_globals.h"
 #include "game/frame/loader.h"
 #include "game/frame/main_node.h"
 #include "game/services/ads.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     tree.add_service(std::make_unique<game::Ads>());
     tree.add_service(std::make_unique<game::PlayGames>());
     engine::Gui* gui = tree.add_service(std::make_unique<engine::Gui>());
+    game::declare_shading_values();  // before any custom shader is built
 
     engine::Renderer renderer;
     renderer.viewport_size = [&app] { return app.viewport_size(); };

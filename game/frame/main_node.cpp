@@ -16,6 +16,7 @@
 #include "game/runs/scenario_script.h"
 #include "game/scavenge/build_mode.h"
 #include "game/services/game_audio.h"
+#include "game/services/haptics.h"
 #include "game/services/perf_governor.h"
 #include "game/services/quality.h"
 #include "game/services/service_lookup.h"
@@ -195,6 +196,7 @@ void Main::_make_plan() {
     next([this] {  // Gathering clouds
         _run("_build_environment");
         day = _add<DayCycle>();
+        day->shading = &_shading;
         day->start_run();
         day->dawn.connect(*this, [this](int d) { _on_dawn(d); });
         day->surge_finished.connect(*this, [this](int d) { _after_surge(d); });
@@ -287,6 +289,7 @@ void Main::_make_plan() {
         _lp("atmos.build_gulls");
         survival = _add<Survival>();
         survival->day_len = DayCycle::DAY_LENGTH;
+        survival->haptics = service<Haptics>(this);
         survival->reset();
         _lp("survival.reset");
         survival->died.connect(*this, [this](const std::string& cause) { _on_died(cause); });

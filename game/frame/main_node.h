@@ -19,6 +19,7 @@
 #include "engine/core/signal.h"
 #include "engine/scene/node_3d.h"
 #include "engine/scene/scene_tree.h"
+#include "game/frame/engine_shading_globals.h"
 #include "game/frame/meta.h"
 
 namespace game {
@@ -167,6 +168,7 @@ private:
     bool _profiling = false;
     int64_t _lp_t = 0;
     std::vector<std::string> _warm;
+    EngineShadingGlobals _shading;  // the day cycle's shared shading values go to the renderer
 
     void _make_plan();
     void _advance();
