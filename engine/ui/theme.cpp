@@ -1,5 +1,7 @@
 #include "engine/ui/theme.h"
 
+#include <filesystem>
+
 namespace engine {
 
 namespace {
@@ -128,7 +130,10 @@ void Theme::set_default_font(std::shared_ptr<Font> font) {
 
 std::shared_ptr<Font> Theme::get_default_font() {
     std::shared_ptr<Font>& f = default_font_slot();
-    if (!f) f = Font::load(SYSTEM_FONT);
+    if (!f) {
+        std::error_code ec;
+        f = Font::load(std::filesystem::exists(ASSET_FONT, ec) ? ASSET_FONT : SYSTEM_FONT);
+    }
     return f;
 }
 

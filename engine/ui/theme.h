@@ -4,8 +4,8 @@
 // ancestor control that has one, then in the default theme; a missing item takes the theme's
 // default font / font size, or zero.
 //
-// The default theme's font is the app's to set (set_default_font); until then it is the Debian
-// DejaVu Sans when present, so headless tools and tests measure text too.
+// The default theme's font is the app's to set (set_default_font); until then it is DejaVu Sans
+// (the build's asset copy, else the system's), so headless tools and tests measure text too.
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +36,8 @@ struct ThemeItems {
 class Theme {
 public:
     static constexpr int DEFAULT_FONT_SIZE = 16;
+    // Where the default font is looked for until the app sets one: the build's copy, then Debian's.
+    static constexpr const char* ASSET_FONT = "assets/fonts/fallback/DejaVuSans.ttf";
     static constexpr const char* SYSTEM_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
     std::shared_ptr<Font> default_font;  // null: the engine default
