@@ -270,6 +270,17 @@ TEST_F(GlSceneTest, BrokenShaderDrawsNothingAndLogsOnce) {
     frame();
     EXPECT_EQ(log.count(LogLevel::Error, "broken"), 1u);
     EXPECT_EQ(renderer.get_stats().objects, 0u);
+    // A helper taking derivatives beside a vertex() compiles: it is kept out of the vertex stage.
+    auto good = std::make_shared<ShaderMaterial>();
+    good->shader = std::make_shared<Shader>(
+        "float edge(float d) { return smoothstep(0.5 - fwidth(d), 0.5 + fwidth(d), d); }\n"
+        "void vertex() { VERTEX.y += 0.01; }\n"
+        "void fragment() { ALBEDO = vec3(edge(UV.x)); }\n",
+        "derivatives");
+    add_mesh(BoxMesh::make(), {2, 0.5f, 0}, good);
+    frame();
+    EXPECT_EQ(log.count(LogLevel::Error, "derivatives"), 0u);
+    EXPECT_EQ(renderer.get_stats().objects, 1u);
 }
 
 }  // namespace

@@ -133,6 +133,13 @@ TEST(Shader, MalformedSourceReportsAndStaysUsable) {
     EXPECT_TRUE(with_struct.get_error().empty()) << with_struct.get_error();
     EXPECT_NE(with_struct.get_fragment_body().find("vec2 dir; };"), std::string::npos) << with_struct.get_fragment_body();
     EXPECT_NE(with_struct.find_uniform("speed"), nullptr);
+    Shader deriv("float edge(float d) { return smoothstep(0.5 - fwidth(d), 0.5 + fwidth(d), d); }\n"
+                 "float lift(float y) { return y + 1.0; }\n"
+                 "void vertex() { VERTEX.y = lift(VERTEX.y); }\n"
+                 "void fragment() { ALPHA = edge(UV.x); }");
+    EXPECT_EQ(deriv.get_vertex_body().find("fwidth"), std::string::npos);  // not valid in a vertex shader
+    EXPECT_NE(deriv.get_fragment_body().find("fwidth"), std::string::npos);
+    EXPECT_NE(deriv.get_vertex_body().find("float lift"), std::string::npos);
     Shader opaque("void fragment() { ALBEDO = vec3(1.0); }");
     EXPECT_FALSE(opaque.is_transparent());
     EXPECT_FALSE(opaque.has_vertex());

@@ -103,8 +103,9 @@ void Shader::_parse() {
     _stripped = strip_comments(_code);
 
     // Walk top-level statements; function bodies (brace depth > 0) are copied as they are.
-    // vertex() goes to the vertex stage only, fragment() to the fragment stage only, everything
-    // else to both; "varying" becomes "out" in the vertex stage and "in" in the fragment stage.
+    // vertex() goes to the vertex stage only, fragment() and helpers that take derivatives to the
+    // fragment stage only, everything else to both; "varying" becomes "out" in the vertex stage
+    // and "in" in the fragment stage.
     enum class Stage { Both, Vertex, Fragment };
     Stage stage = Stage::Both;
     auto emit = [this, &stage](const std::string& text) {
@@ -116,13 +117,20 @@ void Shader::_parse() {
     int depth = 0;
     bool in_struct = false;
     std::string stmt;
+    std::string block;  // a function or struct definition being collected
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (depth > 0) {
-            emit(std::string(1, c));
+            block += c;
             if (c == '{') ++depth;
             if (c == '}' && --depth == 0) {
-                if (!in_struct) emit("\n");
+                // A helper that takes derivatives can only exist in the fragment stage.
+                if (stage == Stage::Both && !in_struct &&
+                    (block.find("dFdx") != std::string::npos || block.find("dFdy") != std::string::npos ||
+                     block.find("fwidth") != std::string::npos))
+                    stage = Stage::Fragment;
+                emit(in_struct ? block : block + "\n");
+                block.clear();
                 stage = Stage::Both;
             }
             continue;
@@ -145,7 +153,7 @@ void Shader::_parse() {
             in_struct = head.rfind("struct", 0) == 0;
             if (head == "voidvertex()") _has_vertex = true, stage = Stage::Vertex;
             if (head == "voidfragment()") _has_fragment = true, stage = Stage::Fragment;
-            emit(stmt + "{");
+            block = stmt + "{";
             stmt.clear();
             depth = 1;
             continue;
@@ -205,7 +213,10 @@ void Shader::_parse() {
         }
         emit("\n" + t + ";");
     }
-    if (depth != 0) _error = "unbalanced '{'";
+    if (depth != 0) {
+        _error = "unbalanced '{'";
+        emit(block);
+    }
     emit("\n");
 }
 
