@@ -147,7 +147,7 @@ struct GlProgram {
         GLint view = -1;
     } u;
 
-    GLint at(const char* name) const {
+    GLint at(const std::string& name) const {
         auto it = loc.find(name);
         return it == loc.end() ? -1 : it->second;
     }

@@ -235,7 +235,7 @@ void GlDevice::_set_frame_uniforms(GlProgram& p, const RenderList& list, bool de
 }
 
 void GlDevice::_set_shader_value(GlProgram& p, const std::string& name, const ShaderValue& v, const ShaderUniform* decl) {
-    const GLint loc = p.at(name.c_str());
+    const GLint loc = p.at(name);
     auto unit_it = p.units.find(name);
     if (unit_it != p.units.end()) {
         GLuint tex = 0;
@@ -380,7 +380,7 @@ void GlDevice::_set_material_uniforms(GlProgram& p, const Material* m) {
         parse_default(u.default_text, d, n);
         if (u.hint.find("source_color") != std::string::npos)
             for (int c = 0; c < std::min(n, 3); ++c) d[c] = srgb_to_linear(d[c]);
-        const GLint loc = p.at(u.name.c_str());
+        const GLint loc = p.at(u.name);
         if (loc < 0) continue;
         if (u.type == "int" || u.type == "bool")
             glUniform1i(loc, int(d[0]));
