@@ -176,5 +176,31 @@ TEST(Foliage, CardsSitInTheirAtlasRectsAndGrowFromTheRightEdge) {
     EXPECT_EQ(row_cover(ivy, 1023), 0.0f);
 }
 
+TEST(Lettering, EverySprayCellHoldsAMarkAndTheSosMaskItsLetters) {
+    const Canvas atlas = make_spray_atlas();
+    ASSERT_EQ(atlas.width(), 1024);
+    ASSERT_EQ(atlas.height(), 512);
+    for (int cell = 0; cell < 8; ++cell) {
+        SCOPED_TRACE(cell);
+        const int ox = (cell % 4) * 256, oy = (cell / 4) * 256;
+        float cover = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) cover += atlas.get(ox + x, oy + y).a;
+        const float share = cover / (256.0f * 256.0f);
+        EXPECT_GT(share, 0.03f);
+        EXPECT_LT(share, 0.6f);
+        // Marks stay off the cell's edges so neighbours never bleed into a quad.
+        EXPECT_EQ(atlas.get(ox, oy).a, 0.0f);
+        EXPECT_EQ(atlas.get(ox + 255, oy + 255).a, 0.0f);
+    }
+    const Field sos = make_sos_mask();
+    ASSERT_EQ(sos.w, 1024);
+    float cover = 0;
+    for (float v : sos.v) cover += v;
+    EXPECT_GT(cover / float(sos.v.size()), 0.15f);
+    EXPECT_LT(cover / float(sos.v.size()), 0.7f);
+    EXPECT_EQ(sos.at(0, 0), 0.0f);
+}
+
 }  // namespace
 }  // namespace texgen

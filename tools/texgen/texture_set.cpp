@@ -14,6 +14,10 @@ namespace {
 
 constexpr float PI = 3.14159265f;
 
+struct Vector2f {
+    float x, y;
+};
+
 uint32_t _seed_of(const std::string& name) { return engine::hash32(name); }
 
 // ---- Tiling surfaces (albedo JPEG plus normal JPEG) ----
@@ -102,6 +106,23 @@ void _disc(Canvas& c, float cx, float cy, float r, const Rgba& col, float soft =
         for (int x = int(cx - r - 2); x <= int(cx + r + 2); ++x) {
             const float d = std::sqrt((float(x) + 0.5f - cx) * (float(x) + 0.5f - cx) + (float(y) + 0.5f - cy) * (float(y) + 0.5f - cy));
             c.blend(x, y, col, clamp01((r - d) / soft + 0.5f));
+        }
+}
+
+// A filled triangle with a soft one-pixel edge.
+void _triangle(Canvas& c, Vector2f a, Vector2f b, Vector2f d, const Rgba& col) {
+    const float x0 = std::min({a.x, b.x, d.x}), x1 = std::max({a.x, b.x, d.x});
+    const float y0 = std::min({a.y, b.y, d.y}), y1 = std::max({a.y, b.y, d.y});
+    auto edge = [](Vector2f p, Vector2f q, float x, float y) {
+        const float len = std::max(1e-3f, std::hypot(q.x - p.x, q.y - p.y));
+        return ((q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x)) / len;
+    };
+    const float sign = edge(a, b, d.x, d.y) > 0.0f ? 1.0f : -1.0f;
+    for (int y = int(y0) - 1; y <= int(y1) + 1; ++y)
+        for (int x = int(x0) - 1; x <= int(x1) + 1; ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const float e = std::min({sign * edge(a, b, px, py), sign * edge(b, d, px, py), sign * edge(d, a, px, py)});
+            c.blend(x, y, col, clamp01(e + 0.5f));
         }
 }
 
@@ -231,6 +252,48 @@ Canvas make_foliage_card(const std::string& file, int w, int h) {
     if (file == "shrub_card.png") return _tree_like(w, h, s, green, bark, 0.95f, 0.95f, 0.85f, false, false, {});
     if (file == "shrub_flower.png") return _tree_like(w, h, s, green, bark, 0.95f, 0.95f, 0.85f, false, true, {0.85f, 0.5f, 0.7f, 1});
     return _tuft(w, h, s);
+}
+
+Canvas make_spray_atlas() {
+    const int cell = 256;
+    Canvas c(cell * 4, cell * 2, {1, 1, 1, 0});
+    for (int i = 0; i < 4; ++i) {
+        Canvas t(cell, cell, {1, 1, 1, 0});
+        const uint32_t s = 1500u + uint32_t(i);
+        float px = 40, py = 128;
+        for (int k = 0; k < 7; ++k) {
+            const float nx = 40.0f + 176.0f * float(k + 1) / 7.0f;
+            const float ny = 60.0f + 130.0f * hash_unit(k, i, s);
+            _stroke(t, px, py, nx, ny, 7, {1, 1, 1, 1}, s + uint32_t(k));
+            px = nx, py = ny;
+        }
+        _stroke(t, 36, 200, 220, 190 - float(i) * 8.0f, 4, {1, 1, 1, 1}, s + 50u);
+        c.paste(t, i * cell, 0);
+    }
+    const char* messages[4] = {"HELP", "SOS", "NO FOOD", "GONE NORTH"};
+    for (int i = 0; i < 4; ++i) {
+        Canvas t(cell, cell, {1, 1, 1, 0});
+        draw_text(t, blur(_text(messages[i], 90), 1), cell / 2, cell / 2, {1, 1, 1, 1}, cell - 24);
+        c.paste(t, i * cell, cell);
+    }
+    return c;
+}
+
+Field make_sos_mask() {
+    Field t = _text("SOS", 360);
+    Field mask(1024, 400);
+    const float sx = float(t.w) / 980.0f, sy = float(t.h) / 380.0f;
+    const float s = std::max(sx, sy);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            const int tx = int((float(x - 512) * s) + float(t.w) * 0.5f);
+            const int ty = int((float(y - 200) * s) + float(t.h) * 0.5f);
+            float a = (tx >= 0 && ty >= 0 && tx < t.w && ty < t.h) ? t.v[size_t(ty) * size_t(t.w) + size_t(tx)] : 0.0f;
+            const float n = fbm(float(x) / 1024.0f, float(y) / 400.0f, 16, 4, 1700u);
+            a = smoothstep(0.35f, 0.65f, a * (0.7f + 0.6f * n));
+            mask.v[size_t(y) * 1024u + size_t(x)] = a;
+        }
+    return mask;
 }
 
 Canvas make_sky(int width, int height) {
@@ -386,8 +449,11 @@ std::vector<FileJob> texture_jobs(const TextureSetOptions& options) {
                             draw_text(p, _text(titles[i], 40), 116, 32, {0.1f, 0.1f, 0.1f, 1}, 210);
                             if (i == 7) {  // the cat: a ginger head and ears
                                 _disc(p, 116, 120, 48, {0.85f, 0.45f, 0.15f, 1});
-                                _stroke(p, 80, 90, 86, 55, 10, {0.85f, 0.45f, 0.15f, 1}, 1);
-                                _stroke(p, 152, 90, 146, 55, 10, {0.85f, 0.45f, 0.15f, 1}, 2);
+                                _triangle(p, {74, 100}, {100, 80}, {80, 52}, {0.85f, 0.45f, 0.15f, 1});
+                                _triangle(p, {158, 100}, {132, 80}, {152, 52}, {0.85f, 0.45f, 0.15f, 1});
+                                _disc(p, 98, 112, 6, {0.15f, 0.3f, 0.1f, 1});
+                                _disc(p, 134, 112, 6, {0.15f, 0.3f, 0.1f, 1});
+                                _triangle(p, {110, 128}, {122, 128}, {116, 136}, {0.5f, 0.2f, 0.2f, 1});
                                 draw_text(p, _text("BISCUIT - REWARD", 22, false), 116, 200, {0.1f, 0.1f, 0.1f, 1}, 210);
                             } else {
                                 for (int l = 0; l < 6; ++l)
@@ -425,30 +491,7 @@ std::vector<FileJob> texture_jobs(const TextureSetOptions& options) {
                     }});
 
     // Spray marks: four tags and four messages, white on clear.
-    jobs.push_back({"fx/urban/spray_atlas.png", [] {
-                        const int cell = 256;
-                        Canvas c(cell * 4, cell * 2, {1, 1, 1, 0});
-                        for (int i = 0; i < 4; ++i) {
-                            Canvas t(cell, cell, {1, 1, 1, 0});
-                            const uint32_t s = 1500u + uint32_t(i);
-                            float px = 40, py = 128;
-                            for (int k = 0; k < 7; ++k) {
-                                const float nx = 40.0f + 176.0f * float(k + 1) / 7.0f;
-                                const float ny = 60.0f + 130.0f * hash_unit(k, i, s);
-                                _stroke(t, px, py, nx, ny, 7, {1, 1, 1, 1}, s + uint32_t(k));
-                                px = nx, py = ny;
-                            }
-                            _stroke(t, 36, 200, 220, 190 - float(i) * 8.0f, 4, {1, 1, 1, 1}, s + 50u);
-                            c.paste(t, i * cell, 0);
-                        }
-                        const char* messages[4] = {"HELP", "SOS", "NO FOOD", "GONE NORTH"};
-                        for (int i = 0; i < 4; ++i) {
-                            Canvas t(cell, cell, {1, 1, 1, 0});
-                            draw_text(t, blur(_text(messages[i], 90), 1), cell / 2, cell / 2, {1, 1, 1, 1}, cell - 24);
-                            c.paste(t, i * cell, cell);
-                        }
-                        return c.encode_png(4);
-                    }});
+    jobs.push_back({"fx/urban/spray_atlas.png", [] { return make_spray_atlas().encode_png(4); }});
 
     // Shop stock labels: 4 x 4 cells.
     jobs.push_back({"textures/stock_atlas.png", [] {
@@ -478,30 +521,14 @@ std::vector<FileJob> texture_jobs(const TextureSetOptions& options) {
                     }});
 
     // The camp's SOS decal: a brushed mask with noisy edges, and its normal map.
-    auto sos_mask = [] {
-        Field t = _text("SOS", 360);
-        Field mask(1024, 400);
-        const float sx = float(t.w) / 980.0f, sy = float(t.h) / 380.0f;
-        const float s = std::max(sx, sy);
-        for (int y = 0; y < 400; ++y)
-            for (int x = 0; x < 1024; ++x) {
-                const int tx = int((float(x - 512) * s) + float(t.w) * 0.5f);
-                const int ty = int((float(y - 200) * s) + float(t.h) * 0.5f);
-                float a = (tx >= 0 && ty >= 0 && tx < t.w && ty < t.h) ? t.v[size_t(ty) * size_t(t.w) + size_t(tx)] : 0.0f;
-                const float n = fbm(float(x) / 1024.0f, float(y) / 400.0f, 16, 4, 1700u);
-                a = smoothstep(0.35f, 0.65f, a * (0.7f + 0.6f * n));
-                mask.v[size_t(y) * 1024u + size_t(x)] = a;
-            }
-        return mask;
-    };
-    jobs.push_back({"props/sos_paint_bc.png", [sos_mask] {
-                        const Field m = sos_mask();
+    jobs.push_back({"props/sos_paint_bc.png", [] {
+                        const Field m = make_sos_mask();
                         Canvas c(m.w, m.h);
                         for (int y = 0; y < m.h; ++y)
                             for (int x = 0; x < m.w; ++x) c.set(x, y, {0.92f, 0.9f, 0.86f, m.v[size_t(y) * size_t(m.w) + size_t(x)]});
                         return c.encode_png(4);
                     }});
-    jobs.push_back({"props/sos_paint_nm.png", [sos_mask] { return normal_from_height(blur(sos_mask(), 1), 2.0f).encode_png(3); }});
+    jobs.push_back({"props/sos_paint_nm.png", [] { return normal_from_height(blur(make_sos_mask(), 1), 2.0f).encode_png(3); }});
 
     jobs.push_back({"characters/nurse/jacket_normal.png", [] {
                         const TexMaps m = make_pattern(Pattern::Weave, 512, 1800u, {1, 1, 1, 1});

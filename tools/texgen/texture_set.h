@@ -27,5 +27,9 @@ const std::vector<AtlasRect>& foliage_atlas_rects();
 // Pictures of the set that other tools reuse.
 Canvas make_sky(int width, int height);
 Canvas make_foliage_card(const std::string& file, int w, int h);
+// 1024 x 512, 4 x 2 cells, white with the marks in alpha: 0-3 tags, 4-7 messages.
+Canvas make_spray_atlas();
+// The SOS decal's coverage, 1024 x 400.
+Field make_sos_mask();
 
 }  // namespace texgen
