@@ -88,7 +88,9 @@ void pick_lights(const std::vector<LightData>& lights, DrawItem& item) {
             if (p.d2 < best[size_t(worst)].d2) best[size_t(worst)] = p;
         }
     }
-    std::sort(best.begin(), best.begin() + count, [](const Pick& a, const Pick& b) { return a.d2 < b.d2; });
+    // Nearest first; at most eight entries, so a plain insertion sort.
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && best[size_t(j)].d2 < best[size_t(j - 1)].d2; --j) std::swap(best[size_t(j)], best[size_t(j - 1)]);
     item.light_count = uint8_t(count);
     for (int k = 0; k < count; ++k) item.lights[size_t(k)] = best[size_t(k)].index;
 }
