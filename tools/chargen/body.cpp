@@ -264,8 +264,28 @@ void head_grid(Builder& out, const std::string& material, const HeadShape& h, fl
 
 // ---- Face skinning (named-joint family: jaw, mouth corners and lids have bones) ----
 
-float jaw_mask(const Vector3& q) {
-    return engine::smoothstep(1.574f, 1.552f, q.y) * engine::smoothstep(-0.02f, 0.04f, q.z);
+// The mouth's slit: one line of the face grid, cut open across the mouth so the jaw can part the
+// lips. The lower edge's copies carry a tiny texture offset so they are not welded to the upper's.
+constexpr float MOUTH_HALF_LON = 0.4f;  // rad either side of the middle
+constexpr float LOWER_LIP_DV = 0.0005f;
+float slit_lat() { return engine::lerp(-PI / 2 + PI * 6.0f / 22.0f, -PI / 2 + PI * 7.0f / 22.0f, 0.5f); }
+float face_v(float th) { return (0.62f - th) / 1.87f; }
+
+// 1 inside the face, falling to 0 at its edge, where it meets the head of the body mesh: a shape
+// or the jaw may move the face only where the seam stays shut. q is on a 1.75 m body.
+float face_edge_fade(const Vector3& q) {
+    const Vector3 rel = (q - Vector3(0.0f, 1.635f, 0.012f)) / Vector3(0.076f, 0.106f, 0.092f);
+    const float th = std::asin(std::clamp(rel.y, -1.0f, 1.0f));
+    const float narrow = th < 0.0f ? 1.0f - 0.28f * std::pow(-std::sin(th), 1.6f) : 1.0f;  // as the jaw is shaped
+    const float ph = std::atan2(rel.x / narrow, rel.z);
+    return engine::smoothstep(1.15f, 0.85f, std::abs(ph)) * engine::smoothstep(-1.25f, -1.05f, th) *
+           engine::smoothstep(0.62f, 0.45f, th);
+}
+
+float jaw_mask(const Vector3& q, Lip lip = Lip::None) {
+    if (lip == Lip::Upper) return 0.0f;
+    if (lip == Lip::Lower) return 1.0f;
+    return engine::smoothstep(1.574f, 1.552f, q.y) * face_edge_fade(q);
 }
 float upper_lid_mask(const Vector3& q, float sx) {
     return gauss2(q, sx * 0.033f, 1.651f, 0.013f, 0.007f) * engine::smoothstep(1.641f, 1.647f, q.y);
@@ -276,7 +296,7 @@ struct FaceSkin {
     int head, jaw, corner[2], blink[2];
     float k;
 
-    void weigh(const Vector3& p, std::array<uint16_t, 4>& bones, engine::Vector4& w) const {
+    void weigh(const Vector3& p, Lip lip, std::array<uint16_t, 4>& bones, engine::Vector4& w) const {
         const Vector3 q = p / k;
         std::vector<std::pair<float, int>> list;
         float rest = 1.0f;
@@ -288,7 +308,7 @@ struct FaceSkin {
         };
         for (int s = 0; s < 2; ++s) take(corner[s], 0.85f * gauss2(q, (s == 0 ? 1.0f : -1.0f) * 0.024f, 1.566f, 0.012f, 0.01f));
         for (int s = 0; s < 2; ++s) take(blink[s], upper_lid_mask(q, s == 0 ? 1.0f : -1.0f));
-        take(jaw, jaw_mask(q));
+        take(jaw, jaw_mask(q, lip));
         take(head, rest);
         bones = {0, 0, 0, 0};
         w = engine::Vector4(0.0f);
@@ -455,13 +475,14 @@ void build_head(Builder& body, Builder& face, const Parts& P) {
                  {rig.find(Role::Blink, 0), rig.find(Role::Blink, 1)},
                  P.k};
     SurfaceTool& st = face.tool(P.look.face.name);
-    auto vert = [&](float th, float ph) {
+    const float slit = slit_lat();
+    auto vert = [&](float th, float ph, Lip lip) {
         const Vector3 p = head_point(h, th, ph);
         std::array<uint16_t, 4> b;
         engine::Vector4 w;
-        fsk.weigh(p, b, w);
+        fsk.weigh(p, lip, b, w);
         // Face texture: the front of the head seen straight on.
-        st.set_uv(Vector2(0.5f + ph / 2.4f, (0.62f - th) / 1.87f));
+        st.set_uv(Vector2(0.5f + ph / 2.4f, face_v(th) + (lip == Lip::Lower ? LOWER_LIP_DV : 0.0f)));
         st.set_bones(b);
         st.set_weights(w);
         st.add_vertex(p);
@@ -477,11 +498,22 @@ void build_head(Builder& body, Builder& face, const Parts& P) {
                 for (int j = 0; j < SUB; ++j) {
                     const float ta = engine::lerp(th0, th1, float(i) / SUB), tb = engine::lerp(th0, th1, float(i + 1) / SUB);
                     const float pa = engine::lerp(ph0, ph1, float(j) / SUB), pb = engine::lerp(ph0, ph1, float(j + 1) / SUB);
-                    const uint32_t a = vert(ta, pa), b = vert(ta, pb), cc = vert(tb, pb), d = vert(tb, pa);
+                    // Corners on the slit inside the mouth belong to the lip of this quad's side.
+                    auto lip = [&](float th, float ph) {
+                        if (std::abs(th - slit) > 1e-5f || std::abs(ph) >= MOUTH_HALF_LON - 1e-4f) return Lip::None;
+                        return th == ta ? Lip::Upper : Lip::Lower;
+                    };
+                    const uint32_t a = vert(ta, pa, lip(ta, pa)), b = vert(ta, pb, lip(ta, pb));
+                    const uint32_t cc = vert(tb, pb, lip(tb, pb)), d = vert(tb, pa, lip(tb, pa));
                     Builder::triangle(st, a, b, cc, h.centre);
                     Builder::triangle(st, a, cc, d, h.centre);
                 }
         }
+
+    // The mouth's inside: a dark shell behind the lips, seen when the slit opens.
+    head_grid(body, P.look.mouth.name, h, 0.9f, hs, [&](float th, float ph) {
+        return std::abs(ph) < MOUTH_HALF_LON + 0.5f && th > slit - 0.4f && th < slit + 0.3f;
+    });
 
     // Eyes: small balls on the eye bones, the iris painted at the front.
     for (int s = 0; s < 2; ++s) {
@@ -607,7 +639,7 @@ void build_extras(Builder& out, const Parts& P) {
 
 }  // namespace
 
-Vector3 face_shape_delta(const Rig& rig, const std::string& shape, const Vector3& p) {
+Vector3 face_shape_delta(const Rig& rig, const std::string& shape, const Vector3& p, Lip lip) {
     const float k = rig.body.height / 1.75f;
     const Vector3 q = p / k;
     if (q.z < -0.02f) return Vector3(0.0f);
@@ -654,7 +686,7 @@ Vector3 face_shape_delta(const Rig& rig, const std::string& shape, const Vector3
     } else if (base == "JawOpen") {
         const Vector3 pivot(0.0f, 1.585f, 0.012f);
         const Vector3 turned = glm::angleAxis(0.22f, Vector3(1, 0, 0)) * (q - pivot) + pivot;
-        d = (turned - q) * jaw_mask(q);
+        d = (turned - q) * jaw_mask(q, lip);
     } else if (base == "MouthClose") {
         d = Vector3(0.0f, 0.006f, 0.0f) * gauss2(q, 0.0f, 1.557f, 0.02f, 0.007f);
     } else if (base == "MouthFunnel") {
@@ -667,7 +699,11 @@ Vector3 face_shape_delta(const Rig& rig, const std::string& shape, const Vector3
         d = Vector3(q.x > 0 ? 0.006f : -0.006f, 0.0f, 0.004f) *
             (gauss2(q, 0.042f, 1.585f, 0.02f, 0.018f) + gauss2(q, -0.042f, 1.585f, 0.02f, 0.018f));
     }
-    return d * side * k;
+    // Shapes of one lip leave the other lip's edge of the slit alone.
+    const bool lower_lip_shape = base == "MouthLowerDown" || base == "MouthRollLower" || base == "MouthClose";
+    const bool upper_lip_shape = base == "MouthUpperUp" || base == "MouthRollUpper";
+    if ((lower_lip_shape && lip == Lip::Upper) || (upper_lip_shape && lip == Lip::Lower)) return Vector3(0.0f);
+    return d * (side * face_edge_fade(q) * k);
 }
 
 BodyMeshes build_body(const Rig& rig, const Look& look) {
@@ -686,11 +722,19 @@ BodyMeshes build_body(const Rig& rig, const Look& look) {
     body.commit(out.body);
     face.commit(out.face);
     const engine::SurfaceArrays& fa = out.face.surface_get_arrays(0);
+    // Which vertices are the slit's two edges, told apart by their texture offset.
+    std::vector<Lip> lips(fa.positions.size(), Lip::None);
+    const float v_slit = face_v(slit_lat());
+    for (size_t v = 0; v < fa.uvs.size(); ++v) {
+        if (std::abs((fa.uvs[v].x - 0.5f) * 2.4f) >= MOUTH_HALF_LON - 1e-4f) continue;
+        if (std::abs(fa.uvs[v].y - v_slit) < 1e-6f) lips[v] = Lip::Upper;
+        if (std::abs(fa.uvs[v].y - v_slit - LOWER_LIP_DV) < 1e-6f) lips[v] = Lip::Lower;
+    }
     for (const std::string& name : game::rig::face_shape_names()) {
         BlendShape bs;
         bs.name = name;
         bs.deltas.reserve(fa.positions.size());
-        for (const Vector3& p : fa.positions) bs.deltas.push_back(face_shape_delta(rig, name, p));
+        for (size_t v = 0; v < fa.positions.size(); ++v) bs.deltas.push_back(face_shape_delta(rig, name, fa.positions[v], lips[v]));
         out.shapes.push_back(std::move(bs));
     }
     return out;

@@ -24,8 +24,11 @@ struct BodyMeshes {
 
 BodyMeshes build_body(const Rig& rig, const Look& look);
 
+// Which lip a vertex of the mouth's slit belongs to: the slit's two edges share positions.
+enum class Lip { None, Upper, Lower };
+
 // The offset of every face shape at a rest position of the face (model space); zero away from
-// the shape's region. Exposed for tests.
-engine::Vector3 face_shape_delta(const Rig& rig, const std::string& shape, const engine::Vector3& p);
+// the shape's region.
+engine::Vector3 face_shape_delta(const Rig& rig, const std::string& shape, const engine::Vector3& p, Lip lip = Lip::None);
 
 }  // namespace chargen

@@ -28,6 +28,7 @@ void set_skin(Look& l, Color tone, Color lips, Color iris) {
     l.skin = mat("head_skin", tone, Pattern::Skin, 0.7f);
     l.face = mat("head_face", tone, Pattern::Face, 0.65f, lips);
     l.eyes = mat("eyes", Color(1, 1, 1), Pattern::Eyes, 0.3f, iris);
+    l.mouth = mat("mouth", Color(0.25f, 0.08f, 0.08f), Pattern::Skin, 0.5f);
 }
 
 std::string stem(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -164,7 +165,7 @@ std::vector<uint8_t> build_model(const Character& c) {
     parts.brow = c.look.hair.color;
     parts.clips = &clips;
     const Look& l = c.look;
-    parts.materials = {l.skin, l.face, l.eyes, l.hair, l.top, l.bottoms};
+    parts.materials = {l.skin, l.face, l.eyes, l.mouth, l.hair, l.top, l.bottoms};
     if (!l.barefoot) parts.materials.push_back(l.shoes);
     for (const MaterialSpec& e : l.extras) parts.materials.push_back(e);
     return write_model(parts);

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -223,6 +224,41 @@ TEST_P(CharacterModels, FaceCarriesAllBlendShapesOnTheirOwnSide) {
             EXPECT_GT(right, 5.0f * left) << expect[i];
         }
     }
+}
+
+// The mouth is a slit: its two edges share positions, and opening the jaw moves only the lower.
+TEST_P(CharacterModels, JawOpenPartsTheLips) {
+    const tinygltf::Mesh& mesh = L.model.meshes[size_t(L.model.nodes[size_t(node(std::string(rig::FACE_MESH)))].mesh)];
+    const tinygltf::Primitive& prim = mesh.primitives[0];
+    const auto names = rig::face_shape_names();
+    const size_t jaw = size_t(std::find(names.begin(), names.end(), "JawOpen") - names.begin());
+    const std::vector<vec3> pos = read_accessor<vec3>(L.model, prim.attributes.at("POSITION"));
+    const std::vector<vec3> d = read_accessor<vec3>(L.model, prim.targets[jaw].at("POSITION"));
+    std::map<std::tuple<float, float, float>, std::vector<size_t>> at;
+    for (size_t v = 0; v < pos.size(); ++v) at[{pos[v].x, pos[v].y, pos[v].z}].push_back(v);
+    int parted = 0;
+    for (const auto& [p, list] : at)
+        if (list.size() == 2 && std::abs(glm::length(d[list[0]]) - glm::length(d[list[1]])) > 0.004f) ++parted;
+    EXPECT_GE(parted, 5) << "the lips do not part";
+}
+
+// Where the face meets the body's head, no shape may move a vertex: the seam would open.
+TEST_P(CharacterModels, FaceSeamStaysShut) {
+    std::set<std::tuple<float, float, float>> body;
+    for (const auto& p : L.model.meshes[size_t(L.model.nodes[size_t(node("Body"))].mesh)].primitives)
+        for (const vec3& v : read_accessor<vec3>(L.model, p.attributes.at("POSITION"))) body.insert({v.x, v.y, v.z});
+    const tinygltf::Primitive& prim = L.model.meshes[size_t(L.model.nodes[size_t(node(std::string(rig::FACE_MESH)))].mesh)].primitives[0];
+    const std::vector<vec3> pos = read_accessor<vec3>(L.model, prim.attributes.at("POSITION"));
+    int seam = 0;
+    for (size_t t = 0; t < prim.targets.size(); ++t) {
+        const std::vector<vec3> d = read_accessor<vec3>(L.model, prim.targets[t].at("POSITION"));
+        for (size_t v = 0; v < pos.size(); ++v) {
+            if (!body.count({pos[v].x, pos[v].y, pos[v].z})) continue;
+            seam += t == 0;
+            ASSERT_LT(glm::length(d[v]), 1e-4f) << rig::face_shape_names()[t] << " opens the seam";  // 0.1 mm
+        }
+    }
+    EXPECT_GT(seam, 20) << "the face shares its edge with the head";
 }
 
 TEST_P(CharacterModels, ClipsAreNamedAndLoopsClose) {

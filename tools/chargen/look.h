@@ -25,7 +25,7 @@ enum class HairStyle { Short, Bun, Long, Cropped };
 
 struct Look {
     // Materials by use; the body builder refers to them by these fields.
-    MaterialSpec skin, face, eyes, hair, top, bottoms, shoes;
+    MaterialSpec skin, face, eyes, mouth, hair, top, bottoms, shoes;
     std::vector<MaterialSpec> extras;  // backpack, fins, beanie...
     float sleeve = 1.0f;      // share of the arm the top's sleeve covers (0 none, 1 to the wrist)
     float legs = 1.0f;        // share of the leg the bottoms cover (0.3 shorts, 1 to the ankle)
