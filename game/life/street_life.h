@@ -1,5 +1,6 @@
 #pragma once
-// StreetLife: the street dressing (washing lines, pigeons, the stray cat). Until rooftop and street life land it builds nothing.
+// StreetLife: the street dressing (washing lines, pigeons, the stray cat). Until rooftop and street
+// life land it builds nothing.
 #include "engine/scene/node.h"
 
 namespace game {

@@ -1,5 +1,7 @@
 #pragma once
-// ScenarioScript: one scripted run attached to the main node for a command-line switch. It gets main and its output folder (or file) before it is added, and starts its work when added. Until the scripted runs land, a run of any name attaches and does nothing.
+// ScenarioScript: one scripted run attached to the main node for a command-line switch. It gets
+// main and its output folder (or file) before it is added, and starts its work when added. Until
+// the scripted runs land, a run of any name attaches and does nothing.
 #include <string>
 
 #include "engine/scene/node.h"

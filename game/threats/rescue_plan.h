@@ -1,5 +1,6 @@
 #pragma once
-// RescuePlan: the escape plan and its rescue towers. Until threats and rescue land it only records its set-up calls.
+// RescuePlan: the escape plan and its rescue towers. Until threats and rescue land it only records
+// its set-up calls.
 #include "engine/scene/node.h"
 
 namespace game {

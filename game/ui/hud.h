@@ -1,5 +1,6 @@
 #pragma once
-// Hud: the play screen. Until the interface lands it keeps the last toast and banner it was asked to show.
+// Hud: the play screen. Until the interface lands it keeps the last toast and banner it was asked
+// to show.
 #include <string>
 
 #include "engine/scene/node.h"
