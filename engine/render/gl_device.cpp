@@ -490,7 +490,22 @@ void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector
     } else {
         _render(list, globals, size, 0, false);
     }
-    if (post_hook) post_hook(*this, list);
+    if (post_hook) {
+        // A plain state for the 2D layer: the window's framebuffer at full size, no depth test,
+        // culling or blending, texture unit 0 active, no program or vertex array bound.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glActiveTexture(GL_TEXTURE0);
+        glUseProgram(0);
+        glBindVertexArray(0);
+        _cull = _blend = _depth_write = _depth_test = -1;
+        _bound_program = 0;
+        post_hook(*this, list);
+    }
     if (timed) {
         glEndQuery(TIME_ELAPSED);
         _timer_pending[slot] = true;

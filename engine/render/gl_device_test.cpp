@@ -1,5 +1,6 @@
 // Draws a small scene offscreen (SDL's offscreen driver over EGL; Mesa's llvmpipe on CI) and
 // checks pixel statistics, not exact images. Skipped where no GLES 3.0 context can be made.
+#include <GLES3/gl3.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -503,6 +504,31 @@ TEST_F(GlSceneTest, OverlayPassDrawsOverTheSameSurface) {
     const Color c = at(frame(), {0, 0, 0.5f});
     EXPECT_GT(c.r, 0.9f);
     EXPECT_LT(c.b, 0.1f);
+}
+
+TEST_F(GlSceneTest, PostHookDrawsOverTheFrameInAPlainState) {
+    add_mesh(BoxMesh::make(), {0, 0.5f, 0}, flat(Color(1, 1, 1)));
+    bool depth_was_on = true, blend_was_on = true;
+    GLint fbo = -1;
+    renderer.get_device()->post_hook = [&](RenderDevice&, const RenderList&) {
+        depth_was_on = glIsEnabled(GL_DEPTH_TEST);
+        blend_was_on = glIsEnabled(GL_BLEND);
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 8, 8);  // bottom-left corner of the window
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    };
+    renderer.settings.render_scale = 0.5f;  // the 2D layer still draws at full size
+    const Image img = frame();
+    EXPECT_FALSE(depth_was_on);
+    EXPECT_FALSE(blend_was_on);
+    EXPECT_EQ(fbo, 0);
+    const Color corner = img.get_pixel(2, H - 3);
+    EXPECT_GT(corner.r, 0.99f);
+    EXPECT_GT(corner.b, 0.99f);
+    EXPECT_LT(img.get_pixel(12, H - 3).b, 0.99f);  // only the scissored square
 }
 
 TEST_F(GlSceneTest, TestSceneCompilesEveryProgramAndDraws) {

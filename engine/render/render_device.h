@@ -57,7 +57,8 @@ public:
     void set_cpu_ms(double ms) { _stats.cpu_ms = ms; }
 
     // Runs after the 3D passes, before the frame is shown: the seam for post effects and the
-    // 2D layer drawn over the 3D view.
+    // 2D layer drawn over the 3D view. On the GL device it starts with the window's framebuffer
+    // bound at full size, depth test, culling and blending off, texture unit 0 active.
     std::function<void(RenderDevice&, const RenderList&)> post_hook;
 
 protected:
