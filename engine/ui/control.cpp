@@ -64,7 +64,7 @@ void preset_place(LayoutPreset p, Vector2 size, Vector2 parent, float m, Rect2& 
 Control::Control() { set_name("Control"); }
 Control::~Control() = default;
 
-Control* Control::_parent_control() const { return dynamic_cast<Control*>(get_parent()); }
+void Control::_on_parent_changed() { _parent_ctl = dynamic_cast<Control*>(get_parent()); }
 
 Gui* Control::get_gui() const { return get_tree() ? get_tree()->get_service<Gui>() : nullptr; }
 
@@ -204,12 +204,14 @@ Transform2D Control::get_transform() const {
 
 Transform2D Control::get_global_transform() const {
     Transform2D t = get_transform();
-    for (const Node* n = get_parent(); n; n = n->get_parent()) {
-        if (const auto* c = dynamic_cast<const Control*>(n)) {
-            t = c->get_transform() * t;
-        } else if (const auto* l = dynamic_cast<const CanvasLayer*>(n)) {
-            return l->get_transform() * t;
-        }
+    const Control* top = this;
+    for (const Control* c = _parent_ctl; c; c = c->_parent_ctl) {
+        t = c->get_transform() * t;
+        top = c;
+    }
+    // Above the top control: the nearest canvas layer's transform, if any.
+    for (const Node* n = top->get_parent(); n; n = n->get_parent()) {
+        if (const auto* l = dynamic_cast<const CanvasLayer*>(n)) return l->get_transform() * t;
     }
     return t;
 }
@@ -266,9 +268,8 @@ namespace {
 template <class Pick>
 auto theme_lookup(const Control& c, std::string_view type, Pick&& pick) -> decltype(pick(std::declval<const ThemeItems&>())) {
     if (auto v = pick(c.get_theme_overrides())) return v;
-    for (const Node* n = &c; n; n = n->get_parent()) {
-        const auto* ctl = dynamic_cast<const Control*>(n);
-        if (!ctl || !ctl->theme) continue;
+    for (const Control* ctl = &c; ctl; ctl = ctl->_parent_control()) {
+        if (!ctl->theme) continue;
         if (const ThemeItems* items = ctl->theme->find_type(type)) {
             if (auto v = pick(*items)) return v;
         }
@@ -301,9 +302,8 @@ std::shared_ptr<Font> Control::get_theme_font(std::string_view name) const {
         return it == t.fonts.end() ? nullptr : it->second;
     });
     if (v) return v;
-    for (const Node* n = this; n; n = n->get_parent()) {
-        const auto* ctl = dynamic_cast<const Control*>(n);
-        if (ctl && ctl->theme && ctl->theme->default_font) return ctl->theme->default_font;
+    for (const Control* ctl = this; ctl; ctl = ctl->_parent_control()) {
+        if (ctl->theme && ctl->theme->default_font) return ctl->theme->default_font;
     }
     return Theme::get_default_font();
 }
@@ -314,9 +314,8 @@ int Control::get_theme_font_size(std::string_view name) const {
         return it == t.font_sizes.end() ? std::nullopt : std::optional<int>(it->second);
     });
     if (v && *v > 0) return *v;
-    for (const Node* n = this; n; n = n->get_parent()) {
-        const auto* ctl = dynamic_cast<const Control*>(n);
-        if (ctl && ctl->theme && ctl->theme->default_font_size > 0) return ctl->theme->default_font_size;
+    for (const Control* ctl = this; ctl; ctl = ctl->_parent_control()) {
+        if (ctl->theme && ctl->theme->default_font_size > 0) return ctl->theme->default_font_size;
     }
     return Theme::get_default().default_font_size;
 }
@@ -330,9 +329,8 @@ std::shared_ptr<StyleBox> Control::get_theme_stylebox(std::string_view name) con
 
 bool Control::has_theme_item(ThemeItem kind, std::string_view name) const {
     if (_overrides.has(kind, name)) return true;
-    for (const Node* n = this; n; n = n->get_parent()) {
-        const auto* ctl = dynamic_cast<const Control*>(n);
-        if (!ctl || !ctl->theme) continue;
+    for (const Control* ctl = this; ctl; ctl = ctl->_parent_control()) {
+        if (!ctl->theme) continue;
         if (const ThemeItems* items = ctl->theme->find_type(get_theme_type()); items && items->has(kind, name)) return true;
     }
     const ThemeItems* items = Theme::get_default().find_type(get_theme_type());

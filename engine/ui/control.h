@@ -12,6 +12,8 @@
 // children themselves. The Gui lays everything out once per frame before input and drawing, and again
 // while minimum sizes are still changing (a wrapping label's height follows its width), up to a bound.
 //
+// Themes pass from a control to the controls below it (not across other nodes).
+//
 // Drawing. Each control keeps its own draw list in local coordinates, rebuilt by _draw() (and the
 // `draw` signal) after queue_redraw(); children draw after their parent, in child order.
 //
@@ -210,7 +212,8 @@ public:
         return std::fabs(glm::length(device.y) - _drawn_device_scale) > 1e-4f;
     }
     void _layout_from_anchors(Vector2 parent_size);
-    Control* _parent_control() const;
+    // The parent when it is a control (kept as the parent changes), else null.
+    Control* _parent_control() const { return _parent_ctl; }
     void _set_hover(bool h);
     void _check_custom_minimum() {
         if (_min_cached && custom_minimum_size != _min_custom) update_minimum_size();
@@ -223,8 +226,10 @@ protected:
     CanvasDrawList& _draw_list() { return _canvas; }
     void _on_tree_attach() override;
     void _on_tree_detach() override;
+    void _on_parent_changed() final;  // keeps _parent_ctl; final so no subclass can skip it
 
 private:
+    Control* _parent_ctl = nullptr;
     Rect2 _rect;
     bool _visible = true;
     bool _redraw = true;
