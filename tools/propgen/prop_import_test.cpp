@@ -1,7 +1,6 @@
 // The built props loaded through the game's resource loader: each one's bounds against the prop
 // table (written by propgen next to this test), its named nodes, and its materials as the
-// weathering step needs them (opaque standard materials with an albedo texture). A test program
-// of its own: the engine's importer and the tools' glTF writer each carry a tinygltf build.
+// weathering step needs them (opaque standard materials with an albedo texture).
 #include <fstream>
 #include <string>
 

@@ -6,12 +6,7 @@
 #include <functional>
 #include <iterator>
 
-#include <nlohmann/json.hpp>
-#define TINYGLTF_NO_STB_IMAGE
-#define TINYGLTF_NO_STB_IMAGE_WRITE
-#define TINYGLTF_NO_EXTERNAL_IMAGE
-#define TINYGLTF_NO_INCLUDE_JSON
-#include "tiny_gltf.h"
+#include "engine/resource/tinygltf_config.h"
 
 namespace propgen {
 
