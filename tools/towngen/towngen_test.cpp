@@ -179,6 +179,38 @@ TEST(TownRules, DamagedFilesBreakTheirRule) {
     EXPECT_TRUE(_by_rule(towngen::validate(broken, {"facade entries"})).count("facade entries"));
 }
 
+// Malformed records never crash the reader or the checks: wrong types count as missing and the
+// rule that needs them fails.
+TEST(TownRules, MalformedRecordsFailCleanly) {
+    const std::string near_cases[] = {
+        R"({"all": [[1, 2]], "near": []})",
+        R"({"all": [], "near": [5, "x", {"rect": "nope", "h": "tall"}]})",
+        R"({"all": [[0, 0, 10, 10, 5]], "near": [{"rect": [0, 0, 10, 10], "h": 5}], "dives": [3, {"floors": [1, {"y": "a", "loot": [[1], "b"], "furniture": [[2, 3]]}]}], "dive": []})",
+        R"({"all": [[0, 0, 10, 10, 5]], "near": [{"rect": [0, 0, 10, 10], "h": 5, "hero": "yes", "street_n": [1]}]})",
+        "{\"all\": [",
+    };
+    // A bare district keeps each run short; the JSON readers are what is under test here.
+    tools::GltfWriter bare;
+    bare.add_node({.name = "District"});
+    TownFiles base = _files();
+    base.district = bare.to_glb();
+    for (const std::string& near : near_cases) {
+        TownFiles files = base;
+        files.near_roofs = near;
+        const auto failures = towngen::validate(files);
+        EXPECT_FALSE(failures.empty()) << near;
+    }
+    const std::string facade_cases[] = {
+        R"([1, "x", null, {"p": "x"}, {"door": [1]}, {"ac": {"x": 1}}, {"tank": [1, 2, 3]}, {"roof_ac": []}, {}])",
+        R"({"windows": []})",
+    };
+    for (const std::string& facades : facade_cases) {
+        TownFiles files = base;
+        files.facades = facades;
+        EXPECT_FALSE(towngen::validate(files).empty()) << facades;
+    }
+}
+
 // Damaged district models break the contract or the coplanar rule.
 TEST(DistrictModel, DamagedModelBreaksItsRule) {
     const towngen::Town town = towngen::build_town();
