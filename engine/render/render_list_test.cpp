@@ -335,6 +335,8 @@ TEST(Renderer, HeadlessRunsTheTreeAndCountsWithTheNullDevice) {
     EXPECT_EQ(r.get_stats().primitives, 12u + 12u * 10u);
     EXPECT_TRUE(r.capture().is_empty());
     EXPECT_FALSE(r.save_capture("never_written.png"));
+    int layer_frames = 0;
+    r.post_hook = [&layer_frames](RenderDevice&, const RenderList&) { ++layer_frames; };
     int captured = 0;
     r.capture_next_frame([&captured](const Image& img) { captured += img.is_empty() ? 1 : 100; });
     EXPECT_EQ(captured, 0);  // not before the frame is drawn
@@ -345,6 +347,7 @@ TEST(Renderer, HeadlessRunsTheTreeAndCountsWithTheNullDevice) {
     r.draw_3d = false;  // a covering 2D screen: the 3D view is skipped
     tree.process_frame(1.0 / 60.0);
     EXPECT_EQ(r.get_stats().objects, 0u);
+    EXPECT_EQ(layer_frames, 3);  // the 2D layer is drawn every frame, headless too
     r.detach();
     EXPECT_FALSE(bool(tree.render_hook));
 }

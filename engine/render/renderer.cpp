@@ -31,6 +31,9 @@ void Renderer::attach(SceneTree& tree, std::unique_ptr<RenderDevice> device) {
     detach();
     _tree = &tree;
     _device = std::move(device);
+    _device->post_hook = [this](RenderDevice& d, const RenderList& l) {
+        if (post_hook) post_hook(d, l);
+    };
     tree.render_hook = [this](const SceneTree&) { render_frame(); };
 }
 

@@ -68,6 +68,8 @@ public:
     DeviceSettings settings;
     // When false the 3D pass is skipped (a covering 2D screen); the post hook still runs.
     bool draw_3d = true;
+    // Drawn after the 3D view each frame, whichever device is attached (the UI's 2D layer).
+    std::function<void(RenderDevice&, const RenderList&)> post_hook;
 
 private:
     SceneTree* _tree = nullptr;
