@@ -511,8 +511,8 @@ void build_head(Builder& body, Builder& face, const Parts& P) {
         }
 
     // The mouth's inside: a dark shell behind the lips, seen when the slit opens.
-    head_grid(body, P.look.mouth.name, h, 0.9f, hs, [&](float th, float ph) {
-        return std::abs(ph) < MOUTH_HALF_LON + 0.5f && th > slit - 0.4f && th < slit + 0.3f;
+    head_grid(body, P.look.mouth.name, h, 0.96f, hs, [&](float th, float ph) {
+        return std::abs(ph) < 1.6f && th > slit - 0.5f && th < slit + 0.45f;
     });
 
     // Eyes: small balls on the eye bones, the iris painted at the front.
