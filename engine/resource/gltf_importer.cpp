@@ -7,6 +7,7 @@
 #include <mutex>
 #include <numeric>
 #include <set>
+#include <type_traits>
 
 #include "engine/resource/tinygltf_config.h"
 
@@ -173,37 +174,27 @@ bool read_vecs(const Model& m, int index, std::vector<glm::vec<N, float>>& out) 
     return true;
 }
 
-bool read_floats(const Model& m, int index, std::vector<float>& out, int& comps) {
+// Accessor `index` as a flat list of components (`comps` per element); negative values read 0
+// into unsigned lists.
+template <class T>
+bool read_flat(const Model& m, int index, std::vector<T>& out, int& comps) {
     size_t count = 0;
-    std::vector<float> tmp;
+    std::vector<T> tmp;
     int nc = 0;
     const bool ok = read_accessor(m, index, nc, count, [&](size_t i, int c, double v) {
         const size_t k = i * size_t(nc) + size_t(c);
-        if (tmp.size() <= k) tmp.resize(k + 1, 0.0f);
-        tmp[k] = float(v);
+        if (tmp.size() <= k) tmp.resize(k + 1, T(0));
+        tmp[k] = std::is_unsigned_v<T> && v < 0.0 ? T(0) : T(v);
     });
     if (!ok) return false;
-    tmp.resize(count * size_t(nc), 0.0f);
+    tmp.resize(count * size_t(nc), T(0));
     comps = nc;
     out = std::move(tmp);
     return true;
 }
 
-bool read_uints(const Model& m, int index, std::vector<uint32_t>& out, int& comps) {
-    size_t count = 0;
-    std::vector<uint32_t> tmp;
-    int nc = 0;
-    const bool ok = read_accessor(m, index, nc, count, [&](size_t i, int c, double v) {
-        const size_t k = i * size_t(nc) + size_t(c);
-        if (tmp.size() <= k) tmp.resize(k + 1, 0u);
-        tmp[k] = v < 0.0 ? 0u : uint32_t(v);
-    });
-    if (!ok) return false;
-    tmp.resize(count * size_t(nc), 0u);
-    comps = nc;
-    out = std::move(tmp);
-    return true;
-}
+bool read_floats(const Model& m, int index, std::vector<float>& out, int& comps) { return read_flat(m, index, out, comps); }
+bool read_uints(const Model& m, int index, std::vector<uint32_t>& out, int& comps) { return read_flat(m, index, out, comps); }
 
 Transform3D node_transform(const tinygltf::Node& n) {
     if (n.matrix.size() == 16) {

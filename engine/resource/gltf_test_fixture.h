@@ -23,13 +23,7 @@ public:
 
     // An accessor over `values` (floats) of `type` (TINYGLTF_TYPE_VEC3 ...).
     int floats(const std::vector<float>& values, int type) {
-        const int comps = tinygltf::GetNumComponentsInType(uint32_t(type));
-        const int view = _view(values.data(), values.size() * 4);
-        tinygltf::Accessor a;
-        a.bufferView = view;
-        a.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
-        a.type = type;
-        a.count = values.size() / size_t(comps);
+        tinygltf::Accessor& a = _accessor(values, TINYGLTF_COMPONENT_TYPE_FLOAT, type);
         if (type == TINYGLTF_TYPE_SCALAR && !values.empty()) {  // key times need bounds
             a.minValues = {values.front()};
             a.maxValues = {values.back()};
@@ -38,18 +32,10 @@ public:
             a.minValues = {-1e9, -1e9, -1e9};
             a.maxValues = {1e9, 1e9, 1e9};
         }
-        model.accessors.push_back(a);
         return int(model.accessors.size()) - 1;
     }
     int ushorts(const std::vector<uint16_t>& values, int type) {
-        const int comps = tinygltf::GetNumComponentsInType(uint32_t(type));
-        const int view = _view(values.data(), values.size() * 2);
-        tinygltf::Accessor a;
-        a.bufferView = view;
-        a.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
-        a.type = type;
-        a.count = values.size() / size_t(comps);
-        model.accessors.push_back(a);
+        _accessor(values, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, type);
         return int(model.accessors.size()) - 1;
     }
     // A sparse accessor of `count` zero elements where element indices[i] is values[i...] instead.
@@ -70,13 +56,7 @@ public:
         return int(model.accessors.size()) - 1;
     }
     int uints(const std::vector<uint32_t>& values) {
-        const int view = _view(values.data(), values.size() * 4);
-        tinygltf::Accessor a;
-        a.bufferView = view;
-        a.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-        a.type = TINYGLTF_TYPE_SCALAR;
-        a.count = values.size();
-        model.accessors.push_back(a);
+        _accessor(values, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR);
         return int(model.accessors.size()) - 1;
     }
     // Every triangle surface of an engine mesh as a primitive (positions, normals, UVs, indices).
@@ -152,6 +132,18 @@ public:
 
 private:
     std::vector<unsigned char> _bytes;
+
+    // A new accessor over `values` in a view of its own; the reference lives until the next one.
+    template <class T>
+    tinygltf::Accessor& _accessor(const std::vector<T>& values, int component_type, int type) {
+        tinygltf::Accessor a;
+        a.bufferView = _view(values.data(), values.size() * sizeof(T));
+        a.componentType = component_type;
+        a.type = type;
+        a.count = values.size() / size_t(tinygltf::GetNumComponentsInType(uint32_t(type)));
+        model.accessors.push_back(a);
+        return model.accessors.back();
+    }
 
     template <class V>
     static std::vector<float> _flat(const std::vector<V>& v) {
