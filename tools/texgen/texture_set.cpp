@@ -79,13 +79,13 @@ Rgba _sky_at(float u, float v) {
         const float fade = smoothstep(0.0f, 0.25f, s);
         c = mix(c, scale_rgb(c, 0.72f + 0.2f * n2), cloud * fade);
         c = mix(c, scale_rgb(haze, 1.02f), 0.35f * (1.0f - fade));
-        // A soft bright patch where the sun sits behind the clouds.
+        // A soft, wide brightening where the sun sits behind the clouds (no disc: it is overcast).
         const float az = u * 2.0f * PI;
         const float sx = std::cos(az) * std::cos(el), sy = s, sz = std::sin(az) * std::cos(el);
         const float sun_el = 0.6f, sun_az = 1.1f;
         const float dx = std::cos(sun_az) * std::cos(sun_el), dy = std::sin(sun_el), dz = std::sin(sun_az) * std::cos(sun_el);
         const float d = std::max(0.0f, sx * dx + sy * dy + sz * dz);
-        c = scale_rgb(c, 1.0f + 0.9f * std::pow(d, 24.0f) + 0.25f * std::pow(d, 4.0f));
+        c = scale_rgb(c, 1.0f + 0.3f * std::pow(d, 12.0f) + 0.18f * std::pow(d, 3.0f));
     } else {
         c = mix(haze, ground, std::pow(-s, 0.4f));
     }
