@@ -380,7 +380,10 @@ void Main::_warm_start() {
         if (!v.is_string()) continue;
         const std::string& path = v.as_string_ref();
         if (!engine::ResourceLoader::exists(path)) continue;
-        if (engine::ResourceLoader::load_threaded_request(path, true) == engine::LoadError::Ok) _warm.push_back(path);
+        if (engine::ResourceLoader::load_threaded_request(path, true) == engine::LoadError::Ok) {
+            _warm.push_back(path);
+            warm_requested.push_back(path);
+        }
     }
 }
 

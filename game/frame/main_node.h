@@ -134,6 +134,8 @@ public:
     std::string build_stopped_at;
     // The step labels reported so far, in order (the loading screen follows the same).
     std::vector<std::string> reported_steps;
+    // Paths the warm start asked the loader for (kept after `_warm_finish` collected them).
+    std::vector<std::string> warm_requested;
 
     void _ready() override;
     void _process(double delta) override;

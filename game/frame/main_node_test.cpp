@@ -221,6 +221,36 @@ TEST_F(MainBuild, MissingTownDataStopsAtRaisingTheCityAndSaysWhy) {
     EXPECT_TRUE(parsed);
 }
 
+TEST_F(MainBuild, WarmStartRequestsOnlyListedFilesThatExist) {
+    const std::filesystem::path assets = user_dir.dir / "assets";
+    std::filesystem::create_directories(assets / "fx");
+    const auto write = [](const std::filesystem::path& p, const std::string& text) {
+        std::FILE* f = std::fopen(p.c_str(), "w");
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    };
+    write(assets / "fx" / "foam.glsl", "void main() {}\n");
+    write(assets / "warm_list.json", R"(["assets/fx/foam.glsl", "assets/fx/missing.png", 7])");
+    engine::ResourceLoader::set_asset_dir(assets);
+    env.set("WARMSTART", "1");
+    Main* m = start();
+    run_frames(20);
+    EXPECT_EQ(m->warm_requested, std::vector<std::string>{"assets/fx/foam.glsl"});
+    EXPECT_EQ(steps.back(), "Ready");
+
+    // A list that is no array, or no WARMSTART, asks for nothing.
+    write(assets / "warm_list.json", R"({"a": "assets/fx/foam.glsl"})");
+    Main* object_list = start();
+    run_frames(20);
+    EXPECT_TRUE(object_list->warm_requested.empty());
+    env.set("WARMSTART", "");
+    write(assets / "warm_list.json", R"(["assets/fx/foam.glsl"])");
+    Main* off = start();
+    run_frames(20);
+    EXPECT_TRUE(off->warm_requested.empty());
+    engine::ResourceLoader::set_asset_dir({});
+}
+
 TEST_F(MainBuild, StallSwitchWaitsOncePerProcess) {
     env.set("LOADSTALL", "Raising the city");
     env.set("LOADSTALL_S", "5");
