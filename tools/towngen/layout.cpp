@@ -93,32 +93,29 @@ void _build_near(Town& town) {
     }
 }
 
+// The stretches between street bands (each band [from, to]) from lo to hi.
+std::vector<std::array<double, 2>> _between(std::vector<std::array<double, 2>> bands, double lo, double hi) {
+    std::sort(bands.begin(), bands.end());
+    std::vector<std::array<double, 2>> out;
+    for (const auto& b : bands) {
+        out.push_back({lo, b[0]});
+        lo = b[1];
+    }
+    out.push_back({lo, hi});
+    return out;
+}
+
 // Far blocks: each block between streets is cut into lots with whole-metre corners and sizes, a
 // lane of 1 to 3 m between lots, and heights that rise away from the harbour front.
 void _build_far(Town& town, engine::Rng& rng) {
-    // Block edges along x between the street bands, plus outer lanes of our own.
-    std::vector<std::array<double, 2>> xs_streets(STREETS_X.begin(), STREETS_X.end());
-    for (double x0 : {-143.0, -177.0, -211.0, -245.0}) xs_streets.push_back({x0, x0 + 10});
-    for (double x0 : {149.0, 183.0, 217.0, 251.0}) xs_streets.push_back({x0, x0 + 10});
-    std::sort(xs_streets.begin(), xs_streets.end());
-    std::vector<std::array<double, 2>> x_blocks;
-    double prev = -280;
-    for (const auto& s : xs_streets) {
-        x_blocks.push_back({prev, s[0]});
-        prev = s[1];
-    }
-    x_blocks.push_back({prev, 290});
-    std::vector<std::array<double, 2>> zs_streets(CROSS_Z.begin(), CROSS_Z.end());
-    zs_streets.push_back({-164, -158});
-    zs_streets.push_back({-272, -266});
-    std::sort(zs_streets.begin(), zs_streets.end());
-    std::vector<std::array<double, 2>> z_blocks;
-    prev = -365;
-    for (const auto& s : zs_streets) {
-        z_blocks.push_back({prev, s[0]});
-        prev = s[1];
-    }
-    z_blocks.push_back({prev, 88});
+    // The town's street bands, plus outer lanes of our own beyond them.
+    std::vector<std::array<double, 2>> xs(STREETS_X.begin(), STREETS_X.end());
+    for (double x0 : {-143.0, -177.0, -211.0, -245.0, 149.0, 183.0, 217.0, 251.0}) xs.push_back({x0, x0 + 10});
+    std::vector<std::array<double, 2>> zs(CROSS_Z.begin(), CROSS_Z.end());
+    zs.push_back({-164, -158});
+    zs.push_back({-272, -266});
+    const auto x_blocks = _between(xs, -280, 290);
+    const auto z_blocks = _between(zs, -365, 88);  // the seafront: open sea south of z 88
 
     const std::vector<Rect> open = open_rects();
     for (const auto& xb : x_blocks) {
@@ -191,7 +188,8 @@ void _build_dives(Town& town) {
         // at h - 0.25.
         const int floors = int(std::floor((b.h - 3.0) / b.floor_h)) + 1;
         b.open_floors = std::min(3, floors);
-        b.sign_side = b.type == "hardware" ? "W" : b.type == "shop" ? "E" : b.type == "pharmacy" ? "S" : "S";
+        // The hardware store signs the main street, the shop the street band east of it.
+        b.sign_side = b.type == "hardware" ? "W" : b.type == "shop" ? "E" : "S";
         const double in = DiveBuilding::WALL + 0.9;  // loot and furniture keep off the walls
         for (int f = 0; f < floors; ++f) {
             DiveFloor fl;
