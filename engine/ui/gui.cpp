@@ -81,6 +81,24 @@ Control* Gui::get_pressed_control(int pointer) const {
     return it == _captured.end() ? nullptr : it->second.get();
 }
 
+void Gui::cancel_pointers() {
+    InputEvent cancel;
+    cancel.type = InputType::MouseButton;
+    cancel.button = MouseButton::Left;
+    cancel.pressed = false;
+    cancel.position = Vector2(-1e6f);
+    const auto held = std::move(_captured);
+    _captured.clear();
+    for (const auto& [pointer, ref] : held) {
+        if (Control* c = ref.get()) _send(c, cancel);
+    }
+    _touch_down.clear();
+    _press_at.clear();
+    if (Control* h = _hovered.get()) h->_set_hover(false);
+    _hovered = nullptr;
+    _focus = nullptr;
+}
+
 // ---- Collecting the top-level controls ----
 
 void Gui::_collect(Node* n, const CanvasLayer* layer, int layer_index, size_t& order) {

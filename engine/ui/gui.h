@@ -68,6 +68,9 @@ public:
     void set_focus_owner(Control* c) { _focus = c; }
     // The control holding a pointer's press (touch index, or -1 for the mouse).
     Control* get_pressed_control(int pointer = -1) const;
+    // Focus lost or app paused: every held press ends without acting (each holder sees a release
+    // far outside itself), hover and keyboard focus are dropped.
+    void cancel_pointers();
 
     // ---- Introspection ----
     // Every control under `root` in pre-order (any depth, through non-control nodes too).

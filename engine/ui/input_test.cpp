@@ -307,6 +307,19 @@ TEST_F(InputTest, ReleaseOverAButtonOfAPressItDidNotTakeIsNotConsumed) {
     EXPECT_EQ(catcher->unhandled, 2);
 }
 
+TEST_F(InputTest, FocusLossCancelsHeldPressesWithoutActing) {
+    auto* b = place<Button>(hud, {100, 100, 120, 40});
+    int presses = 0;
+    b->pressed.connect([&] { ++presses; });
+    send({touch(true, {150, 120})});
+    EXPECT_TRUE(b->is_pressed());
+    gui->cancel_pointers();
+    EXPECT_FALSE(b->is_pressed());
+    send({touch(false, {150, 120})});  // the late release belongs to no one now
+    EXPECT_EQ(presses, 0);
+    EXPECT_EQ(gui->get_pressed_control(0), nullptr);
+}
+
 TEST_F(InputTest, ControlFreedByItsOwnPressIsForgotten) {
     class SelfFree : public Control {
     public:
