@@ -192,18 +192,27 @@ void Skeleton3D::set_modifiers_active(bool on) {
 }
 
 void Skeleton3D::run_modification_stage(double delta) {
-    const std::vector<SkeletonModifier3D*> mods = get_modifiers();
-    if (!mods.empty()) {
+    // Walks the children in place (no list is built per frame), by index so a modifier that adds
+    // or removes a child of the skeleton cannot break the walk.
+    auto each_modifier = [this](auto&& fn) {
+        const auto& children = _child_list();
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (auto* m = dynamic_cast<SkeletonModifier3D*>(children[i].get())) fn(*m);
+        }
+    };
+    bool any = false;
+    each_modifier([&any](SkeletonModifier3D&) { any = true; });
+    if (any) {
         _base.resize(_bones.size());
         for (size_t i = 0; i < _bones.size(); ++i) _base[i] = {_bones[i].position, _bones[i].rotation, _bones[i].scale};
-        for (SkeletonModifier3D* m : mods) m->_pre_modification(*this, delta);
-        for (SkeletonModifier3D* m : mods) {
-            if (m->active) m->_process_modification(*this, delta);
-        }
+        each_modifier([&](SkeletonModifier3D& m) { m._pre_modification(*this, delta); });
+        each_modifier([&](SkeletonModifier3D& m) {
+            if (m.active) m._process_modification(*this, delta);
+        });
     }
     _update_global();
     _final = _global;
-    if (!mods.empty() && _base.size() == _bones.size()) {
+    if (any && _base.size() == _bones.size()) {
         // Back to the pose the modifiers started from, so their changes never pile up; the drawn
         // pose stays in _final.
         for (size_t i = 0; i < _bones.size(); ++i) {
