@@ -1,8 +1,9 @@
 // prop_sheet: draws every built prop in a lit grid offscreen (SDL's offscreen video driver over
 // EGL) and writes the picture as PNG, to look the set over. Usage:
-//   prop_sheet --assets <asset dir> --table <prop_table.json> --out sheet.png [--width W --height H]
+//   prop_sheet --assets <asset dir> --table <prop_table.json> --out sheet.png [--width W --height H] [--landmarks]
 // The props are loaded through the game's resource loader, each scaled so its largest side is
-// 1 m and set in a cell 1.6 m wide, in table order from the back left.
+// 1 m and set in a cell 1.6 m wide, in table order from the back left. --landmarks draws the
+// landmark meshes instead, side by side at their real size.
 #include <SDL.h>
 
 #include <algorithm>
@@ -22,12 +23,14 @@
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/scene/scene_tree.h"
+#include "tools/propgen/landmarks.h"
 
 using namespace engine;
 
 int main(int argc, char** argv) {
     std::string assets, table_file, out = "prop_sheet.png";
     int width = 1600, height = 1000;
+    bool landmarks = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
         else if (a == "--out") out = value();
         else if (a == "--width") width = std::clamp(std::atoi(value().c_str()), 64, 4096);
         else if (a == "--height") height = std::clamp(std::atoi(value().c_str()), 64, 4096);
+        else if (a == "--landmarks") landmarks = true;
     }
     std::ifstream in(table_file);
     const nlohmann::json table = nlohmann::json::parse(in, nullptr, false);
@@ -80,7 +84,21 @@ int main(int argc, char** argv) {
         auto* floor = world->add_child(std::make_unique<MeshInstance3D>("Floor"));
         floor->mesh = PlaneMesh::make({.size = {cell * float(cols) + 2.0f, cell * float(rows) + 2.0f}});
         floor->material_override = ground;
-        for (size_t i = 0; i < table.size(); ++i) {
+        if (landmarks) {
+            auto stone = std::make_shared<StandardMaterial>();
+            stone->albedo_color = Color(0.6f, 0.58f, 0.54f);
+            float x = -14.0f;
+            for (const propgen::LandmarkSpec& spec : propgen::landmark_specs()) {
+                auto mesh = std::make_shared<Mesh>();
+                mesh->add_surface(propgen::build_landmark(spec.name), stone, spec.name);
+                auto* mi = world->add_child(std::make_unique<MeshInstance3D>(spec.name));
+                mi->mesh = mesh;
+                x += spec.size.x * 0.5f + 0.6f;
+                mi->set_position({x, 0, 0});
+                x += spec.size.x * 0.5f + 0.6f;
+            }
+        }
+        for (size_t i = 0; i < table.size() && !landmarks; ++i) {
             const std::string path = "assets/" + table[i].value("path", std::string());
             const auto scene = ResourceLoader::load_as<PackedScene>(path);
             if (!scene) {
@@ -111,8 +129,14 @@ int main(int argc, char** argv) {
         cam->fov = 50.0f;
         cam->near = 0.1f;
         cam->far = 100.0f;
-        cam->set_position({0, 9.5f, 11.5f});
-        cam->look_at({0, 0, 0.4f});
+        if (landmarks) {
+            sun->shadow_max_distance = 60.0f;
+            cam->set_position({0, 9.0f, 30.0f});
+            cam->look_at({0, 5.0f, 0});
+        } else {
+            cam->set_position({0, 9.5f, 11.5f});
+            cam->look_at({0, 0, 0.4f});
+        }
         Image img;
         for (int f = 0; f < 3; ++f) {
             tree.process_frame(1.0 / 60.0);
