@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/ui/glyph_atlas.h"
 
 namespace engine {
 
@@ -146,6 +147,18 @@ uint32_t GlCanvas::_texture_for(const Texture* tex) {
     GpuTexture& g = _textures[tex->rid()];
     g.last_frame = _frame;
     if (g.id != 0 && g.version == tex->version()) return g.id;
+    int y0 = 0, y1 = 0;
+    const bool rows = GlyphAtlas::shared().take_dirty_rows(tex->rid(), y0, y1);
+    if (g.id != 0 && rows && tex->image->get_format() == ImageFormat::RGBA8) {
+        // A glyph page that only gained glyphs: send the rows that changed.
+        g.version = tex->version();
+        glBindTexture(GL_TEXTURE_2D, g.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const int w = tex->image->get_width();
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, w, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        tex->image->get_data().data() + static_cast<size_t>(y0) * static_cast<size_t>(w) * 4);
+        return g.id;
+    }
     if (g.id == 0) glGenTextures(1, &g.id);
     g.version = tex->version();
     glBindTexture(GL_TEXTURE_2D, g.id);

@@ -53,8 +53,7 @@ TEST(GlCanvas, DrawsThePanelAsTheSoftwareRasteriserDoes) {
     OffscreenGl gl(CaptureScene::W, CaptureScene::H);
     if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
     CaptureScene scene;
-    CanvasDrawList list;
-    scene.gui->build_draw_list(list);
+    CanvasDrawList list;  // built once the canvas has uploaded its glyph page
 
     GLuint fbo = 0, rb = 0;
     glGenFramebuffers(1, &fbo);
@@ -70,6 +69,13 @@ TEST(GlCanvas, DrawsThePanelAsTheSoftwareRasteriserDoes) {
     {
         GlCanvas canvas;
         ASSERT_TRUE(canvas.is_ready()) << canvas.get_error();
+        // First a frame without the label's new glyphs, so the page is uploaded once and then only
+        // gains rows (the partial upload path).
+        CanvasDrawList early;
+        early.add_string(*Theme::get_default_font(), {0, -100}, "x", 24, Color(1, 1, 1, 1));
+        canvas.draw(early, {CaptureScene::W, CaptureScene::H});
+        glClear(GL_COLOR_BUFFER_BIT);
+        scene.gui->build_draw_list(list);
         canvas.draw(list, {CaptureScene::W, CaptureScene::H});
         EXPECT_GE(canvas.texture_count(), 1u);  // the glyph page
     }

@@ -30,6 +30,9 @@ public:
 
     const AtlasGlyph& get(const Font& font, uint32_t glyph, int size);
     size_t page_count() const { return _pages.size(); }
+    // The band of rows [y0, y1) of a page written since the last call, for an upload of only those
+    // rows; false when the texture is not an atlas page or nothing changed.
+    bool take_dirty_rows(uint64_t page_rid, int& y0, int& y1);
     size_t glyph_count() const { return _glyphs.size(); }
 
 private:
@@ -46,6 +49,7 @@ private:
     };
     std::unordered_map<Key, AtlasGlyph, KeyHash> _glyphs;
     std::vector<std::shared_ptr<Texture>> _pages;
+    std::unordered_map<uint64_t, std::pair<int, int>> _dirty;  // page rid -> rows [y0, y1)
     int _shelf_x = 0, _shelf_y = 0, _shelf_h = 0;
 
     bool _place(int w, int h, int& x, int& y);
