@@ -441,7 +441,6 @@ void Loader::_capture_step() {
                 break;
             }
         }
-        return;
     }
     if (capture_dir == "-") return;
     std::printf("LOADER progress=%.2f shown=%.2f stage=%d %s\n", progress, shown, stage, stage_text.c_str());
