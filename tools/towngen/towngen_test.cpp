@@ -370,7 +370,7 @@ TEST(DistrictModel, HolesLeaveTheRestOfTheWall) {
         EXPECT_NEAR(area, c.area, 1e-9);
         for (const auto& p : parts)
             for (const auto& h : c.holes)
-                EXPECT_FALSE(p.u0 < h.u1 && h.u0 < p.u1 && p.v0 < h.v1 && h.v0 < p.v1) << "a piece covers a hole";
+                EXPECT_FALSE(p.u0 < h.u1 && h.u0 < p.u1 && p.v0 < h.v1 && h.v0 < p.v1) << "a wall part covers a hole";
     }
 }
 
