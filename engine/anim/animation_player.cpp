@@ -227,6 +227,19 @@ void AnimationPlayer::_write(const Mix& m, const Vector4& v) {
 }
 
 void AnimationPlayer::_apply() {
+    const bool fading = _previous.clip && _fade_length > 0.0;
+    if (!fading) {  // one clip: every value goes straight to its target
+        std::vector<Target>& targets = _targets_of(*_current.clip);
+        for (size_t i = 0; i < _current.clip->tracks.size(); ++i) {
+            const AnimationTrack& track = _current.clip->tracks[i];
+            if (!_resolve(targets[i], track)) continue;
+            Mix m;
+            m.target = &targets[i];
+            m.type = track.type;
+            _write(m, track.sample(float(_current.position)));
+        }
+        return;
+    }
     _mix.clear();  // keeps its capacity from frame to frame
     auto gather = [this](const Playback& p, bool into_to) {
         std::vector<Target>& targets = _targets_of(*p.clip);
@@ -252,15 +265,10 @@ void AnimationPlayer::_apply() {
             (into_to ? m->has_to : m->has_from) = true;
         }
     };
-    const bool fading = _previous.clip && _fade_length > 0.0;
-    if (fading) gather(_previous, false);
+    gather(_previous, false);
     gather(_current, true);
     const float w = float(get_blend_weight());
     for (const Mix& m : _mix) {
-        if (!fading) {
-            _write(m, m.to);
-            continue;
-        }
         const Vector4 from = m.has_from ? m.from : _rest_value(m);
         const Vector4 to = m.has_to ? m.to : _rest_value(m);
         _write(m, _blend(m.type, from, to, w));
