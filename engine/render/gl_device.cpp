@@ -12,7 +12,7 @@ namespace engine::gl_internal {
 GlDevice::~GlDevice() {
     for (auto& [k, m] : _meshes) _free_mesh(m);
     for (auto& [k, m] : _morphs) _free_surface(m.surface);
-    for (auto& [k, o] : _offscreen) _free_offscreen(o);
+    for (auto& [k, o] : _offscreen) _free_target(o);
     for (auto& [k, t] : _textures) glDeleteTextures(1, &t.id);
     for (auto& [k, i] : _instances) glDeleteBuffers(1, &i.vbo);
     for (auto& [k, p] : _programs)
@@ -24,7 +24,7 @@ GlDevice::~GlDevice() {
     if (_shadow_fbo) glDeleteFramebuffers(1, &_shadow_fbo);
     if (_shadow_tex) glDeleteTextures(1, &_shadow_tex);
     if (_timer_ok) glDeleteQueries(TIMER_QUERIES, _timer_queries);
-    _free_scene_target();
+    _free_target(_scene);
 }
 
 bool GlDevice::init(std::string* error) {
@@ -425,22 +425,19 @@ void GlDevice::_read_timers() {
     }
 }
 
-void GlDevice::_free_scene_target() {
-    glDeleteFramebuffers(1, &_scene.msaa_fbo);
-    glDeleteRenderbuffers(1, &_scene.msaa_color);
-    glDeleteRenderbuffers(1, &_scene.msaa_depth);
-    glDeleteFramebuffers(1, &_scene.fbo);
-    glDeleteRenderbuffers(1, &_scene.color);
-    glDeleteRenderbuffers(1, &_scene.depth);
-    _vram_textures -= _scene.bytes;
-    _scene = SceneTarget{};
+void GlDevice::_free_target(ColorTarget& t) {
+    for (GLuint* fbo : {&t.msaa_fbo, &t.fbo}) glDeleteFramebuffers(1, fbo);
+    for (GLuint* rb : {&t.msaa_color, &t.msaa_depth, &t.color, &t.depth}) glDeleteRenderbuffers(1, rb);
+    _vram_textures -= t.bytes;
+    t = ColorTarget{};
 }
 
-bool GlDevice::_ensure_scene_target(Vector2i size, int samples) {
-    if (_scene.fbo && _scene.size == size && _scene.samples == samples) return _scene.ok;
-    _free_scene_target();
-    _scene.size = size;
-    _scene.samples = samples;
+bool GlDevice::_ensure_target(ColorTarget& t, Vector2i size, int samples) {
+    t.last_used = _frame;
+    if (t.fbo && t.size == size && t.samples == samples) return t.ok;
+    _free_target(t);
+    t.size = size;
+    t.samples = samples;
     auto make = [&size](GLuint& fbo, GLuint& color, GLuint& depth, int n) {
         glGenFramebuffers(1, &fbo);
         glGenRenderbuffers(1, &color);
@@ -454,13 +451,30 @@ bool GlDevice::_ensure_scene_target(Vector2i size, int samples) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     };
-    _scene.ok = make(_scene.fbo, _scene.color, _scene.depth, 0);
-    if (samples > 0) _scene.ok = _scene.ok && make(_scene.msaa_fbo, _scene.msaa_color, _scene.msaa_depth, samples);
+    t.ok = make(t.fbo, t.color, t.depth, 0);
+    if (samples > 0) t.ok = t.ok && make(t.msaa_fbo, t.msaa_color, t.msaa_depth, samples);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    _scene.bytes = size_t(size.x) * size_t(size.y) * 8 * size_t(1 + samples);
-    _vram_textures += _scene.bytes;
-    if (!_scene.ok) log_once("scene_target", "GlDevice: the scaled or multisampled 3D target could not be made; drawing directly");
-    return _scene.ok;
+    t.bytes = size_t(size.x) * size_t(size.y) * 8 * size_t(1 + samples);
+    _vram_textures += t.bytes;
+    if (!t.ok) log_once("gl_target", "GlDevice: a render target could not be made; that view is drawn plainly or stays empty");
+    return t.ok;
+}
+
+// Multisampled drawing ends in the plain target of the same size.
+void GlDevice::_resolve(const ColorTarget& t) {
+    if (t.samples <= 0) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msaa_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo);
+    glBlitFramebuffer(0, 0, t.size.x, t.size.y, 0, 0, t.size.x, t.size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// 0, 2 or 4, within what the driver offers; always 0 in the compatibility method.
+int GlDevice::_samples(int wanted) const {
+    if (_compat) return 0;
+    GLint max_samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    return std::clamp(wanted >= 4 ? 4 : wanted >= 2 ? 2 : 0, 0, int(max_samples));
 }
 
 void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector2i size) {
@@ -470,17 +484,11 @@ void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector
     const bool timed = _timer_ok && !_timer_pending[slot];
     if (timed) glBeginQuery(TIME_ELAPSED, _timer_queries[slot]);
     const float scale = std::clamp(std::isfinite(settings.render_scale) ? settings.render_scale : 1.0f, 0.25f, 1.0f);
-    GLint max_samples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    const int samples = _compat ? 0 : std::clamp(settings.msaa >= 4 ? 4 : settings.msaa >= 2 ? 2 : 0, 0, int(max_samples));
+    const int samples = _samples(settings.msaa);
     const Vector2i size3d(std::max(1, int(std::lround(float(size.x) * scale))), std::max(1, int(std::lround(float(size.y) * scale))));
-    if ((size3d != size || samples > 0) && _ensure_scene_target(size3d, samples)) {
-        _render(list, globals, size3d, samples > 0 ? _scene.msaa_fbo : _scene.fbo, false);
-        if (samples > 0) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, _scene.msaa_fbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _scene.fbo);
-            glBlitFramebuffer(0, 0, size3d.x, size3d.y, 0, 0, size3d.x, size3d.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        }
+    if ((size3d != size || samples > 0) && _ensure_target(_scene, size3d, samples)) {
+        _render(list, globals, size3d, _scene.draw_fbo(), false);
+        _resolve(_scene);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, _scene.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, size3d.x, size3d.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
@@ -514,32 +522,17 @@ void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector
     _stats.gpu_ms = _gpu_ms;
 }
 
-Image GlDevice::draw_offscreen(const RenderList& list, const ShaderGlobals& globals, Vector2i size, bool transparent) {
+Image GlDevice::draw_offscreen(const RenderList& list, const ShaderGlobals& globals, Vector2i size, bool transparent,
+                               int msaa) {
     if (size.x <= 0 || size.y <= 0 || size.x > 8192 || size.y > 8192) return {};
-    Offscreen& o = _offscreen[uint64_t(size.x) << 32 | uint64_t(size.y)];
-    o.last_used = _frame;
-    if (!o.fbo) {
-        glGenFramebuffers(1, &o.fbo);
-        glGenRenderbuffers(1, &o.color);
-        glGenRenderbuffers(1, &o.depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, o.color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
-        glBindRenderbuffer(GL_RENDERBUFFER, o.depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
-        glBindFramebuffer(GL_FRAMEBUFFER, o.fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, o.color);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, o.depth);
-        o.ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        o.bytes = size_t(size.x) * size_t(size.y) * 8;
-        _vram_textures += o.bytes;
-        if (!o.ok) log_once("offscreen_fbo", "GlDevice: an offscreen target could not be made; the view stays empty");
-    }
-    if (!o.ok) return {};
+    const int samples = _samples(msaa);
+    ColorTarget& t = _offscreen[uint64_t(size.x) << 36 | uint64_t(size.y) << 4 | uint64_t(samples)];
+    if (!_ensure_target(t, size, samples)) return {};
     const RenderStats main_stats = _stats;
-    _render(list, globals, size, o.fbo, transparent);
+    _render(list, globals, size, t.draw_fbo(), transparent);
+    _resolve(t);
     std::vector<uint8_t> px(size_t(size.x) * size_t(size.y) * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, o.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -78,11 +78,18 @@ struct GlMorph {
     uint64_t last_used = 0;
 };
 
-struct Offscreen {
+// A colour + depth target of its own size, multisampled when `samples` > 0 (drawn into
+// `msaa_fbo`, then resolved into `fbo`).
+struct ColorTarget {
+    GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
     GLuint fbo = 0, color = 0, depth = 0;
-    bool ok = false;
+    Vector2i size{0, 0};
+    int samples = 0;
     size_t bytes = 0;
+    bool ok = false;
     uint64_t last_used = 0;
+
+    GLuint draw_fbo() const { return samples > 0 ? msaa_fbo : fbo; }
 };
 
 struct GlTexture {
@@ -171,7 +178,8 @@ public:
     std::string get_gpu_name() const override { return _gpu_name; }
     void draw(const RenderList& list, const ShaderGlobals& globals, Vector2i size) override;
     Image capture() override;
-    Image draw_offscreen(const RenderList& list, const ShaderGlobals& globals, Vector2i size, bool transparent) override;
+    Image draw_offscreen(const RenderList& list, const ShaderGlobals& globals, Vector2i size, bool transparent,
+                         int msaa) override;
 
 private:
     bool _compat;
@@ -186,25 +194,20 @@ private:
     double _gpu_ms = 0.0;
     void _read_timers();
 
-    // The 3D view's own targets when it is scaled or multisampled: a multisampled target, a
-    // resolved one of the same size, then a scaling blit to the default framebuffer.
-    struct SceneTarget {
-        GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
-        GLuint fbo = 0, color = 0, depth = 0;
-        Vector2i size{0, 0};
-        int samples = 0;
-        size_t bytes = 0;
-        bool ok = false;
-    } _scene;
-    bool _ensure_scene_target(Vector2i size, int samples);
-    void _free_scene_target();
+    // The 3D view's own target when it is scaled or multisampled (then blitted, scaling, to the
+    // default framebuffer), and the offscreen views' targets by size and samples.
+    ColorTarget _scene;
+    std::unordered_map<uint64_t, ColorTarget> _offscreen;
+    bool _ensure_target(ColorTarget& t, Vector2i size, int samples);
+    void _free_target(ColorTarget& t);
+    void _resolve(const ColorTarget& t);
+    int _samples(int wanted) const;
     Vector2i _size{0, 0};
     uint64_t _frame = 0;
     std::unordered_map<uint64_t, GlMesh> _meshes;
     std::unordered_map<uint64_t, GlTexture> _textures;  // key: rid * 2 + srgb
     std::unordered_map<uint64_t, GlInstances> _instances;
     std::unordered_map<uint64_t, GlMorph> _morphs;  // key: node id and surface
-    std::unordered_map<uint64_t, Offscreen> _offscreen;  // key: width and height
     std::vector<uint8_t> _bytes;
     SurfaceArrays _blend_scratch;
     std::unordered_map<uint64_t, GlProgram> _programs;
@@ -252,7 +255,6 @@ private:
     void _reset_constant_attributes();
     void _collect_garbage();
     void _free_mesh(GlMesh& m);
-    void _free_offscreen(Offscreen& o);
     void _set_cull(int mode);
     void _set_blend(int mode);
     void _set_depth(bool test, bool write);

@@ -332,6 +332,19 @@ TEST_F(GlSceneTest, SubViewportRendersATransparentIcon) {
     EXPECT_GT(centre.a, 0.99f);
     EXPECT_GT(centre.g, centre.r + 0.2f);
     EXPECT_EQ(icon.get_pixel(1, 1).a, 0.0f);  // clear to transparent
+    // With 4x multisampling the icon's slanted edges soften.
+    auto edges = [](const Image& i) {
+        int n = 0;
+        for (int y = 0; y < i.get_height(); ++y)
+            for (int x = 0; x < i.get_width(); ++x) n += i.get_pixel(x, y).a > 0.05f && i.get_pixel(x, y).a < 0.95f;
+        return n;
+    };
+    box->set_rotation({0.4f, 0.6f, 0});
+    frame();
+    const int hard = edges(sv->get_image());
+    sv->msaa = 4;
+    frame();
+    EXPECT_GT(edges(sv->get_image()), hard + 10);
     // The icon's box is not in the main view, which still fills its whole frame.
     EXPECT_EQ(main_view.get_width(), W);
     EXPECT_EQ(renderer.get_stats().objects, 1u);

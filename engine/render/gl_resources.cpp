@@ -253,18 +253,10 @@ void GlDevice::_free_mesh(GlMesh& m) {
     m.surfaces.clear();
 }
 
-void GlDevice::_free_offscreen(Offscreen& o) {
-    glDeleteFramebuffers(1, &o.fbo);
-    glDeleteRenderbuffers(1, &o.color);
-    glDeleteRenderbuffers(1, &o.depth);
-    _vram_textures -= o.bytes;
-    o = Offscreen{};
-}
-
 void GlDevice::_collect_garbage() {
     drop_unused(_meshes, _frame, [this](GlMesh& m) { _free_mesh(m); });
     drop_unused(_morphs, _frame, [this](GlMorph& m) { _free_surface(m.surface); });
-    drop_unused(_offscreen, _frame, [this](Offscreen& o) { _free_offscreen(o); });
+    drop_unused(_offscreen, _frame, [this](ColorTarget& t) { _free_target(t); });
     drop_unused(_textures, _frame, [this](GlTexture& t) {
         glDeleteTextures(1, &t.id);
         _vram_textures -= t.bytes;

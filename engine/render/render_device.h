@@ -48,9 +48,9 @@ public:
     // The last drawn frame, RGBA8, top row first; empty where nothing is drawn (headless).
     virtual Image capture() = 0;
     // Draws a list into an offscreen target of `size` and reads it back (RGBA8, top row first);
-    // `transparent` clears to alpha 0. Empty where nothing is drawn.
+    // `transparent` clears to alpha 0; `msaa` samples 0, 2 or 4. Empty where nothing is drawn.
     virtual Image draw_offscreen(const RenderList& /*list*/, const ShaderGlobals& /*globals*/, Vector2i /*size*/,
-                                 bool /*transparent*/) {
+                                 bool /*transparent*/, int /*msaa*/ = 0) {
         return {};
     }
     const RenderStats& get_stats() const { return _stats; }

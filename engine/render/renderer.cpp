@@ -78,7 +78,7 @@ void Renderer::_draw_sub_viewports() {
         build_render_list(_tree, sv, nullptr, list_options, _sub_list);
         _sub_list.environment = sv->environment;
         _sub_list.time = wrap_for_shader(_time);
-        sv->_store_image(_device->draw_offscreen(_sub_list, shader_globals(), sv->size, sv->transparent_bg));
+        sv->_store_image(_device->draw_offscreen(_sub_list, shader_globals(), sv->size, sv->transparent_bg, sv->msaa));
         if (sv->update_mode == SubViewportUpdate::Once) sv->update_mode = SubViewportUpdate::Disabled;
     }
 }

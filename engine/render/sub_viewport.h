@@ -22,6 +22,7 @@ public:
 
     Vector2i size{512, 512};
     bool transparent_bg = false;  // clear to alpha 0 (icons over UI)
+    int msaa = 0;                 // samples: 0, 2 or 4
     SubViewportUpdate update_mode = SubViewportUpdate::Always;  // Once falls back to Disabled after a draw
     EnvironmentData environment;  // this world's background, ambient and fog
 
