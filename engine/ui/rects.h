@@ -1,7 +1,8 @@
 #pragma once
 // Plain drawing widgets: ColorRect (a filled rect), GradientRect (a vertical two-colour gradient),
 // TextureRect (a texture scaled, fitted centred or cover-cropped; tinted by modulate) and Panel (a
-// "panel" style box). They ignore the mouse except Panel, which stops it.
+// "panel" style box). Like every control they stop the mouse by default (set mouse_filter to
+// Ignore for overlays), except TextureRect, which passes it on to its parent.
 #include <memory>
 
 #include "engine/ui/control.h"
@@ -10,10 +11,7 @@ namespace engine {
 
 class ColorRect : public Control {
 public:
-    ColorRect() {
-        set_name("ColorRect");
-        mouse_filter = MouseFilter::Ignore;
-    }
+    ColorRect() { set_name("ColorRect"); }
     explicit ColorRect(Color c) : ColorRect() { color = c; }
     const char* get_class() const override { return "ColorRect"; }
     Color color{1, 1, 1, 1};
@@ -22,10 +20,7 @@ public:
 
 class GradientRect : public Control {
 public:
-    GradientRect() {
-        set_name("GradientRect");
-        mouse_filter = MouseFilter::Ignore;
-    }
+    GradientRect() { set_name("GradientRect"); }
     const char* get_class() const override { return "GradientRect"; }
     Color top_color{1, 1, 1, 1};
     Color bottom_color{0, 0, 0, 1};
@@ -42,7 +37,7 @@ class TextureRect : public Control {
 public:
     TextureRect() {
         set_name("TextureRect");
-        mouse_filter = MouseFilter::Ignore;
+        mouse_filter = MouseFilter::Pass;
     }
     const char* get_class() const override { return "TextureRect"; }
     std::shared_ptr<Texture> texture;
@@ -58,10 +53,7 @@ public:
 // parameters are read when the frame is drawn, so changing them needs no redraw.
 class ShaderRect : public Control {
 public:
-    ShaderRect() {
-        set_name("ShaderRect");
-        mouse_filter = MouseFilter::Ignore;
-    }
+    ShaderRect() { set_name("ShaderRect"); }
     const char* get_class() const override { return "ShaderRect"; }
     std::shared_ptr<CanvasShader> shader;
     Color color{1, 1, 1, 1};
