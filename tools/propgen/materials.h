@@ -20,6 +20,10 @@ struct MaterialSpec {
     float roughness;
     float metallic;
     float uv_scale;  // texture repeats per metre
+    // Roughness across the relief: with a spread above 0 a roughness map is baked, from
+    // roughness + spread (in the pattern's hollows: joints, chips, pits) to roughness - spread
+    // (on its raised parts); 0 keeps the roughness uniform.
+    float rough_spread = 0.0f;
 };
 
 // Every material of the library, in a fixed order.
@@ -30,6 +34,8 @@ const MaterialSpec* find_material_spec(const std::string& name);
 struct BakedTextures {
     std::vector<uint8_t> albedo_jpg;
     std::vector<uint8_t> normal_jpg;
+    // glTF metallic-roughness map (G roughness, B metallic 1, R 1); empty without a spread.
+    std::vector<uint8_t> roughness_jpg;
 };
 
 // Hands out the library's materials (one shared object per name) and bakes their textures on

@@ -173,6 +173,11 @@ std::vector<uint8_t> embed_textures(const std::vector<uint8_t>& glb, MaterialLib
             const BakedTextures& t = lib.textures(name);
             m["pbrMetallicRoughness"]["baseColorTexture"] = {{"index", add_image(t.albedo_jpg, name + "_albedo")}};
             m["normalTexture"] = {{"index", add_image(t.normal_jpg, name + "_normal")}};
+            if (!t.roughness_jpg.empty()) {
+                // The map holds the roughness itself (the factor multiplies it), metallic stays the factor.
+                m["pbrMetallicRoughness"]["metallicRoughnessTexture"] = {{"index", add_image(t.roughness_jpg, name + "_roughness")}};
+                m["pbrMetallicRoughness"]["roughnessFactor"] = 1.0;
+            }
         }
     }
     while (bin.size() % 4) bin.push_back(0);

@@ -11,6 +11,7 @@
 #include "engine/render/texture.h"
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
+#include "tools/propgen/materials.h"
 
 namespace {
 
@@ -81,6 +82,9 @@ TEST_F(PropImport, EveryPropLoadsWithItsSizeNodesAndWeatherableMaterials) {
             ASSERT_NE(sm.albedo_texture, nullptr);
             EXPECT_GE(sm.albedo_texture->get_width(), 64);
             EXPECT_NE(sm.normal_texture, nullptr);
+            const propgen::MaterialSpec* spec = propgen::find_material_spec(sm.name);
+            ASSERT_NE(spec, nullptr);
+            EXPECT_EQ(sm.roughness_texture != nullptr, spec->rough_spread > 0.0f);
         }
     }
 }

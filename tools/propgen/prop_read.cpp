@@ -43,6 +43,9 @@ ReadModel read_prop_bytes(const std::vector<uint8_t>& bytes, bool gltf_text) {
         const int a = mat.pbrMetallicRoughness.baseColorTexture.index;
         r.has_albedo_texture = a >= 0 && size_t(a) < m.textures.size();
         r.has_normal_texture = mat.normalTexture.index >= 0 && size_t(mat.normalTexture.index) < m.textures.size();
+        const int mr = mat.pbrMetallicRoughness.metallicRoughnessTexture.index;
+        r.has_roughness_texture = mr >= 0 && size_t(mr) < m.textures.size();
+        r.roughness = float(mat.pbrMetallicRoughness.roughnessFactor);
         if (r.has_albedo_texture) {
             const int src = m.textures[size_t(a)].source;
             if (src >= 0 && size_t(src) < m.images.size()) {

@@ -14,6 +14,8 @@ struct ReadMaterial {
     std::string alpha_mode;  // "OPAQUE" when unset
     bool has_albedo_texture = false;
     bool has_normal_texture = false;
+    bool has_roughness_texture = false;  // the metallic-roughness map
+    float roughness = 1.0f;              // the roughness factor
     size_t albedo_bytes = 0;  // size of the embedded albedo picture
     bool albedo_is_jpeg = false;
 };

@@ -61,6 +61,12 @@ TEST(PropFiles, EveryPropLoadsWithItsSizeNamesAndTexturedOpaqueMaterials) {
             EXPECT_TRUE(mat.has_normal_texture);
             EXPECT_TRUE(mat.albedo_is_jpeg);
             EXPECT_GT(mat.albedo_bytes, 1000u);
+            // Roughness maps where the material asks for one; then the map carries the value.
+            const MaterialSpec* ms = find_material_spec(mat.name);
+            if (ms) {
+                EXPECT_EQ(mat.has_roughness_texture, ms->rough_spread > 0.0f);
+                EXPECT_NEAR(mat.roughness, ms->rough_spread > 0.0f ? 1.0f : ms->roughness, 1e-5f);
+            }
         }
         for (const ReadMesh& mesh : m.meshes) EXPECT_GT(mesh.triangles, 0u) << mesh.name;
     }

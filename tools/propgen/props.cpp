@@ -195,9 +195,12 @@ std::vector<PropSpec> _make_specs() {
         });
     }
     top("trashbag", {0.5f, 0.55f, 0.45f}, [](MeshBuilder& b) {
-        b.sack("plastic_black", {0.5f, 0.48f, 0.45f}, place({}), 77u, 0.22f);
-        b.cylinder("plastic_black", 0.035f, 0.02f, 0.06f, place({0, 0.46f, 0}), 8);
-        b.sack("plastic_black", {0.1f, 0.05f, 0.08f}, place({0, 0.5f, 0}), 78u, 0.2f);
+        // A lumpy body, a shoulder gathering into the neck, and the tied ends.
+        b.sack("plastic_black", {0.5f, 0.4f, 0.45f}, place({}), 77u, 0.22f);
+        b.loft("plastic_black", {{0.3f, 0.2f, 0.18f, 0.15f}, {0.4f, 0.12f, 0.11f, 0.1f}, {0.47f, 0.035f, 0.035f, 0.03f}}, place({0.01f, 0, -0.01f}), 4);
+        b.sack("plastic_black", {0.1f, 0.05f, 0.05f}, place({-0.04f, 0.47f, 0}, 0, 0, 0.5f), 78u, 0.2f);
+        b.sack("plastic_black", {0.1f, 0.05f, 0.05f}, place({0.04f, 0.47f, 0}, 0, 0, -0.5f), 79u, 0.2f);
+        b.cylinder("plastic_black", 0.03f, 0.02f, 0.04f, place({0, 0.46f, 0}), 8);
     });
     top("old_tyre", {0.65f, 0.22f, 0.65f}, [](MeshBuilder& b) {
         engine::TorusParams p;
