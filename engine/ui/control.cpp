@@ -172,8 +172,24 @@ void Control::center_at_minimum() {
 }
 
 void Control::_layout_from_anchors(Vector2 ps) {
-    const Vector2 a(anchor[0] * ps.x + offset[0], anchor[1] * ps.y + offset[1]);
-    const Vector2 b(anchor[2] * ps.x + offset[2], anchor[3] * ps.y + offset[3]);
+    Vector2 a(anchor[0] * ps.x + offset[0], anchor[1] * ps.y + offset[1]);
+    Vector2 b(anchor[2] * ps.x + offset[2], anchor[3] * ps.y + offset[3]);
+    // Room the minimum size needs beyond the anchored rect goes where the grow direction says.
+    const Vector2 extra = glm::max(get_combined_minimum_size() - (b - a), Vector2(0.0f));
+    auto grow = [](GrowDirection g, float more, float& lo, float& hi) {
+        if (more <= 0.0f) return;
+        if (g == GrowDirection::Begin) {
+            lo -= more;
+        } else if (g == GrowDirection::Both) {
+            const float half = std::floor(more * 0.5f);
+            lo -= half;
+            hi += more - half;
+        } else {
+            hi += more;
+        }
+    };
+    grow(grow_horizontal, extra.x, a.x, b.x);
+    grow(grow_vertical, extra.y, a.y, b.y);
     _set_rect_internal({a, b - a});
 }
 

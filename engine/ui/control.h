@@ -68,6 +68,9 @@ constexpr uint8_t SHRINK_CENTER = 4;
 constexpr uint8_t SHRINK_END = 8;
 }  // namespace size_flags
 
+// Which way a control grows when its minimum size is larger than its anchors and offsets give.
+enum class GrowDirection : uint8_t { Begin, End, Both };
+
 class Control : public Node {
 public:
     Control();
@@ -91,6 +94,8 @@ public:
     uint8_t size_flags_horizontal = size_flags::FILL;
     uint8_t size_flags_vertical = size_flags::FILL;
     float size_flags_stretch_ratio = 1.0f;
+    GrowDirection grow_horizontal = GrowDirection::End;
+    GrowDirection grow_vertical = GrowDirection::End;
 
     void set_anchor(Side side, float value, bool keep_offset = false);
     void set_anchors_preset(LayoutPreset preset, bool keep_offsets = false);

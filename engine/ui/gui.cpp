@@ -56,6 +56,9 @@ void Gui::_on_tree_attach() {
         if (!c->_parent_control()) _registered.emplace_back(c);
         control_added.emit(c);
     });
+    // Every frame ends laid out (after _process and animation), so code that reads rects headless,
+    // without a render pass, sees the current layout.
+    _layout_hook = tree->add_post_process_hook([this](double) { update_layout(); }, this);
     // Controls that entered before this service did: one walk of the tree finds them.
     size_t order = 0;
     _tops.clear();
@@ -65,7 +68,10 @@ void Gui::_on_tree_attach() {
 }
 
 void Gui::_on_tree_detach() {
-    if (SceneTree* tree = get_tree()) tree->gui_input_hook = nullptr;
+    if (SceneTree* tree = get_tree()) {
+        tree->gui_input_hook = nullptr;
+        tree->remove_hook(_layout_hook);
+    }
     _node_added.disconnect();
 }
 

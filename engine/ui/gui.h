@@ -6,6 +6,9 @@
 //   tree.push_input(event);                  // window pixels; the GUI stage runs inside the frame
 //   gui->build_draw_list(list);              // the frame's 2D draw data in window pixels
 //
+// Layout runs at the end of every frame's updates (a post-process hook), before input and before
+// drawing, so rects read headless are always current.
+//
 // UI units. The UI is laid out in a viewport 720 units high whose width follows the window's aspect
 // (stretch from a fixed base height, expanding aspect); content_scale = window height / 720 turns
 // units into window pixels. Input positions arrive in window pixels and are turned into units.
@@ -107,6 +110,7 @@ private:
     uint64_t _input_layout_frame = ~uint64_t(0);
     uint64_t _input_layout_generation = 0;
     Connection _node_added;
+    uint64_t _layout_hook = 0;
     static inline uint64_t _min_generation = 0;
 
     void _collect_tops();

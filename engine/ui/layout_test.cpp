@@ -326,6 +326,26 @@ TEST_F(LayoutTest, VisibleCharactersCutAcrossLines) {
     EXPECT_EQ(label->get_total_character_count(), 7);
 }
 
+TEST_F(LayoutTest, EveryFrameEndsLaidOutWithoutARenderPass) {
+    auto* label = layer->add_child(std::make_unique<Label>("Survive"));
+    label->set_anchors_and_offsets_preset(LayoutPreset::Center);
+    label->grow_horizontal = GrowDirection::Both;  // stays centred as its text grows
+    tree.process_frame(1.0 / 60.0);
+    EXPECT_GT(label->get_size().x, 0.0f);
+    EXPECT_EQ(label->get_position().x, std::round((1280.0f - label->get_size().x) * 0.5f));
+    label->set_text("Survive seven days on the rooftops");
+    tree.process_frame(1.0 / 60.0);
+    EXPECT_NEAR(label->get_position().x, (1280.0f - label->get_size().x) * 0.5f, 1.0f);
+    // Growing toward the beginning keeps the right edge.
+    auto* right = layer->add_child(std::make_unique<Label>("7"));
+    right->set_anchors_and_offsets_preset(LayoutPreset::TopRight, 10);
+    right->grow_horizontal = GrowDirection::Begin;
+    tree.process_frame(1.0 / 60.0);
+    right->set_text("7 days left");
+    tree.process_frame(1.0 / 60.0);
+    EXPECT_EQ(right->get_rect().end().x, 1270.0f);
+}
+
 TEST_F(LayoutTest, TextureRectStretchModes) {
     auto* t = layer->add_child(std::make_unique<TextureRect>());
     t->texture = Texture::from_image(Image(200, 100, ImageFormat::RGBA8));
