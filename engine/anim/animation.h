@@ -24,9 +24,9 @@ enum class TrackType : uint8_t { Position, Rotation, Scale, BlendShape };
 
 struct AnimationTrack {
     TrackType type = TrackType::Position;
-    std::string path;  // target node, relative to the player's root node ("" or "." for the root)
-    std::string sub;   // bone or blend shape name; empty for a node's own transform
-    bool step = false; // hold each key until the next one (no interpolation)
+    std::string path;   // target node, relative to the player's root node ("" or "." for the root)
+    std::string sub;    // bone or blend shape name; empty for a node's own transform
+    bool step = false;  // hold each key until the next one (no interpolation)
     std::vector<float> times;
     std::vector<Vector4> values;
 

@@ -63,7 +63,9 @@ void AnimationPlayer::play(const std::string& name, double blend) {
     _start(name, 0.0, blend);
 }
 
-void AnimationPlayer::play_from(const std::string& name, double position, double blend) { _start(name, position, blend); }
+void AnimationPlayer::play_from(const std::string& name, double position, double blend) {
+    _start(name, position, blend);
+}
 
 void AnimationPlayer::_start(const std::string& name, double position, double blend) {
     std::shared_ptr<Animation> clip = get_animation(name);

@@ -33,7 +33,7 @@ public:
     explicit AnimationPlayer(std::string name) : Node(std::move(name)) {}
     const char* get_class() const override { return "AnimationPlayer"; }
 
-    std::string root_node = "..";   // the node track paths start from
+    std::string root_node = "..";  // the node track paths start from
     float speed_scale = 1.0f;
     bool active = true;
     double default_blend_time = 0.0;  // seconds, used by play() when no blend is given

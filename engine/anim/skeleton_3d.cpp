@@ -75,7 +75,9 @@ std::vector<int> Skeleton3D::get_bone_children(int bone) const {
     return out;
 }
 
-Transform3D Skeleton3D::get_bone_rest(int bone) const { return _valid(bone) ? _bones[size_t(bone)].rest : Transform3D(); }
+Transform3D Skeleton3D::get_bone_rest(int bone) const {
+    return _valid(bone) ? _bones[size_t(bone)].rest : Transform3D();
+}
 
 void Skeleton3D::set_bone_rest(int bone, const Transform3D& rest) {
     if (_valid(bone)) _bones[size_t(bone)].rest = rest;
@@ -94,7 +96,9 @@ Vector3 Skeleton3D::get_bone_pose_position(int bone) const {
 Quaternion Skeleton3D::get_bone_pose_rotation(int bone) const {
     return _valid(bone) ? _bones[size_t(bone)].rotation : Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
 }
-Vector3 Skeleton3D::get_bone_pose_scale(int bone) const { return _valid(bone) ? _bones[size_t(bone)].scale : Vector3(1.0f); }
+Vector3 Skeleton3D::get_bone_pose_scale(int bone) const {
+    return _valid(bone) ? _bones[size_t(bone)].scale : Vector3(1.0f);
+}
 
 void Skeleton3D::set_bone_pose_position(int bone, const Vector3& p) {
     if (!_valid(bone)) return;
@@ -274,7 +278,8 @@ void Skeleton3D::update_skins() {
         for (size_t j = 0; j < skin.joint_count(); ++j) {
             const int bone = b.joints[j];
             const glm::mat4 ibm = j < skin.inverse_binds.size() ? skin.inverse_binds[j] : glm::mat4(1.0f);
-            mesh->bone_matrices[j] = bone >= 0 ? to_mesh * get_bone_global_pose_final(bone).to_mat4() * ibm : glm::mat4(1.0f);
+            mesh->bone_matrices[j] =
+                bone >= 0 ? to_mesh * get_bone_global_pose_final(bone).to_mat4() * ibm : glm::mat4(1.0f);
         }
     }
 }

@@ -35,9 +35,9 @@ std::unique_ptr<Skeleton3D> make_chain() {
 
 TEST(Skeleton3D, RefusesBadBonesAndAnswersBadIndicesSafely) {
     auto s = make_chain();
-    EXPECT_EQ(s->add_bone("Upper"), -1);      // duplicate name
-    EXPECT_EQ(s->add_bone("X", 9), -1);       // parent not there
-    EXPECT_EQ(s->add_bone("", 0), -1);        // no name
+    EXPECT_EQ(s->add_bone("Upper"), -1);  // duplicate name
+    EXPECT_EQ(s->add_bone("X", 9), -1);   // parent not there
+    EXPECT_EQ(s->add_bone("", 0), -1);    // no name
     EXPECT_EQ(s->get_bone_count(), 4);
     EXPECT_EQ(s->get_bone_parent(99), -1);
     EXPECT_EQ(s->get_bone_name(-1), "");

@@ -25,7 +25,8 @@ TwoBoneIkTurns solve_two_bone_ik(const Vector3& root, const Vector3& mid, const 
     // side. A pole on the target line falls back to the chain's current bend.
     Vector3 side = (pole - root) - dir * glm::dot(pole - root, dir);
     if (glm::length(side) < 1e-6f) side = (mid - root) - dir * glm::dot(mid - root, dir);
-    if (glm::length(side) < 1e-6f) side = glm::cross(dir, std::fabs(dir.y) < 0.9f ? Vector3(0, 1, 0) : Vector3(1, 0, 0));
+    if (glm::length(side) < 1e-6f)
+        side = glm::cross(dir, std::fabs(dir.y) < 0.9f ? Vector3(0, 1, 0) : Vector3(1, 0, 0));
     side = glm::normalize(side);
 
     const float cos_root = std::clamp((a * a + c * c - b * b) / (2.0f * a * c), -1.0f, 1.0f);

@@ -11,7 +11,7 @@ class Skeleton3D;
 struct TwoBoneIkTurns {
     Quaternion upper{1.0f, 0.0f, 0.0f, 0.0f};  // applied about the upper joint first
     Quaternion lower{1.0f, 0.0f, 0.0f, 0.0f};  // then about the (moved) middle joint
-    bool reached = false;  // false when the target was beyond reach (the chain points at it)
+    bool reached = false;                      // false when the target was beyond reach (the chain points at it)
 };
 
 // The turns (rotations in skeleton space) that bring `tip` onto `target` for the chain

@@ -193,8 +193,12 @@ bool read_flat(const Model& m, int index, std::vector<T>& out, int& comps) {
     return true;
 }
 
-bool read_floats(const Model& m, int index, std::vector<float>& out, int& comps) { return read_flat(m, index, out, comps); }
-bool read_uints(const Model& m, int index, std::vector<uint32_t>& out, int& comps) { return read_flat(m, index, out, comps); }
+bool read_floats(const Model& m, int index, std::vector<float>& out, int& comps) {
+    return read_flat(m, index, out, comps);
+}
+bool read_uints(const Model& m, int index, std::vector<uint32_t>& out, int& comps) {
+    return read_flat(m, index, out, comps);
+}
 
 Transform3D node_transform(const tinygltf::Node& n) {
     if (n.matrix.size() == 16) {
@@ -205,9 +209,11 @@ Transform3D node_transform(const tinygltf::Node& n) {
     }
     Vector3 t(0.0f), s(1.0f);
     Quaternion q(1.0f, 0.0f, 0.0f, 0.0f);
-    if (n.translation.size() == 3) t = Vector3(float(n.translation[0]), float(n.translation[1]), float(n.translation[2]));
+    if (n.translation.size() == 3)
+        t = Vector3(float(n.translation[0]), float(n.translation[1]), float(n.translation[2]));
     if (n.rotation.size() == 4)
-        q = glm::normalize(Quaternion(float(n.rotation[3]), float(n.rotation[0]), float(n.rotation[1]), float(n.rotation[2])));
+        q = glm::normalize(
+            Quaternion(float(n.rotation[3]), float(n.rotation[0]), float(n.rotation[1]), float(n.rotation[2])));
     if (n.scale.size() == 3) s = Vector3(float(n.scale[0]), float(n.scale[1]), float(n.scale[2]));
     Basis b = glm::mat3_cast(q);
     b[0] *= s.x;
@@ -271,14 +277,14 @@ private:
     };
     std::vector<MeshData> _meshes;
     std::vector<std::shared_ptr<Skin>> _skins;
-    std::vector<int> _parent;             // glTF node -> glTF parent (-1)
-    std::vector<int> _record;             // glTF node -> record (-1)
-    std::vector<int> _bone;               // glTF joint node -> bone index in its skeleton
-    std::vector<int> _group;              // glTF joint node -> skeleton group (-1: not a joint)
-    std::map<int, int> _group_skeleton;   // group -> skeleton record
-    std::map<std::pair<int, int>, int> _attachments;  // (skeleton record, bone) -> record
+    std::vector<int> _parent;                          // glTF node -> glTF parent (-1)
+    std::vector<int> _record;                          // glTF node -> record (-1)
+    std::vector<int> _bone;                            // glTF joint node -> bone index in its skeleton
+    std::vector<int> _group;                           // glTF joint node -> skeleton group (-1: not a joint)
+    std::map<int, int> _group_skeleton;                // group -> skeleton record
+    std::map<std::pair<int, int>, int> _attachments;   // (skeleton record, bone) -> record
     std::map<int, std::set<std::string>> _used_names;  // record -> its children's names
-    std::vector<int> _deferred_skinned;   // glTF nodes with a skin, placed after the walk
+    std::vector<int> _deferred_skinned;                // glTF nodes with a skin, placed after the walk
     std::set<int> _visited;
 
     int add_record(SceneNodeRecord r, int parent);
@@ -394,8 +400,10 @@ std::vector<uint32_t> to_triangle_list(const std::vector<uint32_t>& idx, int mod
     std::vector<uint32_t> out;
     for (size_t i = 2; i < idx.size(); ++i) {
         if (mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
-            if (i % 2 == 0) out.insert(out.end(), {idx[i - 2], idx[i - 1], idx[i]});
-            else out.insert(out.end(), {idx[i - 1], idx[i - 2], idx[i]});
+            if (i % 2 == 0)
+                out.insert(out.end(), {idx[i - 2], idx[i - 1], idx[i]});
+            else
+                out.insert(out.end(), {idx[i - 1], idx[i - 2], idx[i]});
         } else {
             out.insert(out.end(), {idx[0], idx[i - 1], idx[i]});
         }
@@ -425,8 +433,10 @@ void Builder::build_meshes() {
         }
         for (const auto& prim : gmesh.primitives) {
             PrimitiveType type = PrimitiveType::Triangles;
-            if (prim.mode == TINYGLTF_MODE_LINE) type = PrimitiveType::Lines;
-            else if (prim.mode == TINYGLTF_MODE_POINTS) type = PrimitiveType::Points;
+            if (prim.mode == TINYGLTF_MODE_LINE)
+                type = PrimitiveType::Lines;
+            else if (prim.mode == TINYGLTF_MODE_POINTS)
+                type = PrimitiveType::Points;
             else if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
                      prim.mode != TINYGLTF_MODE_TRIANGLE_FAN && prim.mode != -1)
                 continue;  // line loops and strips are not drawn
@@ -451,11 +461,12 @@ void Builder::build_meshes() {
             }
             std::vector<uint32_t> joints;
             int jc = 0;
-            if (attr("JOINTS_0") >= 0 && read_uints(_m, attr("JOINTS_0"), joints, jc) && jc == 4 && joints.size() == n * 4 &&
-                read_vecs<4>(_m, attr("WEIGHTS_0"), a.weights) && a.weights.size() == n) {
+            if (attr("JOINTS_0") >= 0 && read_uints(_m, attr("JOINTS_0"), joints, jc) && jc == 4 &&
+                joints.size() == n * 4 && read_vecs<4>(_m, attr("WEIGHTS_0"), a.weights) && a.weights.size() == n) {
                 a.bones.resize(n);
                 for (size_t v = 0; v < n; ++v) {
-                    for (int k = 0; k < 4; ++k) a.bones[v][size_t(k)] = uint16_t(std::min<uint32_t>(joints[v * 4 + size_t(k)], 65535u));
+                    for (int k = 0; k < 4; ++k)
+                        a.bones[v][size_t(k)] = uint16_t(std::min<uint32_t>(joints[v * 4 + size_t(k)], 65535u));
                     const float sum = a.weights[v].x + a.weights[v].y + a.weights[v].z + a.weights[v].w;
                     a.weights[v] = sum > 0.0f ? a.weights[v] / sum : Vector4(1, 0, 0, 0);
                 }
@@ -474,14 +485,19 @@ void Builder::build_meshes() {
             std::vector<BlendShapeDeltas> shapes(prim.targets.size());
             for (size_t k = 0; k < prim.targets.size(); ++k) {
                 const auto& t = prim.targets[k];
-                if (auto it = t.find("POSITION"); it != t.end() && read_vecs<3>(_m, it->second, shapes[k].positions)) fit(shapes[k].positions);
-                if (auto it = t.find("NORMAL"); it != t.end() && read_vecs<3>(_m, it->second, shapes[k].normals)) fit(shapes[k].normals);
-                if (auto it = t.find("TANGENT"); it != t.end() && read_vecs<3>(_m, it->second, shapes[k].tangents)) fit(shapes[k].tangents);
+                if (auto it = t.find("POSITION"); it != t.end() && read_vecs<3>(_m, it->second, shapes[k].positions))
+                    fit(shapes[k].positions);
+                if (auto it = t.find("NORMAL"); it != t.end() && read_vecs<3>(_m, it->second, shapes[k].normals))
+                    fit(shapes[k].normals);
+                if (auto it = t.find("TANGENT"); it != t.end() && read_vecs<3>(_m, it->second, shapes[k].tangents))
+                    fit(shapes[k].tangents);
             }
             std::shared_ptr<Material> mat;
-            if (prim.material >= 0 && size_t(prim.material) < _materials.size()) mat = _materials[size_t(prim.material)];
+            if (prim.material >= 0 && size_t(prim.material) < _materials.size())
+                mat = _materials[size_t(prim.material)];
             const int s = md.mesh->add_surface(std::move(a), mat, {}, type);
-            for (size_t k = 0; s >= 0 && k < shapes.size(); ++k) md.mesh->surface_set_blend_shape(s, int(k), std::move(shapes[k]));
+            for (size_t k = 0; s >= 0 && k < shapes.size(); ++k)
+                md.mesh->surface_set_blend_shape(s, int(k), std::move(shapes[k]));
         }
         _meshes.push_back(std::move(md));
     }
@@ -492,7 +508,8 @@ void Builder::build_skins() {
         auto skin = std::make_shared<Skin>();
         std::vector<float> ibm;
         int comps = 0;
-        const bool has_ibm = gs.inverseBindMatrices >= 0 && read_floats(_m, gs.inverseBindMatrices, ibm, comps) && comps == 16;
+        const bool has_ibm =
+            gs.inverseBindMatrices >= 0 && read_floats(_m, gs.inverseBindMatrices, ibm, comps) && comps == 16;
         for (size_t j = 0; j < gs.joints.size(); ++j) {
             glm::mat4 m(1.0f);
             if (has_ibm && (j + 1) * 16 <= ibm.size()) {
@@ -529,8 +546,10 @@ void Builder::group_joints() {
         int first = -1;
         for (int j : s.joints) {
             if (j < 0 || size_t(j) >= n) continue;
-            if (first < 0) first = j;
-            else uf[size_t(find(j))] = find(first);
+            if (first < 0)
+                first = j;
+            else
+                uf[size_t(find(j))] = find(first);
         }
     }
     for (size_t j = 0; j < n; ++j)
@@ -649,7 +668,8 @@ void Builder::build_clips() {
                 if (!rec.mesh || !rec.mesh->has_blend_shapes() || vc != 1) continue;
                 const size_t per_key = size_t(rec.mesh->get_blend_shape_count());
                 for (size_t k = 0; k < per_key; ++k) {
-                    AnimationTrack& t = clip->add_track(TrackType::BlendShape, path, rec.mesh->get_blend_shape_name(int(k)));
+                    AnimationTrack& t =
+                        clip->add_track(TrackType::BlendShape, path, rec.mesh->get_blend_shape_name(int(k)));
                     t.step = step;
                     for (size_t key = 0; key < keys; ++key) {
                         const float* v = value_at(key, k, per_key);
@@ -661,12 +681,17 @@ void Builder::build_clips() {
                 continue;
             }
             TrackType type;
-            if (ch.target_path == "translation" && vc == 3) type = TrackType::Position;
-            else if (ch.target_path == "rotation" && vc == 4) type = TrackType::Rotation;
-            else if (ch.target_path == "scale" && vc == 3) type = TrackType::Scale;
-            else continue;
-            const std::string bone = is_bone ? _scene->nodes[size_t(_record[size_t(node)])].bones[size_t(_bone[size_t(node)])].name
-                                             : std::string();
+            if (ch.target_path == "translation" && vc == 3)
+                type = TrackType::Position;
+            else if (ch.target_path == "rotation" && vc == 4)
+                type = TrackType::Rotation;
+            else if (ch.target_path == "scale" && vc == 3)
+                type = TrackType::Scale;
+            else
+                continue;
+            const std::string bone =
+                is_bone ? _scene->nodes[size_t(_record[size_t(node)])].bones[size_t(_bone[size_t(node)])].name
+                        : std::string();
             AnimationTrack& t = clip->add_track(type, path, bone);
             t.step = step;
             for (size_t key = 0; key < keys; ++key) {
@@ -735,7 +760,9 @@ std::shared_ptr<PackedScene> Builder::build(const std::string& root_name, std::s
             }
         }
         if (skel < 0) {  // joints outside the scene: an unskinned mesh where the node was
-            const int p = _parent[size_t(node)] >= 0 && _record[size_t(_parent[size_t(node)])] >= 0 ? _record[size_t(_parent[size_t(node)])] : 0;
+            const int p = _parent[size_t(node)] >= 0 && _record[size_t(_parent[size_t(node)])] >= 0
+                              ? _record[size_t(_parent[size_t(node)])]
+                              : 0;
             place_node(node, p, false);
         } else {
             place_node(node, skel, true);
@@ -751,7 +778,8 @@ std::shared_ptr<PackedScene> Builder::build(const std::string& root_name, std::s
         for (size_t j = 0; j < gs.joints.size(); ++j) {
             const int node = gs.joints[j];
             if (node < 0 || size_t(node) >= n || _bone[size_t(node)] < 0 || _record[size_t(node)] < 0) continue;
-            _skins[s]->joint_names[j] = _scene->nodes[size_t(_record[size_t(node)])].bones[size_t(_bone[size_t(node)])].name;
+            _skins[s]->joint_names[j] =
+                _scene->nodes[size_t(_record[size_t(node)])].bones[size_t(_bone[size_t(node)])].name;
         }
     }
     build_clips();

@@ -14,12 +14,11 @@
 //
 // Meshes become one shared Mesh per glTF mesh, a surface per primitive (strips and fans become
 // lists), with shared, named StandardMaterials; morph targets become the mesh's blend shapes,
-// named from the mesh's extras.targetNames ("shape_N" when absent). The joints of the skins become the bones of a Skeleton3D (one per set of skins that
-// share joints) placed where the top joint's parent was; a skinned mesh node sits under that
-// skeleton, and plain nodes under a joint hang from a BoneAttachment3D. Clips go to one
-// AnimationPlayer under the root: bone tracks address the skeleton and the bone, node tracks the
-// node, morph weights one BlendShape track per shape. Cubic-spline keys keep their values and play
-// linearly.
+// named from the mesh's extras.targetNames ("shape_N" when absent). The joints of the skins become the bones of a
+// Skeleton3D (one per set of skins that share joints) placed where the top joint's parent was; a skinned mesh node sits
+// under that skeleton, and plain nodes under a joint hang from a BoneAttachment3D. Clips go to one AnimationPlayer
+// under the root: bone tracks address the skeleton and the bone, node tracks the node, morph weights one BlendShape
+// track per shape. Cubic-spline keys keep their values and play linearly.
 #include <filesystem>
 #include <functional>
 #include <memory>

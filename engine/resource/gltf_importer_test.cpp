@@ -67,9 +67,9 @@ void write_character(const fs::path& file) {
     tinygltf::Skin skin;
     skin.joints = {hip, spine};
     // Inverse binds of the joints' rest positions (hip at y 1, spine at y 2), column-major.
-    skin.inverseBindMatrices = f.floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1,
-                                         1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1},
-                                        TINYGLTF_TYPE_MAT4);
+    skin.inverseBindMatrices =
+        f.floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1},
+                 TINYGLTF_TYPE_MAT4);
     f.model.skins.push_back(skin);
 
     tinygltf::Animation walk;
@@ -266,7 +266,8 @@ TEST_F(GltfImport, RandomDamageNeverCrashes) {
         const int64_t lo = binary ? 28 + json_len : 20;
         const int64_t hi = binary ? int64_t(s.size()) - 1 : 19 + json_len;
         for (int64_t k = rng.randi_range(1, 8); k > 0; --k) {
-            s[size_t(rng.randi_range(lo, hi))] = binary ? char(rng.randi_range(0, 255)) : "0123456789-,]}[{\"e."[rng.randi_range(0, 18)];
+            s[size_t(rng.randi_range(lo, hi))] =
+                binary ? char(rng.randi_range(0, 255)) : "0123456789-,]}[{\"e."[rng.randi_range(0, 18)];
         }
         std::ofstream(dir / "damaged.glb", std::ios::binary | std::ios::trunc) << s;  // no fsync: scratch file
         std::string error;

@@ -48,8 +48,7 @@ ImportResult import_image(const std::filesystem::path& file, const std::string& 
     std::optional<std::string> bytes = read_file(file);
     if (!bytes) return {{}, LoadError::FileNotFound, "cannot read " + file.string()};
     std::string why;
-    std::optional<Image> img =
-        decode_image({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, &why);
+    std::optional<Image> img = decode_image({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, &why);
     if (!img) return {{}, LoadError::FileCorrupt, path + ": " + why};
     auto tex = Texture::from_image(std::move(*img));
     tex->path = path;

@@ -26,8 +26,10 @@ std::unique_ptr<Node> make_node(const SceneNodeRecord& r) {
         case SceneNodeKind::StaticBody3D:
         case SceneNodeKind::AnimatableBody3D: {
             std::unique_ptr<CollisionObject3D> n;
-            if (r.kind == SceneNodeKind::StaticBody3D) n = std::make_unique<StaticBody3D>(r.name);
-            else n = std::make_unique<AnimatableBody3D>(r.name);
+            if (r.kind == SceneNodeKind::StaticBody3D)
+                n = std::make_unique<StaticBody3D>(r.name);
+            else
+                n = std::make_unique<AnimatableBody3D>(r.name);
             n->set_collision_layer(r.collision_layer);
             n->set_collision_mask(r.collision_mask);
             return n;
@@ -102,7 +104,8 @@ std::unique_ptr<Node> PackedScene::instantiate() const {
 
 std::string PackedScene::record_path(int index) const {
     std::vector<const std::string*> parts;
-    for (int i = index; i > 0 && size_t(i) < nodes.size(); i = nodes[size_t(i)].parent) parts.push_back(&nodes[size_t(i)].name);
+    for (int i = index; i > 0 && size_t(i) < nodes.size(); i = nodes[size_t(i)].parent)
+        parts.push_back(&nodes[size_t(i)].name);
     std::string out;
     for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
         if (!out.empty()) out += '/';

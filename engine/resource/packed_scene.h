@@ -53,18 +53,18 @@ struct SceneNodeRecord {
     bool visible = true;
     std::vector<std::pair<std::string, Variant>> tags;
 
-    std::shared_ptr<Mesh> mesh;                 // MeshInstance3D (blend shapes live in the mesh)
-    std::shared_ptr<MultiMesh> multimesh;       // MultiMeshInstance3D
+    std::shared_ptr<Mesh> mesh;                   // MeshInstance3D (blend shapes live in the mesh)
+    std::shared_ptr<MultiMesh> multimesh;         // MultiMeshInstance3D
     std::shared_ptr<Material> material_override;  // any drawable
-    uint32_t layers = 1;                        // any drawable
-    uint32_t collision_layer = 1;               // bodies
+    uint32_t layers = 1;                          // any drawable
+    uint32_t collision_layer = 1;                 // bodies
     uint32_t collision_mask = 1;
-    ShapeDesc shape;                            // CollisionShape3D
+    ShapeDesc shape;  // CollisionShape3D
     bool shape_disabled = false;
-    int skeleton = -1;                          // skinned mesh: record of its Skeleton3D
+    int skeleton = -1;  // skinned mesh: record of its Skeleton3D
     std::shared_ptr<Skin> skin;
-    std::vector<SceneBoneRecord> bones;         // Skeleton3D
-    std::string bone;                           // BoneAttachment3D
+    std::vector<SceneBoneRecord> bones;             // Skeleton3D
+    std::string bone;                               // BoneAttachment3D
     std::vector<std::shared_ptr<Animation>> clips;  // AnimationPlayer, by their names
 };
 

@@ -145,7 +145,8 @@ public:
             bool serial = false;
             {
                 std::unique_lock lk(_m);
-                _work.wait(lk, [this] { return _stop || !_parallel.empty() || (!_serial.empty() && !_serial_running); });
+                _work.wait(lk,
+                           [this] { return _stop || !_parallel.empty() || (!_serial.empty() && !_serial_running); });
                 if (_stop) return;
                 if (!_serial.empty() && !_serial_running) {
                     r = _serial.front();

@@ -157,9 +157,8 @@ TEST_F(ResourceLoaderTest, BrokenOrMissingFilesFailWithoutThrowing) {
     EXPECT_FALSE(ResourceLoader::get_load_failure("assets/props/broken").empty());
     EXPECT_FALSE(ResourceLoader::load_threaded_get("assets/props/broken"));
     // An importer that throws is stopped at the loader.
-    ResourceLoader::add_importer({"THROW"}, [](const fs::path&, const std::string&) -> ImportResult {
-        throw std::runtime_error("boom");
-    });
+    ResourceLoader::add_importer(
+        {"THROW"}, [](const fs::path&, const std::string&) -> ImportResult { throw std::runtime_error("boom"); });
     ASSERT_TRUE(write_file_atomic(assets / "x.throw", "1"));
     EXPECT_FALSE(ResourceLoader::load("assets/x.throw"));
 }
@@ -195,14 +194,18 @@ TEST_F(ResourceLoaderTest, RequestsWithoutSubThreadsRunOneAtATime) {
 
 TEST_F(ResourceLoaderTest, MainThreadImportersRunWhenTheMainThreadFinishes) {
     std::thread::id ran_on;
-    ResourceLoader::add_importer({".face"}, [&ran_on](const fs::path&, const std::string&) -> ImportResult {
-        ran_on = std::this_thread::get_id();
-        return {std::make_shared<int>(7), LoadError::Ok, {}};
-    }, /*main_thread=*/true);
+    ResourceLoader::add_importer(
+        {".face"},
+        [&ran_on](const fs::path&, const std::string&) -> ImportResult {
+            ran_on = std::this_thread::get_id();
+            return {std::make_shared<int>(7), LoadError::Ok, {}};
+        },
+        /*main_thread=*/true);
     ASSERT_TRUE(write_file_atomic(assets / "ui.face", "x"));
     ASSERT_EQ(ResourceLoader::load_threaded_request("assets/ui.face", true), LoadError::Ok);
     // Another spelling of the same file shares the request.
-    ASSERT_EQ(ResourceLoader::load_threaded_request(ResourceLoader::globalize_path("assets/ui.face").string()), LoadError::Ok);
+    ASSERT_EQ(ResourceLoader::load_threaded_request(ResourceLoader::globalize_path("assets/ui.face").string()),
+              LoadError::Ok);
     EXPECT_EQ(settle("assets/ui.face"), LoadStatus::Loaded);
     EXPECT_EQ(ran_on, std::this_thread::get_id());
     EXPECT_EQ(ResourceLoader::load_threaded_get("assets/ui.face"),
@@ -244,7 +247,8 @@ TEST_F(ResourceLoaderTest, ImagesShadersAndRegisteredScenes) {
     std::string hdr = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n";
     hdr += std::string("\x80\x80\x80\x81\x80\x00\x00\x80", 8);
     ASSERT_TRUE(write_file_atomic(assets / "sky.hdr", hdr));
-    ASSERT_TRUE(write_file_atomic(assets / "water.glsl", "uniform float depth = 1.0;\nvoid fragment() { ALBEDO = vec3(depth); }\n"));
+    ASSERT_TRUE(write_file_atomic(assets / "water.glsl",
+                                  "uniform float depth = 1.0;\nvoid fragment() { ALBEDO = vec3(depth); }\n"));
 
     auto tex = ResourceLoader::load_as<Texture>("assets/tex.png");
     ASSERT_TRUE(tex && tex->image);

@@ -21,7 +21,7 @@ namespace engine {
 namespace {
 
 constexpr char MAGIC[6] = {'B', 'F', 'B', 'A', 'K', 'E'};
-constexpr uint32_t MAX_COUNT = 1u << 26;            // any table or array longer than this is damage
+constexpr uint32_t MAX_COUNT = 1u << 26;                // any table or array longer than this is damage
 constexpr uint64_t MAX_BODY_BYTES = uint64_t(1) << 30;  // unpacked size refused beyond this
 
 // ---- Writing ----
@@ -266,14 +266,22 @@ void write_material(Writer& w, const Material& m, Collected& c) {
     w.u32(uint32_t(params.size()));
     for (const auto& [name, v] : params) {
         w.str(name);
-        if (auto* b = std::get_if<bool>(v)) w.u8(uint8_t(ParamKind::Bool)), w.u8(*b);
-        else if (auto* i = std::get_if<int>(v)) w.u8(uint8_t(ParamKind::Int)), w.i32(*i);
-        else if (auto* f = std::get_if<float>(v)) w.u8(uint8_t(ParamKind::Float)), w.f32(*f);
-        else if (auto* v2 = std::get_if<Vector2>(v)) w.u8(uint8_t(ParamKind::Vec2)), w.pod(*v2);
-        else if (auto* v3 = std::get_if<Vector3>(v)) w.u8(uint8_t(ParamKind::Vec3)), w.pod(*v3);
-        else if (auto* v4 = std::get_if<Vector4>(v)) w.u8(uint8_t(ParamKind::Vec4)), w.pod(*v4);
-        else if (auto* col = std::get_if<Color>(v)) w.u8(uint8_t(ParamKind::Color)), w.pod(*col);
-        else w.u8(uint8_t(ParamKind::Texture)), tex(std::get<std::shared_ptr<Texture>>(*v));
+        if (auto* b = std::get_if<bool>(v))
+            w.u8(uint8_t(ParamKind::Bool)), w.u8(*b);
+        else if (auto* i = std::get_if<int>(v))
+            w.u8(uint8_t(ParamKind::Int)), w.i32(*i);
+        else if (auto* f = std::get_if<float>(v))
+            w.u8(uint8_t(ParamKind::Float)), w.f32(*f);
+        else if (auto* v2 = std::get_if<Vector2>(v))
+            w.u8(uint8_t(ParamKind::Vec2)), w.pod(*v2);
+        else if (auto* v3 = std::get_if<Vector3>(v))
+            w.u8(uint8_t(ParamKind::Vec3)), w.pod(*v3);
+        else if (auto* v4 = std::get_if<Vector4>(v))
+            w.u8(uint8_t(ParamKind::Vec4)), w.pod(*v4);
+        else if (auto* col = std::get_if<Color>(v))
+            w.u8(uint8_t(ParamKind::Color)), w.pod(*col);
+        else
+            w.u8(uint8_t(ParamKind::Texture)), tex(std::get<std::shared_ptr<Texture>>(*v));
     }
 }
 
@@ -436,7 +444,15 @@ std::shared_ptr<Mesh> read_mesh(Reader& r, const std::vector<std::shared_ptr<Mat
     return m;
 }
 
-enum class BakeKind : uint8_t { Node, Node3D, MeshInstance3D, MultiMeshInstance3D, StaticBody3D, AnimatableBody3D, CollisionShape3D };
+enum class BakeKind : uint8_t {
+    Node,
+    Node3D,
+    MeshInstance3D,
+    MultiMeshInstance3D,
+    StaticBody3D,
+    AnimatableBody3D,
+    CollisionShape3D
+};
 
 void write_shape(Writer& w, const ShapeDesc& s) {
     w.u8(uint8_t(s.kind));
@@ -499,10 +515,14 @@ std::vector<uint8_t> encode_scene_bake(Node& root) {
         auto* body = dynamic_cast<CollisionObject3D*>(n);
         auto* shape = dynamic_cast<CollisionShape3D*>(n);
         BakeKind kind = n3 ? BakeKind::Node3D : BakeKind::Node;
-        if (mi) kind = BakeKind::MeshInstance3D;
-        else if (mm) kind = BakeKind::MultiMeshInstance3D;
-        else if (shape) kind = BakeKind::CollisionShape3D;
-        else if (body) kind = body->get_body_type() == BodyType::STATIC ? BakeKind::StaticBody3D : BakeKind::AnimatableBody3D;
+        if (mi)
+            kind = BakeKind::MeshInstance3D;
+        else if (mm)
+            kind = BakeKind::MultiMeshInstance3D;
+        else if (shape)
+            kind = BakeKind::CollisionShape3D;
+        else if (body)
+            kind = body->get_body_type() == BodyType::STATIC ? BakeKind::StaticBody3D : BakeKind::AnimatableBody3D;
         w.u8(uint8_t(kind));
         w.str(n->get_name());
         w.i32(i == 0 ? -1 : index.at(n->get_parent()));
@@ -535,14 +555,16 @@ std::vector<uint8_t> encode_scene_bake(Node& root) {
     uLongf packed = compressBound(uLong(w.out.size()));
     const size_t head = out.out.size();
     out.out.resize(head + packed);
-    if (compress2(out.out.data() + head, &packed, w.out.data(), uLong(w.out.size()), Z_BEST_COMPRESSION) != Z_OK) return {};
+    if (compress2(out.out.data() + head, &packed, w.out.data(), uLong(w.out.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return {};
     out.out.resize(head + packed);
     return std::move(out.out);
 }
 
 bool save_scene_bake(Node& root, const std::filesystem::path& file, std::string* error) {
     const std::vector<uint8_t> bytes = encode_scene_bake(root);
-    if (write_file_atomic(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) return true;
+    if (write_file_atomic(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        return true;
     if (error) *error = "cannot write " + file.string();
     return false;
 }
@@ -594,7 +616,8 @@ std::shared_ptr<PackedScene> decode_scene_bake(std::span<const uint8_t> bytes, c
         const auto colors = r.array<Color>();
         const auto custom = r.array<Vector4>();
         const int32_t visible = r.i32();
-        if (!r.ok || (!colors.empty() && colors.size() != xf.size()) || (!custom.empty() && custom.size() != xf.size())) {
+        if (!r.ok || (!colors.empty() && colors.size() != xf.size()) ||
+            (!custom.empty() && custom.size() != xf.size())) {
             r.ok = false;
             break;
         }

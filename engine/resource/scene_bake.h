@@ -11,10 +11,10 @@
 // same on a phone.
 //
 // Layout (little endian): "BFBAKE" magic, u32 format version, u64 unpacked size, then one zlib
-// stream holding the tables of textures, materials, meshes, multimeshes and nodes. Strings are u32 length + bytes; tags are the typed-value
-// text notation. A file of another version or one that is damaged anywhere loads as nothing
-// (with a reason), never as a partial scene. Loading gives a PackedScene, cached and instanced
-// like a glTF scene (extension .bake, so "assets/city/fitout_x_2" finds it).
+// stream holding the tables of textures, materials, meshes, multimeshes and nodes. Strings are u32 length + bytes; tags
+// are the typed-value text notation. A file of another version or one that is damaged anywhere loads as nothing (with a
+// reason), never as a partial scene. Loading gives a PackedScene, cached and instanced like a glTF scene (extension
+// .bake, so "assets/city/fitout_x_2" finds it).
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -55,12 +55,14 @@ std::unique_ptr<Node3D> make_fitout() {
     cans->multimesh = std::make_shared<MultiMesh>();
     cans->multimesh->mesh = mesh;
     cans->multimesh->set_instance_count(3);
-    for (int i = 0; i < 3; ++i) cans->multimesh->set_instance_transform(i, Transform3D(Basis(1.0f), Vector3(float(i), 0, 0)));
+    for (int i = 0; i < 3; ++i)
+        cans->multimesh->set_instance_transform(i, Transform3D(Basis(1.0f), Vector3(float(i), 0, 0)));
 
     auto* sign = holder->add_child(std::make_unique<MeshInstance3D>("Sign"));
     sign->mesh = mesh;
     auto glow = std::make_shared<ShaderMaterial>();
-    glow->shader = std::make_shared<Shader>("uniform float glow = 1.0;\nvoid fragment() { EMISSION = vec3(glow); }\n", "neon");
+    glow->shader =
+        std::make_shared<Shader>("uniform float glow = 1.0;\nvoid fragment() { EMISSION = vec3(glow); }\n", "neon");
     glow->set_shader_parameter("glow", 2.5f);
     glow->set_shader_parameter("tint", Color(1, 0.5f, 0, 1));
     sign->material_override = glow;
@@ -72,7 +74,8 @@ std::unique_ptr<Node3D> make_fitout() {
     col->set_collision_layer(4);
     auto* box = col->add_child(std::make_unique<CollisionShape3D>(ShapeDesc::box(Vector3(0.5f, 1.0f, 0.2f)), "Box"));
     box->set_position(Vector3(0.5f, 1.0f, 0.0f));
-    auto* hull = col->add_child(std::make_unique<CollisionShape3D>(ShapeDesc::convex({Vector3(0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)}), "Hull"));
+    auto* hull = col->add_child(std::make_unique<CollisionShape3D>(
+        ShapeDesc::convex({Vector3(0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)}), "Hull"));
     hull->set_disabled(true);
     holder->add_child(std::make_unique<AnimatableBody3D>("Door"));
     return holder;
@@ -134,7 +137,7 @@ TEST(SceneBake, RoundTripsASubtree) {
     auto* box = col->get_node_as<CollisionShape3D>("Box");
     auto* hull = col->get_node_as<CollisionShape3D>("Hull");
     ASSERT_TRUE(box && hull);
-    EXPECT_EQ(box->get_index(), -1);  // not in a tree: not part of a body yet
+    EXPECT_EQ(box->get_index(), -1);    // not in a tree: not part of a body yet
     EXPECT_EQ(col->get_child(0), box);  // shape order kept
     EXPECT_EQ(box->get_shape().half_extents, Vector3(0.5f, 1.0f, 0.2f));
     EXPECT_EQ(box->get_position(), Vector3(0.5f, 1.0f, 0.0f));
