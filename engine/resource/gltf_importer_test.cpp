@@ -12,6 +12,8 @@
 #include "engine/anim/skeleton_3d.h"
 #include "engine/physics/collision_object_3d.h"
 #include "engine/physics/collision_shape_3d.h"
+#include "engine/physics/physics_space.h"
+#include "engine/scene/scene_tree.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/resource/gltf_test_fixture.h"
@@ -172,6 +174,29 @@ TEST_F(GltfImport, RoundTripsNamesTagsMaterialsSkinMorphAndClip) {
         // The hat's own track turned it a quarter of the way to 90 degrees about y... halfway here.
         EXPECT_NEAR(glm::angle(hat->get_quaternion()), float(M_PI) / 4.0f, 1e-3f);
     }
+}
+
+TEST_F(GltfImport, ColliderBoxesBecomeOrderedShapesOfABodyInTheWorld) {
+    write_character(dir / "col.glb");
+    auto scene = load_gltf_scene(dir / "col.glb", "col.glb");
+    ASSERT_TRUE(scene);
+    SceneTree tree;
+    auto* space = tree.add_service(std::make_unique<PhysicsSpace>());
+    Node3D* root = static_cast<Node3D*>(tree.get_root()->add_child(scene->instantiate()));
+    root->set_position(Vector3(10, 0, 0));
+    auto* col = root->get_node_as<StaticBody3D>("Col_1");
+    ASSERT_TRUE(col);
+    col->sync_transform();
+    ASSERT_EQ(space->world.get_shape_count(col->get_body_id()), 2);
+    const ShapeInfo first = space->world.get_shape(col->get_body_id(), 0);
+    const ShapeInfo second = space->world.get_shape(col->get_body_id(), 1);
+    EXPECT_EQ(first.size, Vector3(2, 2, 2));
+    EXPECT_EQ(second.size, Vector3(1, 1, 4));
+    // A ray down onto the second box finds it, placed with the instance.
+    const RayHit hit = space->world.intersect_ray(Vector3(13, 5, -1), Vector3(13, -5, -1));
+    ASSERT_TRUE(hit.hit);
+    EXPECT_NEAR(hit.position.y, 1.0f, 1e-4f);
+    EXPECT_EQ(collider_of(hit.owner), col);
 }
 
 TEST_F(GltfImport, ClipHookStripsRootTravelOnceAtImport) {
