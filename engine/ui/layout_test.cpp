@@ -261,6 +261,12 @@ TEST_F(LayoutTest, RichTextBoldRunsAndFitContent) {
         for (const auto& p : l.pieces) joined += r->get_parsed_text().substr(p.start, p.end - p.start);
     }
     EXPECT_EQ(joined, "Unsinkableharbourmasterpiece ok");
+    // A locale change re-parses the translated text.
+    ASSERT_TRUE(TranslationServer::load_po_text("msgid \"[b]Go[/b] now\"\nmsgstr \"[b]Los[/b] jetzt\"\n", "de"));
+    r->set_text("[b]Go[/b] now");
+    EXPECT_EQ(r->get_parsed_text(), "Go now");
+    TranslationServer::set_locale("de");
+    EXPECT_EQ(r->get_parsed_text(), "Los jetzt");
 }
 
 // The scripted runs' text-fit rule: laid out at its minimum, no widget may fail it, at any size.

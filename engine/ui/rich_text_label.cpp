@@ -16,7 +16,14 @@ void RichTextLabel::set_text(std::string_view bbcode) {
     queue_redraw();
 }
 
-void RichTextLabel::_parse() {
+const std::string& RichTextLabel::get_parsed_text() const {
+    if (_parsed_generation != text_generation()) _parse();
+    return _plain;
+}
+
+void RichTextLabel::_parse() const {
+    _parsed_generation = text_generation();
+    _lines_width = -1.0f;  // the lines follow the new text
     const std::string src = auto_translate ? tr(_text) : _text;
     _plain.clear();
     _runs.clear();
@@ -55,6 +62,7 @@ uint64_t RichTextLabel::_style_key() const {
 }
 
 const std::vector<RichTextLabel::Line>& RichTextLabel::get_lines() const {
+    if (_parsed_generation != text_generation()) _parse();
     const float width = std::max(get_size().x, 1.0f);
     const uint64_t key = _style_key();
     if (width == _lines_width && key == _lines_key) return _lines;

@@ -19,8 +19,8 @@ public:
 
     void set_text(std::string_view bbcode);
     const std::string& get_text() const { return _text; }
-    // The text without tags, as shown.
-    const std::string& get_parsed_text() const { return _plain; }
+    // The text without tags, as shown (translated when auto_translate).
+    const std::string& get_parsed_text() const;
     bool fit_content = true;
     bool auto_translate = true;
 
@@ -43,13 +43,14 @@ public:
 
 private:
     std::string _text;
-    std::string _plain;
-    std::vector<std::pair<size_t, bool>> _runs;  // start byte in _plain, bold
+    mutable std::string _plain;
+    mutable std::vector<std::pair<size_t, bool>> _runs;  // start byte in _plain, bold
+    mutable uint64_t _parsed_generation = 0;  // text_generation() at the last parse (locale changes)
     mutable std::vector<Line> _lines;
     mutable float _lines_width = -1.0f;
     mutable uint64_t _lines_key = 0;
 
-    void _parse();
+    void _parse() const;
     bool _bold_at(size_t byte) const;
     uint64_t _style_key() const;
 };
