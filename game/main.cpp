@@ -11,6 +11,7 @@
 #include "engine/platform/app_options.h"
 #include "engine/platform/run_data.h"
 #include "engine/render/camera_3d.h"
+#include "engine/render/render_test_scene.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene_tree.h"
@@ -95,13 +96,18 @@ int main(int argc, char** argv) {
     engine::ResourceLoader::register_resource(game::Loader::MAIN_SCENE, main_scene);
 
     const bool headless = parsed.options.headless;
-    tree.change_scene([&renderer, headless] {
-        auto loader = std::make_unique<game::Loader>();
-        loader->set_draw_3d = [&renderer](bool on) { renderer.draw_3d = on; };
-        loader->save_capture = [&renderer](const std::string& png) { return renderer.save_capture(png); };
-        loader->echo_log = headless;  // no window to look at: the load log goes to the output
-        return loader;
-    });
+    if (parsed.options.render_test) {
+        const std::string font = (engine::ResourceLoader::get_asset_dir() / "fonts/fallback/DejaVuSans.ttf").string();
+        tree.change_scene([&renderer, font] { return std::make_unique<engine::RenderTestScene>(&renderer, font); });
+    } else {
+        tree.change_scene([&renderer, headless] {
+            auto loader = std::make_unique<game::Loader>();
+            loader->set_draw_3d = [&renderer](bool on) { renderer.draw_3d = on; };
+            loader->save_capture = [&renderer](const std::string& png) { return renderer.save_capture(png); };
+            loader->echo_log = headless;  // no window to look at: the load log goes to the output
+            return loader;
+        });
+    }
     const int code = app.run(tree);
     audio.reset();  // the mixer stops before the tree and the window go away
     renderer.detach();

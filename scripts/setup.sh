@@ -10,7 +10,7 @@ packages=(
   libfreetype-dev libharfbuzz-dev libfribidi-dev libunibreak-dev libvorbis-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb
-  python3-fonttools python3-brotli fonts-noto-cjk
+  python3-fonttools python3-brotli fonts-noto-cjk zlib1g-dev
 )
 if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
 

@@ -34,6 +34,7 @@ const char* app_options_usage() {
            "  --fixed-fps N       step every frame by exactly 1/N s, as fast as possible\n"
            "  --quit-after N      quit after N frames\n"
            "  --resolution WxH    window or viewport size in pixels (default 1280x720)\n"
+           "  --render-test       show the renderer's test scene instead of the game\n"
            "  --help              show this text\n";
 }
 
@@ -60,6 +61,8 @@ AppOptionsResult parse_app_options(const std::vector<std::string>& argv) {
             o.headless = true;
         } else if (a == "--offscreen") {
             o.offscreen = true;
+        } else if (a == "--render-test") {
+            o.render_test = true;
         } else if (a == "--help" || a == "-h") {
             r.show_help = true;
         } else if (a == "--fixed-fps") {

@@ -11,6 +11,7 @@ struct AppOptions {
     bool offscreen = false;    // a real GL context on SDL's offscreen video driver (captures)
     int fixed_fps = 0;         // > 0: every frame steps exactly 1/fixed_fps s, as fast as it can
     int quit_after = 0;        // > 0: quit after this many frames
+    bool render_test = false;  // show the renderer's test scene instead of the game
     int width = 1280;          // window or virtual viewport size, pixels
     int height = 720;
     std::vector<std::string> user_args;  // after "--"
