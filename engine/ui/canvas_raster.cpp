@@ -38,10 +38,11 @@ bool rasterize_canvas(const CanvasDrawList& list, Image& target) {
         const Image* tex = cmd.texture ? cmd.texture->image.get() : nullptr;
         float cx0 = 0, cy0 = 0, cx1 = static_cast<float>(w), cy1 = static_cast<float>(h);
         if (cmd.clip) {
-            cx0 = std::max(cx0, cmd.clip_rect.position.x);
-            cy0 = std::max(cy0, cmd.clip_rect.position.y);
-            cx1 = std::min(cx1, cmd.clip_rect.end().x);
-            cy1 = std::min(cy1, cmd.clip_rect.end().y);
+            // Whole pixels the clip rect touches, as the GL scissor does.
+            cx0 = std::max(cx0, std::floor(cmd.clip_rect.position.x));
+            cy0 = std::max(cy0, std::floor(cmd.clip_rect.position.y));
+            cx1 = std::min(cx1, std::ceil(cmd.clip_rect.end().x));
+            cy1 = std::min(cy1, std::ceil(cmd.clip_rect.end().y));
         }
         for (uint32_t t = 0; t + 2 < cmd.index_count; t += 3) {
             const CanvasVertex& A = list.vertices[list.indices[cmd.index_offset + t]];

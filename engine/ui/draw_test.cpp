@@ -68,6 +68,23 @@ TEST(CanvasDraw, AntiAliasedLinesFadeAtTheirEdges) {
     EXPECT_EQ(list.vertices.capacity(), cap);
 }
 
+TEST(CanvasDraw, RasteriserClipsToTheWholePixelsTheClipTouches) {
+    CanvasDrawList green;
+    green.add_rect({0, 0, 64, 64}, Color(0, 1, 0, 1));
+    CanvasDrawList list;
+    const Rect2 clip(40.5f, 40.5f, 10.0f, 10.0f);
+    list.append(green, Transform2D(), Color(1, 1, 1, 1), &clip);
+    Image img(64, 64, ImageFormat::RGBA8);
+    ASSERT_TRUE(rasterize_canvas(list, img));
+    const struct {
+        int x, y;
+        bool green;
+    } rows[] = {{40, 40, true}, {50, 50, true}, {45, 45, true}, {39, 45, false}, {51, 45, false}, {45, 51, false}};
+    for (const auto& r : rows) EXPECT_EQ(img.get_pixel(r.x, r.y).g > 0.5f, r.green) << r.x << "," << r.y;
+    Image grey(4, 4, ImageFormat::R8);
+    EXPECT_FALSE(rasterize_canvas(list, grey));  // only RGBA8 targets
+}
+
 TEST(CanvasDraw, AppendCarriesTransformModulateAndClip) {
     CanvasDrawList local;
     local.add_rect({0, 0, 10, 10}, Color(1, 1, 1, 1));

@@ -2,6 +2,8 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -259,11 +261,14 @@ void GlCanvas::draw(const CanvasDrawList& list, Vector2i size) {
     for (const CanvasCommand& c : list.commands) {
         if (c.index_count == 0) continue;
         if (c.clip) {
+            // Whole pixels that the clip rect touches; GL counts rows from the bottom.
             const Rect2& r = c.clip_rect;
-            const GLint x = static_cast<GLint>(r.position.x);
-            const GLint y = static_cast<GLint>(static_cast<float>(size.y) - r.end().y);
+            const auto x0 = static_cast<GLint>(std::floor(r.position.x));
+            const auto x1 = static_cast<GLint>(std::ceil(r.end().x));
+            const auto y0 = static_cast<GLint>(std::floor(static_cast<float>(size.y) - r.end().y));
+            const auto y1 = static_cast<GLint>(std::ceil(static_cast<float>(size.y) - r.position.y));
             glEnable(GL_SCISSOR_TEST);
-            glScissor(x, y, static_cast<GLsizei>(r.size.x), static_cast<GLsizei>(r.size.y));
+            glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
         } else {
             glDisable(GL_SCISSOR_TEST);
         }

@@ -125,9 +125,13 @@ void main() {
     broken->fragment = "void main() { this is not glsl }";
     CanvasDrawList list;
     list.add_rect({0, 0, 64, 32}, Color(1, 0, 0, 1));       // red top half
+    CanvasDrawList green;
+    green.add_rect({0, 0, 64, 64}, Color(0, 1, 0, 1));
+    const Rect2 clip(40.5f, 40.5f, 10.0f, 10.0f);           // a green square, clipped to whole pixels
+    list.append(green, Transform2D(), Color(1, 1, 1, 1), &clip);
     list.add_shader_rect(invert.get(), {0, 0, 32, 64});     // left half inverted
     list.add_shader_rect(broken.get(), {32, 0, 32, 64});    // draws nothing, logged once
-    ASSERT_EQ(list.commands.size(), 3u);
+    ASSERT_EQ(list.commands.size(), 4u);
     glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     Image img(64, 64, ImageFormat::RGBA8);
@@ -148,6 +152,10 @@ void main() {
         {8, 56, Color(1, 1, 0, 1)},   // blue inverted
         {56, 8, Color(1, 0, 0, 1)},   // untouched
         {56, 56, Color(0, 0, 1, 1)},
+        {45, 45, Color(0, 1, 0, 1)},  // inside the clip
+        {40, 45, Color(0, 1, 0, 1)},  // the partly covered edge pixel is kept
+        {50, 45, Color(0, 1, 0, 1)},  // and on the far edge
+        {52, 45, Color(0, 0, 1, 1)},  // outside it
     };
     for (const auto& r : rows) {
         const Color p = img.get_pixel(r.x, r.y);
