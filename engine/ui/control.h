@@ -8,9 +8,10 @@
 //   panel->custom_minimum_size = {300, 200};
 //
 // Layout. Anchors are fractions of the parent's size per side; offsets are px added to them. The
-// size never goes below get_combined_minimum_size() (it grows right and down). Containers place their
-// children themselves. The Gui lays everything out once per frame before input and drawing, and again
-// while minimum sizes are still changing (a wrapping label's height follows its width), up to a bound.
+// size never goes below get_combined_minimum_size(); the extra goes the grow direction's way (right
+// and down by default). Containers place their children themselves. The Gui lays everything out at
+// the end of every frame and before input and drawing, repeating while minimum sizes still change
+// (a wrapping label's height follows its width), up to a bound.
 //
 // Themes pass from a control to the controls below it (not across other nodes).
 //
