@@ -42,26 +42,34 @@ Node::~Node() {
 // ---- Name and paths ----
 
 void Node::set_name(std::string_view name) {
+    if (_parent) {
+        auto it = _parent->_child_names.find(_name);
+        if (it != _parent->_child_names.end() && it->second == this) _parent->_child_names.erase(it);
+    }
     _name = clean_name(name);
     if (_name.empty()) _name = get_class();
-    if (_parent) _parent->_make_name_unique(this);
+    if (_parent) {
+        _parent->_make_name_unique(this);
+        _parent->_child_names[_name] = this;
+    }
 }
 
-void Node::_make_name_unique(Node* child) const {
+void Node::_make_name_unique(Node* child) {
     if (child->_name.empty()) child->_name = child->get_class();
-    auto taken = [&](std::string_view n) {
-        for (const auto& c : _children) {
-            if (c.get() != child && c->_name == n) return true;
-        }
-        return false;
+    auto taken = [&](const std::string& n) {
+        auto it = _child_names.find(n);
+        return it != _child_names.end() && it->second != child;
     };
     if (!taken(child->_name)) return;
     auto [base, n] = split_trailing_number(child->_name);
     const std::string stem(base);
+    int& hint = _name_suffix[stem];
+    n = std::max<decltype(n)>(n, hint);
     std::string candidate;
     do {
         candidate = stem + std::to_string(++n);
     } while (taken(candidate));
+    hint = static_cast<int>(n);
     child->_name = std::move(candidate);
 }
 
@@ -143,6 +151,7 @@ Node* Node::_add_child(std::unique_ptr<Node> child) {
     Node* c = child.get();
     c->_parent = this;
     _make_name_unique(c);
+    _child_names[c->_name] = c;
     _children.push_back(std::move(child));
     c->_on_parent_changed();
     if (_tree) {
@@ -163,6 +172,8 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     if (it == _children.end()) return nullptr;
     std::unique_ptr<Node> owned = std::move(*it);
     _children.erase(it);
+    if (auto named = _child_names.find(owned->_name); named != _child_names.end() && named->second == child)
+        _child_names.erase(named);
     owned->_parent = nullptr;
     owned->_on_parent_changed();
     if (_tree) _lists_changed();

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -178,6 +179,10 @@ private:
     Node* _parent = nullptr;
     SceneTree* _tree = nullptr;
     std::vector<std::unique_ptr<Node>> _children;
+    // Children by name, and per name stem the last number handed out, so that giving each of
+    // thousands of siblings a unique name stays cheap.
+    std::unordered_map<std::string, Node*> _child_names;
+    std::unordered_map<std::string, int> _name_suffix;
     std::vector<std::string> _groups;
     int _blocked = 0;
     int _process_priority = 0;
@@ -192,7 +197,7 @@ private:
 
     Node* _add_child(std::unique_ptr<Node> child);
     bool _refuse_if_busy(const char* what) const;
-    void _make_name_unique(Node* child) const;
+    void _make_name_unique(Node* child);
     void _propagate_enter(SceneTree* tree);
     void _propagate_ready();
     void _propagate_exit();

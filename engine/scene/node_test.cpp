@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/core/log.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/test_nodes.h"
@@ -39,6 +41,25 @@ TEST(Node, SiblingNamesAreMadeUnique) {
     Node* b = parent.add_child(std::make_unique<Node>("B"));
     b->set_name("A");
     EXPECT_EQ(b->get_name(), "A2");
+}
+
+// The name index follows renames and removals: a freed name can be taken again, a renamed node
+// gives its old name up, and many unnamed siblings still all get distinct names.
+TEST(Node, SiblingNameIndexFollowsRenamesAndRemovals) {
+    Node parent("P");
+    Node* a = parent.add_child(std::make_unique<Node>("A"));
+    Node* a2 = parent.add_child(std::make_unique<Node>("A"));
+    ASSERT_EQ(a2->get_name(), "A2");
+    parent.remove_child(a2);
+    a->set_name("B");
+    EXPECT_EQ(parent.add_child(std::make_unique<Node>("A"))->get_name(), "A");
+    EXPECT_EQ(parent.add_child(std::make_unique<Node>("B"))->get_name(), "B2");
+    EXPECT_EQ(parent.find_child("B", false), a);
+
+    Node many("M");
+    std::set<std::string> names;
+    for (int i = 0; i < 5000; ++i) names.insert(many.add_child(std::make_unique<Node>())->get_name());
+    EXPECT_EQ(names.size(), 5000u);
 }
 
 TEST(Node, GetNodeResolvesRelativeAndAbsolutePaths) {
