@@ -241,6 +241,40 @@ std::u32string utf8_to_u32(std::string_view text) {
     return out;
 }
 
+namespace {
+
+char32_t upper_of(char32_t c) {
+    if (c >= U'a' && c <= U'z') return c - 0x20;
+    if (c < 0x80) return c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+    if (c == 0xFF) return 0x178;
+    if (c == 0x17F) return U'S';
+    // Latin Extended-A: pairs upper/lower, with the lower on the odd code point ...
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c & 1) ? c - 1 : c;
+    // ... or on the even one.
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
+    if (c == 0x1A1 || c == 0x1B0) return c - 1;  // Vietnamese ơ ư
+    if (c == 0x3C2) return 0x3A3;  // final sigma
+    if (c >= 0x3B1 && c <= 0x3C9) return c - 0x20;
+    if (c == 0x3AC) return 0x386;
+    if (c >= 0x3AD && c <= 0x3AF) return c - 0x25;
+    if (c == 0x3CC) return 0x38C;
+    if (c == 0x3CD || c == 0x3CE) return c - 0x3F;
+    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+    if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F)) return (c & 1) ? c - 1 : c;
+    if (c >= 0x1E00 && c <= 0x1EFF) return (c & 1) ? c - 1 : c;  // Latin Extended Additional (Vietnamese)
+    return c;
+}
+
+}  // namespace
+
+std::string utf8_to_upper(std::string_view text) {
+    std::u32string u = utf8_to_u32(text);
+    for (char32_t& c : u) c = upper_of(c);
+    return u32_to_utf8(u);
+}
+
 std::string u32_to_utf8(std::u32string_view text) {
     std::string out;
     for (char32_t c : text) {

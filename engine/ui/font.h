@@ -134,6 +134,9 @@ void bump_text_generation();
 // UTF-8 helpers: decode one code point at `i` (advancing it; bad bytes read as U+FFFD).
 char32_t utf8_next(std::string_view text, size_t& i);
 std::u32string utf8_to_u32(std::string_view text);
+// Upper case for the scripts the game's languages use (Latin incl. Vietnamese, Greek, Cyrillic);
+// other characters stay as they are ("ß" too).
+std::string utf8_to_upper(std::string_view text);
 std::string u32_to_utf8(std::u32string_view text);
 
 }  // namespace engine

@@ -208,6 +208,16 @@ TEST_F(TextTest, WrapInvariantsOnRandomMixedText) {
     }
 }
 
+TEST(TextCase, UpperCaseAcrossScripts) {
+    const struct {
+        const char* in;
+        const char* out;
+    } rows[] = {{"plank", "PLANK"},           {"élan çà", "ÉLAN ÇÀ"},   {"straße", "STRAßE"},
+                {"łódź", "ŁÓDŹ"},             {"ąčęėįšųūž", "ĄČĘĖĮŠŲŪŽ"}, {"νερό ς", "ΝΕΡΌ Σ"},
+                {"вода ёж", "ВОДА ЁЖ"},        {"nước", "NƯỚC"},          {"日本 ok", "日本 OK"}};
+    for (const auto& r : rows) EXPECT_EQ(utf8_to_upper(r.in), r.out) << r.in;
+}
+
 TEST_F(TextTest, GlyphInkBoxes) {
     const GlyphInk dot = char_ink(*font, U'.', 40);
     const GlyphInk t = char_ink(*font, U'T', 40);
