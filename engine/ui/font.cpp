@@ -403,6 +403,20 @@ float text_width(const Font& font, std::string_view text, int size, std::string_
     return shape_text(font, text, size, lang).width;
 }
 
+int fit_font_size(const Font& font, std::string_view text, int min_size, int max_size, float max_width,
+                  std::string_view lang) {
+    if (max_size < min_size) std::swap(min_size, max_size);
+    min_size = std::max(min_size, 1);
+    max_size = std::max(max_size, min_size);
+    // Widths grow linearly with the size: start from the estimate, then step to the exact answer.
+    const float at_one = text_width(font, text, 1, lang);
+    if (at_one <= 0.0f) return max_size;
+    int s = std::clamp(static_cast<int>(max_width / at_one), min_size, max_size);
+    while (s < max_size && text_width(font, text, s + 1, lang) <= max_width) ++s;
+    while (s > min_size && text_width(font, text, s, lang) > max_width) --s;
+    return s;
+}
+
 GlyphInk glyph_ink(const Font& font, uint32_t glyph, int size) {
     GlyphInk ink;
     FontFace* face = font._face();

@@ -97,6 +97,10 @@ struct GlyphInk {
 // HarfBuzz's language; empty means the current locale's.
 ShapedText shape_text(const Font& font, std::string_view text, int size, std::string_view lang = {});
 float text_width(const Font& font, std::string_view text, int size, std::string_view lang = {});
+// The largest size in [min_size, max_size] at which `text` is at most `max_width` px wide;
+// min_size when even that is wider.
+int fit_font_size(const Font& font, std::string_view text, int min_size, int max_size, float max_width,
+                  std::string_view lang = {});
 // Ink box of a glyph of `font` at `size` px.
 GlyphInk glyph_ink(const Font& font, uint32_t glyph, int size);
 // Ink box of the glyph that sets one character (through the fallback chain).

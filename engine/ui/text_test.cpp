@@ -218,6 +218,23 @@ TEST(TextCase, UpperCaseAcrossScripts) {
     for (const auto& r : rows) EXPECT_EQ(utf8_to_upper(r.in), r.out) << r.in;
 }
 
+TEST_F(TextTest, FitFontSizeFindsTheLargestThatFits) {
+    const std::string name = "FISHING ROD";
+    for (float width : {50.0f, 160.0f, 400.0f}) {
+        const int s = fit_font_size(*font, name, 14, 160, width);
+        ASSERT_GE(s, 14);
+        ASSERT_LE(s, 160);
+        if (s > 14) {
+            EXPECT_LE(text_width(*font, name, s), width) << width;
+        }
+        if (s < 160) {
+            EXPECT_GT(text_width(*font, name, s + 1), width) << width;
+        }
+    }
+    EXPECT_EQ(fit_font_size(*font, name, 14, 160, 1.0f), 14);    // nothing fits: the floor
+    EXPECT_EQ(fit_font_size(*font, "", 14, 160, 10.0f), 160);    // empty text fits any size
+}
+
 TEST_F(TextTest, GlyphInkBoxes) {
     const GlyphInk dot = char_ink(*font, U'.', 40);
     const GlyphInk t = char_ink(*font, U'T', 40);
