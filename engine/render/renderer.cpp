@@ -8,6 +8,7 @@
 #include "engine/render/gl_device.h"
 #include "engine/render/shader_globals.h"
 #include "engine/render/sub_viewport.h"
+#include "engine/render/world_environment.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -54,7 +55,7 @@ void Renderer::render_frame() {
     } else {
         _list.clear();
     }
-    _list.environment = environment;
+    resolve_environment(_tree, nullptr, environment, _list.environment);
     _list.time = wrap_for_shader(_time);
     _device->settings = settings;
     _device->draw(_list, shader_globals(), size);
@@ -76,7 +77,7 @@ void Renderer::_draw_sub_viewports() {
         if (sv->get_tree() != _tree || sv->update_mode == SubViewportUpdate::Disabled) continue;
         if (sv->size.x <= 0 || sv->size.y <= 0) continue;
         build_render_list(_tree, sv, nullptr, list_options, _sub_list);
-        _sub_list.environment = sv->environment;
+        resolve_environment(_tree, sv, sv->environment, _sub_list.environment);
         _sub_list.time = wrap_for_shader(_time);
         sv->_store_image(_device->draw_offscreen(_sub_list, shader_globals(), sv->size, sv->transparent_bg, sv->msaa));
         if (sv->update_mode == SubViewportUpdate::Once) sv->update_mode = SubViewportUpdate::Disabled;

@@ -1,0 +1,223 @@
+#include "engine/render/environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/core/json.h"
+#include "engine/render/render_scale.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sub_viewport.h"
+#include "engine/render/world_environment.h"
+#include "engine/scene/scene_tree.h"
+
+using namespace engine;
+
+namespace {
+
+Environment _town_look() {
+    Environment e;
+    e.background_mode = BackgroundMode::Sky;
+    e.sky_energy = 0.85f;
+    e.sky_rotation = Vector3(0.0f, 150.0f, 0.0f);
+    e.ambient_source = AmbientSource::Color;
+    e.ambient_color = Color(0.35f, 0.5f, 0.46f);
+    e.reflection_source = ReflectionSource::None;
+    e.fog_enabled = true;
+    e.fog_light_color = Color(0.64f, 0.67f, 0.69f);
+    e.fog_sky_affect = 0.55f;
+    e.fog_height = 4.2f;
+    e.fog_height_density = 0.15f;
+    e.exposure = 0.86f;
+    e.glow_enabled = true;
+    e.glow_threshold = 1.1f;
+    e.adjustments_enabled = true;
+    e.saturation = 0.9f;
+    e.contrast = 1.05f;
+    return e;
+}
+
+// A panorama whose one column band (around u = 0.5, straight ahead along -Z) is bright.
+Image _banded_panorama() {
+    Image img(64, 32, ImageFormat::RGBAF);
+    img.fill(Color(0.1f, 0.1f, 0.1f, 1.0f));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 30; x < 34; ++x) img.set_pixel(x, y, Color(4.0f, 2.0f, 1.0f, 1.0f));
+    return img;
+}
+
+}  // namespace
+
+TEST(Environment, RecordRoundTripsThroughJson) {
+    Environment e = _town_look();
+    e.sky_panorama = std::make_shared<Texture>();
+    e.sky_panorama->path = "sky/overcast_2k.hdr";
+    const std::string text = to_json(Variant(e.to_record()));
+    const auto parsed = parse_json_object(text);
+    ASSERT_TRUE(parsed.has_value());
+    const Environment back = Environment::from_record(*parsed);
+    EXPECT_EQ(back.to_record(), e.to_record());
+    ASSERT_TRUE(back.sky_panorama);
+    EXPECT_EQ(back.sky_panorama->path, "sky/overcast_2k.hdr");
+    EXPECT_EQ(back.color_correction, nullptr);
+}
+
+TEST(Environment, DamagedRecordFieldsTakeTheirDefaults) {
+    Dictionary r = _town_look().to_record();
+    r.set("exposure", "bright");                         // wrong kind
+    r.set("fog_sky_affect", 3.0);                        // out of range
+    r.set("tonemap", int64_t(7));                        // no such tone mapper
+    r.set("glow_threshold", std::numeric_limits<double>::infinity());
+    r.set("ambient_color", "teal");
+    r.erase("fog_height");                               // absent
+    const Environment e = Environment::from_record(r);
+    const Environment d;
+    EXPECT_FLOAT_EQ(e.exposure, d.exposure);
+    EXPECT_FLOAT_EQ(e.fog_sky_affect, d.fog_sky_affect);
+    EXPECT_EQ(e.tonemap, d.tonemap);
+    EXPECT_FLOAT_EQ(e.glow_threshold, d.glow_threshold);
+    EXPECT_FLOAT_EQ(e.ambient_color.g, d.ambient_color.g);
+    EXPECT_FLOAT_EQ(e.fog_height, d.fog_height);
+    // Untouched fields keep their values.
+    EXPECT_FLOAT_EQ(e.fog_height_density, 0.15f);
+    EXPECT_FLOAT_EQ(e.saturation, 0.9f);
+}
+
+TEST(Environment, SanitizeBringsFieldsIntoRange) {
+    Environment e;
+    e.exposure = std::nanf("");
+    e.fog_density = -1.0f;
+    e.ambient_sky_contribution = 2.0f;
+    e.sky_rotation = Vector3(0.0f, 510.0f, -400.0f);
+    e.background_color = Color(std::numeric_limits<float>::infinity(), 0, 0, 1);
+    e.sanitize();
+    EXPECT_FLOAT_EQ(e.exposure, 1.0f);
+    EXPECT_FLOAT_EQ(e.fog_density, 0.0f);
+    EXPECT_FLOAT_EQ(e.ambient_sky_contribution, 1.0f);
+    EXPECT_NEAR(e.sky_rotation.y, 150.0f, 1e-4f);
+    EXPECT_NEAR(e.sky_rotation.z, -40.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(e.background_color.r, Environment().background_color.r);
+}
+
+TEST(Environment, RenderDataCarriesFogAmbientAndItsCopy) {
+    Environment e = _town_look();
+    e.fog_light_energy = 0.5f;
+    const EnvironmentData data = e.to_render_data();
+    EXPECT_TRUE(data.fog.enabled);
+    EXPECT_FLOAT_EQ(data.fog.color.r, 0.32f);
+    EXPECT_FLOAT_EQ(data.fog.height, 4.2f);
+    EXPECT_FLOAT_EQ(data.fog.height_density, 0.15f);
+    EXPECT_FLOAT_EQ(data.exposure, 0.86f);
+    EXPECT_FLOAT_EQ(data.ambient_color.g, 0.5f);  // colour ambient
+    const Environment* copy = environment_of(data);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->glow_enabled);
+    // The copy is a snapshot: later edits reach the next frame's data only.
+    e.exposure = 1.1f;
+    EXPECT_FLOAT_EQ(copy->exposure, 0.86f);
+    EXPECT_EQ(environment_of(EnvironmentData{}), nullptr);
+}
+
+TEST(Environment, AmbientFromSkyMixesTheSkyAverageByItsShare) {
+    Environment e;
+    Image sky(8, 4, ImageFormat::RGBAF);
+    sky.fill(Color(2.0f, 1.0f, 0.0f, 1.0f));
+    e.sky_panorama = Texture::from_image(sky);
+    e.sky_energy = 0.5f;
+    e.ambient_source = AmbientSource::Sky;
+    e.ambient_color = Color(0, 0, 1, 1);
+    const struct {
+        float share;
+        Color expected;
+    } rows[] = {{1.0f, Color(1.0f, 0.5f, 0.0f)}, {0.0f, Color(0, 0, 1)}, {0.5f, Color(0.5f, 0.25f, 0.5f)}};
+    for (const auto& row : rows) {
+        e.ambient_sky_contribution = row.share;
+        const Color a = e.to_render_data().ambient_color;
+        EXPECT_NEAR(a.r, row.expected.r, 1e-4f) << row.share;
+        EXPECT_NEAR(a.g, row.expected.g, 1e-4f) << row.share;
+        EXPECT_NEAR(a.b, row.expected.b, 1e-4f) << row.share;
+    }
+}
+
+TEST(Environment, PanoramaRotationTurnsWhatEachDirectionSees) {
+    const Image img = _banded_panorama();
+    const Vector3 ahead(0, 0, -1), right(1, 0, 0);
+    // Unturned, the bright band is straight ahead.
+    EXPECT_GT(sample_panorama(&img, ahead, Vector3(0.0f), 1.0f).r, 3.0f);
+    EXPECT_LT(sample_panorama(&img, right, Vector3(0.0f), 1.0f).r, 0.2f);
+    // Turned by -90 degrees of yaw (clockwise seen from above), the band moves to +X.
+    EXPECT_GT(sample_panorama(&img, right, Vector3(0.0f, -90.0f, 0.0f), 1.0f).r, 3.0f);
+    EXPECT_LT(sample_panorama(&img, ahead, Vector3(0.0f, -90.0f, 0.0f), 1.0f).r, 0.2f);
+    // Energy scales; a zero direction or no image reads black.
+    EXPECT_NEAR(sample_panorama(&img, ahead, Vector3(0.0f), 0.5f).r, 2.0f, 1e-4f);
+    EXPECT_EQ(sample_panorama(&img, Vector3(0.0f), Vector3(0.0f), 1.0f).r, 0.0f);
+    EXPECT_EQ(sample_panorama(nullptr, ahead, Vector3(0.0f), 1.0f).r, 0.0f);
+}
+
+TEST(WorldEnvironment, OverridesTheRendererAndSwapsAtRunTime) {
+    SceneTree tree;
+    Renderer renderer;
+    renderer.attach(tree, false);
+    renderer.environment.exposure = 0.5f;
+    tree.process_frame(0.016);
+    EXPECT_FLOAT_EQ(renderer.get_last_list().environment.exposure, 0.5f);
+    EXPECT_EQ(environment_of(renderer.get_last_list().environment), nullptr);
+
+    auto* node = tree.get_root()->add_child(std::make_unique<WorldEnvironment>());
+    auto above = std::make_shared<Environment>(_town_look());
+    auto below = std::make_shared<Environment>(_town_look());
+    below->exposure = 1.1f;
+    below->fog_height_density = 0.15f;
+    node->environment = above;
+    tree.process_frame(0.016);
+    EXPECT_FLOAT_EQ(renderer.get_last_list().environment.exposure, 0.86f);
+    node->environment = below;  // under water
+    tree.process_frame(0.016);
+    EXPECT_FLOAT_EQ(renderer.get_last_list().environment.exposure, 1.1f);
+    // A node without an environment, or one gone from the tree, leaves the renderer's own.
+    node->environment.reset();
+    tree.process_frame(0.016);
+    EXPECT_FLOAT_EQ(renderer.get_last_list().environment.exposure, 0.5f);
+    node->environment = above;
+    node->queue_free();
+    tree.process_frame(0.016);
+    tree.process_frame(0.016);
+    EXPECT_FLOAT_EQ(renderer.get_last_list().environment.exposure, 0.5f);
+}
+
+TEST(WorldEnvironment, BelongsToTheWorldItSitsIn) {
+    SceneTree tree;
+    auto* sv = tree.get_root()->add_child(std::make_unique<SubViewport>());
+    auto* inner = sv->add_child(std::make_unique<WorldEnvironment>());
+    inner->environment = std::make_shared<Environment>();
+    EXPECT_EQ(find_world_environment(&tree, nullptr), nullptr);
+    EXPECT_EQ(find_world_environment(&tree, sv), inner);
+    auto* outer = tree.get_root()->add_child(std::make_unique<WorldEnvironment>());
+    outer->environment = std::make_shared<Environment>();
+    EXPECT_EQ(find_world_environment(&tree, nullptr), outer);
+    SceneTree other;
+    EXPECT_EQ(find_world_environment(&other, nullptr), nullptr);
+}
+
+TEST(RenderScale, StepsClampAndSizes) {
+    const struct {
+        float scale;
+        int steps;
+        float expected;
+    } steps[] = {{0.67f, 0, 0.65f}, {0.8f, -1, 0.75f}, {1.0f, 1, 1.0f},  {0.5f, -1, 0.5f},
+                 {0.52f, 1, 0.55f}, {0.2f, 0, 0.5f},   {std::nanf(""), -1, 0.95f}};
+    for (const auto& row : steps)
+        EXPECT_NEAR(step_render_scale(row.scale, row.steps), row.expected, 1e-5f) << row.scale << " " << row.steps;
+    const struct {
+        Vector2i full;
+        float scale;
+        Vector2i expected;
+    } sizes[] = {{{1280, 720}, 0.67f, {858, 482}}, {{1280, 720}, 1.0f, {1280, 720}}, {{1280, 720}, 0.1f, {640, 360}},
+                 {{1, 1}, 0.5f, {1, 1}},           {{0, -5}, 1.0f, {1, 1}}};
+    for (const auto& row : sizes) {
+        const Vector2i got = scaled_view_size(row.full, row.scale);
+        EXPECT_EQ(got.x, row.expected.x) << row.full.x << " @ " << row.scale;
+        EXPECT_EQ(got.y, row.expected.y) << row.full.y << " @ " << row.scale;
+    }
+}
