@@ -52,7 +52,15 @@ void Label::set_language(std::string_view lang) {
     _changed();
 }
 
-std::string Label::get_displayed_text() const { return _auto_translate ? tr(_text) : _text; }
+void Label::set_uppercase(bool on) {
+    _uppercase = on;
+    _changed();
+}
+
+std::string Label::get_displayed_text() const {
+    std::string shown = _auto_translate ? tr(_text) : _text;
+    return _uppercase ? utf8_to_upper(shown) : shown;
+}
 
 const std::vector<TextLine>& Label::_layout() const {
     const std::shared_ptr<Font> font = get_theme_font();

@@ -35,6 +35,7 @@ public:
     void set_visible_characters(int n);  // < 0: all
     int get_visible_characters() const { return _visible_chars; }
     void set_auto_translate(bool on);
+    void set_uppercase(bool on);  // shows the (translated) text in upper case
     void set_language(std::string_view lang);  // empty: the current locale
     const std::string& get_language() const { return _lang; }
 
@@ -59,6 +60,7 @@ private:
     bool _autowrap = false;
     bool _clip = false;
     bool _auto_translate = true;
+    bool _uppercase = false;
     int _max_lines = -1;
     int _visible_chars = -1;
 

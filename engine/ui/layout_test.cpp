@@ -330,6 +330,10 @@ TEST_F(LayoutTest, VisibleCharactersCutAcrossLines) {
     EXPECT_EQ(quads(5), 4u);   // the first line whole
     EXPECT_EQ(quads(6), 5u);   // and "E" of the second
     EXPECT_EQ(label->get_total_character_count(), 7);
+    label->set_text("rope");
+    label->set_uppercase(true);
+    EXPECT_EQ(label->get_displayed_text(), "ROPE");
+    EXPECT_EQ(label->get_lines(), std::vector<std::string>{"ROPE"});
 }
 
 TEST_F(LayoutTest, EveryFrameEndsLaidOutWithoutARenderPass) {
