@@ -6,6 +6,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/os.h"
+#include "engine/ui/translation.h"
 
 namespace game {
 
@@ -33,13 +34,13 @@ double DayCycle::tomorrow_level() const {
     return level_for_day(day + 1);
 }
 
-std::string_view DayCycle::phase_name() const {
-    if (surging) return "Water rising!";
+std::string DayCycle::phase_name() const {
+    if (surging) return engine::tr("Water rising!");
     const double f = fraction();
-    if (f < 0.1) return "Dawn";
-    if (f < 0.65) return "Day";
-    if (f < 0.8) return "Dusk";
-    return "Night";
+    if (f < 0.1) return engine::tr("Dawn");
+    if (f < 0.65) return engine::tr("Day");
+    if (f < 0.8) return engine::tr("Dusk");
+    return engine::tr("Night");
 }
 
 void DayCycle::start_run() {

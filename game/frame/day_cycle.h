@@ -78,7 +78,7 @@ public:
     double seconds_to_dawn() const { return DAY_LENGTH - t; }
     double tomorrow_level() const;
     // "Water rising!" while surging, else "Dawn", "Day", "Dusk" or "Night" (English source texts).
-    std::string_view phase_name() const;
+    std::string phase_name() const;  // translated
 
     // A new run: day 1 at 10% (30 s); reads SURGESTYLE. Leaves `paused` and `speed` alone.
     void start_run();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/ui/translation.h"
+
 namespace game {
 
 namespace {
@@ -206,7 +208,7 @@ LootDraw Items::roll(const LootTable& table, double u) {
 
 std::string Items::name_of(std::string_view id) {
     const ItemDef* d = find(id);
-    return std::string(d ? d->name : id);
+    return d ? engine::tr(d->name) : std::string(id);
 }
 
 std::string Items::lower_name_of(std::string_view id) { return to_lower(name_of(id)); }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/format.h"
+#include "engine/ui/translation.h"
 
 namespace game {
 
@@ -151,7 +152,7 @@ void Survival::wear(std::string_view id) {
     // At no uses left the tool breaks; `<=` so a slot that came in at 0 never goes negative.
     if (it->dur <= 0) {
         bag.erase(it);
-        message.emit(engine::format("Your %s broke", {Items::lower_name_of(id)}));
+        message.emit(engine::tr_format("Your %s broke", {Items::lower_name_of(id)}));
     }
     changed.emit();
 }
@@ -183,16 +184,16 @@ std::string Survival::use_slot(int i) {
         thirst = std::min(100.0, thirst + def->thirst);
         health = std::min(100.0, health + def->health * heal_mult);
         remove(id, 1);
-        if (_roll_sick(def->sick)) return engine::format("Ate %s\u2026 your stomach turns (sick)", {name});
-        return engine::format("Ate %s", {name});
+        if (_roll_sick(def->sick)) return engine::tr_format("Ate %s\u2026 your stomach turns (sick)", {name});
+        return engine::tr_format("Ate %s", {name});
     case ItemKind::Drink:
         thirst = std::min(100.0, thirst + def->thirst);
         remove(id, 1);
-        return engine::format("Drank %s", {name});
+        return engine::tr_format("Drank %s", {name});
     case ItemKind::Med: {
         health = std::min(100.0, health + def->health * heal_mult);
         remove(id, 1);
-        if (!def->cure) return "Used a bandage";
+        if (!def->cure) return engine::tr("Used a bandage");
         const bool was_sick = is_sick();
         sick_t = 0.0;
         changed.emit();
@@ -207,11 +208,11 @@ std::string Survival::drink_floodwater() {
     thirst = std::min(100.0, thirst + FLOOD_DRINK);
     if (count("tablets") > 0) {
         remove("tablets", 1);  // emits changed
-        return engine::format("Drank floodwater with a purification tablet (%d left)", {count("tablets")});
+        return engine::tr_format("Drank floodwater with a purification tablet (%d left)", {count("tablets")});
     }
     changed.emit();
-    if (_roll_sick(FLOOD_SICK_CHANCE)) return "Floodwater\u2026 you feel sick";
-    return "Drank floodwater";
+    if (_roll_sick(FLOOD_SICK_CHANCE)) return engine::tr("Floodwater\u2026 you feel sick");
+    return engine::tr("Drank floodwater");
 }
 
 bool Survival::can_craft(const RecipeDef& r) const {
@@ -231,9 +232,9 @@ std::string Survival::missing_text(const RecipeDef& r) const {
         const int lack = c.count - count(c.id);
         if (lack <= 0) continue;
         if (!parts.empty()) parts += ", ";
-        parts += engine::format("%d %s", {lack, Items::lower_name_of(c.id)});
+        parts += engine::tr_format("%d %s", {lack, Items::lower_name_of(c.id)});
     }
-    return parts.empty() ? std::string() : engine::format("Need %s", {parts});
+    return parts.empty() ? std::string() : engine::tr_format("Need %s", {parts});
 }
 
 bool Survival::craft(const RecipeDef& r) {
