@@ -20,6 +20,7 @@
 #include "engine/ui/draw_list.h"
 #include "engine/ui/gl_canvas.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/input_state.h"
 #include "game/frame/engine_shading_globals.h"
 #include "game/frame/loader.h"
 #include "game/frame/main_node.h"
@@ -60,6 +61,19 @@ int main(int argc, char** argv) {
     tree.add_service(std::make_unique<game::PlayGames>());
     engine::Gui* gui = tree.add_service(std::make_unique<engine::Gui>());
     game::declare_shading_values();  // before any custom shader is built
+
+    // Held keys, buttons and touches are polled from the input state; nothing is held when the
+    // window loses focus or the app goes to the background, and headless there are no keys.
+    engine::InputState& held = engine::InputState::get();
+    held.set_key_state_enabled(!parsed.options.headless);
+    app.input_observer = [&held](const engine::InputEvent& e) { held.feed(e); };
+    auto release_all = [&held, gui](bool keep) {
+        if (keep) return;
+        held.clear();
+        gui->cancel_pointers();
+    };
+    app.focus_changed.connect([release_all](bool focused) { release_all(focused); });
+    app.app_paused.connect([release_all](bool paused) { release_all(!paused); });
 
     engine::Renderer renderer;
     renderer.viewport_size = [&app] { return app.viewport_size(); };

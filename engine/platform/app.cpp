@@ -208,7 +208,10 @@ void App::pump_events(SceneTree& tree) {
             }
             default: break;
         }
-        for (const InputEvent& e : _scratch) tree.push_input(e);
+        for (const InputEvent& e : _scratch) {
+            if (input_observer) input_observer(e);
+            tree.push_input(e);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // or no window at all when headless), the event pump and the frame loop that drives a SceneTree.
 // No SDL or GL type appears in this header.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
     Signal<bool> app_paused;         // true when the app goes to the background
     Signal<> close_requested;        // with no listener, the window's close button quits
     Signal<> back_requested;         // Escape on desktop, the back button on phones
+
+    // Sees every input event just before it is queued for the tree (held-input polling).
+    std::function<void(const InputEvent&)> input_observer;
 
     // Converts one window-system event into engine events; public for the input tests.
     void pump_events(SceneTree& tree);
