@@ -15,6 +15,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/resource/media/media_importers.h"
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/ui/draw_list.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brinefall: %s\n", error.c_str());
         return 1;
     }
+
+    engine::register_media_importers();  // fonts and sounds load through the resource loader too
 
     engine::SceneTree tree;
     // The global services run before the loading screen, GameAudio first, and outlive scene reloads.
