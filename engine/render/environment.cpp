@@ -25,14 +25,6 @@ E _enum_field(const Dictionary& d, const char* key, E def, int count) {
     return E(rec_int(d, key, int64_t(def), 0, count - 1));
 }
 
-// World direction -> the panorama's own frame: the inverse of yaw (Y), then pitch (X), then roll (Z).
-glm::mat3 _inverse_rotation(const Vector3& rotation_deg) {
-    glm::mat4 m(1.0f);
-    m = glm::rotate(m, glm::radians(rotation_deg.y), Vector3(0, 1, 0));
-    m = glm::rotate(m, glm::radians(rotation_deg.x), Vector3(1, 0, 0));
-    m = glm::rotate(m, glm::radians(rotation_deg.z), Vector3(0, 0, 1));
-    return glm::transpose(glm::mat3(m));
-}
 
 // The numeric fields with their record keys and ranges: one table for sanitising, writing and reading.
 struct FloatField {
@@ -170,11 +162,19 @@ const Environment* environment_of(const EnvironmentData& data) {
     return static_cast<const Environment*>(data.extension.get());
 }
 
+glm::mat3 panorama_lookup_rotation(const Vector3& rotation_deg) {
+    glm::mat4 m(1.0f);
+    m = glm::rotate(m, glm::radians(rotation_deg.y), Vector3(0, 1, 0));
+    m = glm::rotate(m, glm::radians(rotation_deg.x), Vector3(1, 0, 0));
+    m = glm::rotate(m, glm::radians(rotation_deg.z), Vector3(0, 0, 1));
+    return glm::transpose(glm::mat3(m));
+}
+
 Color sample_panorama(const Image* img, const Vector3& direction, const Vector3& rotation_deg, float energy) {
     if (!img || img->is_empty()) return Color(0, 0, 0, 1);
     const float len = glm::length(direction);
     if (!(len > 1e-8f) || !std::isfinite(len)) return Color(0, 0, 0, 1);
-    const Vector3 d = _inverse_rotation(rotation_deg) * (direction / len);
+    const Vector3 d = panorama_lookup_rotation(rotation_deg) * (direction / len);
     // Equirectangular: u = 0.5 looks along -Z, u grows towards +X; the top row is straight up.
     const float u = std::atan2(d.x, -d.z) / (2.0f * float(M_PI)) + 0.5f;
     const float v = std::acos(std::clamp(d.y, -1.0f, 1.0f)) / float(M_PI);

@@ -86,6 +86,9 @@ public:
 // The environment a frame's data carries, or null when none was set (a bare EnvironmentData).
 const Environment* environment_of(const EnvironmentData& data);
 
+// World direction -> the panorama's own frame for a sky turned by `rotation_deg` (the inverse
+// of yaw about +Y, then pitch about X, then roll about Z); the sky pass uses the same matrix.
+glm::mat3 panorama_lookup_rotation(const Vector3& rotation_deg);
 // The sky's colour seen along a direction (world space, any length) for a panorama `img` turned
 // by `rotation_deg` (yaw about +Y first, then pitch, then roll), times `energy`. The CPU twin of
 // the sky pass's lookup, for tests and for ambient from the sky. Black without an image.

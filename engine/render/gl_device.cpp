@@ -13,6 +13,7 @@ GlDevice::~GlDevice() {
     for (auto& [k, m] : _meshes) _free_mesh(m);
     for (auto& [k, m] : _morphs) _free_surface(m.surface);
     for (auto& [k, o] : _offscreen) _free_target(o);
+    _post_free();
     for (auto& [k, t] : _textures) glDeleteTextures(1, &t.id);
     for (auto& [k, i] : _instances) glDeleteBuffers(1, &i.vbo);
     for (auto& [k, p] : _programs)
@@ -381,6 +382,7 @@ void GlDevice::_render(const RenderList& list, const ShaderGlobals& globals, Vec
         glClearColor(bg.r, bg.g, bg.b, bg.a);
     _set_depth(true, true);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (list.has_camera && !transparent_bg) _draw_sky(list);
     if (list.has_camera) {
         if (_shadow_active) {
             glActiveTexture(GL_TEXTURE0 + SHADOW_TEXTURE_UNIT);
@@ -486,7 +488,9 @@ void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector
     const float scale = std::clamp(std::isfinite(settings.render_scale) ? settings.render_scale : 1.0f, 0.25f, 1.0f);
     const int samples = _samples(settings.msaa);
     const Vector2i size3d(std::max(1, int(std::lround(float(size.x) * scale))), std::max(1, int(std::lround(float(size.y) * scale))));
-    if ((size3d != size || samples > 0) && _ensure_target(_scene, size3d, samples)) {
+    if (_draw_hdr(list, globals, size, size3d, samples)) {
+        // Drawn through the HDR target and finished into the window's framebuffer.
+    } else if ((size3d != size || samples > 0) && _ensure_target(_scene, size3d, samples)) {
         _render(list, globals, size3d, _scene.draw_fbo(), false);
         _resolve(_scene);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, _scene.fbo);

@@ -16,10 +16,12 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/log.h"
+#include "engine/render/gl_post.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh.h"
+#include "engine/render/post_shaders.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_list.h"
 #include "engine/render/shader.h"
@@ -148,6 +150,7 @@ struct GlProgram {
         GLint shadow_texel = -1;
         GLint specular = -1;
         GLint time = -1;
+        GLint tonemap = -1;
         GLint triplanar_sharpness = -1;
         GLint uv1_offset = -1;
         GLint uv1_scale = -1;
@@ -258,6 +261,16 @@ private:
     void _set_cull(int mode);
     void _set_blend(int mode);
     void _set_depth(bool test, bool write);
+
+    // Environment passes (gl_post.cpp).
+    GlPost _post;
+    bool _hdr_frame = false;  // the view being drawn goes to the HDR target: the prelude writes raw HDR
+    bool _post_init();
+    void _post_free();
+    void _draw_sky(const RenderList& list);
+    // Draws the 3D view through the HDR target and finishes it into the default framebuffer at
+    // `size`; false (nothing drawn) when the frame has no environment or the driver no HDR target.
+    bool _draw_hdr(const RenderList& list, const ShaderGlobals& globals, Vector2i size, Vector2i size3d, int samples);
 };
 
 }  // namespace engine::gl_internal

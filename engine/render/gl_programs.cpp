@@ -136,6 +136,7 @@ void GlDevice::_link(GlProgram& p, const std::string& vs_src, const std::string&
     p.u.fade_distance = p.at("u_fade_distance");
     p.u.fog_color = p.at("u_fog_color");
     p.u.fog_params = p.at("u_fog_params");
+    p.u.tonemap = p.at("u_tonemap");
     p.u.inv_view = p.at("u_inv_view");
     p.u.light_atten = p.at("u_light_atten");
     p.u.light_color = p.at("u_light_color");
@@ -227,6 +228,8 @@ void GlDevice::_set_frame_uniforms(GlProgram& p, const RenderList& list, bool de
     const FogData& fog = env.fog;
     glUniform4f(p.u.fog_color, fog.color.r, fog.color.g, fog.color.b, fog.enabled ? 1.0f : 0.0f);
     glUniform4f(p.u.fog_params, fog.density, fog.height, fog.height_density, fog.sun_scatter);
+    const ToneParams tone = tone_params_of(env);
+    glUniform4f(p.u.tonemap, tone.exposure, _hdr_frame ? 2.0f : float(int(tone.mode)), tone.saturation, tone.contrast);
     if (p.u.shadow_matrix >= 0) {
         glUniformMatrix4fv(p.u.shadow_matrix, 2, GL_FALSE, glm::value_ptr(_shadow_matrix[0]));
         glUniform4f(p.u.shadow_params, _shadow_split, _shadow_max, _shadow_blur, _shadow_opacity);

@@ -1,6 +1,7 @@
 #include "engine/render/shader_source.h"
 
 #include "engine/render/material.h"
+#include "engine/render/post_shaders.h"
 #include "engine/render/shader.h"
 #include "engine/render/shader_globals.h"
 
@@ -366,7 +367,7 @@ void main() {
         color = mix(color, u_fog_color.rgb, clamp(f, 0.0, 1.0));
     }
 #endif
-    frag_color = vec4(linear_to_srgb(color), clamp(ALPHA, 0.0, 1.0));
+    frag_color = vec4(finish_color(color), clamp(ALPHA, 0.0, 1.0));
 #endif
 }
 )";
@@ -501,6 +502,7 @@ std::string compose_fragment_source(const std::string& user_body, const std::str
                                     const ShaderGlobals& globals, const ShaderVariant& v) {
     std::string s = common_header(defines, globals, v);
     s += FRAGMENT_PRELUDE;
+    s += tone_map_glsl();
     s += "#line 1\n";
     s += user_body;
     s += FRAGMENT_MAIN;
