@@ -215,6 +215,18 @@ void App::pump_events(SceneTree& tree) {
     }
 }
 
+void App::set_window_size(Vector2i px) {
+    const Vector2i size = glm::clamp(px, Vector2i(1, 1), Vector2i(16384, 16384));
+    if (!_window) {
+        _window_size = size;
+        return;
+    }
+    SDL_SetWindowSize(static_cast<SDL_Window*>(_window), size.x, size.y);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(_window), &w, &h);
+    _window_size = {w, h};
+}
+
 bool App::open_url(const std::string& url) {
     const bool https = url.rfind("https://", 0) == 0 && url.size() > 8 &&
                        url.find_first_of(" \t\r\n\"'`") == std::string::npos;

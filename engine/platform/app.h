@@ -42,6 +42,8 @@ public:
     bool has_gl_context() const { return _gl_context != nullptr; }
     Vector2i window_size() const { return _window_size; }
     Vector2i viewport_size() const { return _window_size; }
+    // Resizes the window (headless: the virtual viewport), for example to a phone's 2400 x 1080.
+    void set_window_size(Vector2i px);
     SafeArea safe_area() const { return {}; }
     const std::string& gpu_name() const { return _gpu_name; }
 

@@ -72,3 +72,21 @@ TEST(App, OpenUrlTakesOnlyWebAddresses) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(App, HeadlessViewportResizes) {
+    AppOptions o;
+    o.headless = true;
+    App app(o);
+    ASSERT_TRUE(app.init(nullptr));
+    EXPECT_EQ(app.viewport_size(), Vector2i(1280, 720));
+    app.set_window_size({2400, 1080});
+    EXPECT_EQ(app.viewport_size(), Vector2i(2400, 1080));
+    app.set_window_size({0, 100000});
+    EXPECT_EQ(app.viewport_size(), Vector2i(1, 16384));
+}
+
+}  // namespace
+}  // namespace engine

@@ -76,10 +76,13 @@ void Gui::_on_tree_detach() {
 }
 
 void Gui::set_window_size(Vector2i px) {
-    _window = glm::max(px, Vector2i(1, 1));
+    const Vector2i size = glm::max(px, Vector2i(1, 1));
+    if (size == _window) return;  // called every frame: only a real change re-lays out
+    _window = size;
     _content_scale = static_cast<float>(_window.y) / BASE_HEIGHT;
     _viewport = {static_cast<float>(_window.x) / _content_scale, BASE_HEIGHT};
     _note_min_size_change();
+    size_changed.emit();
 }
 
 Control* Gui::get_pressed_control(int pointer) const {

@@ -48,7 +48,9 @@ public:
     Signal<Control*> control_added;
 
     // ---- Viewport ----
+    // The viewport's final transform is a plain scale: window px = units × get_content_scale().
     void set_window_size(Vector2i px);
+    Signal<> size_changed;  // after set_window_size changed the window size
     Vector2i get_window_size() const { return _window; }
     float get_content_scale() const { return _content_scale; }
     Vector2 get_viewport_size() const { return _viewport; }

@@ -139,6 +139,20 @@ TEST_F(LayoutTest, WrappingLabelHeightAtTwoWidths) {
     EXPECT_EQ(label->get_size().y, std::ceil(2 * line - label->get_line_spacing()));
 }
 
+TEST_F(LayoutTest, SizeChangedOnlyWhenTheWindowReallyChanges) {
+    int changes = 0;
+    gui->size_changed.connect([&changes] { ++changes; });
+    gui->set_window_size(gui->get_window_size());  // the per-frame call with nothing new
+    EXPECT_EQ(changes, 0);
+    gui->set_window_size({2400, 1080});
+    gui->set_window_size({2400, 1080});
+    EXPECT_EQ(changes, 1);
+    gui->set_window_size({0, -5});  // nonsense sizes clamp to one pixel, still a change
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(gui->get_window_size(), Vector2i(1, 1));
+    gui->set_window_size({1280, 720});
+}
+
 TEST_F(LayoutTest, AnchorsFollowTheViewportInUiUnits) {
     gui->set_window_size({2400, 1080});
     EXPECT_FLOAT_EQ(gui->get_content_scale(), 1.5f);
