@@ -6,13 +6,10 @@
 
 #include <filesystem>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "engine/core/log.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_device.h"
+#include "engine/render/gl_test_context.h"
 #include "engine/render/label_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
@@ -28,48 +25,6 @@ namespace engine {
 namespace {
 
 constexpr int W = 320, H = 240;
-
-class GlContext {
-public:
-    GlContext() {
-#if defined(__SANITIZE_ADDRESS__)
-        // The GL driver keeps allocations for the life of the process and unloads its modules at
-        // exit, so the leak checker cannot tell them apart: leave leak checking to the headless
-        // tests (each test runs in its own process under CTest).
-        __lsan_disable();
-#endif
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            error = std::string("SDL video did not start: ") + SDL_GetError();
-            return;
-        }
-        _started = true;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        _window = SDL_CreateWindow("test", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        if (!_window) {
-            error = std::string("no offscreen window: ") + SDL_GetError();
-            return;
-        }
-        _ctx = SDL_GL_CreateContext(_window);
-        if (!_ctx) error = std::string("no GLES 3.0 context: ") + SDL_GetError();
-    }
-    ~GlContext() {
-        if (_ctx) SDL_GL_DeleteContext(_ctx);
-        if (_window) SDL_DestroyWindow(_window);
-        if (_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    bool ok() const { return _ctx != nullptr; }
-    std::string error;
-
-private:
-    bool _started = false;
-    SDL_Window* _window = nullptr;
-    SDL_GLContext _ctx = nullptr;
-};
 
 std::shared_ptr<StandardMaterial> flat(Color c) {
     auto m = std::make_shared<StandardMaterial>();

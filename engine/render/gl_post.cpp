@@ -124,16 +124,6 @@ void _sampler(GLuint program, const char* name, int unit) {
     glUniform1i(glGetUniformLocation(program, name), unit);
 }
 
-bool _has_extension(const char* name) {
-    GLint n = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &n);
-    for (GLint i = 0; i < n; ++i) {
-        const GLubyte* e = glGetStringi(GL_EXTENSIONS, GLuint(i));
-        if (e && std::strcmp(reinterpret_cast<const char*>(e), name) == 0) return true;
-    }
-    return false;
-}
-
 GLuint _color_texture(Vector2i size, GLenum internal, GLenum format, GLenum type) {
     GLuint t = 0;
     glGenTextures(1, &t);
@@ -189,6 +179,16 @@ void _draw_triangle() { glDrawArrays(GL_TRIANGLES, 0, 3); }
 
 }  // namespace
 
+bool has_gl_extension(const char* name) {
+    GLint n = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+    for (GLint i = 0; i < n; ++i) {
+        const GLubyte* e = glGetStringi(GL_EXTENSIONS, GLuint(i));
+        if (e && std::strcmp(reinterpret_cast<const char*>(e), name) == 0) return true;
+    }
+    return false;
+}
+
 bool GlDevice::_post_init() {
     if (_post.tried) return _post.sky_program != 0;
     _post.tried = true;
@@ -223,7 +223,7 @@ bool GlDevice::_post_init() {
     // Half-float colour buffers are renderable only with one of these on GLES 3.0; the
     // compatibility method keeps the plain target (tone mapping in the shaders, no glow).
     _post.hdr_ok = !_compat && passes &&
-                   (_has_extension("GL_EXT_color_buffer_half_float") || _has_extension("GL_EXT_color_buffer_float"));
+                   (has_gl_extension("GL_EXT_color_buffer_half_float") || has_gl_extension("GL_EXT_color_buffer_float"));
     return _post.sky_program != 0;
 }
 

@@ -27,6 +27,9 @@ struct GlowLevel {
     Vector2i size{0, 0};
 };
 
+// Whether the current context offers an extension (by its full name, "GL_EXT_...").
+bool has_gl_extension(const char* name);
+
 struct GlPost {
     bool tried = false;
     bool hdr_ok = false;  // the driver renders into half-float colour buffers

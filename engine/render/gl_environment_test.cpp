@@ -1,0 +1,213 @@
+// The environment drawn on the GL device, checked by pixel statistics: sky rotation, fog by
+// distance and height, exposure, glow and an environment swap. Skipped without a GLES 3.0 context.
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+
+#include "engine/render/camera_3d.h"
+#include "engine/render/environment.h"
+#include "engine/render/gl_post.h"
+#include "engine/render/gl_test_context.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/primitives.h"
+#include "engine/render/renderer.h"
+#include "engine/render/world_environment.h"
+#include "engine/scene/scene_tree.h"
+
+namespace engine {
+namespace {
+
+using gl_internal::has_gl_extension;
+
+constexpr int W = 320, H = 240;
+
+float luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+Color mean_in(const Image& img, int x0, int y0, int x1, int y1) {
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, img.get_height()); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, img.get_width()); ++x) {
+            const Color c = img.get_pixel(x, y);
+            r += c.r, g += c.g, b += c.b, ++n;
+        }
+    if (n == 0) return Color(0, 0, 0, 1);
+    return Color(float(r / n), float(g / n), float(b / n), 1.0f);
+}
+
+Color mean_around(const Image& img, Vector2 p, int r = 2) {
+    return mean_in(img, int(p.x) - r, int(p.y) - r, int(p.x) + r + 1, int(p.y) + r + 1);
+}
+
+// The centre of the bright feature along a row: the mean column of the pixels above half the
+// row's brightest.
+int brightest_column(const Image& img, int row) {
+    float top = 0.0f;
+    for (int x = 0; x < img.get_width(); ++x) top = std::max(top, luma(img.get_pixel(x, row)));
+    double sum = 0;
+    int n = 0;
+    for (int x = 0; x < img.get_width(); ++x)
+        if (luma(img.get_pixel(x, row)) > top * 0.5f) sum += x, ++n;
+    return n ? int(sum / n) : -1;
+}
+
+std::shared_ptr<StandardMaterial> flat(Color c) {
+    auto m = std::make_shared<StandardMaterial>();
+    m->albedo_color = c;
+    m->roughness = 1.0f;
+    return m;
+}
+
+class GlEnvironmentTest : public ::testing::Test {
+protected:
+    std::unique_ptr<GlContext> gl;
+    SceneTree tree;
+    Renderer renderer;
+    Camera3D* cam = nullptr;
+    WorldEnvironment* world_env = nullptr;
+    std::shared_ptr<Environment> env = std::make_shared<Environment>();
+
+    void SetUp() override {
+        gl = std::make_unique<GlContext>(W, H);
+        if (!gl->ok()) GTEST_SKIP() << "no GL context can be made here (" << gl->error << ")";
+        renderer.viewport_size = [] { return Vector2i(W, H); };
+        if (!renderer.attach(tree, true)) GTEST_SKIP() << "the GLES 3.0 device did not start on this context";
+        cam = tree.get_root()->add_child(std::make_unique<Camera3D>("Cam"));
+        cam->fov = 70.0f;
+        cam->near = 0.1f;
+        cam->far = 500.0f;
+        cam->set_position({0, 1, 0});
+        cam->look_at({0, 1, -10});
+        world_env = tree.get_root()->add_child(std::make_unique<WorldEnvironment>());
+        env->background_mode = BackgroundMode::Color;
+        env->background_color = Color(0, 0, 0, 1);
+        env->ambient_source = AmbientSource::Color;
+        env->ambient_color = Color(0.6f, 0.6f, 0.6f);
+        env->tonemap = ToneMapper::Linear;
+        world_env->environment = env;
+    }
+
+    MeshInstance3D* add_box(Vector3 at, Vector3 size, std::shared_ptr<Material> mat) {
+        auto box = std::make_unique<MeshInstance3D>();
+        box->mesh = BoxMesh::make(BoxParams{size});
+        box->material_override = std::move(mat);
+        box->set_position(at);
+        return tree.get_root()->add_child(std::move(box));
+    }
+
+    // Draws one frame and reads it back.
+    Image frame() { return tree.process_frame(1.0 / 60.0) ? renderer.capture() : Image(); }
+    Color at(const Image& img, Vector3 p, int r = 2) { return mean_around(img, cam->unproject_position(p), r); }
+};
+
+TEST_F(GlEnvironmentTest, SkyRotationMovesTheHorizonFeatures) {
+    // A dim panorama with one bright vertical band straight ahead (-Z).
+    Image pano(256, 128, ImageFormat::RGBAF);
+    pano.fill(Color(0.05f, 0.06f, 0.08f, 1.0f));
+    for (int y = 0; y < 128; ++y)
+        for (int x = 124; x < 132; ++x) pano.set_pixel(x, y, Color(3.0f, 3.0f, 3.0f, 1.0f));
+    env->background_mode = BackgroundMode::Sky;
+    env->sky_panorama = Texture::from_image(pano);
+    env->sky_energy = 0.85f;
+    const int row = H / 2;
+    const int ahead = brightest_column(frame(), row);
+    EXPECT_NEAR(ahead, W / 2, 6);
+    env->sky_rotation.y = -20.0f;  // turns the band towards +X: to the right on screen
+    const int turned = brightest_column(frame(), row);
+    EXPECT_GT(turned, ahead + 30);
+    env->sky_rotation.y = 20.0f;
+    EXPECT_LT(brightest_column(frame(), row), ahead - 30);
+    // The sky is lit by its energy: a dimmer sky reads darker.
+    const float bright = luma(mean_in(frame(), 0, 0, W, H));
+    env->sky_energy = 0.2f;
+    EXPECT_LT(luma(mean_in(frame(), 0, 0, W, H)), bright * 0.7f);
+}
+
+TEST_F(GlEnvironmentTest, FogThickensWithDistanceAndBelowTheHeightFog) {
+    const auto grey = flat(Color(0.5f, 0.5f, 0.5f));
+    add_box({-2.0f, 1.0f, -6.0f}, Vector3(1.5f), grey);
+    add_box({6.0f, 1.0f, -40.0f}, Vector3(8.0f), grey);
+    env->fog_enabled = true;
+    env->fog_light_color = Color(1.0f, 0.0f, 0.0f);
+    env->fog_density = 0.03f;
+    const Image img = frame();
+    const Color near_box = at(img, {-2.0f, 1.0f, -5.25f});
+    const Color far_box = at(img, {6.0f, 1.0f, -36.0f});
+    const float near_red = near_box.r - near_box.g, far_red = far_box.r - far_box.g;
+    EXPECT_GT(near_red, 0.05f);
+    EXPECT_GT(far_red, near_red + 0.2f);
+
+    // Height fog: two boxes at the same distance, one below the fog's height and one above it.
+    env->fog_density = 0.001f;
+    env->fog_height = 1.0f;
+    env->fog_height_density = 0.8f;
+    auto* low = add_box({-3.0f, -2.0f, -20.0f}, Vector3(3.0f), grey);
+    auto* high = add_box({3.0f, 5.0f, -20.0f}, Vector3(3.0f), grey);
+    cam->look_at({0, 1.5f, -20});
+    const Image hf = frame();
+    const Color below = at(hf, low->get_position() + Vector3(0, 0, 1.5f));
+    const Color above = at(hf, high->get_position() + Vector3(0, 0, 1.5f));
+    EXPECT_GT(below.r - below.g, above.r - above.g + 0.15f);
+}
+
+TEST_F(GlEnvironmentTest, ExposureChangesMeanBrightness) {
+    add_box({0.0f, 1.0f, -5.0f}, Vector3(3.0f), flat(Color(0.6f, 0.6f, 0.6f)));
+    float last = -1.0f;
+    for (ToneMapper tm : {ToneMapper::Linear, ToneMapper::AgX}) {
+        env->tonemap = tm;
+        last = -1.0f;
+        for (float exposure : {0.5f, 0.86f, 1.1f, 1.6f}) {
+            env->exposure = exposure;
+            const float l = luma(at(frame(), {0.0f, 1.0f, -3.5f}, 6));
+            EXPECT_GT(l, last + 0.01f) << "tone mapper " << int(tm) << " exposure " << exposure;
+            last = l;
+        }
+    }
+}
+
+TEST_F(GlEnvironmentTest, GlowBrightensAroundAnEmissiveObject) {
+    if (!has_gl_extension("GL_EXT_color_buffer_half_float") && !has_gl_extension("GL_EXT_color_buffer_float"))
+        GTEST_SKIP() << "this driver renders into no half-float target, so there is no glow";
+    auto hot = flat(Color(0, 0, 0));
+    hot->emission_enabled = true;
+    hot->emission = Color(1.0f, 0.8f, 0.5f);
+    hot->emission_energy_multiplier = 6.0f;
+    add_box({0.0f, 1.0f, -6.0f}, Vector3(0.8f), hot);
+    env->ambient_color = Color(0, 0, 0);
+    env->glow_enabled = true;
+    env->glow_intensity = 0.8f;
+    env->glow_threshold = 1.1f;
+    env->glow_bloom = 0.0f;
+    frame();  // the camera learns the viewport's size in the first frame
+    const Vector2 centre = cam->unproject_position({0.0f, 1.0f, -6.0f});
+    const Vector2 beside = centre + Vector2(24.0f, 0.0f);  // dark background next to the box
+    const Image on = frame();
+    env->glow_enabled = false;
+    const Image off = frame();
+    EXPECT_LT(luma(mean_around(off, beside)), 0.02f);
+    EXPECT_GT(luma(mean_around(on, beside)), luma(mean_around(off, beside)) + 0.05f);
+    // Far from the box the background stays dark either way.
+    EXPECT_LT(luma(mean_around(on, Vector2(8.0f, 8.0f))), 0.02f);
+}
+
+TEST_F(GlEnvironmentTest, UnderwaterSwapChangesTheColourCast) {
+    add_box({0.0f, 1.0f, -6.0f}, Vector3(3.0f), flat(Color(0.7f, 0.7f, 0.7f)));
+    env->fog_enabled = true;
+    env->fog_light_color = Color(0.64f, 0.67f, 0.69f);
+    env->fog_density = 0.02f;
+    const Color above = mean_in(frame(), 0, 0, W, H);
+    auto under = std::make_shared<Environment>(*env);
+    under->background_color = Color(0.05f, 0.2f, 0.18f);
+    under->ambient_color = Color(0.35f, 0.5f, 0.46f);
+    under->fog_light_color = Color(0.1f, 0.35f, 0.3f);
+    under->fog_density = 0.15f;
+    under->fog_sky_affect = 0.55f;
+    world_env->environment = under;
+    const Color below = mean_in(frame(), 0, 0, W, H);
+    EXPECT_GT(below.g - below.r, above.g - above.r + 0.05f);
+    world_env->environment = env;  // and back
+    const Color again = mean_in(frame(), 0, 0, W, H);
+    EXPECT_NEAR(again.g - again.r, above.g - above.r, 0.01f);
+}
+
+}  // namespace
+}  // namespace engine
