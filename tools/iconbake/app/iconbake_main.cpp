@@ -1,0 +1,46 @@
+// iconbake: draws every item and recipe icon offscreen and writes <out>/<id>.png, 128 x 128 RGBA
+// on a transparent background. Usage:
+//   iconbake --assets <asset dir> --out <dir> [--size N] [--quiet] [--sheet <grid.png>] [--sheet grid.png]
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/render/gl_test_context.h"
+#include "engine/resource/resource_loader.h"
+#include "tools/iconbake/bake.h"
+
+int main(int argc, char** argv) {
+    std::string assets, out, sheet;
+    int size = iconbake::ICON_SIZE;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--assets") assets = value();
+        else if (a == "--out") out = value();
+        else if (a == "--size") size = std::clamp(std::atoi(value().c_str()), 16, 1024);
+        else if (a == "--sheet") sheet = value();
+        else if (a == "--quiet") quiet = true;
+    }
+    if (assets.empty() || out.empty()) {
+        std::fprintf(stderr, "usage: iconbake --assets <asset dir> --out <dir> [--size N] [--quiet]\n");
+        return 2;
+    }
+    engine::GlContext gl(64, 64);
+    if (!gl.ok()) {
+        std::fprintf(stderr, "iconbake: %s\n", gl.error.c_str());
+        return 1;
+    }
+    int failed = 0;
+    {
+        engine::ResourceLoader::set_asset_dir(assets);
+        iconbake::IconBaker baker(size);
+        if (!baker.start()) {
+            std::fprintf(stderr, "iconbake: the GL device did not start\n");
+            return 1;
+        }
+        failed = iconbake::bake_all(baker, out, quiet, sheet);
+    }
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,257 @@
+#include "tools/iconbake/icon_models.h"
+
+#include <algorithm>
+#include <numbers>
+
+#include "engine/render/material.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/primitives.h"
+#include "engine/resource/packed_scene.h"
+#include "engine/resource/resource_loader.h"
+#include "game/frame/items.h"
+
+namespace iconbake {
+
+using engine::Color;
+using engine::Vector3;
+
+namespace {
+
+constexpr float HALF_PI = std::numbers::pi_v<float> * 0.5f;
+constexpr float LONG_TILT = 0.9f;  // radians about z: about 45 degrees on the picture in the fixed view
+const Color WOOD(0.42f, 0.31f, 0.21f);
+const Color STEEL(0.6f, 0.6f, 0.62f);
+
+std::shared_ptr<engine::StandardMaterial> plain(Color c, float roughness = 0.85f, float metallic = 0.0f) {
+    auto m = std::make_shared<engine::StandardMaterial>();
+    m->albedo_color = c;
+    m->roughness = roughness;
+    m->metallic = metallic;
+    return m;
+}
+
+// One primitive under the model, placed and turned (euler YXZ, radians).
+void part(engine::Node3D* model, std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<engine::Material> mat,
+          Vector3 pos, Vector3 rot = Vector3(0.0f), Vector3 scale = Vector3(1.0f)) {
+    auto* mi = model->add_child(std::make_unique<engine::MeshInstance3D>("Part"));
+    mi->mesh = std::move(mesh);
+    mi->material_override = std::move(mat);
+    mi->set_position(pos);
+    mi->set_rotation(rot);
+    mi->set_scale(scale);
+}
+
+std::shared_ptr<engine::Mesh> box(Vector3 size) { return engine::BoxMesh::make({.size = size}); }
+std::shared_ptr<engine::Mesh> cyl(float r, float h, int sides = 16, float top = -1.0f) {
+    return engine::CylinderMesh::make(
+        {.top_radius = top < 0.0f ? r : top, .bottom_radius = r, .height = h, .radial_segments = sides});
+}
+std::shared_ptr<engine::Mesh> ball(float r) { return engine::SphereMesh::make({.radius = r, .height = 2.0f * r}); }
+
+// A cylinder lying along +x (its upright axis turned onto x).
+const Vector3 ALONG_X(0.0f, 0.0f, -HALF_PI);
+
+void spear(engine::Node3D* m, bool fishing) {
+    const auto wood = plain(WOOD);
+    const auto steel = plain(STEEL, 0.35f, 0.8f);
+    const float tip = fishing ? 0.14f : 0.2f;
+    part(m, cyl(0.018f, 1.5f, 6), wood, {0, 0.03f, 0}, ALONG_X);
+    part(m, cyl(0.03f, tip, 12, 0.0f), steel, {0.85f, 0.03f, 0}, ALONG_X);
+    if (fishing)
+        for (float z : {-0.035f, 0.035f}) part(m, cyl(0.02f, tip, 12, 0.0f), steel, {0.82f, 0.03f, z}, ALONG_X);
+}
+
+void lozenge(engine::Node3D* m, Color c, float metallic) {
+    part(m, ball(0.5f), plain(c, 0.6f, metallic), {0, 0.035f, 0}, Vector3(0.0f), {0.34f, 0.07f, 0.1f});
+}
+
+void fish(engine::Node3D* m, bool cooked) {
+    const Color c = cooked ? Color(0.45f, 0.3f, 0.16f) : Color(0.62f, 0.66f, 0.68f);
+    lozenge(m, c, cooked ? 0.0f : 0.3f);
+    // A tail fin and an eye make it read as a fish at 62 px.
+    part(m, engine::PrismMesh::make({.size = {0.1f, 0.09f, 0.02f}}), plain(c, 0.6f), {-0.2f, 0.04f, 0},
+         {0, 0, HALF_PI});
+    part(m, ball(0.012f), plain(Color(0.05f, 0.05f, 0.05f)), {0.12f, 0.05f, 0.035f});
+}
+
+void radio(engine::Node3D* m) {
+    part(m, box({0.32f, 0.2f, 0.12f}), plain(Color(0.14f, 0.14f, 0.15f)), {0, 0.1f, 0});
+    part(m, box({0.16f, 0.1f, 0.01f}), plain(Color(0.72f, 0.68f, 0.55f)), {-0.05f, 0.11f, 0.062f});
+    const auto silver = plain(Color(0.78f, 0.78f, 0.8f), 0.3f, 0.8f);
+    part(m, cyl(0.022f, 0.025f), silver, {0.1f, 0.1f, 0.07f}, {HALF_PI, 0, 0});
+    part(m, cyl(0.005f, 0.36f, 6), silver, {0.13f + 0.18f * std::sin(0.3f), 0.2f + 0.18f * std::cos(0.3f), -0.03f},
+         {0, 0, -0.3f});
+}
+
+void battery(engine::Node3D* m) {
+    part(m, box({0.26f, 0.19f, 0.17f}), plain(Color(0.08f, 0.08f, 0.09f), 0.6f), {0, 0.095f, 0});
+    part(m, cyl(0.02f, 0.03f), plain(Color(0.8f, 0.1f, 0.08f)), {-0.08f, 0.205f, 0});
+    part(m, cyl(0.02f, 0.03f), plain(Color(0.25f, 0.25f, 0.27f)), {0.08f, 0.205f, 0});
+}
+
+void flare_pistol(engine::Node3D* m) {
+    const auto orange = plain(Color(0.95f, 0.42f, 0.08f), 0.5f);
+    part(m, cyl(0.032f, 0.2f), orange, {0.06f, 0.12f, 0}, ALONG_X);
+    part(m, box({0.09f, 0.07f, 0.06f}), orange, {-0.06f, 0.12f, 0});
+    part(m, box({0.05f, 0.12f, 0.045f}), plain(Color(0.12f, 0.12f, 0.12f)), {-0.08f, 0.05f, 0}, {0, 0, 0.25f});
+}
+
+void igniter(engine::Node3D* m, bool wet) {
+    const Color tin = wet ? Color(0.3f, 0.31f, 0.33f) : Color(0.8f, 0.8f, 0.78f);
+    part(m, cyl(0.07f, 0.05f, 24), plain(tin, 0.4f, 0.6f), {0, 0.025f, 0});
+    part(m, box({0.1f, 0.004f, 0.025f}), plain(Color(0.8f, 0.1f, 0.08f)), {0, 0.052f, 0});
+}
+
+void dry_bag(engine::Node3D* m) {
+    part(m, cyl(0.08f, 0.3f, 20), plain(Color(0.95f, 0.78f, 0.1f), 0.7f), {0, 0.15f, 0});
+    part(m, box({0.2f, 0.03f, 0.04f}), plain(Color(0.05f, 0.05f, 0.05f)), {0, 0.31f, 0});
+}
+
+void torch(engine::Node3D* m) {
+    part(m, cyl(0.025f, 0.6f, 8), plain(WOOD), {0, 0.03f, 0}, ALONG_X);
+    part(m, cyl(0.045f, 0.14f, 10), plain(Color(0.16f, 0.13f, 0.1f)), {0.26f, 0.03f, 0}, ALONG_X);
+}
+
+void pot(engine::Node3D* m, bool flood) {
+    const auto metal = plain(Color(0.55f, 0.56f, 0.58f), 0.4f, 0.7f);
+    part(m, cyl(0.12f, 0.14f, 24), metal, {0, 0.07f, 0});
+    for (float x : {-0.14f, 0.14f}) part(m, box({0.05f, 0.015f, 0.03f}), metal, {x, 0.12f, 0});
+    const Color top = flood ? Color(0.32f, 0.27f, 0.16f) : Color(0.12f, 0.12f, 0.13f);
+    part(m, cyl(0.112f, 0.004f, 24), plain(top, 0.2f), {0, 0.142f, 0});
+}
+
+void fishing_rod(engine::Node3D* m) {
+    part(m, cyl(0.012f, 1.4f, 6, 0.004f), plain(WOOD), {0, 0.03f, 0}, ALONG_X);
+    part(m, cyl(0.035f, 0.03f, 16), plain(STEEL, 0.35f, 0.8f), {-0.45f, 0.06f, 0}, {HALF_PI, 0, 0});
+}
+
+void campfire(engine::Node3D* m) {
+    const auto stone = plain(Color(0.5f, 0.5f, 0.48f), 0.9f);
+    for (int i = 0; i < 8; ++i) {
+        const float a = float(i) * std::numbers::pi_v<float> / 4.0f;
+        part(m, ball(0.07f), stone, {0.3f * std::cos(a), 0.04f, 0.3f * std::sin(a)}, Vector3(0.0f), {1, 0.7f, 1});
+    }
+    for (int i = 0; i < 3; ++i)
+        part(m, cyl(0.04f, 0.5f, 8), plain(WOOD), {0, 0.08f, 0}, {float(i) * 1.05f, 0, HALF_PI - 0.2f});
+    auto flame = plain(Color(1.0f, 0.55f, 0.12f));
+    flame->shading_mode = engine::ShadingMode::Unshaded;
+    part(m, cyl(0.12f, 0.35f, 12, 0.0f), flame, {0, 0.25f, 0});
+}
+
+void lean_to(engine::Node3D* m) {
+    const auto wood = plain(WOOD);
+    for (float z : {-0.6f, 0.6f}) part(m, cyl(0.04f, 1.2f, 8), wood, {-0.45f, 0.6f, z});
+    part(m, cyl(0.035f, 1.4f, 8), wood, {-0.45f, 1.2f, 0}, {HALF_PI, 0, 0});
+    // The tarp slopes from the cross bar at the back down to the ground in front, its top toward
+    // the view.
+    part(m, box({1.35f, 0.02f, 1.35f}), plain(Color(0.2f, 0.42f, 0.55f), 0.7f), {0.05f, 0.6f, 0},
+         {0, 0, -0.73f});
+}
+
+void raft(engine::Node3D* m) {
+    const auto wood = plain(WOOD);
+    for (int i = 0; i < 5; ++i) part(m, box({1.6f, 0.05f, 0.22f}), wood, {0, 0.3f, -0.48f + 0.24f * float(i)});
+    const auto drum = plain(Color(0.15f, 0.35f, 0.7f), 0.6f);
+    for (float z : {-0.4f, 0.4f}) part(m, cyl(0.14f, 1.4f, 20), drum, {0, 0.14f, z}, ALONG_X);
+}
+
+void tomatoes(engine::Node3D* m) {
+    const auto red = plain(Color(0.78f, 0.12f, 0.08f), 0.35f);
+    const auto leaf = plain(Color(0.2f, 0.45f, 0.15f));
+    const Vector3 at[] = {{-0.05f, 0.045f, 0.02f}, {0.05f, 0.045f, 0.03f}, {0.0f, 0.045f, -0.06f}};
+    for (const Vector3& p : at) {
+        part(m, ball(0.05f), red, p, Vector3(0.0f), {1, 0.85f, 1});
+        part(m, cyl(0.02f, 0.008f, 6), leaf, p + Vector3(0, 0.045f, 0));
+    }
+}
+
+void honey(engine::Node3D* m) {
+    part(m, cyl(0.05f, 0.11f, 20), plain(Color(0.85f, 0.55f, 0.1f), 0.25f), {0, 0.055f, 0});
+    part(m, cyl(0.053f, 0.025f, 20), plain(Color(0.85f, 0.82f, 0.75f)), {0, 0.122f, 0});
+}
+
+void medicine(engine::Node3D* m) {
+    part(m, box({0.12f, 0.05f, 0.08f}), plain(Color(0.92f, 0.92f, 0.9f)), {0, 0.025f, 0});
+    part(m, box({0.122f, 0.052f, 0.02f}), plain(Color(0.2f, 0.45f, 0.75f)), {0, 0.025f, 0});
+}
+
+void tablets(engine::Node3D* m) {
+    part(m, cyl(0.025f, 0.1f, 16), plain(Color(0.9f, 0.9f, 0.92f), 0.4f), {0, 0.05f, 0});
+    part(m, cyl(0.027f, 0.02f, 16), plain(Color(0.15f, 0.55f, 0.35f)), {0, 0.11f, 0});
+}
+
+void golden_egg(engine::Node3D* m) {
+    part(m, engine::SphereMesh::make({.radius = 0.05f, .height = 0.13f}), plain(Color(0.95f, 0.72f, 0.2f), 0.25f, 1.0f),
+         {0, 0.065f, 0});
+}
+
+void compass(engine::Node3D* m) {
+    part(m, cyl(0.08f, 0.02f, 32), plain(Color(0.72f, 0.55f, 0.25f), 0.35f, 0.9f), {0, 0.01f, 0});
+    part(m, cyl(0.072f, 0.003f, 32), plain(Color(0.9f, 0.87f, 0.78f)), {0, 0.021f, 0});
+    part(m, engine::PrismMesh::make({.left_to_right = 0.0f, .size = {0.07f, 0.05f, 0.006f}}),
+         plain(Color(0.3f, 0.22f, 0.1f), 0.35f, 0.9f), {0, 0.045f, 0});
+}
+
+}  // namespace
+
+std::vector<std::string> icon_ids() {
+    std::vector<std::string> ids;
+    auto add = [&](std::string_view id) {
+        if (id.starts_with("trap_") || std::find(ids.begin(), ids.end(), id) != ids.end()) return;
+        ids.emplace_back(id);
+    };
+    for (const game::ItemDef& d : game::Items::ITEMS) add(d.id);
+    for (const game::RecipeDef& r : game::Items::RECIPES) add(r.id);
+    return ids;
+}
+
+std::string model_path(std::string_view id) {
+    std::string_view prop;
+    if (id == "boiler") prop = "barrel_03";  // the rain collector is a barrel under a funnel
+    else if (const game::ItemDef* d = game::Items::find(id)) prop = d->prop;
+    if (prop.empty()) return "";
+    if (prop.starts_with("assets/")) return std::string(prop);
+    return "assets/props/" + std::string(prop) + ".glb";
+}
+
+std::unique_ptr<engine::Node3D> compose_model(std::string_view id) {
+    auto m = std::make_unique<engine::Node3D>(std::string(id));
+    if (id == "spear" || id == "fishing_spear") spear(m.get(), id == "fishing_spear");
+    else if (id == "torch") torch(m.get());
+    else if (id == "flare") part(m.get(), cyl(0.03f, 0.26f), plain(Color(0.75f, 0.12f, 0.08f)), {0, 0.03f, 0}, ALONG_X);
+    else if (id == "radio_set" || id == "radio") radio(m.get());
+    else if (id == "battery") battery(m.get());
+    else if (id == "flare_pistol") flare_pistol(m.get());
+    else if (id == "igniter" || id == "igniter_wet") igniter(m.get(), id == "igniter_wet");
+    else if (id == "dry_bag") dry_bag(m.get());
+    else if (id == "raw_fish" || id == "cooked_fish") fish(m.get(), id == "cooked_fish");
+    else if (id == "pot" || id == "pot_flood") pot(m.get(), id == "pot_flood");
+    else if (id == "fishing_rod") fishing_rod(m.get());
+    else if (id == "campfire") campfire(m.get());
+    else if (id == "lean_to") lean_to(m.get());
+    else if (id == "raft") raft(m.get());
+    else if (id == "tomatoes") tomatoes(m.get());
+    else if (id == "honey") honey(m.get());
+    else if (id == "medicine") medicine(m.get());
+    else if (id == "tablets") tablets(m.get());
+    else if (id == "golden_egg") golden_egg(m.get());
+    else if (id == "compass") compass(m.get());
+    else lozenge(m.get(), Color(0.62f, 0.66f, 0.68f), 0.0f);
+    // Long things lying along x would show as a flat line across the picture: the icon raises
+    // their tip so they run corner to corner.
+    if (id == "spear" || id == "fishing_spear" || id == "fishing_rod" || id == "torch" || id == "flare")
+        m->set_rotation({0, 0, LONG_TILT});
+    return m;
+}
+
+std::unique_ptr<engine::Node3D> build_icon_model(std::string_view id) {
+    const std::string path = model_path(id);
+    if (path.empty()) return compose_model(id);
+    const auto scene = engine::ResourceLoader::load_as<engine::PackedScene>(path);
+    if (!scene) return nullptr;
+    std::unique_ptr<engine::Node> node = scene->instantiate();
+    if (!dynamic_cast<engine::Node3D*>(node.get())) return nullptr;
+    return std::unique_ptr<engine::Node3D>(static_cast<engine::Node3D*>(node.release()));
+}
+
+}  // namespace iconbake

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/gl_test_context.h"
+#include "engine/resource/resource_loader.h"
+#include "game/frame/items.h"
+#include "tools/iconbake/bake.h"
+#include "tools/iconbake/framing.h"
+#include "tools/iconbake/icon_models.h"
+
+namespace iconbake {
+namespace {
+
+using engine::AABB;
+using engine::Vector3;
+
+// Where a point lands in the fixed view, in units of the half picture (-1..1 spans it).
+Vector3 project(const IconView& v, const Vector3& p, float fov_deg) {
+    const Vector3 back = glm::normalize(v.eye - v.target);
+    const Vector3 right = glm::normalize(glm::cross(Vector3(0, 1, 0), back));
+    const Vector3 up = glm::cross(back, right);
+    const Vector3 q = p - v.eye;
+    const float depth = -glm::dot(q, back);
+    const float t = std::tan(glm::radians(fov_deg) * 0.5f);
+    return {glm::dot(q, right) / (depth * t), glm::dot(q, up) / (depth * t), depth};
+}
+
+TEST(IconFraming, BoxCornersFillTheFrameUpToTheMargin) {
+    const AABB boxes[] = {
+        {{-0.5f, 0, -0.5f}, {1, 1, 1}},          // a cube on the ground
+        {{-0.75f, 0, -0.02f}, {1.5f, 0.04f, 0.04f}},  // a long thin shaft along x
+        {{2, 3, -4}, {0.1f, 0.9f, 0.3f}},         // tall, off the origin
+        {{0, 0, 0}, {0.3f, 0.0f, 0.2f}},          // flat
+    };
+    for (const AABB& box : boxes) {
+        const IconView v = frame_box(box);
+        float widest = 0.0f;
+        for (int i = 0; i < 8; ++i) {
+            const Vector3 c = box.position + box.size * Vector3(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1));
+            const Vector3 s = project(v, c, ICON_FOV_DEG);
+            EXPECT_GT(s.z, 0.0f);
+            EXPECT_LE(std::abs(s.x), 1.0f - ICON_MARGIN + 1e-4f);
+            EXPECT_LE(std::abs(s.y), 1.0f - ICON_MARGIN + 1e-4f);
+            widest = std::max({widest, std::abs(s.x), std::abs(s.y)});
+        }
+        // Tight: some corner touches the margin, so the model is not drawn smaller than needed.
+        EXPECT_NEAR(widest, 1.0f - ICON_MARGIN, 1e-3f) << box.size.x << " x " << box.size.y;
+    }
+}
+
+TEST(IconFraming, DistanceScalesWithTheBoxAndShrinksWithTheMargin) {
+    const AABB unit({-0.5f, -0.5f, -0.5f}, {1, 1, 1});
+    const AABB big({-5, -5, -5}, {10, 10, 10});
+    const Vector3 dir = view_direction();
+    const float d1 = fit_distance(unit, dir, 30.0f, 0.1f);
+    EXPECT_NEAR(fit_distance(big, dir, 30.0f, 0.1f), 10.0f * d1, 1e-3f * d1);
+    EXPECT_GT(fit_distance(unit, dir, 30.0f, 0.3f), d1);   // a wider margin moves the eye back
+    EXPECT_LT(fit_distance(unit, dir, 60.0f, 0.1f), d1);   // a wider lens comes closer
+    // A single point still lies in front of the eye, by the near distance.
+    EXPECT_NEAR(fit_distance(AABB({1, 2, 3}, {0, 0, 0}), dir, 30.0f, 0.1f, 0.05f), 0.05f, 1e-6f);
+}
+
+TEST(IconModels, EveryItemAndRecipeButTheTrapsHasOneIcon) {
+    const auto ids = icon_ids();
+    size_t recipes_only = 0, traps = 0;
+    for (const game::RecipeDef& r : game::Items::RECIPES) {
+        traps += r.id.starts_with("trap_");
+        recipes_only += !r.id.starts_with("trap_") && !game::Items::find(r.id);
+    }
+    EXPECT_EQ(ids.size(), game::Items::ITEMS.size() + recipes_only);
+    EXPECT_EQ(traps, 4u);
+    for (const std::string& id : ids) {
+        EXPECT_FALSE(id.starts_with("trap_"));
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1) << id;
+    }
+}
+
+TEST(IconModels, PropsResolveToTheirFilesAndTheRestAreComposed) {
+    const struct {
+        const char* id;
+        const char* path;
+    } rows[] = {
+        {"plank", "assets/props/wooden_crate_01.glb"},
+        {"axe", "assets/props/items/hatchet/hatchet.gltf"},
+        {"boiler", "assets/props/barrel_03.glb"},
+        {"spear", ""},
+        {"campfire", ""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(model_path(r.id), r.path) << r.id;
+    // Every composed model has something to draw, with a box of sensible size.
+    for (const std::string& id : icon_ids()) {
+        if (!model_path(id).empty()) continue;
+        const auto m = compose_model(id);
+        const AABB box = visual_aabb(m.get());
+        EXPECT_GT(box.get_longest_axis_size(), 0.05f) << id;
+        EXPECT_LT(box.get_longest_axis_size(), 2.5f) << id;
+    }
+}
+
+// Needs a GL context (llvmpipe is enough); skipped without one.
+TEST(IconBake, TwoIconsAreDrawnOnATransparentBackground) {
+    engine::GlContext gl(64, 64);
+    if (!gl.ok()) GTEST_SKIP() << "no GL context: " << gl.error;
+    engine::ResourceLoader::set_asset_dir(BF_ASSET_DIR);
+    IconBaker baker(64);
+    if (!baker.start()) GTEST_SKIP() << "the GL device did not start";
+    for (const char* id : {"fuel", "battery"}) {  // a loaded prop and a composed model
+        const engine::Image img = baker.bake_id(id);
+        ASSERT_EQ(img.get_width(), 64) << id;
+        ASSERT_EQ(img.get_height(), 64) << id;
+        for (auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}}) EXPECT_EQ(img.get_pixel(x, y).a, 0.0f) << id;
+        int solid = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) solid += img.get_pixel(x, y).a > 0.5f;
+        EXPECT_GT(solid, 64 * 64 / 10) << id;  // the framed model covers a good share
+        EXPECT_GT(img.get_pixel(32, 32).a, 0.5f) << id;
+    }
+    engine::ResourceLoader::set_asset_dir({});
+}
+
+}  // namespace
+}  // namespace iconbake
