@@ -197,6 +197,7 @@ void Main::_make_plan() {
         _run("_build_environment");
         day = _add<DayCycle>();
         day->shading = &_shading;
+        day->env = &day_light;
         day->start_run();
         day->dawn.connect(*this, [this](int d) { _on_dawn(d); });
         day->surge_finished.connect(*this, [this](int d) { _after_surge(d); });

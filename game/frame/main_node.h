@@ -19,6 +19,7 @@
 #include "engine/core/signal.h"
 #include "engine/scene/node_3d.h"
 #include "engine/scene/scene_tree.h"
+#include "game/frame/engine_day_light.h"
 #include "game/frame/engine_shading_globals.h"
 #include "game/frame/meta.h"
 
@@ -103,6 +104,9 @@ public:
     engine::Rng scav_rng;
     int prop_var_level = 0;
     int applied_quality = -1;  // the preset apply_quality last applied
+
+    // What the day cycle lights: the environment builder sets its environment and sun.
+    EngineDayLight day_light;
 
     // ---- Components (children) ----
     PerfGovernor* perf = nullptr;
