@@ -8,6 +8,7 @@
 #include "engine/render/gl_post.h"
 #include "engine/render/gl_test_context.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/particles.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 #include "engine/render/world_environment.h"
@@ -207,6 +208,41 @@ TEST_F(GlEnvironmentTest, UnderwaterSwapChangesTheColourCast) {
     world_env->environment = env;  // and back
     const Color again = mean_in(frame(), 0, 0, W, H);
     EXPECT_NEAR(again.g - again.r, above.g - above.r, 0.01f);
+}
+
+TEST_F(GlEnvironmentTest, ParticlesDrawAsCameraFacingQuadsInWorldSpace) {
+    // Additive, unshaded, vertex-coloured billboards from a world-space emitter at the origin
+    // holding points in front of the camera: the particles show where they are, not where the
+    // emitter is.
+    auto look = std::make_shared<StandardMaterial>();
+    look->shading_mode = ShadingMode::Unshaded;
+    look->transparency = Transparency::Alpha;
+    look->blend_mode = BlendMode::Add;
+    look->billboard_mode = BillboardMode::Particles;
+    look->vertex_color_use_as_albedo = true;
+    auto* p = tree.get_root()->add_child(std::make_unique<Particles3D>());
+    p->material_override = look;
+    p->local_coords = false;
+    p->emission_shape = EmissionShape::Points;
+    p->emission_points_world = true;
+    p->emission_points = {Vector3(-1.5f, 1.0f, -8.0f), Vector3(1.5f, 1.0f, -8.0f)};
+    p->gravity = Vector3(0.0f);
+    p->lifetime = 10.0f;
+    p->explosiveness = 1.0f;
+    p->set_amount(40);
+    p->scale_min = p->scale_max = 0.6f;
+    p->color = Color(0.9f, 0.5f, 0.2f, 1.0f);
+    p->set_position(Vector3(0.0f, -30.0f, 40.0f));  // far behind the camera and below
+    frame();
+    const Image img = frame();
+    EXPECT_EQ(p->get_particle_count(), 40);
+    EXPECT_GT(at(img, {-1.5f, 1.0f, -8.0f}).r, 0.5f);
+    EXPECT_GT(at(img, {1.5f, 1.0f, -8.0f}).r, 0.5f);
+    EXPECT_LT(at(img, {0.0f, 1.0f, -8.0f}).r, 0.05f);  // between the two points
+    // Hidden: nothing drawn.
+    Particles3D::set_all_visible(false);
+    EXPECT_LT(at(frame(), {-1.5f, 1.0f, -8.0f}).r, 0.05f);
+    Particles3D::set_all_visible(true);
 }
 
 }  // namespace
