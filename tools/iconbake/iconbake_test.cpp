@@ -117,6 +117,10 @@ TEST(IconBake, TwoIconsAreDrawnOnATransparentBackground) {
         EXPECT_GT(solid, 64 * 64 / 10) << id;  // the framed model covers a good share
         EXPECT_GT(img.get_pixel(32, 32).a, 0.5f) << id;
     }
+    // Nothing to draw gives no picture rather than an empty frame written as an icon.
+    EXPECT_TRUE(baker.bake(nullptr).is_empty());
+    EXPECT_TRUE(baker.bake(std::make_unique<engine::Node3D>("Empty")).is_empty());
+    EXPECT_TRUE(baker.bake_id("no_such_item").get_width() == 64);  // an unknown id: the grey lozenge
     engine::ResourceLoader::set_asset_dir({});
 }
 
