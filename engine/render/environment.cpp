@@ -150,7 +150,15 @@ EnvironmentData Environment::to_render_data() const {
     out.exposure = e.exposure;
     out.fog.enabled = e.fog_enabled;
     const float fe = e.fog_light_energy;
-    out.fog.color = Color(e.fog_light_color.r * fe, e.fog_light_color.g * fe, e.fog_light_color.b * fe, 1.0f);
+    Color fog(e.fog_light_color.r * fe, e.fog_light_color.g * fe, e.fog_light_color.b * fe, 1.0f);
+    if (has_sky && e.fog_aerial_perspective > 0.0f) {
+        // Aerial perspective: the fog takes on the sky's colour by its share (the sky's average
+        // stands in for the colour behind each object).
+        const Color sky = panorama_average(e.sky_panorama->image.get(), e.sky_energy);
+        const float k = e.fog_aerial_perspective;
+        fog = Color(fog.r + (sky.r - fog.r) * k, fog.g + (sky.g - fog.g) * k, fog.b + (sky.b - fog.b) * k, 1.0f);
+    }
+    out.fog.color = fog;
     out.fog.density = e.fog_density;
     out.fog.height = e.fog_height;
     out.fog.height_density = e.fog_height_density;

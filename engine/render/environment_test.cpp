@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/core/json.h"
+#include "engine/render/post_shaders.h"
 #include "engine/render/render_scale.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sub_viewport.h"
@@ -140,6 +141,27 @@ TEST(Environment, AmbientFromSkyMixesTheSkyAverageByItsShare) {
     }
 }
 
+TEST(Environment, AerialPerspectiveTintsTheFogTowardsTheSky) {
+    Environment e;
+    e.fog_enabled = true;
+    e.fog_light_color = Color(1, 0, 0, 1);
+    Image sky(8, 4, ImageFormat::RGBAF);
+    sky.fill(Color(0, 0, 1, 1));
+    const struct {
+        bool with_sky;
+        float share;
+        Color expected;
+    } rows[] = {{true, 0.0f, Color(1, 0, 0)}, {true, 0.5f, Color(0.5f, 0, 0.5f)}, {true, 1.0f, Color(0, 0, 1)},
+                {false, 1.0f, Color(1, 0, 0)}};  // no sky: nothing to take on
+    for (const auto& row : rows) {
+        e.sky_panorama = row.with_sky ? Texture::from_image(sky) : nullptr;
+        e.fog_aerial_perspective = row.share;
+        const Color f = e.to_render_data().fog.color;
+        EXPECT_NEAR(f.r, row.expected.r, 1e-4f) << row.share;
+        EXPECT_NEAR(f.b, row.expected.b, 1e-4f) << row.share;
+    }
+}
+
 TEST(Environment, PanoramaRotationTurnsWhatEachDirectionSees) {
     const Image img = _banded_panorama();
     const Vector3 ahead(0, 0, -1), right(1, 0, 0);
@@ -220,4 +242,50 @@ TEST(RenderScale, StepsClampAndSizes) {
         EXPECT_EQ(got.x, row.expected.x) << row.full.x << " @ " << row.scale;
         EXPECT_EQ(got.y, row.expected.y) << row.full.y << " @ " << row.scale;
     }
+}
+
+TEST(ToneMapping, ExposureCurvesAndAdjustments) {
+    ToneParams lin;
+    ToneParams agx;
+    agx.mode = ToneMode::AgX;
+    // Both rise with the input; AgX never clips a bright highlight to a flat 1.
+    float last_lin = -1.0f, last_agx = -1.0f;
+    for (float v : {0.01f, 0.05f, 0.18f, 0.5f, 1.0f, 2.0f, 8.0f}) {
+        const float l = finish_color(Vector3(v), lin).x, a = finish_color(Vector3(v), agx).x;
+        EXPECT_GE(l, last_lin) << v;
+        EXPECT_GT(a, last_agx) << v;
+        last_lin = l, last_agx = a;
+    }
+    EXPECT_FLOAT_EQ(finish_color(Vector3(8.0f), lin).x, 1.0f);
+    EXPECT_LT(finish_color(Vector3(8.0f), agx).x, 1.0f);
+    EXPECT_LT(finish_color(Vector3(0.0f), agx).x, 0.02f);
+    // Exposure is a multiplier before the curve.
+    ToneParams brighter = agx;
+    brighter.exposure = 2.0f;
+    EXPECT_NEAR(finish_color(Vector3(0.25f), brighter).x, finish_color(Vector3(0.5f), agx).x, 1e-5f);
+    // Saturation 0 gives grey; contrast spreads values around the middle.
+    ToneParams grey = lin;
+    grey.saturation = 0.0f;
+    const Vector3 g = finish_color(Vector3(0.8f, 0.1f, 0.1f), grey);
+    EXPECT_NEAR(g.x, g.y, 1e-5f);
+    EXPECT_NEAR(g.y, g.z, 1e-5f);
+    ToneParams punchy = lin;
+    punchy.contrast = 1.5f;
+    EXPECT_LT(finish_color(Vector3(0.05f), punchy).x, finish_color(Vector3(0.05f), lin).x);
+    EXPECT_GT(finish_color(Vector3(0.6f), punchy).x, finish_color(Vector3(0.6f), lin).x);
+    // Raw HDR passes the value through for the HDR target's own finishing pass.
+    ToneParams raw;
+    raw.mode = ToneMode::RawHdr;
+    EXPECT_FLOAT_EQ(finish_color(Vector3(3.0f), raw).x, 3.0f);
+    // A bare frame environment is linear at its exposure; an Environment brings its tone mapper.
+    EnvironmentData bare;
+    bare.exposure = 0.86f;
+    EXPECT_EQ(tone_params_of(bare).mode, ToneMode::Linear);
+    EXPECT_FLOAT_EQ(tone_params_of(bare).exposure, 0.86f);
+    Environment e;
+    e.adjustments_enabled = true;
+    e.saturation = 0.7f;
+    const ToneParams from_env = tone_params_of(e.to_render_data());
+    EXPECT_EQ(from_env.mode, ToneMode::AgX);
+    EXPECT_FLOAT_EQ(from_env.saturation, 0.7f);
 }
