@@ -1,6 +1,7 @@
 // iconbake: draws every item and recipe icon offscreen and writes <out>/<id>.png, 128 x 128 RGBA
 // on a transparent background. Usage:
-//   iconbake --assets <asset dir> --out <dir> [--size N] [--quiet] [--sheet <grid.png>] [--sheet grid.png]
+//   iconbake --assets <asset dir> --out <dir> [--size N] [--quiet] [--sheet <grid.png>] [--if-gl]
+// --if-gl: where no GL context can be made, say so and succeed without drawing (the build's use).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     std::string assets, out, sheet;
     int size = iconbake::ICON_SIZE;
     bool quiet = false;
+    bool if_gl = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
         else if (a == "--size") size = std::clamp(std::atoi(value().c_str()), 16, 1024);
         else if (a == "--sheet") sheet = value();
         else if (a == "--quiet") quiet = true;
+        else if (a == "--if-gl") if_gl = true;
     }
     if (assets.empty() || out.empty()) {
         std::fprintf(stderr, "usage: iconbake --assets <asset dir> --out <dir> [--size N] [--quiet]\n");
@@ -30,6 +33,11 @@ int main(int argc, char** argv) {
     engine::GlContext gl(64, 64);
     if (!gl.ok()) {
         std::fprintf(stderr, "iconbake: %s\n", gl.error.c_str());
+        if (if_gl) {
+            // The build goes on without icons; the game shows none (or the vector icon) instead.
+            std::fprintf(stderr, "iconbake: no GL context here, so no item icons are drawn\n");
+            return 0;
+        }
         return 1;
     }
     int failed = 0;
