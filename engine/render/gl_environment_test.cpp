@@ -210,6 +210,67 @@ TEST_F(GlEnvironmentTest, UnderwaterSwapChangesTheColourCast) {
     EXPECT_NEAR(again.g - again.r, above.g - above.r, 0.01f);
 }
 
+TEST_F(GlEnvironmentTest, ScaledAndMultisampledViewsGoThroughTheHdrTarget) {
+    // A sky, a lit box and glow at half scale with 2x MSAA: the frame is whole and in place.
+    Image pano(64, 32, ImageFormat::RGBAF);
+    pano.fill(Color(0.3f, 0.4f, 0.6f, 1.0f));
+    env->background_mode = BackgroundMode::Sky;
+    env->sky_panorama = Texture::from_image(pano);
+    env->glow_enabled = true;
+    add_box({0.0f, 1.0f, -5.0f}, Vector3(2.0f), flat(Color(0.9f, 0.2f, 0.2f)));
+    const Image full = frame();
+    renderer.settings.render_scale = 0.5f;
+    renderer.settings.msaa = 2;
+    const Image scaled = frame();
+    ASSERT_EQ(scaled.get_width(), W);
+    ASSERT_EQ(scaled.get_height(), H);
+    for (const Image* img : {&full, &scaled}) {
+        const Color box = at(*img, {0.0f, 1.0f, -4.0f}, 4);
+        const Color sky = mean_around(*img, Vector2(10.0f, 10.0f));
+        EXPECT_GT(box.r, box.b + 0.2f);
+        EXPECT_GT(sky.b, sky.r + 0.05f);
+    }
+    EXPECT_NEAR(luma(mean_in(full, 0, 0, W, H)), luma(mean_in(scaled, 0, 0, W, H)), 0.03f);
+}
+
+TEST(GlEnvironmentCompat, ToneMapsInTheShadersWithoutGlow) {
+    GlContext gl(W, H);
+    if (!gl.ok()) GTEST_SKIP() << "no GL context can be made here (" << gl.error << ")";
+    SceneTree tree;
+    Renderer renderer;
+    renderer.viewport_size = [] { return Vector2i(W, H); };
+    if (!renderer.attach(tree, true, RenderMethod::Compatibility)) GTEST_SKIP() << "no GLES 3.0 device here";
+    auto* cam = tree.get_root()->add_child(std::make_unique<Camera3D>());
+    cam->set_position({0, 1, 0});
+    cam->look_at({0, 1, -10});
+    auto hot = flat(Color(0, 0, 0));
+    hot->emission_enabled = true;
+    hot->emission = Color(1.0f, 0.8f, 0.5f);
+    hot->emission_energy_multiplier = 6.0f;
+    auto* box = tree.get_root()->add_child(std::make_unique<MeshInstance3D>());
+    box->mesh = BoxMesh::make(BoxParams{Vector3(0.8f)});
+    box->material_override = hot;
+    box->set_position({0.0f, 1.0f, -6.0f});
+    auto env = std::make_shared<Environment>();
+    env->background_mode = BackgroundMode::Color;
+    env->background_color = Color(0, 0, 0);
+    env->ambient_color = Color(0, 0, 0);
+    env->glow_enabled = true;
+    env->exposure = 0.05f;
+    tree.get_root()->add_child(std::make_unique<WorldEnvironment>())->environment = env;
+    const auto grab = [&] {
+        tree.process_frame(1.0 / 60.0);
+        return renderer.capture();
+    };
+    grab();
+    const Vector2 centre = cam->unproject_position({0.0f, 1.0f, -6.0f});
+    const Image dim = grab();
+    env->exposure = 1.0f;
+    const Image bright = grab();
+    EXPECT_GT(luma(mean_around(bright, centre)), luma(mean_around(dim, centre)) + 0.2f);
+    EXPECT_LT(luma(mean_around(bright, centre + Vector2(24.0f, 0.0f))), 0.02f);  // no glow here
+}
+
 TEST_F(GlEnvironmentTest, ParticlesDrawAsCameraFacingQuadsInWorldSpace) {
     // Additive, unshaded, vertex-coloured billboards from a world-space emitter at the origin
     // holding points in front of the camera: the particles show where they are, not where the
