@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
         gui->cancel_pointers();
     };
     app.focus_changed.connect([release_all](bool focused) { release_all(focused); });
+    app.back_requested.connect([&tree] { tree.back_requested.emit(); });
     app.app_paused.connect([release_all](bool paused) { release_all(!paused); });
 
     engine::Renderer renderer;

@@ -86,6 +86,10 @@ public:
 
     Signal<Node*> node_added;  // every node that enters the tree, after its _enter_tree
 
+    // The platform's go-back request (the phone's back button, Escape on desktop). It never quits by
+    // itself: whoever listens (the main node) decides what going back means.
+    Signal<> back_requested;
+
     std::function<void(const SceneTree&)> render_hook;
     std::function<void(double real_delta)> audio_hook;
     // The UI's stage of input, between _input and _unhandled_input. Calls set_input_as_handled()
