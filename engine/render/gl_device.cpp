@@ -383,6 +383,7 @@ void GlDevice::_render(const RenderList& list, const ShaderGlobals& globals, Vec
     _set_depth(true, true);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (list.has_camera && !transparent_bg) _draw_sky(list);
+    _bind_sky_reflection(list);
     if (list.has_camera) {
         if (_shadow_active) {
             glActiveTexture(GL_TEXTURE0 + SHADOW_TEXTURE_UNIT);

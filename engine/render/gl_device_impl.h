@@ -37,6 +37,7 @@ constexpr GLuint BONES_BINDING = 1;
 constexpr int MAX_BONES = 256;
 constexpr int FIRST_USER_TEXTURE_UNIT = 8;
 constexpr int SHADOW_TEXTURE_UNIT = 7;
+constexpr int SKY_TEXTURE_UNIT = 6;
 constexpr uint64_t GC_AFTER_FRAMES = 600;
 constexpr size_t INSTANCE_STRIDE = 80;  // three transform rows, colour, custom: 20 floats
 
@@ -151,6 +152,8 @@ struct GlProgram {
         GLint specular = -1;
         GLint time = -1;
         GLint tonemap = -1;
+        GLint sky_reflect_rot = -1;
+        GLint sky_reflect_params = -1;
         GLint triplanar_sharpness = -1;
         GLint uv1_offset = -1;
         GLint uv1_scale = -1;
@@ -268,6 +271,10 @@ private:
     bool _post_init();
     void _post_free();
     void _draw_sky(const RenderList& list);
+    // Binds the sky panorama for reflections (unit SKY_TEXTURE_UNIT); zero params when none.
+    void _bind_sky_reflection(const RenderList& list);
+    glm::mat3 _sky_reflect_rot{1.0f};
+    glm::vec4 _sky_reflect_params{0.0f};
     // Draws the 3D view through the HDR target and finishes it into the default framebuffer at
     // `size`; false (nothing drawn) when the frame has no environment or the driver no HDR target.
     bool _draw_hdr(const RenderList& list, const ShaderGlobals& globals, Vector2i size, Vector2i size3d, int samples);

@@ -233,6 +233,32 @@ TEST_F(GlEnvironmentTest, ScaledAndMultisampledViewsGoThroughTheHdrTarget) {
     EXPECT_NEAR(luma(mean_in(full, 0, 0, W, H)), luma(mean_in(scaled, 0, 0, W, H)), 0.03f);
 }
 
+TEST_F(GlEnvironmentTest, SmoothMetalReflectsTheSkyOnlyWhenAsked) {
+    // Behind the camera the sky is orange, ahead it is dark: a mirror facing the camera shows orange.
+    Image pano(64, 32, ImageFormat::RGBAF);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            pano.set_pixel(x, y, x < 16 || x >= 48 ? Color(2.0f, 1.0f, 0.2f, 1.0f) : Color(0.02f, 0.02f, 0.02f, 1.0f));
+    env->background_mode = BackgroundMode::Sky;
+    env->sky_panorama = Texture::from_image(pano);
+    env->ambient_color = Color(0, 0, 0);
+    auto mirror = flat(Color(0.9f, 0.9f, 0.9f));
+    mirror->metallic = 1.0f;
+    mirror->roughness = 0.05f;
+    add_box({0.0f, 1.0f, -5.0f}, Vector3(3.0f, 3.0f, 0.2f), mirror);
+    frame();
+    env->reflection_source = ReflectionSource::None;
+    const Color plain = at(frame(), {0.0f, 1.0f, -4.9f}, 4);
+    env->reflection_source = ReflectionSource::Sky;
+    const Color shown = at(frame(), {0.0f, 1.0f, -4.9f}, 4);
+    EXPECT_LT(luma(plain), 0.05f);
+    EXPECT_GT(shown.r, plain.r + 0.3f);
+    EXPECT_GT(shown.r, shown.b + 0.2f);
+    // Turning the sky half a turn puts the dark side behind the camera.
+    env->sky_rotation.y = 180.0f;
+    EXPECT_LT(at(frame(), {0.0f, 1.0f, -4.9f}, 4).r, shown.r - 0.3f);
+}
+
 TEST(GlEnvironmentCompat, ToneMapsInTheShadersWithoutGlow) {
     GlContext gl(W, H);
     if (!gl.ok()) GTEST_SKIP() << "no GL context can be made here (" << gl.error << ")";

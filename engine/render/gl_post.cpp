@@ -36,10 +36,7 @@ uniform vec4 u_sky_params;    // energy
 uniform vec4 u_sky_fog;       // fog colour, a = how much of it covers the sky
 void main() {
     vec4 p = u_inv_viewproj * vec4(v_uv * 2.0 - 1.0, 0.0, 1.0);
-    vec3 d = u_sky_rotation * normalize(p.xyz / p.w);
-    float u = atan(d.x, -d.z) / 6.28318531 + 0.5;
-    float v = acos(clamp(d.y, -1.0, 1.0)) / 3.14159265;
-    vec3 c = textureLod(u_sky, vec2(u, v), 0.0).rgb * u_sky_params.x;
+    vec3 c = textureLod(u_sky, panorama_uv(u_sky_rotation * normalize(p.xyz / p.w)), 0.0).rgb * u_sky_params.x;
     c = mix(c, u_sky_fog.rgb, u_sky_fog.a);
     frag_color = vec4(finish_color(c), 1.0);
 }
@@ -96,7 +93,7 @@ void main() {
 GLuint _make_program(const char* body, const char* label) {
     std::string log;
     const GLuint vs = compile(GL_VERTEX_SHADER, FULLSCREEN_VS, &log);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, std::string(FS_HEADER) + tone_map_glsl() + body, &log);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, std::string(FS_HEADER) + tone_map_glsl() + panorama_glsl() + body, &log);
     GLuint p = 0;
     if (vs && fs) {
         p = glCreateProgram();
@@ -268,6 +265,24 @@ void GlDevice::_draw_sky(const RenderList& list) {
     ++_stats.draw_calls;
     glBindVertexArray(0);
     _set_depth(true, true);
+}
+
+void GlDevice::_bind_sky_reflection(const RenderList& list) {
+    _sky_reflect_params = glm::vec4(0.0f);
+    const Environment* env = environment_of(list.environment);
+    if (!env || env->reflection_source != ReflectionSource::Sky || !list.has_camera) return;
+    const GLuint tex = _texture(env->sky_panorama, false);
+    if (!tex) return;
+    glActiveTexture(GL_TEXTURE0 + SKY_TEXTURE_UNIT);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glActiveTexture(GL_TEXTURE0);
+    // Full roughness reads the level about radiance-size / 8 wide: one prefilter (the mip chain
+    // made once at upload), only the lookup turns with the sky.
+    const int w = std::max(env->sky_panorama->get_width(), 1);
+    const float radiance = float(std::max(env->sky_radiance_size, 16));
+    const float max_lod = env->sky_panorama->mipmaps ? std::max(0.0f, std::log2(float(w) / radiance * 8.0f)) : 0.0f;
+    _sky_reflect_rot = panorama_lookup_rotation(env->sky_rotation);
+    _sky_reflect_params = glm::vec4(env->sky_energy, 1.0f, max_lod, 0.0f);
 }
 
 bool GlDevice::_draw_hdr(const RenderList& list, const ShaderGlobals& globals, Vector2i size, Vector2i size3d,

@@ -58,6 +58,21 @@ vec3 finish_color(vec3 c) {
 )";
 }
 
+const char* panorama_glsl() {
+    return R"(
+vec2 panorama_uv(vec3 d) {
+    return vec2(atan(d.x, -d.z) / 6.28318531 + 0.5, acos(clamp(d.y, -1.0, 1.0)) / 3.14159265);
+}
+uniform sampler2D u_sky_reflect;
+uniform mat3 u_sky_reflect_rot;
+uniform vec4 u_sky_reflect_params;  // energy, on, max lod
+vec3 sky_reflection(vec3 dir, float roughness) {
+    vec2 uv = panorama_uv(u_sky_reflect_rot * dir);
+    return textureLod(u_sky_reflect, uv, clamp(roughness, 0.0, 1.0) * u_sky_reflect_params.z).rgb * u_sky_reflect_params.x;
+}
+)";
+}
+
 namespace {
 
 float _srgb(float c) {

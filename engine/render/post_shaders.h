@@ -26,6 +26,11 @@ ToneParams tone_params_of(const EnvironmentData& env);
 // The GLSL of `u_tonemap`, `agx_tone()` and `finish_color()`; needs `linear_to_srgb()` before it.
 const char* tone_map_glsl();
 
+// The GLSL of `panorama_uv()` (a world direction already turned into the panorama's frame ->
+// equirectangular uv, top row up) and `sky_reflection()` (the sky along a reflected ray, blurrier
+// with roughness through the panorama's mip levels; `u_sky_reflect_params` = energy, on, max lod).
+const char* panorama_glsl();
+
 // CPU twin of finish_color(): linear HDR in, sRGB-encoded 0..1 out (RawHdr returns the input).
 Vector3 finish_color(const Vector3& linear, const ToneParams& p);
 

@@ -356,6 +356,13 @@ void main() {
         float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0) * RIM;
         lit += rim * mix(vec3(1.0), ALBEDO, RIM_TINT) * (u_ambient + u_dir_color[0].rgb);
     }
+    if (u_sky_reflect_params.y > 0.5) {
+        // The sky reflected, weighted by a Schlick Fresnel that rough surfaces keep low.
+        float nv = max(dot(n, v), 0.0);
+        vec3 f0 = mix(vec3(0.08 * SPECULAR), ALBEDO, METALLIC);
+        vec3 fres = f0 + (max(vec3(1.0 - ROUGHNESS), f0) - f0) * pow(1.0 - nv, 5.0);
+        lit += sky_reflection(reflect(-v, n), ROUGHNESS) * fres * AO;
+    }
     color = lit;
 #endif
     color += EMISSION;
@@ -503,6 +510,7 @@ std::string compose_fragment_source(const std::string& user_body, const std::str
     std::string s = common_header(defines, globals, v);
     s += FRAGMENT_PRELUDE;
     s += tone_map_glsl();
+    s += panorama_glsl();
     s += "#line 1\n";
     s += user_body;
     s += FRAGMENT_MAIN;
