@@ -223,6 +223,13 @@ TEST(DistrictModel, DamagedModelBreaksItsRule) {
             if (p.name == name) return p;
         return parts.front();
     };
+    // A fixture box standing on a roof's deck, `margin` in from each side of its rectangle.
+    auto cover = [&](const std::string& key, std::vector<towngen::DistrictPart>& parts, double margin) {
+        const towngen::NearRoof& n = town.near[size_t(town.find_near(key))];
+        find(parts, "Col_" + key)
+            .extras["boxes"]
+            .push_back({n.rect.cx(), n.h + 0.6, n.rect.cz(), n.rect.w - 2 * margin, 1.0, n.rect.d - 2 * margin});
+    };
     const Case cases[] = {
         {"district node contract",
          [&](std::vector<towngen::DistrictPart>& parts) { std::swap(find(parts, "Col_-11_-9").extras["boxes"][1], find(parts, "Col_-11_-9").extras["boxes"][2]); }},
@@ -244,6 +251,12 @@ TEST(DistrictModel, DamagedModelBreaksItsRule) {
              // A unit beside the apartments' east ladder (foot at x 11, z -15.7).
              find(parts, "Col_-11_-31").extras["boxes"].push_back({8.5, 15.6, -15.7, 1.4, 1.0, 0.9});
          }},
+        // A plant room over most of a crate roof leaves too few free-spot draws and too little
+        // ground for the roof dresser's probe; on a small roof a box that leaves only a strip
+        // round the edge starves the probe too.
+        {"crate, dry, stranded and strobe roofs", [&](std::vector<towngen::DistrictPart>& parts) { cover("-25_-60", parts, 2.5); }},
+        {"roof-life probe columns", [&](std::vector<towngen::DistrictPart>& parts) { cover("-25_-60", parts, 2.5); }},
+        {"roof-life probe columns", [&](std::vector<towngen::DistrictPart>& parts) { cover("-9_48", parts, 1.6); }},
     };
     for (const Case& c : cases) {
         std::vector<towngen::DistrictPart> parts = towngen::district_parts(town);

@@ -85,29 +85,93 @@ bool _has_ladder(const Context& c, int roof) {
     return false;
 }
 
-// The middle of a roof is free of fixtures, tanks and roof units, and far enough from its ladders,
-// to hold a 1.4 m crate box or a stranded survivor with a tent behind.
-bool _free_middle(const Context& c, int roof) {
+// What stands on a roof's deck in the game before the rescue plan and the roof dresser look for
+// ground: the parapets and fixtures of its Col_ body (box 1, the body or roof slab, lies below the
+// deck), the water tanks (stand 1.8 m square and 2.2 m tall with the barrel on top) and the roof
+// units (a 1.2 m square, 1.0 m tall box lifted onto the deck).
+std::vector<Box> _deck_obstacles(const Context& c, int roof) {
     const NearRoof& n = c.town.near[size_t(roof)];
-    const Rect mid = roof_reserve(n.rect);
-    const Rect shrunk = n.rect.grown(-2.0);
-    if (mid.x < shrunk.x || mid.z < shrunk.z || mid.x1() > shrunk.x1() || mid.z1() > shrunk.z1()) return false;
+    const double deck = n.h + DECK;
+    std::vector<Box> out;
     auto col = c.col.find(n.key());
     if (col != c.col.end())
-        for (size_t i = 5; i < col->second.boxes.size(); ++i) {
-            const Box& b = col->second.boxes[i];
-            if (mid.overlaps({b.c.x - b.s.x / 2, b.c.z - b.s.z / 2, b.s.x, b.s.z})) return false;
-        }
+        for (size_t i = 1; i < col->second.boxes.size(); ++i) out.push_back(col->second.boxes[i]);
     for (const Tank& t : c.town.facades.tanks)
-        if (mid.contains(t.foot.x, t.foot.z, 0.9 + t.r)) return false;
+        if (std::abs(t.foot.y - deck) < 1e-3 && n.rect.contains(t.foot.x, t.foot.z)) {
+            const double side = std::max(1.8, 2 * t.r), top = 2.2 + 2 * t.r;
+            out.push_back({{t.foot.x, deck + top / 2, t.foot.z}, {side, top, side}});
+        }
     for (const Vec3& p : c.town.facades.roof_acs)
-        if (mid.contains(p.x, p.z, 0.8)) return false;
+        if (std::abs(p.y + 0.512 - deck) < 1e-3 && n.rect.contains(p.x, p.z))
+            out.push_back({{p.x, deck + 0.5, p.z}, {1.2, 1.0, 1.2}});
+    return out;
+}
+
+// Strict overlap of an axis box [lo, hi] with a centre-size box (touching does not count).
+bool _box_hits(const Box& b, const Vec3& lo, const Vec3& hi) {
+    return b.c.x - b.s.x / 2 < hi.x && lo.x < b.c.x + b.s.x / 2 && b.c.y - b.s.y / 2 < hi.y && lo.y < b.c.y + b.s.y / 2 &&
+           b.c.z - b.s.z / 2 < hi.z && lo.z < b.c.z + b.s.z / 2;
+}
+
+constexpr double SPOT_GRID = 0.2;
+
+// The share of the rescue plan's free-spot draws that pass on a roof: x and z uniform over the
+// rectangle shrunk by 2 m, refused when a 1.4 x 1.5 x 1.4 m box centred 0.9 m above the deck meets
+// a collider or when any ladder's step-off point lies within 2.5 m. Measured on a 0.2 m grid.
+double _spot_share(const Context& c, int roof) {
+    const NearRoof& n = c.town.near[size_t(roof)];
+    const Rect area = n.rect.grown(-2.0);
+    if (area.w <= 0 || area.d <= 0) return 0.0;
+    const std::vector<Box> obstacles = _deck_obstacles(c, roof);
+    const double y = n.h + DECK + 0.9;
+    int all = 0, free = 0;
+    for (double x = area.x + SPOT_GRID / 2; x < area.x1(); x += SPOT_GRID)
+        for (double z = area.z + SPOT_GRID / 2; z < area.z1(); z += SPOT_GRID) {
+            ++all;
+            const Vec3 lo{x - 0.7, y - 0.75, z - 0.7}, hi{x + 0.7, y + 0.75, z + 0.7};
+            bool ok = std::none_of(obstacles.begin(), obstacles.end(), [&](const Box& b) { return _box_hits(b, lo, hi); });
+            for (const Ladder& l : c.ladders) {
+                const Vec3 in = l.inside();
+                ok = ok && std::hypot(in.x - x, in.z - z) >= 2.5;
+            }
+            free += ok;
+        }
+    return all ? double(free) / all : 0.0;
+}
+
+// The share of a roof's dressable ground (the rectangle shrunk by the dresser's 0.9 m margin) whose
+// probe column, 0.25 m to 5.25 m above the dressing base, meets no collider and which lies outside the
+// avoid squares the city dressing sets on each ladder's landing strip.
+double _probe_share(const Context& c, int roof) {
+    const NearRoof& n = c.town.near[size_t(roof)];
+    const Rect area = n.rect.grown(-0.9);
+    if (area.w <= 0 || area.d <= 0) return 0.0;
+    const std::vector<Box> obstacles = _deck_obstacles(c, roof);
+    const double base = n.h + DECK;
+    std::vector<Vec2> avoid;
     for (const Ladder& l : c.ladders) {
         const Vec3 in = l.inside();
-        if (l.roof == roof && mid.contains(in.x, in.z, 2.5)) return false;
+        if (!n.rect.contains(in.x, in.z, 0.5)) continue;
+        for (double k : {0.6, -0.3, -1.2}) avoid.push_back({in.x + l.n.x * k, in.z + l.n.z * k});
     }
-    return true;
+    int all = 0, free = 0;
+    for (double x = area.x + SPOT_GRID / 2; x < area.x1(); x += SPOT_GRID)
+        for (double z = area.z + SPOT_GRID / 2; z < area.z1(); z += SPOT_GRID) {
+            ++all;
+            const Vec3 lo{x - 0.01, base + 0.25, z - 0.01}, hi{x + 0.01, base + 5.25, z + 0.01};
+            bool ok = std::none_of(obstacles.begin(), obstacles.end(), [&](const Box& b) { return _box_hits(b, lo, hi); });
+            for (const Vec2& a : avoid) ok = ok && (std::abs(a.x - x) >= 0.45 || std::abs(a.z - z) >= 0.45);
+            free += ok;
+        }
+    return all ? double(free) / all : 0.0;
 }
+
+// 60 draws at this share fail together with a chance under 1e-4 (0.86^60); the bar is set at twice
+// that share so that the roof dressing, which takes ground before the crates are placed and is not
+// in the town files, still leaves enough.
+constexpr double MIN_SPOT_SHARE = 0.3;
+// The dresser's spiral search finds ground for most of a recipe when this much of the roof is open.
+constexpr double MIN_PROBE_SHARE = 0.6;
 
 using Rule = std::function<void(Context&)>;
 
@@ -334,9 +398,15 @@ void _crates(Context& c) {
         if (n.h >= 12.8 && d <= 75) ++dry;
         if (d > 25 && d < 90 && n.h > 9) ++strobes;
         if (!_ordinary(n)) continue;
-        const bool room = n.rect.w >= 8 && n.rect.d >= 8 && _free_middle(c, i);
-        if (n.h >= 12.8 && d <= 70 && room && _has_ladder(c, i)) ++crates;
-        if (n.h >= 12.0 && d >= 25 && d <= 68 && room) {
+        const bool crate_roof = n.h >= 12.8 && d <= 75, stranded_roof = n.h >= 12.0 && d >= 25 && d <= 68;
+        if (!crate_roof && !stranded_roof) continue;
+        // The plan walks a shuffled list, so every roof on it must hold a spot.
+        const double share = _spot_share(c, i);
+        if (share < MIN_SPOT_SHARE)
+            c.fail(_fmt("%s roof %s: only %.0f %% of free-spot draws pass", crate_roof ? "crate" : "stranded",
+                        n.key().c_str(), share * 100));
+        if (crate_roof && _has_ladder(c, i)) ++crates;
+        if (stranded_roof) {
             ++stranded;
             stranded_low += n.h < 16.7;
         }
@@ -345,6 +415,17 @@ void _crates(Context& c) {
     if (dry < 5) c.fail(_fmt("%d roofs dry on day 6", dry));
     if (stranded < 3 || stranded_low < 1) c.fail(_fmt("%d stranded roofs, %d of them below 16.7", stranded, stranded_low));
     if (strobes < 4) c.fail(_fmt("%d strobe roofs", strobes));
+}
+
+// Every roof the city dressing themes keeps most of its ground open to the dresser's probe.
+void _roof_life(Context& c) {
+    for (int i = 0; i < int(c.town.near.size()); ++i) {
+        const NearRoof& n = c.town.near[size_t(i)];
+        if (!_ordinary(n) || _dist(n) >= 85) continue;
+        const double share = _probe_share(c, i);
+        if (share < MIN_PROBE_SHARE)
+            c.fail(_fmt("roof %s: only %.0f %% of its dressable ground is open to the probe", n.key().c_str(), share * 100));
+    }
 }
 
 void _flood_pacing(Context& c) {
@@ -921,6 +1002,7 @@ const std::vector<NamedRule>& _rules() {
         {"collapse candidates", _candidates},
         {"towers", _towers},
         {"crate, dry, stranded and strobe roofs", _crates},
+        {"roof-life probe columns", _roof_life},
         {"flood pacing", _flood_pacing},
         {"roofs within reach, themes and perches", _roof_counts},
         {"ladders", _ladders},
