@@ -125,10 +125,26 @@ Environment Environment::from_record(const Dictionary& r) {
     return e;
 }
 
-EnvironmentData Environment::to_render_data() const {
-    auto copy = std::make_shared<Environment>(*this);
-    copy->sanitize();
-    const Environment& e = *copy;
+namespace {
+
+// What EnvironmentData::extension points at when an Environment made it.
+struct FrameEnvironment {
+    Environment env;
+    ProbeLook probe;
+    bool has_probe = false;
+};
+
+}  // namespace
+
+EnvironmentData Environment::to_render_data(const ProbeLook* probe) const {
+    auto frame = std::make_shared<FrameEnvironment>();
+    frame->env = *this;
+    frame->env.sanitize();
+    if (probe && probe->capture) {
+        frame->probe = *probe;
+        frame->has_probe = true;
+    }
+    const Environment& e = frame->env;
     EnvironmentData out;
     const bool has_sky = e.sky_panorama && e.sky_panorama->image && !e.sky_panorama->image->is_empty();
     if (e.background_mode == BackgroundMode::Sky && has_sky) {
@@ -162,12 +178,18 @@ EnvironmentData Environment::to_render_data() const {
     out.fog.density = e.fog_density;
     out.fog.height = e.fog_height;
     out.fog.height_density = e.fog_height_density;
-    out.extension = std::move(copy);
+    out.extension = std::move(frame);
     return out;
 }
 
 const Environment* environment_of(const EnvironmentData& data) {
-    return static_cast<const Environment*>(data.extension.get());
+    const auto* frame = static_cast<const FrameEnvironment*>(data.extension.get());
+    return frame ? &frame->env : nullptr;
+}
+
+const ProbeLook* probe_of(const EnvironmentData& data) {
+    const auto* frame = static_cast<const FrameEnvironment*>(data.extension.get());
+    return frame && frame->has_probe ? &frame->probe : nullptr;
 }
 
 glm::mat3 panorama_lookup_rotation(const Vector3& rotation_deg) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/math.h"
 #include "engine/core/math_types.h"
 #include "engine/core/variant.h"
 #include "engine/render/render_list.h"
@@ -79,12 +80,25 @@ public:
     static Environment from_record(const Dictionary& record);
 
     // What the renderer hands the device: background, ambient, fog, exposure, and a copy of this
-    // environment in `extension` for the sky, glow and colour passes.
-    EnvironmentData to_render_data() const;
+    // environment in `extension` for the sky, glow and colour passes (with the world's
+    // reflection probe when given).
+    EnvironmentData to_render_data(const struct ProbeLook* probe = nullptr) const;
+};
+
+// A reflection probe's capture as a frame carries it to the device: inside `box` reflections
+// come from the capture (box-projected about `origin` when asked) instead of the sky.
+struct ProbeLook {
+    std::shared_ptr<Texture> capture;
+    AABB box;
+    Vector3 origin{0.0f};
+    float intensity = 1.0f;
+    bool box_projection = false;
 };
 
 // The environment a frame's data carries, or null when none was set (a bare EnvironmentData).
 const Environment* environment_of(const EnvironmentData& data);
+// The probe a frame's data carries, or null.
+const ProbeLook* probe_of(const EnvironmentData& data);
 
 // World direction -> the panorama's own frame for a sky turned by `rotation_deg` (the inverse
 // of yaw about +Y, then pitch about X, then roll about Z); the sky pass uses the same matrix.

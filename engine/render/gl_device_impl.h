@@ -38,6 +38,7 @@ constexpr int MAX_BONES = 256;
 constexpr int FIRST_USER_TEXTURE_UNIT = 8;
 constexpr int SHADOW_TEXTURE_UNIT = 7;
 constexpr int SKY_TEXTURE_UNIT = 6;
+constexpr int PROBE_TEXTURE_UNIT = 15;  // the last unit GLES 3.0 guarantees
 constexpr uint64_t GC_AFTER_FRAMES = 600;
 constexpr size_t INSTANCE_STRIDE = 80;  // three transform rows, colour, custom: 20 floats
 
@@ -154,6 +155,9 @@ struct GlProgram {
         GLint tonemap = -1;
         GLint sky_reflect_rot = -1;
         GLint sky_reflect_params = -1;
+        GLint probe_min = -1;
+        GLint probe_max = -1;
+        GLint probe_origin = -1;
         GLint triplanar_sharpness = -1;
         GLint uv1_offset = -1;
         GLint uv1_scale = -1;
@@ -275,6 +279,7 @@ private:
     void _bind_sky_reflection(const RenderList& list);
     glm::mat3 _sky_reflect_rot{1.0f};
     glm::vec4 _sky_reflect_params{0.0f};
+    glm::vec4 _probe_min{0.0f}, _probe_max{0.0f}, _probe_origin{0.0f};
     // Draws the 3D view through the HDR target and finishes it into the default framebuffer at
     // `size`; false (nothing drawn) when the frame has no environment or the driver no HDR target.
     bool _draw_hdr(const RenderList& list, const ShaderGlobals& globals, Vector2i size, Vector2i size3d, int samples);

@@ -10,6 +10,7 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/particles.h"
 #include "engine/render/primitives.h"
+#include "engine/render/reflection_probe.h"
 #include "engine/render/renderer.h"
 #include "engine/render/world_environment.h"
 #include "engine/scene/scene_tree.h"
@@ -257,6 +258,36 @@ TEST_F(GlEnvironmentTest, SmoothMetalReflectsTheSkyOnlyWhenAsked) {
     // Turning the sky half a turn puts the dark side behind the camera.
     env->sky_rotation.y = 180.0f;
     EXPECT_LT(at(frame(), {0.0f, 1.0f, -4.9f}, 4).r, shown.r - 0.3f);
+}
+
+TEST_F(GlEnvironmentTest, ReflectionProbeShowsItsSurroundingsInAMirror) {
+    // No sky reflections: a mirror ahead shows a green wall behind the camera only through the probe.
+    env->reflection_source = ReflectionSource::None;
+    env->ambient_color = Color(0, 0, 0);
+    auto mirror = flat(Color(0.9f, 0.9f, 0.9f));
+    mirror->metallic = 1.0f;
+    mirror->roughness = 0.05f;
+    add_box({0.0f, 1.0f, -5.0f}, Vector3(3.0f, 3.0f, 0.2f), mirror);
+    auto green = flat(Color(0, 0, 0));
+    green->emission_enabled = true;
+    green->emission = Color(0.1f, 0.9f, 0.2f);
+    add_box({0.0f, 1.0f, 8.0f}, Vector3(30.0f, 20.0f, 0.5f), green);
+    frame();
+    const Color plain = at(frame(), {0.0f, 1.0f, -4.9f}, 4);
+    auto* probe = tree.get_root()->add_child(std::make_unique<ReflectionProbe>());
+    probe->size = Vector3(40.0f, 20.0f, 40.0f);
+    probe->box_projection = true;
+    probe->set_position({0.0f, 1.0f, 0.0f});
+    const Color shown = at(frame(), {0.0f, 1.0f, -4.9f}, 4);
+    ASSERT_NE(probe->get_capture(), nullptr);
+    EXPECT_EQ(probe->get_capture_count(), 1u);
+    EXPECT_LT(luma(plain), 0.1f);
+    EXPECT_GT(shown.g, plain.g + 0.25f);
+    EXPECT_GT(shown.g, shown.r + 0.2f);
+    // Hidden, it no longer reflects; the capture is kept for when it shows again.
+    probe->hide();
+    EXPECT_LT(at(frame(), {0.0f, 1.0f, -4.9f}, 4).g, plain.g + 0.05f);
+    EXPECT_NE(probe->get_capture(), nullptr);
 }
 
 TEST(GlEnvironmentCompat, ToneMapsInTheShadersWithoutGlow) {

@@ -267,22 +267,42 @@ void GlDevice::_draw_sky(const RenderList& list) {
     _set_depth(true, true);
 }
 
+namespace {
+
+// Full roughness reads the mip level about radiance-size / 8 wide: one prefilter (the mip chain
+// made once at upload), only the lookup turns with the sky.
+float _max_lod(const Texture& t, int radiance_size) {
+    const float radiance = float(std::max(radiance_size, 16));
+    return t.mipmaps ? std::max(0.0f, std::log2(float(std::max(t.get_width(), 1)) / radiance * 8.0f)) : 0.0f;
+}
+
+}  // namespace
+
 void GlDevice::_bind_sky_reflection(const RenderList& list) {
     _sky_reflect_params = glm::vec4(0.0f);
+    _probe_min = _probe_max = _probe_origin = glm::vec4(0.0f);
     const Environment* env = environment_of(list.environment);
-    if (!env || env->reflection_source != ReflectionSource::Sky || !list.has_camera) return;
-    const GLuint tex = _texture(env->sky_panorama, false);
-    if (!tex) return;
-    glActiveTexture(GL_TEXTURE0 + SKY_TEXTURE_UNIT);
-    glBindTexture(GL_TEXTURE_2D, tex);
+    if (!env || !list.has_camera) return;
+    const GLuint sky = env->reflection_source == ReflectionSource::Sky ? _texture(env->sky_panorama, false) : 0;
+    if (sky) {
+        glActiveTexture(GL_TEXTURE0 + SKY_TEXTURE_UNIT);
+        glBindTexture(GL_TEXTURE_2D, sky);
+        _sky_reflect_rot = panorama_lookup_rotation(env->sky_rotation);
+        _sky_reflect_params = glm::vec4(env->sky_energy, 1.0f, _max_lod(*env->sky_panorama, env->sky_radiance_size), 0.0f);
+    }
+    const ProbeLook* probe = probe_of(list.environment);
+    // The capture is a drawn (sRGB) frame: decoded to linear on upload.
+    const GLuint captured = probe ? _texture(probe->capture, true) : 0;
+    if (captured) {
+        glActiveTexture(GL_TEXTURE0 + PROBE_TEXTURE_UNIT);
+        glBindTexture(GL_TEXTURE_2D, captured);
+        _sky_reflect_params.y = 1.0f;
+        _sky_reflect_params.w = _max_lod(*probe->capture, env->sky_radiance_size);
+        _probe_min = glm::vec4(probe->box.position, 1.0f);
+        _probe_max = glm::vec4(probe->box.end(), probe->intensity);
+        _probe_origin = glm::vec4(probe->origin, probe->box_projection ? 1.0f : 0.0f);
+    }
     glActiveTexture(GL_TEXTURE0);
-    // Full roughness reads the level about radiance-size / 8 wide: one prefilter (the mip chain
-    // made once at upload), only the lookup turns with the sky.
-    const int w = std::max(env->sky_panorama->get_width(), 1);
-    const float radiance = float(std::max(env->sky_radiance_size, 16));
-    const float max_lod = env->sky_panorama->mipmaps ? std::max(0.0f, std::log2(float(w) / radiance * 8.0f)) : 0.0f;
-    _sky_reflect_rot = panorama_lookup_rotation(env->sky_rotation);
-    _sky_reflect_params = glm::vec4(env->sky_energy, 1.0f, max_lod, 0.0f);
 }
 
 bool GlDevice::_draw_hdr(const RenderList& list, const ShaderGlobals& globals, Vector2i size, Vector2i size3d,

@@ -118,7 +118,7 @@ void GlDevice::_link(GlProgram& p, const std::string& vs_src, const std::string&
             static const std::unordered_map<std::string, int> fixed = {
                 {"u_albedo_tex", 0}, {"u_normal_tex", 1}, {"u_roughness_tex", 2}, {"u_metallic_tex", 3},
                 {"u_orm_tex", 4},    {"u_emission_tex", 5}, {"u_shadow_map", SHADOW_TEXTURE_UNIT},
-                {"u_sky_reflect", SKY_TEXTURE_UNIT}};
+                {"u_sky_reflect", SKY_TEXTURE_UNIT}, {"u_probe", PROBE_TEXTURE_UNIT}};
             auto it = fixed.find(n);
             const int unit = it != fixed.end() ? it->second : next_unit++;
             p.units[n] = unit;
@@ -140,6 +140,9 @@ void GlDevice::_link(GlProgram& p, const std::string& vs_src, const std::string&
     p.u.tonemap = p.at("u_tonemap");
     p.u.sky_reflect_rot = p.at("u_sky_reflect_rot");
     p.u.sky_reflect_params = p.at("u_sky_reflect_params");
+    p.u.probe_min = p.at("u_probe_min");
+    p.u.probe_max = p.at("u_probe_max");
+    p.u.probe_origin = p.at("u_probe_origin");
     p.u.inv_view = p.at("u_inv_view");
     p.u.light_atten = p.at("u_light_atten");
     p.u.light_color = p.at("u_light_color");
@@ -235,6 +238,9 @@ void GlDevice::_set_frame_uniforms(GlProgram& p, const RenderList& list, bool de
     glUniform4f(p.u.tonemap, tone.exposure, _hdr_frame ? 2.0f : float(int(tone.mode)), tone.saturation, tone.contrast);
     glUniformMatrix3fv(p.u.sky_reflect_rot, 1, GL_FALSE, glm::value_ptr(_sky_reflect_rot));
     glUniform4fv(p.u.sky_reflect_params, 1, glm::value_ptr(_sky_reflect_params));
+    glUniform4fv(p.u.probe_min, 1, glm::value_ptr(_probe_min));
+    glUniform4fv(p.u.probe_max, 1, glm::value_ptr(_probe_max));
+    glUniform4fv(p.u.probe_origin, 1, glm::value_ptr(_probe_origin));
     if (p.u.shadow_matrix >= 0) {
         glUniformMatrix4fv(p.u.shadow_matrix, 2, GL_FALSE, glm::value_ptr(_shadow_matrix[0]));
         glUniform4f(p.u.shadow_params, _shadow_split, _shadow_max, _shadow_blur, _shadow_opacity);

@@ -65,10 +65,30 @@ vec2 panorama_uv(vec3 d) {
 }
 uniform sampler2D u_sky_reflect;
 uniform mat3 u_sky_reflect_rot;
-uniform vec4 u_sky_reflect_params;  // energy, on, max lod
+uniform vec4 u_sky_reflect_params;  // sky energy, on, sky max lod, probe max lod
 vec3 sky_reflection(vec3 dir, float roughness) {
     vec2 uv = panorama_uv(u_sky_reflect_rot * dir);
     return textureLod(u_sky_reflect, uv, clamp(roughness, 0.0, 1.0) * u_sky_reflect_params.z).rgb * u_sky_reflect_params.x;
+}
+uniform sampler2D u_probe;
+uniform vec4 u_probe_min;     // box corner, w = on
+uniform vec4 u_probe_max;     // box corner, w = intensity
+uniform vec4 u_probe_origin;  // capture point, w = box projection
+// Inside the probe's box its capture (box-projected: the ray is followed to the box's wall and
+// looked up from the capture point), elsewhere the sky.
+vec3 reflection_at(vec3 pos, vec3 dir, float roughness) {
+    if (u_probe_min.w > 0.5 && all(greaterThanEqual(pos, u_probe_min.xyz)) && all(lessThanEqual(pos, u_probe_max.xyz))) {
+        vec3 d = dir;
+        if (u_probe_origin.w > 0.5) {
+            vec3 safe = mix(vec3(-1e-5), vec3(1e-5), step(0.0, dir));
+            safe = mix(dir, safe, step(abs(dir), vec3(1e-5)));
+            vec3 far_t = max((u_probe_max.xyz - pos) / safe, (u_probe_min.xyz - pos) / safe);
+            float t = min(min(far_t.x, far_t.y), far_t.z);
+            d = normalize(pos + dir * t - u_probe_origin.xyz);
+        }
+        return textureLod(u_probe, panorama_uv(d), clamp(roughness, 0.0, 1.0) * u_sky_reflect_params.w).rgb * u_probe_max.w;
+    }
+    return sky_reflection(dir, roughness);
 }
 )";
 }

@@ -28,7 +28,8 @@ const char* tone_map_glsl();
 
 // The GLSL of `panorama_uv()` (a world direction already turned into the panorama's frame ->
 // equirectangular uv, top row up) and `sky_reflection()` (the sky along a reflected ray, blurrier
-// with roughness through the panorama's mip levels; `u_sky_reflect_params` = energy, on, max lod).
+// with roughness through the panorama's mip levels; `u_sky_reflect_params` = sky energy, on, sky max
+// lod, probe max lod) and `reflection_at()` (a reflection probe's capture inside its box, else the sky).
 const char* panorama_glsl();
 
 // CPU twin of finish_color(): linear HDR in, sRGB-encoded 0..1 out (RawHdr returns the input).

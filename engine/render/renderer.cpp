@@ -6,6 +6,7 @@
 #include "engine/core/math.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_device.h"
+#include "engine/render/reflection_probe.h"
 #include "engine/render/shader_globals.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/render/world_environment.h"
@@ -49,6 +50,12 @@ void Renderer::render_frame() {
     const Vector2i size = viewport_size ? viewport_size() : Camera3D::get_viewport_size();
     Camera3D::set_viewport_size(size);
     _time += _tree->get_real_delta();
+    {
+        // Reflection captures first (once, then on request), lit by the world's environment alone.
+        EnvironmentData capture_env;
+        resolve_environment(_tree, nullptr, environment, capture_env, false);
+        capture_reflection_probes(_tree, *_device, capture_env, list_options);
+    }
     _draw_sub_viewports();
     if (draw_3d) {
         build_render_list(_tree, nullptr, list_options, _list);

@@ -361,7 +361,7 @@ void main() {
         float nv = max(dot(n, v), 0.0);
         vec3 f0 = mix(vec3(0.08 * SPECULAR), ALBEDO, METALLIC);
         vec3 fres = f0 + (max(vec3(1.0 - ROUGHNESS), f0) - f0) * pow(1.0 - nv, 5.0);
-        lit += sky_reflection(reflect(-v, n), ROUGHNESS) * fres * AO;
+        lit += reflection_at(VERTEX, reflect(-v, n), ROUGHNESS) * fres * AO;
     }
     color = lit;
 #endif

@@ -1,9 +1,11 @@
 #include "engine/render/world_environment.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/render/reflection_probe.h"
 #include "engine/render/sub_viewport.h"
 
 namespace engine {
@@ -50,9 +52,24 @@ const WorldEnvironment* find_world_environment(const SceneTree* tree, const SubV
 }
 
 void resolve_environment(const SceneTree* tree, const SubViewport* world, const EnvironmentData& fallback,
-                         EnvironmentData& out) {
+                         EnvironmentData& out, bool with_probe) {
     const WorldEnvironment* node = find_world_environment(tree, world);
-    out = node ? node->environment->to_render_data() : fallback;
+    if (!node) {
+        out = fallback;
+        return;
+    }
+    const ReflectionProbe* probe = with_probe ? ReflectionProbe::active_in(tree, world) : nullptr;
+    if (!probe) {
+        out = node->environment->to_render_data();
+        return;
+    }
+    ProbeLook look;
+    look.capture = probe->get_capture();
+    look.box = probe->get_world_box();
+    look.origin = probe->get_capture_origin();
+    look.intensity = std::isfinite(probe->intensity) ? std::clamp(probe->intensity, 0.0f, 16.0f) : 1.0f;
+    look.box_projection = probe->box_projection;
+    out = node->environment->to_render_data(&look);
 }
 
 }  // namespace engine

@@ -35,8 +35,9 @@ private:
 // The environment node of `world` (null: the main view) in `tree`, or null when it has none or
 // its node holds no Environment.
 const WorldEnvironment* find_world_environment(const SceneTree* tree, const SubViewport* world);
-// Fills `out` from the world's environment node when there is one; otherwise leaves `fallback`.
+// Fills `out` from the world's environment node when there is one (with the world's captured
+// reflection probe unless `with_probe` is false); otherwise copies `fallback`.
 void resolve_environment(const SceneTree* tree, const SubViewport* world, const EnvironmentData& fallback,
-                         EnvironmentData& out);
+                         EnvironmentData& out, bool with_probe = true);
 
 }  // namespace engine
