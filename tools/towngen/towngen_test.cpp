@@ -150,6 +150,9 @@ TEST(TownRules, DamagedFilesBreakTheirRule) {
                  if (n["h"].get<double>() >= 20 && !n["helipad"].get<bool>()) n["h"] = 18.0;
          }},
         {"landing-pad roof", [](Json& j) { j["near"][3]["helipad"] = false; }},
+        // Kerb blocks the length of the main street leave no tree sure; a kiosk on a spot walls it off.
+        {"drowned-tree spots", [](Json& j) { j["all"].push_back({0, -70, 11, 140, 9.0}); j["all"].push_back({29, -70, 10, 140, 9.0}); }},
+        {"drowned-tree spots", [](Json& j) { j["all"].push_back({13, 3, 2, 2, 3.0}); }},
         {"flood pacing",
          [](Json& j) {
              for (auto& n : j["near"])

@@ -225,6 +225,28 @@ void _open_areas(Context& c) {
     }
 }
 
+// The drowned-tree spots: rows z -60, -49, ... < 60 at x 14.2 and 25.8, each drawn within
+// +-0.4 m in x and +-2 m in z and dropped inside a footprint grown by 3.5 m. The jitter comes from the
+// game's tree generator, so the check takes each spot's whole jitter box: a spot is sure when no draw
+// drops it, and open when some draw keeps it. Kerb buildings at x 11 and 29 (the camp, the roof
+// across) reach 0.3-0.7 m into the boxes of their spots, so those hang on the draw; the crossing and
+// the open stretches must give the street sure trees, and no spot may be walled off entirely.
+void _tree_spots(Context& c) {
+    int sure = 0;
+    for (double z = -60; z < 60; z += 11)
+        for (double x : {14.2, 25.8}) {
+            int in = 0, all = 0;
+            for (double dx = -0.4; dx <= 0.4 + EPS; dx += 0.1)
+                for (double dz = -2.0; dz <= 2.0 + EPS; dz += 0.1) {
+                    ++all;
+                    in += c.inside(x + dx, z + dz, 3.5);
+                }
+            if (in == all) c.fail(_fmt("the tree spot (%g, %g) lies within 3.5 m of a footprint at every draw", x, z));
+            sure += in == 0;
+        }
+    if (sure < 5) c.fail(_fmt("only %d tree spots are clear of the footprints at every draw", sure));
+}
+
 void _open_water(Context& c) {
     for (const OpenPoint& p : open_water_points())
         if (c.inside(p.p.x, p.p.z, 0.6)) c.fail(_fmt("(%g, %g) %s is not open water", p.p.x, p.p.z, p.what));
@@ -992,6 +1014,7 @@ const std::vector<NamedRule>& _rules() {
         {"footprints do not overlap", _overlaps},
         {"streets, car park and landmark sites stay open", _open_areas},
         {"open water where the game swims and rows", _open_water},
+        {"drowned-tree spots", _tree_spots},
         {"town extent and seafront", _extent},
         {"camp roof", _camp},
         {"roof north of the camp (apartments)", _apartments},
