@@ -150,6 +150,16 @@ TEST(TownRules, DamagedFilesBreakTheirRule) {
                  if (n["h"].get<double>() >= 20 && !n["helipad"].get<bool>()) n["h"] = 18.0;
          }},
         {"landing-pad roof", [](Json& j) { j["near"][3]["helipad"] = false; }},
+        // A kiosk where the live-wire run swims by the first (west) cable's end.
+        {"open water where the game swims and rows",
+         [](Json& j) {
+             for (auto& n : j["near"])
+                 if (n["rect"][0] == 29 && n["rect"][1].get<double>() < 6) {
+                     const double z = n["rect"][1].get<double>() + 0.78 * n["rect"][3].get<double>() + 0.5;
+                     j["all"].push_back({25.0, z - 0.5, 1.0, 1.0, 3.0});
+                     break;
+                 }
+         }},
         // Kerb blocks the length of the main street leave no tree sure; a kiosk on a spot walls it off.
         {"drowned-tree spots", [](Json& j) { j["all"].push_back({0, -70, 11, 140, 9.0}); j["all"].push_back({29, -70, 10, 140, 9.0}); }},
         {"drowned-tree spots", [](Json& j) { j["all"].push_back({13, 3, 2, 2, 3.0}); }},

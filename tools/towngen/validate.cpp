@@ -256,6 +256,15 @@ void _open_water(Context& c) {
         const double wx = 27.4, wz = n.rect.z + 0.78 * n.rect.d, nx = 29 + 0.62 * n.rect.w, nz = n.rect.z - 1.6;
         if (c.inside(wx, wz, 0.6)) c.fail(_fmt("west cable end (%g, %g) is not open water", wx, wz));
         if (c.inside(nx, nz, 0.6)) c.fail(_fmt("north cable end (%g, %g) is not open water", nx, nz));
+        // Where the scripted runs swim and row by the first (west) cable's end.
+        const struct {
+            double dx, dz;
+            const char* what;
+        } by_cable[] = {{-1.5, 0.5, "swim stop 1.5 m W / 0.5 m S"}, {-0.8, 0.0, "raft stop 0.8 m W"},
+                        {-6.5, -2.0, "swim start 6.5 m W / 2 m N"}};
+        for (const auto& p : by_cable)
+            if (c.inside(wx + p.dx, wz + p.dz, 0.6))
+                c.fail(_fmt("the %s of the first cable end (%g, %g) is not open water", p.what, wx + p.dx, wz + p.dz));
         break;
     }
     // The raft stop east of the first enterable building.
