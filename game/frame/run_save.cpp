@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/os.h"
 #include "engine/core/record.h"
@@ -20,6 +22,11 @@ engine::Dictionary RunSave::run_save_info() {
     const int64_t v = engine::rec_int(parsed->as_dictionary(), "v", 0);
     if (v != 1 && v != 2) return {};
     return parsed->as_dictionary();
+}
+
+int64_t RunSave::town_version_of(std::string_view near_roofs_json) {
+    const std::optional<engine::Dictionary> d = engine::parse_json_object(near_roofs_json);
+    return d ? engine::rec_int(*d, "version", -1, 0, engine::REC_INT_MAX) : -1;
 }
 
 bool RunSave::has_run_save() { return engine::UserFiles::exists(RUN_SAVE); }
@@ -68,6 +75,7 @@ RunSaveData RunSave::collect() const {
         s.bag = survival->bag;
         s.crafted = survival->crafted_ever;
     }
+    s.town = town_version;
     s.saved = engine::OS::local_datetime_iso();
     return s;
 }
@@ -139,7 +147,10 @@ bool RunSave::load_run() {
     world->replace_loot(s.loot);
 
     const int64_t count = world->interactable_count();
-    for (const UsedEntry& u : s.used) {
+    const bool other_town = town_version >= 0 && s.town != town_version;
+    if (other_town && !s.used.empty())
+        engine::log_info("run save: made for other town data; searched objects are not restored");
+    for (const UsedEntry& u : other_town ? std::span<const UsedEntry>{} : std::span<const UsedEntry>(s.used)) {
         if (s.v >= 2) {
             world->mark_used_by_uid(u.uid, u.searched, u.visible);
         } else if (u.uid >= 0 && u.uid < count) {

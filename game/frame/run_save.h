@@ -4,6 +4,7 @@
 // CONTINUE restores it: the run resumes shortly after dawn of the saved day with the survivor's
 // needs, bag, stash, boons, structures, loot, searched objects, raft and every world component's
 // part. The file is deleted when the run ends.
+#include <cstdint>
 #include <string_view>
 
 #include "engine/core/variant.h"
@@ -27,6 +28,14 @@ public:
     Meta* meta = nullptr;
     RunWorld* world = nullptr;
     ProgressServices* services = nullptr;
+    // The version of the town data the world was built from (the "version" of near_roofs.json),
+    // -1 when not known. Uids of searched objects follow the town's build order, so a save made for
+    // other town data restores no searched objects.
+    int64_t town_version = -1;
+
+    // The "version" of a near_roofs.json text; -1 when the text is not a JSON object or the field
+    // is missing, not a whole number or negative.
+    static int64_t town_version_of(std::string_view near_roofs_json);
 
     // The parsed save when run.save parses to a dictionary whose "v" is 1 or 2, else empty.
     static engine::Dictionary run_save_info();

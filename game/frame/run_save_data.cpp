@@ -81,6 +81,7 @@ Dictionary RunSaveData::to_dictionary() const {
     d.set("camp_fuel", camp_fuel);
     d.set("structs", list_of(structs, struct_record_to_variant));
     d.set("loot", list_of(loot, loot_find_to_variant));
+    d.set("town", town);
     d.set("used", list_of(used, used_entry_to_variant));
     Dictionary storms;
     for (const auto& [day_n, at] : storm_at) storms.set(day_n, at);  // int keys stay ints
@@ -139,6 +140,7 @@ std::optional<RunSaveData> RunSaveData::from_dictionary(const Dictionary& d) {
     s.camp_fuel = rec_float(d, "camp_fuel", FIRE_FUEL, 0.0, FIRE_FUEL_MAX);
     s.structs = read_list<StructRecord>(d, "structs", struct_record_from_variant, s.skipped);
     s.loot = read_list<LootFind>(d, "loot", loot_find_from_variant, s.skipped);
+    s.town = rec_int(d, "town", -1, 0, engine::REC_INT_MAX);
     s.used = read_list<UsedEntry>(d, "used", used_entry_from_variant, s.skipped);
     for (const auto& [k, val] : engine::rec_dict(d, "storm_at")) {
         // Only whole day numbers: a storm keyed by 3.0 or "3" would never start.

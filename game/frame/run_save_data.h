@@ -36,6 +36,7 @@ struct RunSaveData {
     double camp_fuel = FIRE_FUEL;
     std::vector<StructRecord> structs;
     std::vector<LootFind> loot;
+    int64_t town = -1;                        // town data version `used` was made for; -1 unknown
     std::vector<UsedEntry> used;
     std::map<int64_t, double> storm_at;       // whole day -> day fraction of its storm
     std::optional<engine::Variant> events, wires, traps, landmarks;  // none: not restored

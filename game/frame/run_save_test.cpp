@@ -391,6 +391,53 @@ TEST_F(RunSaveTest, VersionOneUsedEntriesAreListIndexesWithinTheList) {
     EXPECT_TRUE(r.world.used_uid.empty());
 }
 
+// Searched objects are kept by uid, and uids follow the town's build order: a save made for other
+// town data (or without a version while the game knows its own) restores none of them.
+TEST_F(RunSaveTest, SearchedObjectsNeedTheSameTownData) {
+    RunRig a;
+    a.save.town_version = 3;
+    a.world.used = {{7, true, false}, {9, false, true}};
+    a.save.save_run();
+    EXPECT_EQ(engine::rec_int(RunSave::run_save_info(), "town", -1), 3);
+    const Dictionary written = RunSave::run_save_info();
+    struct Case {
+        Variant saved_town;  // Nil: the key is removed
+        int64_t game_town;
+        bool restored;
+    };
+    const Case cases[] = {
+        {Variant(3), 3, true},     {Variant(2), 3, false},   {Variant(), 3, false},
+        {Variant("3"), 3, false},  {Variant(-4), 3, false},  {Variant(2), -1, true},
+        {Variant(), -1, true},
+    };
+    for (const Case& c : cases) {
+        Dictionary d = written;
+        if (c.saved_town.is_nil()) d.erase("town");
+        else d.set("town", c.saved_town);
+        write_save(d);
+        RunRig r;
+        r.save.town_version = c.game_town;
+        ASSERT_TRUE(r.save.load_run());
+        const std::vector<int64_t> want = c.restored ? std::vector<int64_t>{7, 9} : std::vector<int64_t>{};
+        std::vector<int64_t> got;
+        for (const auto& [uid, searched] : r.world.used_uid) got.push_back(uid);
+        EXPECT_EQ(got, want) << "saved town " << engine::write_value_text(c.saved_town) << ", game " << c.game_town;
+        EXPECT_EQ(r.survival.hunger, a.survival.hunger);  // the rest of the save still restores
+    }
+}
+
+TEST(TownVersion, ReadFromNearRoofs) {
+    const struct {
+        const char* json;
+        int64_t want;
+    } cases[] = {
+        {R"({"all": [], "version": 4})", 4}, {R"({"version": 0})", 0},     {R"({"all": []})", -1},
+        {R"({"version": "4"})", -1},         {R"({"version": -2})", -1},   {R"([1, 2])", -1},
+        {"{\"version\": ", -1},             {"", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunSave::town_version_of(c.json), c.want) << c.json;
+}
+
 TEST_F(RunSaveTest, MissingOptionalKeysTakeFreshRunState) {
     Dictionary d = minimal();
     d.set("pos", engine::Vector3(1.0f, 2.0f, 3.0f));
@@ -496,7 +543,7 @@ TEST_F(RunSaveTest, WrittenKeysInOrder) {
     const std::vector<std::string> expected = {
         "v",      "revive_used", "survivor", "day",      "boons",     "boon_day",    "hunger", "thirst",
         "health", "sick",        "bag",      "stash",    "crafted",   "camp_lit",    "camp_fuel", "structs",
-        "loot",   "used",        "storm_at", "events",   "wires",     "traps",       "landmarks", "looters_off",
+        "loot",   "town",        "used",        "storm_at", "events",   "wires",     "traps",       "landmarks", "looters_off",
         "raft",   "pos",         "facing",   "plan",     "score",     "saved",       "clock"};
     EXPECT_EQ(keys, expected);
     EXPECT_TRUE(engine::rec_field(info, "plan").is_dictionary());
