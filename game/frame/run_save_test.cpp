@@ -541,10 +541,10 @@ TEST_F(RunSaveTest, WrittenKeysInOrder) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : info) keys.push_back(k.as_string());
     const std::vector<std::string> expected = {
-        "v",      "revive_used", "survivor", "day",      "boons",     "boon_day",    "hunger", "thirst",
-        "health", "sick",        "bag",      "stash",    "crafted",   "camp_lit",    "camp_fuel", "structs",
-        "loot",   "town",        "used",        "storm_at", "events",   "wires",     "traps",       "landmarks", "looters_off",
-        "raft",   "pos",         "facing",   "plan",     "score",     "saved",       "clock"};
+        "v",         "revive_used", "survivor", "day",    "boons",     "boon_day", "hunger",    "thirst",
+        "health",    "sick",        "bag",      "stash",  "crafted",   "camp_lit", "camp_fuel", "structs",
+        "loot",      "town",        "used",     "storm_at", "events",  "wires",    "traps",     "landmarks",
+        "looters_off", "raft",      "pos",      "facing", "plan",      "score",    "saved",     "clock"};
     EXPECT_EQ(keys, expected);
     EXPECT_TRUE(engine::rec_field(info, "plan").is_dictionary());
     EXPECT_TRUE(engine::rec_dict(info, "plan").empty());

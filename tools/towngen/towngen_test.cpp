@@ -161,7 +161,11 @@ TEST(TownRules, DamagedFilesBreakTheirRule) {
                  }
          }},
         // Kerb blocks the length of the main street leave no tree sure; a kiosk on a spot walls it off.
-        {"drowned-tree spots", [](Json& j) { j["all"].push_back({0, -70, 11, 140, 9.0}); j["all"].push_back({29, -70, 10, 140, 9.0}); }},
+        {"drowned-tree spots",
+         [](Json& j) {
+             j["all"].push_back({0, -70, 11, 140, 9.0});
+             j["all"].push_back({29, -70, 10, 140, 9.0});
+         }},
         {"drowned-tree spots", [](Json& j) { j["all"].push_back({13, 3, 2, 2, 3.0}); }},
         {"flood pacing",
          [](Json& j) {
@@ -267,7 +271,8 @@ TEST(DistrictModel, DamagedModelBreaksItsRule) {
         // A plant room over most of a crate roof leaves too few free-spot draws and too little
         // ground for the roof dresser's probe; on a small roof a box that leaves only a strip
         // round the edge starves the probe too.
-        {"crate, dry, stranded and strobe roofs", [&](std::vector<towngen::DistrictPart>& parts) { cover("-25_-60", parts, 2.5); }},
+        {"crate, dry, stranded and strobe roofs",
+         [&](std::vector<towngen::DistrictPart>& parts) { cover("-25_-60", parts, 2.5); }},
         {"roof-life probe columns", [&](std::vector<towngen::DistrictPart>& parts) { cover("-25_-60", parts, 2.5); }},
         {"roof-life probe columns", [&](std::vector<towngen::DistrictPart>& parts) { cover("-9_48", parts, 1.6); }},
     };

@@ -109,8 +109,12 @@ std::vector<Box> _deck_obstacles(const Context& c, int roof) {
 
 // Strict overlap of an axis box [lo, hi] with a centre-size box (touching does not count).
 bool _box_hits(const Box& b, const Vec3& lo, const Vec3& hi) {
-    return b.c.x - b.s.x / 2 < hi.x && lo.x < b.c.x + b.s.x / 2 && b.c.y - b.s.y / 2 < hi.y && lo.y < b.c.y + b.s.y / 2 &&
-           b.c.z - b.s.z / 2 < hi.z && lo.z < b.c.z + b.s.z / 2;
+    return b.c.x - b.s.x / 2 < hi.x && lo.x < b.c.x + b.s.x / 2 && b.c.y - b.s.y / 2 < hi.y &&
+           lo.y < b.c.y + b.s.y / 2 && b.c.z - b.s.z / 2 < hi.z && lo.z < b.c.z + b.s.z / 2;
+}
+
+bool _hits_any(const std::vector<Box>& boxes, const Vec3& lo, const Vec3& hi) {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) { return _box_hits(b, lo, hi); });
 }
 
 constexpr double SPOT_GRID = 0.2;
@@ -129,7 +133,7 @@ double _spot_share(const Context& c, int roof) {
         for (double z = area.z + SPOT_GRID / 2; z < area.z1(); z += SPOT_GRID) {
             ++all;
             const Vec3 lo{x - 0.7, y - 0.75, z - 0.7}, hi{x + 0.7, y + 0.75, z + 0.7};
-            bool ok = std::none_of(obstacles.begin(), obstacles.end(), [&](const Box& b) { return _box_hits(b, lo, hi); });
+            bool ok = !_hits_any(obstacles, lo, hi);
             for (const Ladder& l : c.ladders) {
                 const Vec3 in = l.inside();
                 ok = ok && std::hypot(in.x - x, in.z - z) >= 2.5;
@@ -159,7 +163,7 @@ double _probe_share(const Context& c, int roof) {
         for (double z = area.z + SPOT_GRID / 2; z < area.z1(); z += SPOT_GRID) {
             ++all;
             const Vec3 lo{x - 0.01, base + 0.25, z - 0.01}, hi{x + 0.01, base + 5.25, z + 0.01};
-            bool ok = std::none_of(obstacles.begin(), obstacles.end(), [&](const Box& b) { return _box_hits(b, lo, hi); });
+            bool ok = !_hits_any(obstacles, lo, hi);
             for (const Vec2& a : avoid) ok = ok && (std::abs(a.x - x) >= 0.45 || std::abs(a.z - z) >= 0.45);
             free += ok;
         }
@@ -241,7 +245,8 @@ void _tree_spots(Context& c) {
                     ++all;
                     in += c.inside(x + dx, z + dz, 3.5);
                 }
-            if (in == all) c.fail(_fmt("the tree spot (%g, %g) lies within 3.5 m of a footprint at every draw", x, z));
+            if (in == all)
+                c.fail(_fmt("the tree spot (%g, %g) lies within 3.5 m of a footprint at every draw", x, z));
             sure += in == 0;
         }
     if (sure < 5) c.fail(_fmt("only %d tree spots are clear of the footprints at every draw", sure));
@@ -264,7 +269,8 @@ void _open_water(Context& c) {
                         {-6.5, -2.0, "swim start 6.5 m W / 2 m N"}};
         for (const auto& p : by_cable)
             if (c.inside(wx + p.dx, wz + p.dz, 0.6))
-                c.fail(_fmt("the %s of the first cable end (%g, %g) is not open water", p.what, wx + p.dx, wz + p.dz));
+                c.fail(_fmt("the %s of the first cable end (%g, %g) is not open water", p.what, wx + p.dx,
+                            wz + p.dz));
         break;
     }
     // The raft stop east of the first enterable building.
@@ -455,7 +461,8 @@ void _roof_life(Context& c) {
         if (!_ordinary(n) || _dist(n) >= 85) continue;
         const double share = _probe_share(c, i);
         if (share < MIN_PROBE_SHARE)
-            c.fail(_fmt("roof %s: only %.0f %% of its dressable ground is open to the probe", n.key().c_str(), share * 100));
+            c.fail(_fmt("roof %s: only %.0f %% of its dressable ground is open to the probe", n.key().c_str(),
+                        share * 100));
     }
 }
 
