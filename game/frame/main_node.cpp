@@ -9,6 +9,7 @@
 #include "engine/platform/app.h"
 #include "engine/resource/resource_loader.h"
 #include "game/frame/day_cycle.h"
+#include "game/frame/run_save.h"
 #include "game/frame/scripted_runs.h"
 #include "game/frame/survival.h"
 #include "game/life/roof_life.h"
@@ -183,6 +184,7 @@ bool Main::_load_district_default() {
     const engine::JsonResult parsed = engine::parse_json(*text);
     if (!parsed.ok) return fail(std::string(NEAR_ROOFS) + " does not parse (" + parsed.error + ")");
     if (parsed.value.type() != engine::VariantType::Dictionary) return fail(std::string(NEAR_ROOFS) + " is not an object");
+    town_version = RunSave::town_version_of(*text);
     return true;
 }
 

@@ -104,6 +104,7 @@ public:
     engine::Rng scav_rng;
     int prop_var_level = 0;
     int applied_quality = -1;  // the preset apply_quality last applied
+    int64_t town_version = -1;  // near_roofs.json's "version": the run save keeps searched objects only for the same town
 
     // What the day cycle lights: the environment builder sets its environment and sun.
     EngineDayLight day_light;

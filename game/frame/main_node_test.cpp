@@ -219,6 +219,20 @@ TEST_F(MainBuild, MissingTownDataStopsAtRaisingTheCityAndSaysWhy) {
     bool parsed = false;
     for (const engine::LogLine& l : log2.lines()) parsed |= l.text.find("does not parse") != std::string::npos;
     EXPECT_TRUE(parsed);
+    EXPECT_EQ(m2->town_version, -1);
+
+    // Good town data gets past the city step, and its version is kept for the run save.
+    {
+        std::FILE* f = std::fopen((empty / "city" / "near_roofs.json").c_str(), "w");
+        std::fputs("{\"version\": 3, \"all\": [], \"near\": []}", f);
+        std::fclose(f);
+    }
+    engine::ResourceLoader::set_asset_dir(empty);
+    Main* m3 = start();
+    run_frames(10);
+    engine::ResourceLoader::set_asset_dir({});
+    EXPECT_NE(m3->build_stopped_at, "Raising the city");
+    EXPECT_EQ(m3->town_version, 3);
 }
 
 TEST_F(MainBuild, WarmStartRequestsOnlyListedFilesThatExist) {
