@@ -1,10 +1,11 @@
 # Runs the game headless through its start-up and checks that the loading log and the load profile
-# show every build step up to "Ready", in order, and that the screen reached ready.
+# show every build step up to "Ready", in order, and that the screen reached ready. The frame count
+# leaves room for slow builds (the sanitizer build loads for about five seconds).
 #   cmake -DGAME=<brinefall> -DUSER_DIR=<folder> -P startup_check.cmake
 file(REMOVE_RECURSE ${USER_DIR})
 set(ENV{BF_USER_DATA_DIR} ${USER_DIR})
 set(ENV{LOADPROF} 1)
-execute_process(COMMAND ${GAME} --headless --fixed-fps 60 --quit-after 240
+execute_process(COMMAND ${GAME} --headless --fixed-fps 60 --quit-after 1500
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the game exited with ${rc}\n${out}\n${err}")
