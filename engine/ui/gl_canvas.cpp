@@ -132,6 +132,7 @@ GlCanvas::GlCanvas() {
 
 GlCanvas::~GlCanvas() {
     if (!_program) return;
+    for (void* f : _fences) glDeleteSync(static_cast<GLsync>(f));
     for (auto& [rid, t] : _textures) glDeleteTextures(1, &t.id);
     for (auto& [id, p] : _programs) {
         if (p.id) glDeleteProgram(p.id);
@@ -237,9 +238,28 @@ void GlCanvas::_free_unused() {
     }
 }
 
+void GlCanvas::_end_frame() {
+    if (GLsync f = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) _fences.push_back(f);
+    while (_fences.size() > MAX_FRAMES_IN_FLIGHT) {
+        auto oldest = static_cast<GLsync>(_fences.front());
+        _fences.pop_front();
+        // The flush bit sends queued work on, so the fence can signal at all.
+        const GLenum r = glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, FENCE_TIMEOUT_NS);
+        if (r == GL_TIMEOUT_EXPIRED || r == GL_WAIT_FAILED) {
+            log_once("gl-canvas-fence", "UI pass: the GPU did not finish a frame in time; not waiting for it",
+                     LogLevel::Warning);
+        }
+        glDeleteSync(oldest);
+    }
+}
+
 void GlCanvas::draw(const CanvasDrawList& list, Vector2i size) {
     ++_frame;
-    if (!_program || list.empty() || size.x <= 0 || size.y <= 0) return;
+    if (!_program) return;
+    if (list.empty() || size.x <= 0 || size.y <= 0) {
+        _end_frame();
+        return;
+    }
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -294,6 +314,7 @@ void GlCanvas::draw(const CanvasDrawList& list, Vector2i size) {
     glBindVertexArray(0);
     glUseProgram(0);
     _free_unused();
+    _end_frame();
 }
 
 }  // namespace engine

@@ -1,52 +1,20 @@
 // The GL 2D pass against the software rasteriser: the same panel drawn both ways must agree.
 // Needs a GLES 3.0 context (SDL's offscreen driver over EGL); skipped where none can be made.
 #include <GLES3/gl3.h>
-#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include "engine/core/log.h"
 #include "engine/ui/canvas_raster.h"
 #include "engine/ui/gl_canvas.h"
 #include "engine/ui/glyph_atlas.h"
+#include "engine/ui/ui_test_gl.h"
 #include "engine/ui/ui_test_scene.h"
 
 namespace engine {
 namespace {
-
-class OffscreenGl {
-public:
-    OffscreenGl(int w, int h) {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();  // the GL driver's process-long allocations are not ours to check
-#endif
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-        _started = true;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        _window = SDL_CreateWindow("ui", 0, 0, w, h, SDL_WINDOW_OPENGL);
-        if (_window) _ctx = SDL_GL_CreateContext(_window);
-    }
-    ~OffscreenGl() {
-        if (_ctx) SDL_GL_DeleteContext(_ctx);
-        if (_window) SDL_DestroyWindow(_window);
-        if (_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    bool ok() const { return _ctx != nullptr; }
-
-private:
-    bool _started = false;
-    SDL_Window* _window = nullptr;
-    SDL_GLContext _ctx = nullptr;
-};
 
 TEST(GlCanvas, DrawsThePanelAsTheSoftwareRasteriserDoes) {
     if (!Theme::get_default_font()) GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
@@ -163,6 +131,36 @@ void main() {
         EXPECT_NEAR(p.g, r.want.g, 0.02f) << r.x << "," << r.y;
         EXPECT_NEAR(p.b, r.want.b, 0.02f) << r.x << "," << r.y;
     }
+}
+
+// Every draw ends a frame with a fence, also a frame with nothing to draw, and no more than the
+// limit stay pending: a canvas that skipped empty frames, or never waited, would let an unpaced
+// context queue up work without bound.
+TEST(GlCanvas, KeepsAtMostTheFrameLimitInFlight) {
+    OffscreenGl gl(64, 64);
+    if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
+    CanvasDrawList full;
+    full.add_rect({0, 0, 64, 64}, Color(0, 1, 0, 1));
+    const CanvasDrawList empty;
+    GlCanvas canvas;
+    ASSERT_TRUE(canvas.is_ready()) << canvas.get_error();
+    constexpr size_t LIMIT = GlCanvas::MAX_FRAMES_IN_FLIGHT;
+    const struct {
+        const CanvasDrawList* list;
+        Vector2i size;
+        size_t want;
+    } rows[] = {
+        {&empty, {64, 64}, std::min<size_t>(1, LIMIT)},
+        {&full, {0, 64}, std::min<size_t>(2, LIMIT)},  // nothing drawable in a window of no width: still a frame
+        {&full, {64, 64}, std::min<size_t>(3, LIMIT)},
+        {&full, {64, 64}, LIMIT},
+        {&empty, {64, 64}, LIMIT},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        canvas.draw(*rows[i].list, rows[i].size);
+        EXPECT_EQ(canvas.frames_in_flight(), rows[i].want) << "frame " << i;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
