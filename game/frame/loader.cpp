@@ -459,6 +459,11 @@ void Loader::_capture_step() {
             std::printf("LOADER FATAL shown, pressing Retry\n");
             retry();
         }
+    } else if (stage == 9 && _retry_button && g_capture_retried && !engine::OS::env_flag("LOADNORETRY")) {
+        // Failed again after the one retry: a capture run would otherwise wait here forever.
+        std::printf("LOADER FATAL again after Retry, giving up\n");
+        std::fflush(stdout);
+        if (get_tree()) get_tree()->quit(1);
     }
     if (stage == 4 && fade < 0.05) {
         std::printf("LOADER DONE\n");

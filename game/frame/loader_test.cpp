@@ -243,6 +243,8 @@ TEST_F(LoaderRun, CaptureRunPressesRetryOncePerProcess) {
     int fatal_shots = 0;
     for (const std::string& c : captures) fatal_shots += c.find("loader_fatal.png") != std::string::npos;
     EXPECT_EQ(fatal_shots, 1);
+    // Failing again after the one retry ends the capture run with an error instead of waiting forever.
+    EXPECT_EQ(tree.get_exit_code(), 1);
 }
 
 TEST_F(LoaderRun, CaptureRunWithNoRetryStaysOnTheFailure) {
