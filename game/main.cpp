@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     };
 
     std::unique_ptr<engine::AudioSession> audio = engine::attach_audio(tree, parsed.options.headless);
+    if (parsed.options.test_tone) engine::play_test_tone(audio->server());
     audio->listener = [&tree](engine::Transform3D& t) {
         if (engine::Camera3D* camera = engine::current_camera(&tree)) {
             t = camera->get_camera_transform();

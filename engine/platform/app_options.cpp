@@ -35,6 +35,7 @@ const char* app_options_usage() {
            "  --quit-after N      quit after N frames\n"
            "  --resolution WxH    window or viewport size in pixels (default 1280x720)\n"
            "  --render-test       show the renderer's test scene instead of the game\n"
+           "  --test-tone         play a 440 Hz check tone for two seconds at start\n"
            "  --help              show this text\n";
 }
 
@@ -63,6 +64,8 @@ AppOptionsResult parse_app_options(const std::vector<std::string>& argv) {
             o.offscreen = true;
         } else if (a == "--render-test") {
             o.render_test = true;
+        } else if (a == "--test-tone") {
+            o.test_tone = true;
         } else if (a == "--help" || a == "-h") {
             r.show_help = true;
         } else if (a == "--fixed-fps") {

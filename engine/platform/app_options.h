@@ -12,6 +12,7 @@ struct AppOptions {
     int fixed_fps = 0;         // > 0: every frame steps exactly 1/fixed_fps s, as fast as it can
     int quit_after = 0;        // > 0: quit after this many frames
     bool render_test = false;  // show the renderer's test scene instead of the game
+    bool test_tone = false;    // play a 440 Hz check tone for two seconds at start
     int width = 1280;          // window or virtual viewport size, pixels
     int height = 720;
     std::vector<std::string> user_args;  // after "--"

@@ -6,10 +6,11 @@ namespace engine {
 namespace {
 
 TEST(AppOptions, EngineOptionsAndUserArguments) {
-    const auto r = parse_app_options({"brinefall", "--headless", "--fixed-fps", "30", "--quit-after", "120",
+    const auto r = parse_app_options({"brinefall", "--headless", "--test-tone", "--fixed-fps", "30", "--quit-after", "120",
                                       "--resolution", "800x600", "--", "--feeltest=out", "--headless"});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_TRUE(r.options.headless);
+    EXPECT_TRUE(r.options.test_tone);
     EXPECT_EQ(r.options.fixed_fps, 30);
     EXPECT_EQ(r.options.quit_after, 120);
     EXPECT_EQ(r.options.width, 800);
