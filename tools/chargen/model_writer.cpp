@@ -1,10 +1,9 @@
 #include "tools/chargen/model_writer.h"
 
-#include <cstring>
 #include <map>
-#include <sstream>
 
 #include "tools/chargen/textures.h"
+#include "tools/common/gltf_writer.h"
 
 #include "engine/resource/tinygltf_config.h"
 
@@ -15,71 +14,23 @@ using engine::Vector3;
 
 namespace {
 
-class Packer {
-public:
-    explicit Packer(tinygltf::Model& m) : _m(m) {
-        if (_m.buffers.empty()) _m.buffers.emplace_back();
-    }
-
-    int view(const void* data, size_t bytes, int target = 0) {
-        auto& buf = _m.buffers[0].data;
-        while (buf.size() % 4) buf.push_back(0);
-        tinygltf::BufferView v;
-        v.buffer = 0;
-        v.byteOffset = buf.size();
-        v.byteLength = bytes;
-        v.target = target;
-        const auto* p = static_cast<const uint8_t*>(data);
-        buf.insert(buf.end(), p, p + bytes);
-        _m.bufferViews.push_back(v);
-        return int(_m.bufferViews.size()) - 1;
-    }
-
-    int accessor(int view, int component, int type, size_t count, std::vector<double> lo = {}, std::vector<double> hi = {}) {
-        tinygltf::Accessor a;
-        a.bufferView = view;
-        a.componentType = component;
-        a.type = type;
-        a.count = count;
-        a.minValues = std::move(lo);
-        a.maxValues = std::move(hi);
-        _m.accessors.push_back(a);
-        return int(_m.accessors.size()) - 1;
-    }
-
-    int vec3s(const std::vector<Vector3>& v, bool bounds, int target = TINYGLTF_TARGET_ARRAY_BUFFER) {
-        std::vector<double> lo, hi;
-        if (bounds) {
-            lo.assign(3, 1e30), hi.assign(3, -1e30);
-            for (const Vector3& p : v)
-                for (int k = 0; k < 3; ++k) lo[size_t(k)] = std::min(lo[size_t(k)], double(p[k])), hi[size_t(k)] = std::max(hi[size_t(k)], double(p[k]));
-            if (v.empty()) lo.assign(3, 0.0), hi.assign(3, 0.0);
-        }
-        return accessor(view(v.data(), v.size() * sizeof(Vector3), target), TINYGLTF_COMPONENT_TYPE_FLOAT,
-                        TINYGLTF_TYPE_VEC3, v.size(), lo, hi);
-    }
-
-private:
-    tinygltf::Model& _m;
-};
-
-int add_primitive_arrays(Packer& pk, const engine::SurfaceArrays& a, tinygltf::Primitive& p) {
+int add_primitive_arrays(tools::GltfWriter& pk, const engine::SurfaceArrays& a, tinygltf::Primitive& p) {
     const size_t n = a.positions.size();
     p.mode = TINYGLTF_MODE_TRIANGLES;
-    p.attributes["POSITION"] = pk.vec3s(a.positions, true);
-    p.attributes["NORMAL"] = pk.vec3s(a.normals, false);
+    p.attributes["POSITION"] = pk.add_vec3s(a.positions, true, TINYGLTF_TARGET_ARRAY_BUFFER);
+    p.attributes["NORMAL"] = pk.add_vec3s(a.normals, false, TINYGLTF_TARGET_ARRAY_BUFFER);
     if (a.tangents.size() == n)
-        p.attributes["TANGENT"] = pk.accessor(pk.view(a.tangents.data(), n * sizeof(engine::Vector4), TINYGLTF_TARGET_ARRAY_BUFFER),
-                                              TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, n);
-    p.attributes["TEXCOORD_0"] = pk.accessor(pk.view(a.uvs.data(), n * sizeof(engine::Vector2), TINYGLTF_TARGET_ARRAY_BUFFER),
-                                             TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, n);
+        p.attributes["TANGENT"] = pk.add_accessor(pk.add_view(a.tangents.data(), n * sizeof(engine::Vector4), TINYGLTF_TARGET_ARRAY_BUFFER),
+                                                  TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, n);
+    p.attributes["TEXCOORD_0"] = pk.add_accessor(pk.add_view(a.uvs.data(), n * sizeof(engine::Vector2), TINYGLTF_TARGET_ARRAY_BUFFER),
+                                                 TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, n);
     p.attributes["JOINTS_0"] =
-        pk.accessor(pk.view(a.bones.data(), n * sizeof(std::array<uint16_t, 4>), TINYGLTF_TARGET_ARRAY_BUFFER),
-                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC4, n);
-    p.attributes["WEIGHTS_0"] = pk.accessor(pk.view(a.weights.data(), n * sizeof(engine::Vector4), TINYGLTF_TARGET_ARRAY_BUFFER),
-                                            TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, n);
-    p.indices = pk.accessor(pk.view(a.indices.data(), a.indices.size() * sizeof(uint32_t), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
-                            TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, a.indices.size());
+        pk.add_accessor(pk.add_view(a.bones.data(), n * sizeof(std::array<uint16_t, 4>), TINYGLTF_TARGET_ARRAY_BUFFER),
+                        TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC4, n);
+    p.attributes["WEIGHTS_0"] = pk.add_accessor(pk.add_view(a.weights.data(), n * sizeof(engine::Vector4), TINYGLTF_TARGET_ARRAY_BUFFER),
+                                                TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, n);
+    p.indices = pk.add_accessor(pk.add_view(a.indices.data(), a.indices.size() * sizeof(uint32_t), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+                                TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, a.indices.size());
     return int(n);
 }
 
@@ -87,10 +38,9 @@ int add_primitive_arrays(Packer& pk, const engine::SurfaceArrays& a, tinygltf::P
 
 std::vector<uint8_t> write_model(const ModelParts& parts) {
     const Rig& rig = *parts.rig;
-    tinygltf::Model m;
-    m.asset.version = "2.0";
+    tools::GltfWriter pk;
+    tinygltf::Model& m = pk.model();
     m.asset.generator = "brinefall chargen";
-    Packer pk(m);
 
     // Materials, each with its own painted texture; a normal map named by a material is embedded too.
     std::map<std::string, int> material_index;
@@ -103,7 +53,7 @@ std::vector<uint8_t> write_model(const ModelParts& parts) {
         tinygltf::Image img;
         img.name = name;
         img.mimeType = "image/png";
-        img.bufferView = pk.view(png.data(), png.size());
+        img.bufferView = pk.add_view(png.data(), png.size());
         m.images.push_back(img);
         tinygltf::Texture tex;
         tex.sampler = 0;
@@ -139,9 +89,7 @@ std::vector<uint8_t> write_model(const ModelParts& parts) {
     }
 
     // Nodes: the top node, then the joints (parents first), then the two meshes.
-    tinygltf::Node top;
-    top.name = parts.name;
-    m.nodes.push_back(top);
+    pk.add_node({.name = parts.name});  // the scene's one root
     const int first_joint = 1;
     for (size_t i = 0; i < rig.bones.size(); ++i) {
         const Bone& b = rig.bones[i];
@@ -163,8 +111,8 @@ std::vector<uint8_t> write_model(const ModelParts& parts) {
         const float mat[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -r.x, -r.y, -r.z, 1};
         ibm.insert(ibm.end(), mat, mat + 16);
     }
-    skin.inverseBindMatrices = pk.accessor(pk.view(ibm.data(), ibm.size() * sizeof(float)), TINYGLTF_COMPONENT_TYPE_FLOAT,
-                                           TINYGLTF_TYPE_MAT4, rig.bones.size());
+    skin.inverseBindMatrices = pk.add_accessor(pk.add_view(ibm.data(), ibm.size() * sizeof(float)), TINYGLTF_COMPONENT_TYPE_FLOAT,
+                                               TINYGLTF_TYPE_MAT4, rig.bones.size());
     skin.skeleton = first_joint;
     m.skins.push_back(skin);
 
@@ -178,7 +126,7 @@ std::vector<uint8_t> write_model(const ModelParts& parts) {
             auto mi = material_index.find(surf.name);
             p.material = mi == material_index.end() ? -1 : mi->second;
             if (shapes)
-                for (const BlendShape& bs : *shapes) p.targets.push_back({{"POSITION", pk.vec3s(bs.deltas, true, TINYGLTF_TARGET_ARRAY_BUFFER)}});
+                for (const BlendShape& bs : *shapes) p.targets.push_back({{"POSITION", pk.add_vec3s(bs.deltas, true, TINYGLTF_TARGET_ARRAY_BUFFER)}});
             g.primitives.push_back(std::move(p));
         }
         if (shapes && !shapes->empty()) {
@@ -207,8 +155,8 @@ std::vector<uint8_t> write_model(const ModelParts& parts) {
         anim.name = clip.name;
         std::vector<float> times;
         for (size_t i = 0; i < clip.frames.size(); ++i) times.push_back(float(i) / clip.fps);
-        const int input = pk.accessor(pk.view(times.data(), times.size() * sizeof(float)), TINYGLTF_COMPONENT_TYPE_FLOAT,
-                                      TINYGLTF_TYPE_SCALAR, times.size(), {0.0}, {double(times.back())});
+        const int input = pk.add_accessor(pk.add_view(times.data(), times.size() * sizeof(float)), TINYGLTF_COMPONENT_TYPE_FLOAT,
+                                          TINYGLTF_TYPE_SCALAR, times.size(), {0.0}, {double(times.back())});
         auto channel = [&](int bone, const char* path, int output) {
             tinygltf::AnimationSampler s;
             s.input = input;
@@ -235,29 +183,20 @@ std::vector<uint8_t> write_model(const ModelParts& parts) {
                 q.insert(q.end(), {r.x, r.y, r.z, r.w});
             }
             channel(int(b), "rotation",
-                    pk.accessor(pk.view(q.data(), q.size() * sizeof(float)), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4,
-                                clip.frames.size()));
+                    pk.add_accessor(pk.add_view(q.data(), q.size() * sizeof(float)), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4,
+                                    clip.frames.size()));
         }
         if (pelvis >= 0) {
             const Bone& pb = rig.bones[size_t(pelvis)];
             const Vector3 base = pb.parent >= 0 ? pb.rest - rig.bones[size_t(pb.parent)].rest : pb.rest;
             std::vector<Vector3> t;
             for (const Pose& f : clip.frames) t.push_back(base + f.pelvis_offset);
-            channel(pelvis, "translation", pk.vec3s(t, false, 0));
+            channel(pelvis, "translation", pk.add_vec3s(t, false, 0));
         }
         m.animations.push_back(std::move(anim));
     }
 
-    tinygltf::Scene scene;
-    scene.name = "Scene";
-    scene.nodes = {0};
-    m.scenes = {scene};
-    m.defaultScene = 0;
-    std::ostringstream out;
-    tinygltf::TinyGLTF gltf;
-    gltf.WriteGltfSceneToStream(&m, out, false, true);
-    const std::string s = out.str();
-    return std::vector<uint8_t>(s.begin(), s.end());
+    return pk.to_glb();
 }
 
 }  // namespace chargen

@@ -40,34 +40,6 @@ struct GltfWriter::Impl {
     std::map<const engine::Material*, int> materials;
     int default_material = -1;
     std::vector<int> roots;
-
-    // Appends raw bytes to the single buffer as a new view; returns the view index.
-    int add_view(const void* data, size_t bytes, int target) {
-        auto& buf = model.buffers[0].data;
-        while (buf.size() % 4) buf.push_back(0);
-        tinygltf::BufferView view;
-        view.buffer = 0;
-        view.byteOffset = buf.size();
-        view.byteLength = bytes;
-        view.target = target;
-        const auto* p = static_cast<const uint8_t*>(data);
-        buf.insert(buf.end(), p, p + bytes);
-        model.bufferViews.push_back(view);
-        return int(model.bufferViews.size()) - 1;
-    }
-
-    int add_accessor(int view, int component, int type, size_t count, std::vector<double> min = {},
-                     std::vector<double> max = {}) {
-        tinygltf::Accessor a;
-        a.bufferView = view;
-        a.componentType = component;
-        a.type = type;
-        a.count = count;
-        a.minValues = std::move(min);
-        a.maxValues = std::move(max);
-        model.accessors.push_back(a);
-        return int(model.accessors.size()) - 1;
-    }
 };
 
 GltfWriter::GltfWriter() : _impl(std::make_unique<Impl>()) {
@@ -77,6 +49,52 @@ GltfWriter::GltfWriter() : _impl(std::make_unique<Impl>()) {
 }
 
 GltfWriter::~GltfWriter() = default;
+
+int GltfWriter::add_view(const void* data, size_t bytes, int target) {
+    auto& m = _impl->model;
+    auto& buf = m.buffers[0].data;
+    while (buf.size() % 4) buf.push_back(0);
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = buf.size();
+    view.byteLength = bytes;
+    view.target = target;
+    const auto* p = static_cast<const uint8_t*>(data);
+    buf.insert(buf.end(), p, p + bytes);
+    m.bufferViews.push_back(view);
+    return int(m.bufferViews.size()) - 1;
+}
+
+int GltfWriter::add_accessor(int view, int component, int type, size_t count, std::vector<double> min,
+                             std::vector<double> max) {
+    auto& m = _impl->model;
+    tinygltf::Accessor a;
+    a.bufferView = view;
+    a.componentType = component;
+    a.type = type;
+    a.count = count;
+    a.minValues = std::move(min);
+    a.maxValues = std::move(max);
+    m.accessors.push_back(a);
+    return int(m.accessors.size()) - 1;
+}
+
+int GltfWriter::add_vec3s(const std::vector<engine::Vector3>& values, bool bounds, int target) {
+    std::vector<double> lo, hi;
+    if (bounds && values.empty()) {
+        lo.assign(3, 0.0), hi.assign(3, 0.0);
+    } else if (bounds) {
+        lo.assign(3, 1e30), hi.assign(3, -1e30);
+        for (const engine::Vector3& v : values)
+            for (int k = 0; k < 3; ++k)
+                lo[size_t(k)] = std::min(lo[size_t(k)], double(v[k])), hi[size_t(k)] = std::max(hi[size_t(k)], double(v[k]));
+    }
+    const int view = add_view(values.data(), values.size() * sizeof(engine::Vector3), target);
+    return add_accessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, values.size(), std::move(lo),
+                        std::move(hi));
+}
+
+tinygltf::Model& GltfWriter::model() { return _impl->model; }
 
 int GltfWriter::add_material(const std::shared_ptr<engine::Material>& material) {
     auto& m = _impl->model;
@@ -128,30 +146,23 @@ int GltfWriter::add_mesh(const engine::Mesh& mesh, const std::string& name) {
         if (surf.primitive != engine::PrimitiveType::Triangles || a.positions.empty()) continue;
         tinygltf::Primitive p;
         p.mode = TINYGLTF_MODE_TRIANGLES;
-        std::vector<double> lo(3, 1e30), hi(3, -1e30);
-        for (const auto& v : a.positions)
-            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], double(v[k])), hi[k] = std::max(hi[k], double(v[k]));
         const size_t n = a.positions.size();
-        int view = _impl->add_view(a.positions.data(), n * sizeof(engine::Vector3), TINYGLTF_TARGET_ARRAY_BUFFER);
-        p.attributes["POSITION"] = _impl->add_accessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, n, lo, hi);
-        if (a.normals.size() == n) {
-            view = _impl->add_view(a.normals.data(), n * sizeof(engine::Vector3), TINYGLTF_TARGET_ARRAY_BUFFER);
-            p.attributes["NORMAL"] = _impl->add_accessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, n);
-        }
+        p.attributes["POSITION"] = add_vec3s(a.positions, true, TINYGLTF_TARGET_ARRAY_BUFFER);
+        if (a.normals.size() == n) p.attributes["NORMAL"] = add_vec3s(a.normals, false, TINYGLTF_TARGET_ARRAY_BUFFER);
+        int view;
         if (a.uvs.size() == n) {
-            view = _impl->add_view(a.uvs.data(), n * sizeof(engine::Vector2), TINYGLTF_TARGET_ARRAY_BUFFER);
-            p.attributes["TEXCOORD_0"] = _impl->add_accessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, n);
+            view = add_view(a.uvs.data(), n * sizeof(engine::Vector2), TINYGLTF_TARGET_ARRAY_BUFFER);
+            p.attributes["TEXCOORD_0"] = add_accessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, n);
         }
         if (a.colors.size() == n) {
-            view = _impl->add_view(a.colors.data(), n * sizeof(engine::Color), TINYGLTF_TARGET_ARRAY_BUFFER);
-            p.attributes["COLOR_0"] = _impl->add_accessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, n);
+            view = add_view(a.colors.data(), n * sizeof(engine::Color), TINYGLTF_TARGET_ARRAY_BUFFER);
+            p.attributes["COLOR_0"] = add_accessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, n);
         }
         std::vector<uint32_t> indices = a.indices;
         if (indices.empty())
             for (uint32_t i = 0; i < uint32_t(n); ++i) indices.push_back(i);
-        view = _impl->add_view(indices.data(), indices.size() * sizeof(uint32_t), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
-        p.indices = _impl->add_accessor(view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR,
-                                        indices.size());
+        view = add_view(indices.data(), indices.size() * sizeof(uint32_t), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+        p.indices = add_accessor(view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, indices.size());
         p.material = add_material(surf.material);
         g.primitives.push_back(std::move(p));
     }

@@ -24,6 +24,10 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 
+namespace tinygltf {
+class Model;
+}
+
 namespace tools {
 
 struct GltfNodeDesc {
@@ -50,6 +54,18 @@ public:
     // triangles.
     int add_mesh(const engine::Mesh& mesh, const std::string& name);
     int add_node(const GltfNodeDesc& desc);
+
+    // Packing for writers that build parts of the glTF themselves (skins, animations, images):
+    // add_view appends raw bytes to the one buffer (4-byte aligned) as a new buffer view,
+    // add_accessor describes `count` elements of a view; both return the new index.
+    // add_vec3s does both for a Vector3 array, with its min/max when `bounds` is set.
+    int add_view(const void* data, size_t bytes, int target = 0);
+    int add_accessor(int view, int component, int type, size_t count, std::vector<double> min = {},
+                     std::vector<double> max = {});
+    int add_vec3s(const std::vector<engine::Vector3>& values, bool bounds, int target);
+    // The glTF being built, for what the calls above do not cover. to_glb() adds the scene with
+    // every node from add_node() that has no parent.
+    tinygltf::Model& model();
 
     int node_count() const;
     int mesh_count() const;
