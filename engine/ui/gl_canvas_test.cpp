@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/render/gl_test_context.h"
 #include "engine/ui/canvas_raster.h"
 #include "engine/ui/gl_canvas.h"
 #include "engine/ui/glyph_atlas.h"
-#include "engine/ui/ui_test_gl.h"
 #include "engine/ui/ui_test_scene.h"
 
 namespace engine {
@@ -18,7 +18,7 @@ namespace {
 
 TEST(GlCanvas, DrawsThePanelAsTheSoftwareRasteriserDoes) {
     if (!Theme::get_default_font()) GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
-    OffscreenGl gl(CaptureScene::W, CaptureScene::H);
+    GlContext gl(CaptureScene::W, CaptureScene::H, GlContextBuffers::game_window());
     if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
     CaptureScene scene;
     CanvasDrawList list;  // built once the canvas has uploaded its glyph page
@@ -76,7 +76,7 @@ TEST(GlCanvas, DrawsThePanelAsTheSoftwareRasteriserDoes) {
 }
 
 TEST(GlCanvas, CustomShaderReadsTheFrameDrawnBeforeIt) {
-    OffscreenGl gl(64, 64);
+    GlContext gl(64, 64, GlContextBuffers::game_window());
     if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
     auto invert = std::make_shared<CanvasShader>();
     invert->name = "invert";
@@ -137,7 +137,7 @@ void main() {
 // limit stay pending: a canvas that skipped empty frames, or never waited, would let an unpaced
 // context queue up work without bound.
 TEST(GlCanvas, KeepsAtMostTheFrameLimitInFlight) {
-    OffscreenGl gl(64, 64);
+    GlContext gl(64, 64, GlContextBuffers::game_window());
     if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
     CanvasDrawList full;
     full.add_rect({0, 0, 64, 64}, Color(0, 1, 0, 1));

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "engine/render/gl_test_context.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/button.h"
@@ -18,7 +19,6 @@
 #include "engine/ui/label.h"
 #include "engine/ui/rects.h"
 #include "engine/ui/theme.h"
-#include "engine/ui/ui_test_gl.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void BM_GlCanvasNewGlyphsAfterQuickFrames(benchmark::State& state) {
         state.SkipWithError("DejaVu Sans (fonts-dejavu-core) is not installed");
         return;
     }
-    OffscreenGl gl(W, H);
+    GlContext gl(W, H, GlContextBuffers::game_window());
     if (!gl.ok()) {
         state.SkipWithError("no GLES 3.0 context");
         return;
