@@ -17,6 +17,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/gl_post.h"
+#include "engine/render/gl_shader.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
@@ -170,7 +171,6 @@ struct GlProgram {
     }
 };
 
-GLuint compile(GLenum type, const std::string& src, std::string* log);
 // Reads the numbers of a default such as "vec4(1.0, 0.5, 0.2, 1.0)" or "2.0"; a single number
 // fills every component.
 bool parse_default(const std::string& text, float out[16], int n);

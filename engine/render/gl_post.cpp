@@ -92,26 +92,18 @@ void main() {
 
 GLuint _make_program(const char* body, const char* label) {
     std::string log;
-    const GLuint vs = compile(GL_VERTEX_SHADER, FULLSCREEN_VS, &log);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, std::string(FS_HEADER) + tone_map_glsl() + panorama_glsl() + body, &log);
+    const std::string fs_src = std::string(FS_HEADER) + tone_map_glsl() + panorama_glsl() + body;
+    const GLuint vs = compile_shader(GL_VERTEX_SHADER, FULLSCREEN_VS, &log);
+    const GLuint fs = compile_shader(GL_FRAGMENT_SHADER, fs_src.c_str(), &log);
     GLuint p = 0;
     if (vs && fs) {
-        p = glCreateProgram();
-        glAttachShader(p, vs);
-        glAttachShader(p, fs);
-        glLinkProgram(p);
-        GLint ok = 0;
-        glGetProgramiv(p, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char buf[1024] = {0};
-            glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
-            log += buf;
-            glDeleteProgram(p);
-            p = 0;
-        }
+        std::string link_log;
+        p = link_program(vs, fs, &link_log);
+        log += link_log;
+    } else {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
     }
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
     if (!p) log_error(std::string("GlDevice: the ") + label + " pass did not build: " + log);
     return p;
 }

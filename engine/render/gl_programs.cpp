@@ -6,25 +6,6 @@ namespace engine::gl_internal {
 // Colours are authored in sRGB; shading runs in linear light.
 float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 
-GLuint compile(GLenum type, const std::string& src, std::string* log) {
-    const GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        GLint len = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-        std::string text(size_t(std::max(len, 1)), '\0');
-        glGetShaderInfoLog(s, len, nullptr, text.data());
-        if (log) *log = text;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 bool parse_default(const std::string& text, float out[16], int n) {
     std::vector<float> nums;
     const char* p = text.c_str();
@@ -66,34 +47,22 @@ int glsl_components(const std::string& type) {
 
 void GlDevice::_link(GlProgram& p, const std::string& vs_src, const std::string& fs_src, const std::string& label) {
     std::string log;
-    const GLuint vs = compile(GL_VERTEX_SHADER, vs_src, &log);
+    const GLuint vs = compile_shader(GL_VERTEX_SHADER, vs_src.c_str(), &log);
     if (!vs) {
         log_once("glshader_vs:" + label, "GlDevice: vertex shader of " + label + " failed:\n" + log, LogLevel::Error);
         p.failed = true;
         return;
     }
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, fs_src, &log);
+    const GLuint fs = compile_shader(GL_FRAGMENT_SHADER, fs_src.c_str(), &log);
     if (!fs) {
         log_once("glshader_fs:" + label, "GlDevice: fragment shader of " + label + " failed:\n" + log, LogLevel::Error);
         glDeleteShader(vs);
         p.failed = true;
         return;
     }
-    const GLuint prog = glCreateProgram();
-    glAttachShader(prog, vs);
-    glAttachShader(prog, fs);
-    glLinkProgram(prog);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        GLint len = 0;
-        glGetProgramiv(prog, GL_INFO_LOG_LENGTH, &len);
-        std::string text(size_t(std::max(len, 1)), '\0');
-        glGetProgramInfoLog(prog, len, nullptr, text.data());
-        log_once("glshader_link:" + label, "GlDevice: linking " + label + " failed:\n" + text, LogLevel::Error);
-        glDeleteProgram(prog);
+    const GLuint prog = link_program(vs, fs, &log);
+    if (!prog) {
+        log_once("glshader_link:" + label, "GlDevice: linking " + label + " failed:\n" + log, LogLevel::Error);
         p.failed = true;
         return;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/render/gl_shader.h"
 #include "engine/ui/glyph_atlas.h"
 
 namespace engine {
@@ -48,43 +49,18 @@ uniform highp vec2 u_screen;
 out vec4 frag;
 )";
 
-GLuint compile(GLenum kind, const char* src, std::string& error) {
-    const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof(log), nullptr, log);
-        error = std::string("canvas shader: ") + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 // Links a program from the two sources; 0 (with `error` set) when either fails.
-GLuint link_program(const char* vs_src, const char* fs_src, std::string& error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, vs_src, error);
-    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fs_src, error) : 0;
+GLuint build_program(const char* vs_src, const char* fs_src, std::string& error) {
+    std::string log;
+    const GLuint vs = compile_shader(GL_VERTEX_SHADER, vs_src, &log);
+    const GLuint fs = vs ? compile_shader(GL_FRAGMENT_SHADER, fs_src, &log) : 0;
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
+        error = "canvas shader: " + log;
         return 0;
     }
-    const GLuint prog = glCreateProgram();
-    glAttachShader(prog, vs);
-    glAttachShader(prog, fs);
-    glLinkProgram(prog);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        error = "canvas program did not link";
-        glDeleteProgram(prog);
-        return 0;
-    }
+    const GLuint prog = link_program(vs, fs, nullptr);
+    if (!prog) error = "canvas program did not link";
     return prog;
 }
 
@@ -97,7 +73,7 @@ GlCanvas::GlCanvas() {
         log_once("gl-canvas-init", "UI pass: " + _error, LogLevel::Error);
         return;
     }
-    const GLuint prog = link_program(VERTEX_SRC, FRAGMENT_SRC, _error);
+    const GLuint prog = build_program(VERTEX_SRC, FRAGMENT_SRC, _error);
     if (!prog) {
         log_once("gl-canvas-init", "UI pass: " + _error, LogLevel::Error);
         return;
@@ -193,7 +169,7 @@ const GlCanvas::Program* GlCanvas::_program_for(const CanvasShader& shader) {
     p.last_frame = _frame;
     std::string error;
     const std::string fs = std::string(CUSTOM_HEADER) + shader.fragment;
-    p.id = link_program(VERTEX_SRC, fs.c_str(), error);
+    p.id = build_program(VERTEX_SRC, fs.c_str(), error);
     if (!p.id) {
         p.failed = true;
         log_once("gl-canvas-shader:" + shader.name, "UI shader " + shader.name + " failed: " + error, LogLevel::Error);
