@@ -76,7 +76,7 @@ size_t utf8_offset(std::string_view text, size_t count) {
     return text.size();
 }
 
-// Appends `body` padded to the spec's width; zero padding goes between the sign and the digits.
+// Appends `body` padded to the conversion's width; zero padding goes between the sign and the digits.
 void pad(std::string& out, const Spec& spec, std::string_view sign, std::string_view body, bool numeric) {
     const size_t len = sign.size() + utf8_length(body);
     const size_t fill = spec.width > 0 && static_cast<size_t>(spec.width) > len ? spec.width - len : 0;
