@@ -55,3 +55,18 @@ function(bf_module)
     target_link_libraries(${M_NAME}_bench PRIVATE ${M_NAME} benchmark::benchmark benchmark::benchmark_main bf_warnings)
   endif()
 endfunction()
+
+# bf_asset_outputs(<out var> <list file> <asset dir>)
+#
+# The output files an asset generator declares in a list file of its own: one path a line,
+# relative to the asset folder (lines that do not start with a lower-case letter are comments).
+# Editing the list re-runs the configure step, so a new or deleted file is noticed.
+function(bf_asset_outputs out list_file asset_dir)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+  file(STRINGS ${list_file} paths REGEX "^[a-z]")
+  set(outputs "")
+  foreach(p IN LISTS paths)
+    list(APPEND outputs ${asset_dir}/${p})
+  endforeach()
+  set(${out} ${outputs} PARENT_SCOPE)
+endfunction()
