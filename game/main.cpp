@@ -29,6 +29,7 @@
 #include "game/services/game_audio.h"
 #include "game/services/haptics.h"
 #include "game/services/play_games.h"
+#include "game/services/quality.h"
 #include "game/services/telemetry.h"
 
 int main(int argc, char** argv) {
@@ -88,6 +89,9 @@ int main(int argc, char** argv) {
     if (app.has_gl_context()) canvas = std::make_unique<engine::GlCanvas>();
     engine::CanvasDrawList ui_list;
     tree.render_hook = [&renderer, &app, gui, &canvas, &ui_list](const engine::SceneTree&) {
+        // The preset in force decides the 3D view's multisampling (HIGH until one is applied,
+        // so the render test scene shows the HIGH look too).
+        renderer.settings.msaa = game::Quality::PRESETS[size_t(game::Quality::preset_for(game::Quality::current))].msaa;
         renderer.render_frame();
         gui->set_window_size(app.viewport_size());
         if (canvas && canvas->is_ready()) {

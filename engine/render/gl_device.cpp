@@ -5,6 +5,8 @@
 
 #include "engine/render/gl_device_impl.h"
 
+#include <EGL/egl.h>
+
 #include <cstdio>
 
 namespace engine::gl_internal {
@@ -24,7 +26,7 @@ GlDevice::~GlDevice() {
     glDeleteBuffers(1, &_bones_ubo);
     if (_shadow_fbo) glDeleteFramebuffers(1, &_shadow_fbo);
     if (_shadow_tex) glDeleteTextures(1, &_shadow_tex);
-    if (_timer_ok) glDeleteQueries(TIMER_QUERIES, _timer_queries);
+    if (_timer_ok) glDeleteQueries(GpuTimerRing::SIZE, _timer_queries);
     _free_target(_scene);
 }
 
@@ -47,7 +49,10 @@ bool GlDevice::init(std::string* error) {
         const GLubyte* e = glGetStringi(GL_EXTENSIONS, GLuint(i));
         if (e && std::strcmp(reinterpret_cast<const char*>(e), "GL_EXT_disjoint_timer_query") == 0) _timer_ok = true;
     }
-    if (_timer_ok) glGenQueries(TIMER_QUERIES, _timer_queries);
+    if (_timer_ok) {
+        glGenQueries(GpuTimerRing::SIZE, _timer_queries);
+        _query_result64 = reinterpret_cast<QueryResult64>(eglGetProcAddress("glGetQueryObjectui64vEXT"));
+    }
     const uint8_t white[4] = {255, 255, 255, 255};
     const uint8_t flat[4] = {128, 128, 255, 255};
     _white = make_pixel_texture(white);
@@ -320,6 +325,8 @@ void GlDevice::_shadow_pass(const RenderList& list, float aspect) {
         proj[3][0] += std::round(origin.x / texel) * texel - origin.x;
         proj[3][1] += std::round(origin.y / texel) * texel - origin.y;
         _shadow_viewproj[c] = proj * view;
+        _shadow_texel_m[c] = 2.0f * radius / float(SHADOW_CASCADE_SIZE);
+        _shadow_depth_per_m[c] = 1.0f / (back + radius);  // the atlas depth runs 0..1 over the box
         const glm::mat4 atlas = glm::translate(glm::mat4(1.0f), glm::vec3(0.25f + 0.5f * float(c), 0.5f, 0.5f)) *
                                 glm::scale(glm::mat4(1.0f), glm::vec3(0.25f, 0.5f, 0.5f));
         _shadow_matrix[c] = atlas * _shadow_viewproj[c];
@@ -416,16 +423,23 @@ constexpr GLenum GPU_DISJOINT = 0x8FBB;
 void GlDevice::_read_timers() {
     GLint disjoint = 0;
     glGetIntegerv(GPU_DISJOINT, &disjoint);  // reading clears it
-    for (int k = 0; k < TIMER_QUERIES; ++k) {
-        if (!_timer_pending[k]) continue;
-        GLuint ready = 0;
-        glGetQueryObjectuiv(_timer_queries[k], GL_QUERY_RESULT_AVAILABLE, &ready);
-        if (!ready) continue;
-        GLuint ns = 0;
-        glGetQueryObjectuiv(_timer_queries[k], GL_QUERY_RESULT, &ns);
-        _timer_pending[k] = false;
-        if (!disjoint) _gpu_ms = double(ns) / 1e6;
-    }
+    _timers.collect(
+        disjoint != 0,
+        [this](int k) {
+            GLuint ready = 0;
+            glGetQueryObjectuiv(_timer_queries[k], GL_QUERY_RESULT_AVAILABLE, &ready);
+            return ready != 0;
+        },
+        [this](int k) {
+            if (_query_result64) {
+                uint64_t ns = 0;
+                _query_result64(_timer_queries[k], GL_QUERY_RESULT, &ns);
+                return ns;
+            }
+            GLuint ns = 0;
+            glGetQueryObjectuiv(_timer_queries[k], GL_QUERY_RESULT, &ns);
+            return uint64_t(ns);
+        });
 }
 
 void GlDevice::_free_target(ColorTarget& t) {
@@ -483,8 +497,8 @@ int GlDevice::_samples(int wanted) const {
 void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector2i size) {
     _size = size;
     if (_timer_ok) _read_timers();
-    const int slot = _timer_next;
-    const bool timed = _timer_ok && !_timer_pending[slot];
+    const int slot = _timer_ok ? _timers.begin() : -1;
+    const bool timed = slot >= 0;
     if (timed) glBeginQuery(TIME_ELAPSED, _timer_queries[slot]);
     const float scale = std::clamp(std::isfinite(settings.render_scale) ? settings.render_scale : 1.0f, 0.25f, 1.0f);
     const int samples = _samples(settings.msaa);
@@ -521,10 +535,11 @@ void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector
     }
     if (timed) {
         glEndQuery(TIME_ELAPSED);
-        _timer_pending[slot] = true;
-        _timer_next = (slot + 1) % TIMER_QUERIES;
+        _timers.end(slot);
     }
-    _stats.gpu_ms = _gpu_ms;
+    const std::optional<double> gpu = _timers.last_ms();
+    _stats.gpu_measured = gpu.has_value();
+    _stats.gpu_ms = gpu.value_or(0.0);
 }
 
 Image GlDevice::draw_offscreen(const RenderList& list, const ShaderGlobals& globals, Vector2i size, bool transparent,

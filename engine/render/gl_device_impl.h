@@ -17,6 +17,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/gl_post.h"
+#include "engine/render/gpu_timer.h"
 #include "engine/render/gl_shader.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -151,6 +152,7 @@ struct GlProgram {
         GLint shadow_matrix = -1;
         GLint shadow_params = -1;
         GLint shadow_texel = -1;
+        GLint shadow_bias = -1;
         GLint specular = -1;
         GLint time = -1;
         GLint tonemap = -1;
@@ -194,14 +196,14 @@ public:
 private:
     bool _compat;
     std::string _gpu_name;
-    // GPU time per frame through EXT_disjoint_timer_query: a ring of queries read two frames late
-    // so the CPU never waits for the GPU.
-    static constexpr int TIMER_QUERIES = 3;
+    // GPU time per frame through EXT_disjoint_timer_query: a ring of queries, each read only once
+    // its result is available, so the CPU never waits for the GPU. Results are read as 64 bits
+    // where the driver offers the call (a 32-bit read saturates long or garbled intervals).
     bool _timer_ok = false;
-    GLuint _timer_queries[TIMER_QUERIES] = {0, 0, 0};
-    bool _timer_pending[TIMER_QUERIES] = {false, false, false};
-    int _timer_next = 0;
-    double _gpu_ms = 0.0;
+    GLuint _timer_queries[GpuTimerRing::SIZE] = {0, 0, 0};
+    GpuTimerRing _timers;
+    using QueryResult64 = void (*)(GLuint, GLenum, uint64_t*);
+    QueryResult64 _query_result64 = nullptr;
     void _read_timers();
 
     // The 3D view's own target when it is scaled or multisampled (then blitted, scaling, to the
@@ -231,6 +233,8 @@ private:
     glm::mat4 _shadow_viewproj[2]{glm::mat4(1.0f), glm::mat4(1.0f)};
     bool _shadow_active = false;
     float _shadow_split = 0.0f, _shadow_max = 0.0f, _shadow_blur = 1.0f, _shadow_opacity = 1.0f;
+    // Per cascade: the world size of one shadow texel and the map depth of one metre along the light.
+    float _shadow_texel_m[2] = {0.0f, 0.0f}, _shadow_depth_per_m[2] = {0.0f, 0.0f};
     StandardMaterial _default_material;
     uint64_t _vram_buffers = 0, _vram_textures = 0;
     std::vector<float> _scratch;

@@ -143,7 +143,6 @@ TEST_F(GlSceneTest, LitShadowedBlendedAndGlobalsDrivenScene) {
     EXPECT_GT(renderer.get_stats().shadow_draw_calls, 0u);
     EXPECT_GT(renderer.get_stats().primitives, 0u);
     EXPECT_GT(renderer.get_stats().vram_bytes, 0u);
-    EXPECT_GE(renderer.get_stats().gpu_ms, 0.0);  // 0 where the driver has no timer queries
 
     // Sun side against the box's shadow on the plane.
     const Color lit_plane = at(img, {1.6f, 0, 0.6f});
@@ -197,6 +196,27 @@ TEST_F(GlSceneTest, LitShadowedBlendedAndGlobalsDrivenScene) {
                                    std::filesystem::copy_options::overwrite_existing);
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(GlSceneTest, GpuTimeIsReportedOnlyOnceMeasured) {
+    add_mesh(BoxMesh::make({.size = {1, 1, 1}}), {0, 0.5f, 0}, flat(Color(0.9f, 0.9f, 0.9f)));
+    EXPECT_FALSE(renderer.get_stats().gpu_measured);
+    frame();
+    // The first frame's query has only just been submitted: nothing is known yet.
+    EXPECT_FALSE(renderer.get_stats().gpu_measured);
+    EXPECT_EQ(renderer.get_stats().gpu_ms, 0.0);
+    for (int i = 0; i < 8; ++i) {
+        glFinish();
+        frame();
+        const RenderStats& s = renderer.get_stats();
+        if (!s.gpu_measured) {
+            EXPECT_EQ(s.gpu_ms, 0.0);
+            continue;
+        }
+        // A measured frame of this tiny scene: never a saturated or garbled read.
+        EXPECT_GT(s.gpu_ms, 0.0);
+        EXPECT_LT(s.gpu_ms, 1000.0) << "frame " << i + 2;
+    }
 }
 
 TEST_F(GlSceneTest, FogDarkensTheFarObject) {
@@ -497,6 +517,54 @@ TEST_F(GlSceneTest, PostHookDrawsOverTheFrameInAPlainState) {
     EXPECT_GT(corner.r, 0.99f);
     EXPECT_GT(corner.b, 0.99f);
     EXPECT_LT(img.get_pixel(12, H - 3).b, 0.99f);  // only the scissored square
+}
+
+// The test scene's sphere, close up, drawn as the HIGH preset draws (4x MSAA): its sun-facing
+// half must look the same with the sun's shadows on as with them off. Self-shadowing stripes
+// ("acne") on the curved surface darken scattered pixels there.
+TEST_F(GlSceneTest, TestSceneSphereShowsNoShadowAcne) {
+    auto* scene = world->add_child(std::make_unique<RenderTestScene>(&renderer));
+    renderer.settings.msaa = 4;
+    auto* sun = dynamic_cast<DirectionalLight3D*>(scene->find_child("Sun"));
+    ASSERT_TRUE(sun);
+    Camera3D* view = cam;
+    view->set_position({1.2f, 1.9f, 5.4f});
+    view->look_at({0, 0.7f, 3});
+    view->make_current();
+    Image shadowed;
+    for (int i = 0; i < 3; ++i) shadowed = frame();
+    sun->shadow_enabled = false;
+    Image plain;
+    for (int i = 0; i < 2; ++i) plain = frame();
+    ASSERT_FALSE(shadowed.is_empty());
+    ASSERT_FALSE(plain.is_empty());
+
+    // Points of the sphere that face the sun and the camera; nothing else stands between them
+    // and the sun.
+    const Vector3 centre(0, 0.7f, 3), to_sun = -glm::normalize(Vector3(-0.55f, -0.77f, -0.3f));
+    const Vector3 eye = view->get_global_transform().origin;
+    int checked = 0, dark = 0;
+    float worst = 0.0f;
+    for (int a = 0; a < 48; ++a)
+        for (int b = 1; b < 24; ++b) {
+            const float th = float(a) / 48.0f * 6.2831853f, ph = float(b) / 24.0f * 3.1415927f;
+            const Vector3 n(std::sin(ph) * std::cos(th), std::cos(ph), std::sin(ph) * std::sin(th));
+            const Vector3 p = centre + n * 0.7f;
+            if (glm::dot(n, to_sun) < 0.1f || glm::dot(n, glm::normalize(eye - p)) < 0.35f) continue;
+            const Vector2 px = view->unproject_position(p);
+            const Color lit = plain.get_pixel(int(px.x), int(px.y));
+            const Color got = shadowed.get_pixel(int(px.x), int(px.y));
+            const float drop = luma(lit) - luma(got);
+            worst = std::max(worst, drop);
+            ++checked;
+            if (drop > 0.06f) ++dark;
+        }
+    if (const char* keep = std::getenv("BF_KEEP_CAPTURES")) {
+        shadowed.save_png((std::filesystem::path(keep) / "sphere_shadowed.png").string());
+        plain.save_png((std::filesystem::path(keep) / "sphere_plain.png").string());
+    }
+    ASSERT_GT(checked, 200);
+    EXPECT_LE(dark, checked / 100) << dark << " of " << checked << " sun-facing points darkened; worst " << worst;
 }
 
 TEST_F(GlSceneTest, TestSceneCompilesEveryProgramAndDraws) {

@@ -129,6 +129,7 @@ void GlDevice::_link(GlProgram& p, const std::string& vs_src, const std::string&
     p.u.shadow_matrix = p.at("u_shadow_matrix");
     p.u.shadow_params = p.at("u_shadow_params");
     p.u.shadow_texel = p.at("u_shadow_texel");
+    p.u.shadow_bias = p.at("u_shadow_bias");
     p.u.specular = p.at("u_specular");
     p.u.time = p.at("u_time");
     p.u.triplanar_sharpness = p.at("u_triplanar_sharpness");
@@ -214,6 +215,7 @@ void GlDevice::_set_frame_uniforms(GlProgram& p, const RenderList& list, bool de
         glUniformMatrix4fv(p.u.shadow_matrix, 2, GL_FALSE, glm::value_ptr(_shadow_matrix[0]));
         glUniform4f(p.u.shadow_params, _shadow_split, _shadow_max, _shadow_blur, _shadow_opacity);
         glUniform2f(p.u.shadow_texel, 1.0f / float(SHADOW_CASCADE_SIZE * 2), 1.0f / float(SHADOW_CASCADE_SIZE));
+        glUniform4f(p.u.shadow_bias, _shadow_texel_m[0], _shadow_texel_m[1], _shadow_depth_per_m[0], _shadow_depth_per_m[1]);
     }
 }
 

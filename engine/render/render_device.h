@@ -20,7 +20,8 @@ struct RenderStats {
     uint64_t primitives = 0;    // triangles submitted in the colour passes (instances included)
     uint32_t shadow_draw_calls = 0;
     uint64_t vram_bytes = 0;    // our own tally of uploaded buffers and textures
-    double gpu_ms = 0.0;        // 0 when the device has no timer queries
+    double gpu_ms = 0.0;        // the latest measured GPU time of a frame; 0 until one is measured
+    bool gpu_measured = false;  // false until a timer result has arrived (or without timer queries)
     double cpu_ms = 0.0;        // time spent building and submitting the frame
     double vram_mb() const { return double(vram_bytes) / (1024.0 * 1024.0); }
 };

@@ -182,6 +182,7 @@ uniform sampler2DShadow u_shadow_map;
 uniform mat4 u_shadow_matrix[2];
 uniform vec4 u_shadow_params;         // split distance, max distance, blur texels, opacity
 uniform vec2 u_shadow_texel;
+uniform vec4 u_shadow_bias;           // texel size in metres (cascades 0, 1), map depth per metre (0, 1)
 #endif
 
 // World-space built-ins.
@@ -237,11 +238,22 @@ float sun_shadow(vec3 world, vec3 n, vec3 l) {
     float depth = dot(world - u_camera_pos, -vec3(u_view[0][2], u_view[1][2], u_view[2][2]));
     if (depth > u_shadow_params.y) return 1.0;
     int c = depth < u_shadow_params.x ? 0 : 1;
-    vec3 offset_world = world + n * (0.02 + 0.04 * float(c)) * (1.0 - max(dot(n, l), 0.0));
+    float texel = c == 0 ? u_shadow_bias.x : u_shadow_bias.y;
+    float per_m = c == 0 ? u_shadow_bias.z : u_shadow_bias.w;
+    float r = u_shadow_params.z;
+    // Normal offset: the lookup moves off the surface by about a texel and a half of this
+    // cascade, more as the surface turns from the sun, so a curved receiver does not compare
+    // against its own stair-stepped depth.
+    float ndl = clamp(dot(n, l), 0.0, 1.0);
+    float sin_t = sqrt(1.0 - ndl * ndl);
+    vec3 offset_world = world + n * texel * (0.5 + 1.5 * sin_t);
     vec4 p = u_shadow_matrix[c] * vec4(offset_world, 1.0);
     vec3 q = p.xyz / p.w;
     if (q.z >= 1.0) return 1.0;
-    float r = u_shadow_params.z;
+    // Slope-scaled depth bias: the depth under the filter's taps (r texels away) of a surface
+    // tilted from the sun differs by the slope times that distance.
+    float tan_t = min(sin_t / max(ndl, 0.05), 6.0);
+    q.z -= texel * (0.35 + (r + 1.0) * 0.5 * tan_t) * per_m;
     float s = 0.0;
     s += texture(u_shadow_map, q + vec3(-r * u_shadow_texel.x, -r * u_shadow_texel.y, 0.0));
     s += texture(u_shadow_map, q + vec3(r * u_shadow_texel.x, -r * u_shadow_texel.y, 0.0));
@@ -332,7 +344,7 @@ void main() {
         vec3 l = -u_dir_direction[i].xyz;
         float shadow = 1.0;
 #if defined(USE_SHADOWS) && !defined(NO_RECEIVE_SHADOWS)
-        if (u_dir_direction[i].w > 0.5) shadow = sun_shadow(VERTEX, n, l);
+        if (u_dir_direction[i].w > 0.5) shadow = sun_shadow(VERTEX, NORMAL, l);
 #endif
         lit += shade(n, v, l, u_dir_color[i].rgb * shadow, ALBEDO, ROUGHNESS, METALLIC, SPECULAR);
     }
