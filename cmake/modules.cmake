@@ -11,15 +11,31 @@ function(bf_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# bf_module(NAME <target> [DEPS <targets...>] [TEST_DEPS <targets...>])
+# bf_module(NAME <target> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [TEST_DEPS <targets...>]
+#           [SUBFOLDERS [EXCLUDE <folders...>]])
 #
 # A static library from every *.cpp in the current folder except *_test.cpp, *_bench.cpp and
 # *_fuzz.cpp. The repository root is the include root ("engine/core/variant.h"). The *_test.cpp
 # files become one GoogleTest executable <target>_tests registered with CTest; *_bench.cpp files
 # become <target>_bench (Google Benchmark).
+#
+# With SUBFOLDERS the sources are those of every folder below the current one, at any depth (files
+# of the current folder itself are left out, and so are the folders named by EXCLUDE), so a new
+# folder or file is picked up by the next build without touching any CMakeLists.txt.
+# PRIVATE_DEPS are linked for the library's own sources only: their include paths do not reach
+# the targets that link the module.
 function(bf_module)
-  cmake_parse_arguments(M "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB all_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(M "SUBFOLDERS" "NAME" "DEPS;PRIVATE_DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  if(M_SUBFOLDERS)
+    file(GLOB_RECURSE rel_src RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(FILTER rel_src INCLUDE REGEX "/")
+    foreach(ex IN LISTS M_EXCLUDE)
+      list(FILTER rel_src EXCLUDE REGEX "^${ex}/")
+    endforeach()
+    list(TRANSFORM rel_src PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE all_src)
+  else()
+    file(GLOB all_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   set(lib_src "")
   set(test_src "")
   set(bench_src "")
@@ -42,7 +58,7 @@ function(bf_module)
   endif()
   add_library(${M_NAME} STATIC ${lib_src})
   target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} PRIVATE bf_warnings)
+  target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS} bf_warnings)
 
   if(BF_BUILD_TESTS AND test_src)
     add_executable(${M_NAME}_tests ${test_src})

@@ -6,7 +6,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/record.h"
-#include "game/frame/items.h"
+#include "game/content/items.h"
 #include "game/frame/meta.h"
 
 namespace game {

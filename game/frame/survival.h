@@ -13,9 +13,9 @@
 #include "engine/core/rng.h"
 #include "engine/core/signal.h"
 #include "engine/scene/node.h"
+#include "game/content/items.h"
 #include "game/frame/bag_slot.h"
 #include "game/frame/haptic_pulses.h"
-#include "game/frame/items.h"
 #include "game/frame/kit_entry.h"
 
 namespace game {

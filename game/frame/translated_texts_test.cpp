@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/translation.h"
+#include "game/content/items.h"
 #include "game/frame/day_cycle.h"
-#include "game/frame/items.h"
 #include "game/frame/survival.h"
 
 namespace game {

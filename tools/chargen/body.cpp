@@ -8,7 +8,7 @@
 #include "engine/core/math.h"
 #include "engine/render/primitives.h"
 #include "engine/render/surface_tool.h"
-#include "game/survivor/rig_bones.h"
+#include "game/content/rig_bones.h"
 
 namespace chargen {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "game/survivor/rig_bones.h"
+#include "game/content/rig_bones.h"
 #include "tools/chargen/body.h"
 #include "tools/chargen/model_writer.h"
 #include "tools/common/png_writer.h"

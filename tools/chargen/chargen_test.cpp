@@ -18,7 +18,7 @@
 #include "engine/anim/animation.h"
 #include "engine/render/material.h"
 #include "engine/resource/gltf_importer.h"
-#include "game/survivor/rig_bones.h"
+#include "game/content/rig_bones.h"
 #include "tools/chargen/characters.h"
 
 #include "engine/resource/tinygltf_config.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/survivor/rig_bones.h"
+#include "game/content/rig_bones.h"
 
 namespace chargen {
 

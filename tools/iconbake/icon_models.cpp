@@ -8,7 +8,7 @@
 #include "engine/render/primitives.h"
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
-#include "game/frame/items.h"
+#include "game/content/items.h"
 
 namespace iconbake {
 

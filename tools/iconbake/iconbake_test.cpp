@@ -5,7 +5,7 @@
 
 #include "engine/render/gl_test_context.h"
 #include "engine/resource/resource_loader.h"
-#include "game/frame/items.h"
+#include "game/content/items.h"
 #include "tools/iconbake/bake.h"
 #include "tools/iconbake/framing.h"
 #include "tools/iconbake/icon_models.h"

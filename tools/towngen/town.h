@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "game/content/town_rules.h"
+
 namespace towngen {
 
 struct Vec2 {
@@ -174,7 +176,7 @@ struct Town {
 };
 
 // Heights of a roof: the walk surface, the parapet top and the drawn coping.
-constexpr double DECK = 0.1;
+inline constexpr double DECK = game::town::DECK;
 constexpr double PARAPET_TOP = 1.10;
 constexpr double PARAPET_T = 0.3;
 constexpr double COPING_TOP = 1.2;
@@ -191,6 +193,6 @@ inline constexpr std::array<std::array<double, 2>, 4> CROSS_Z = {{{12, 26}, {-11
 Town build_town(uint64_t seed = TOWN_SEED);
 
 // The game's point test: inside any footprint of `all` grown by pad (strict).
-bool inside_building(const std::vector<Footprint>& all, double x, double z, double pad = 0.6);
+bool inside_building(const std::vector<Footprint>& all, double x, double z, double pad = game::town::POINT_PAD);
 
 }  // namespace towngen

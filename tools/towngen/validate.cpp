@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/content/items.h"
+#include "game/content/town_rules.h"
 #include "tools/common/gltf_reader.h"
 #include "tools/towngen/dressing.h"
 #include "tools/towngen/ladders.h"
@@ -31,11 +33,14 @@ std::string _fmt(const char* f, ...) {
     return buf;
 }
 
-// The dive-building and furniture names the game's catalogue knows.
-const std::set<std::string> SCAVENGE_PROPS = {"wooden_crate_01", "plastic_crate_02", "cardboard_box_01",
-                                              "metal_jerrycan", "small_lpg_tank", "trashbag"};
-const std::set<std::string> FURNITURE_PROPS = {"dining_chair_02", "WoodenTable_01", "ArmChair_01", "CoffeeTable_01",
-                                               "sofa_02"};
+namespace rules = game::town;
+
+// The dive buildings' furniture: searchable props of the game's catalogue, or plain furniture.
+bool _searchable(const std::string& prop) { return game::Items::scavenge_rows(prop) != nullptr; }
+bool _furniture(const std::string& prop) {
+    return std::find(rules::DIVE_FURNITURE_PROPS.begin(), rules::DIVE_FURNITURE_PROPS.end(), prop) !=
+           rules::DIVE_FURNITURE_PROPS.end();
+}
 
 struct ColBody {
     std::string key;
@@ -66,7 +71,9 @@ struct Context {
         const int i = town.find_near(key);
         return i < 0 ? nullptr : &town.near[size_t(i)];
     }
-    bool inside(double x, double z, double pad) const { return inside_building(town.all, x, z, pad); }
+    bool inside(double x, double z, double pad = rules::POINT_PAD) const {
+        return inside_building(town.all, x, z, pad);
+    }
 };
 
 double _dist(const NearRoof& n) { return std::hypot(n.rect.cx(), n.rect.cz()); }
@@ -98,12 +105,13 @@ std::vector<Box> _deck_obstacles(const Context& c, int roof) {
         for (size_t i = 1; i < col->second.boxes.size(); ++i) out.push_back(col->second.boxes[i]);
     for (const Tank& t : c.town.facades.tanks)
         if (std::abs(t.foot.y - deck) < 1e-3 && n.rect.contains(t.foot.x, t.foot.z)) {
-            const double side = std::max(1.8, 2 * t.r), top = 2.2 + 2 * t.r;
+            const double side = std::max(rules::TANK_STAND_SIDE, 2 * t.r), top = rules::TANK_STAND_TOP + 2 * t.r;
             out.push_back({{t.foot.x, deck + top / 2, t.foot.z}, {side, top, side}});
         }
     for (const Vec3& p : c.town.facades.roof_acs)
-        if (std::abs(p.y + 0.512 - deck) < 1e-3 && n.rect.contains(p.x, p.z))
-            out.push_back({{p.x, deck + 0.5, p.z}, {1.2, 1.0, 1.2}});
+        if (std::abs(p.y + rules::ROOF_UNIT_LIFT - deck) < 1e-3 && n.rect.contains(p.x, p.z))
+            out.push_back({{p.x, deck + rules::ROOF_UNIT_HEIGHT / 2, p.z},
+                           {rules::ROOF_UNIT_SIDE, rules::ROOF_UNIT_HEIGHT, rules::ROOF_UNIT_SIDE}});
     return out;
 }
 
@@ -124,19 +132,20 @@ constexpr double SPOT_GRID = 0.2;
 // a collider or when any ladder's step-off point lies within 2.5 m. Measured on a 0.2 m grid.
 double _spot_share(const Context& c, int roof) {
     const NearRoof& n = c.town.near[size_t(roof)];
-    const Rect area = n.rect.grown(-2.0);
+    const Rect area = n.rect.grown(-rules::SPOT_MARGIN);
     if (area.w <= 0 || area.d <= 0) return 0.0;
     const std::vector<Box> obstacles = _deck_obstacles(c, roof);
-    const double y = n.h + DECK + 0.9;
+    const double y = n.h + DECK + rules::SPOT_LIFT;
+    const double hx = rules::SPOT_BOX[0] / 2, hy = rules::SPOT_BOX[1] / 2, hz = rules::SPOT_BOX[2] / 2;
     int all = 0, free = 0;
     for (double x = area.x + SPOT_GRID / 2; x < area.x1(); x += SPOT_GRID)
         for (double z = area.z + SPOT_GRID / 2; z < area.z1(); z += SPOT_GRID) {
             ++all;
-            const Vec3 lo{x - 0.7, y - 0.75, z - 0.7}, hi{x + 0.7, y + 0.75, z + 0.7};
+            const Vec3 lo{x - hx, y - hy, z - hz}, hi{x + hx, y + hy, z + hz};
             bool ok = !_hits_any(obstacles, lo, hi);
             for (const Ladder& l : c.ladders) {
                 const Vec3 in = l.inside();
-                ok = ok && std::hypot(in.x - x, in.z - z) >= 2.5;
+                ok = ok && std::hypot(in.x - x, in.z - z) >= rules::SPOT_LADDER_CLEAR;
             }
             free += ok;
         }
@@ -148,7 +157,7 @@ double _spot_share(const Context& c, int roof) {
 // avoid squares the city dressing sets on each ladder's landing strip.
 double _probe_share(const Context& c, int roof) {
     const NearRoof& n = c.town.near[size_t(roof)];
-    const Rect area = n.rect.grown(-0.9);
+    const Rect area = n.rect.grown(-rules::DRESS_MARGIN);
     if (area.w <= 0 || area.d <= 0) return 0.0;
     const std::vector<Box> obstacles = _deck_obstacles(c, roof);
     const double base = n.h + DECK;
@@ -156,15 +165,16 @@ double _probe_share(const Context& c, int roof) {
     for (const Ladder& l : c.ladders) {
         const Vec3 in = l.inside();
         if (!n.rect.contains(in.x, in.z, 0.5)) continue;
-        for (double k : {0.6, -0.3, -1.2}) avoid.push_back({in.x + l.n.x * k, in.z + l.n.z * k});
+        for (double k : rules::LADDER_AVOID_OFFSETS) avoid.push_back({in.x + l.n.x * k, in.z + l.n.z * k});
     }
     int all = 0, free = 0;
     for (double x = area.x + SPOT_GRID / 2; x < area.x1(); x += SPOT_GRID)
         for (double z = area.z + SPOT_GRID / 2; z < area.z1(); z += SPOT_GRID) {
             ++all;
-            const Vec3 lo{x - 0.01, base + 0.25, z - 0.01}, hi{x + 0.01, base + 5.25, z + 0.01};
+            const Vec3 lo{x - 0.01, base + rules::PROBE_LOW, z - 0.01}, hi{x + 0.01, base + rules::PROBE_HIGH, z + 0.01};
             bool ok = !_hits_any(obstacles, lo, hi);
-            for (const Vec2& a : avoid) ok = ok && (std::abs(a.x - x) >= 0.45 || std::abs(a.z - z) >= 0.45);
+            for (const Vec2& a : avoid)
+                ok = ok && (std::abs(a.x - x) >= rules::AVOID_HALF || std::abs(a.z - z) >= rules::AVOID_HALF);
             free += ok;
         }
     return all ? double(free) / all : 0.0;
@@ -224,8 +234,8 @@ void _open_areas(Context& c) {
             const double nx = std::clamp(cx, f.rect.x, f.rect.x1()), nz = std::clamp(cz, f.rect.z, f.rect.z1());
             if (std::hypot(nx - cx, nz - cz) < r) c.fail(_fmt("footprint (%g, %g) within the %s", f.rect.x, f.rect.z, what));
         };
-        clear_of(0, 28, 10.5, "henge disc");
-        clear_of(42, 94, 10.0, "tower site");
+        clear_of(rules::HENGE_DISC.x, rules::HENGE_DISC.z, rules::HENGE_DISC.r, "henge disc");
+        clear_of(rules::TOWER_SITE.x, rules::TOWER_SITE.z, rules::TOWER_SITE.r, "tower site");
     }
 }
 
@@ -237,16 +247,17 @@ void _open_areas(Context& c) {
 // the open stretches must give the street sure trees, and no spot may be walled off entirely.
 void _tree_spots(Context& c) {
     int sure = 0;
-    for (double z = -60; z < 60; z += 11)
-        for (double x : {14.2, 25.8}) {
+    for (double z = rules::TREE_ROW_FIRST_Z; z < rules::TREE_ROW_END_Z; z += rules::TREE_ROW_STEP)
+        for (double x : rules::TREE_SIDES_X) {
             int in = 0, all = 0;
-            for (double dx = -0.4; dx <= 0.4 + EPS; dx += 0.1)
-                for (double dz = -2.0; dz <= 2.0 + EPS; dz += 0.1) {
+            for (double dx = -rules::TREE_JITTER_X; dx <= rules::TREE_JITTER_X + EPS; dx += 0.1)
+                for (double dz = -rules::TREE_JITTER_Z; dz <= rules::TREE_JITTER_Z + EPS; dz += 0.1) {
                     ++all;
-                    in += c.inside(x + dx, z + dz, 3.5);
+                    in += c.inside(x + dx, z + dz, rules::TREE_FOOTPRINT_PAD);
                 }
             if (in == all)
-                c.fail(_fmt("the tree spot (%g, %g) lies within 3.5 m of a footprint at every draw", x, z));
+                c.fail(_fmt("the tree spot (%g, %g) lies within %g m of a footprint at every draw", x, z,
+                            rules::TREE_FOOTPRINT_PAD));
             sure += in == 0;
         }
     if (sure < 5) c.fail(_fmt("only %d tree spots are clear of the footprints at every draw", sure));
@@ -254,13 +265,13 @@ void _tree_spots(Context& c) {
 
 void _open_water(Context& c) {
     for (const OpenPoint& p : open_water_points())
-        if (c.inside(p.p.x, p.p.z, 0.6)) c.fail(_fmt("(%g, %g) %s is not open water", p.p.x, p.p.z, p.what));
+        if (c.inside(p.p.x, p.p.z)) c.fail(_fmt("(%g, %g) %s is not open water", p.p.x, p.p.z, p.what));
     // Cable ends of the roof across the street.
     for (const NearRoof& n : c.town.near) {
         if (n.rect.x != 29.0 || !(n.rect.z < 6 && 6 < n.rect.z1())) continue;
         const double wx = 27.4, wz = n.rect.z + 0.78 * n.rect.d, nx = 29 + 0.62 * n.rect.w, nz = n.rect.z - 1.6;
-        if (c.inside(wx, wz, 0.6)) c.fail(_fmt("west cable end (%g, %g) is not open water", wx, wz));
-        if (c.inside(nx, nz, 0.6)) c.fail(_fmt("north cable end (%g, %g) is not open water", nx, nz));
+        if (c.inside(wx, wz)) c.fail(_fmt("west cable end (%g, %g) is not open water", wx, wz));
+        if (c.inside(nx, nz)) c.fail(_fmt("north cable end (%g, %g) is not open water", nx, nz));
         // Where the scripted runs swim and row by the first (west) cable's end.
         const struct {
             double dx, dz;
@@ -268,7 +279,7 @@ void _open_water(Context& c) {
         } by_cable[] = {{-1.5, 0.5, "swim stop 1.5 m W / 0.5 m S"}, {-0.8, 0.0, "raft stop 0.8 m W"},
                         {-6.5, -2.0, "swim start 6.5 m W / 2 m N"}};
         for (const auto& p : by_cable)
-            if (c.inside(wx + p.dx, wz + p.dz, 0.6))
+            if (c.inside(wx + p.dx, wz + p.dz))
                 c.fail(_fmt("the %s of the first cable end (%g, %g) is not open water", p.what, wx + p.dx,
                             wz + p.dz));
         break;
@@ -276,7 +287,7 @@ void _open_water(Context& c) {
     // The raft stop east of the first enterable building.
     if (!c.town.dives.empty()) {
         const Rect& r = c.town.dives[0].rect;
-        if (c.inside(r.x1() + 3, r.cz(), 0.6)) c.fail("the raft stop east of the first enterable building is not open water");
+        if (c.inside(r.x1() + 3, r.cz())) c.fail("the raft stop east of the first enterable building is not open water");
     }
 }
 
@@ -545,8 +556,8 @@ void _jumps(Context& c) {
         const Rect& r = n.rect;
         const double pts[4][4] = {{r.x, r.cz(), -1, 0}, {r.x1(), r.cz(), 1, 0}, {r.cx(), r.z, 0, -1}, {r.cx(), r.z1(), 0, 1}};
         for (const auto& p : pts)
-            for (double out : {2.4, 1.5})
-                if (!c.inside(p[0] + p[2] * out, p[1] + p[3] * out, 0.6)) any = true;
+            for (double out : rules::JUMP_LANDINGS)
+                if (!c.inside(p[0] + p[2] * out, p[1] + p[3] * out)) any = true;
         if (!any) c.fail("roof " + n.key() + " has no open water to jump into");
     }
 }
@@ -576,7 +587,7 @@ void _dives(Context& c) {
                     c.fail(_fmt("loot spot (%g, %g, %g) of the %s is not on its floor", p.x, p.y, p.z, b.type.c_str()));
             }
             for (const FurnitureRow& row : fl.furniture)
-                if (!SCAVENGE_PROPS.count(row.prop) && !FURNITURE_PROPS.count(row.prop))
+                if (!_searchable(row.prop) && !_furniture(row.prop))
                     c.fail("unknown furniture prop " + row.prop);
         }
         if (!stocked) c.fail("the " + b.type + " has no loot");
@@ -617,8 +628,8 @@ void _dives(Context& c) {
     bool dry_table = false;
     for (const DiveFloor& fl : a.floors)
         for (const FurnitureRow& row : fl.furniture) {
-            (SCAVENGE_PROPS.count(row.prop) ? scav : plain)++;
-            if (!FURNITURE_PROPS.count(row.prop) || row.p.y <= 5) continue;
+            (_searchable(row.prop) ? scav : plain)++;
+            if (!_furniture(row.prop) || row.p.y <= 5) continue;
             bool clear = a.rect.contains(row.p.x + 1.8, row.p.z, -0.3);
             for (const FurnitureRow& o : fl.furniture)
                 if (&o != &row && o.p.x > row.p.x && o.p.x < row.p.x + 2.2 && std::abs(o.p.z - row.p.z) < 1.2) clear = false;
@@ -635,7 +646,7 @@ void _dives(Context& c) {
         for (const Vec3& p : a.floors.size() > 1 ? a.floors[1].loot : std::vector<Vec3>{})
             loot_near = loot_near || std::hypot(p.x - o.c.x, p.z - o.c.z) < 4.0;
         const double wx = o.c.x + 2.6 * o.n.x, wz = o.c.z + 2.6 * o.n.z;
-        if (!loot_near || c.inside(wx, wz, 0.6)) continue;
+        if (!loot_near || c.inside(wx, wz)) continue;
         f1 = true;
         for (const Opening& g : a.openings)
             if (g.floor == 0 && g.n.x * o.n.x + g.n.z * o.n.z >= 0.9 && g.c.y < 2.0) f0_same_wall = true;
@@ -988,7 +999,7 @@ void _open_water_counts(Context& c) {
         const double px = 0.6 + 26 * sx, pz = 1.4 + 26 * sz;
         if (c.inside(px, pz, 2.0)) continue;
         bool clear = true;
-        for (double s = 0; s <= 30 && clear; s += 1.0) clear = !c.inside(px + sx * s, pz + sz * s, 0.6);
+        for (double s = 0; s <= 30 && clear; s += 1.0) clear = !c.inside(px + sx * s, pz + sz * s);
         crate = clear;
     }
     if (!crate) c.fail("no clear bearing for the supply crate");

@@ -21,7 +21,7 @@
 #include "engine/resource/gltf_importer.h"
 #include "engine/resource/packed_scene.h"
 #include "engine/scene/scene_tree.h"
-#include "game/survivor/rig_bones.h"
+#include "game/content/rig_bones.h"
 
 int main(int argc, char** argv) {
     std::string assets, out = "characters.png", pose = "rest";

@@ -1,4 +1,4 @@
-#include "game/frame/items.h"
+#include "game/content/items.h"
 
 #include <algorithm>
 #include <cctype>
