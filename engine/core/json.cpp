@@ -4,6 +4,9 @@
 #include <cmath>
 #include <exception>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/value_text.h"
 
@@ -13,45 +16,74 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// false when the nesting passes JSON_MAX_DEPTH.
-bool _from_json(const Json& j, Variant& out, int depth) {
-    switch (j.type()) {
-        case Json::value_t::null:
-        case Json::value_t::discarded: out = Variant(); return true;
-        case Json::value_t::boolean: out = Variant(j.get<bool>()); return true;
-        case Json::value_t::number_integer: out = Variant(j.get<int64_t>()); return true;
-        case Json::value_t::number_unsigned: {
-            const uint64_t u = j.get<uint64_t>();
-            if (u <= static_cast<uint64_t>(INT64_MAX)) out = Variant(static_cast<int64_t>(u));
-            else out = Variant(static_cast<double>(u));
-            return true;
-        }
-        case Json::value_t::number_float: out = Variant(j.get<double>()); return true;
-        case Json::value_t::string: out = Variant(j.get_ref<const std::string&>()); return true;
-        case Json::value_t::binary: out = Variant(); return true;
-        case Json::value_t::array: {
-            if (depth >= JSON_MAX_DEPTH) return false;
-            Array& a = out.array();
-            a.reserve(j.size());
-            for (const Json& e : j) {
-                a.emplace_back();
-                if (!_from_json(e, a.back(), depth + 1)) return false;
-            }
-            return true;
-        }
-        case Json::value_t::object: {
-            if (depth >= JSON_MAX_DEPTH) return false;
-            Dictionary& d = out.dictionary();
-            for (const auto& [k, e] : j.items()) {
-                Variant v;
-                if (!_from_json(e, v, depth + 1)) return false;
-                d.set(Variant(k), std::move(v));
-            }
-            return true;
-        }
+// Builds the Variant straight from the parser's events: no intermediate document, one hash lookup
+// per key, and the nesting limit is enforced as each container opens, so a deeply nested text is
+// refused before it costs any stack or memory.
+class VariantBuilder final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    Variant root;
+    std::string error;
+
+    bool null() override { return _put(Variant()); }
+    bool boolean(bool v) override { return _put(Variant(v)); }
+    bool number_integer(number_integer_t v) override { return _put(Variant(int64_t(v))); }
+    bool number_unsigned(number_unsigned_t u) override {
+        if (u <= static_cast<uint64_t>(INT64_MAX)) return _put(Variant(static_cast<int64_t>(u)));
+        return _put(Variant(static_cast<double>(u)));
     }
-    return false;
-}
+    bool number_float(number_float_t v, const string_t&) override { return _put(Variant(double(v))); }
+    bool string(string_t& v) override { return _put(Variant(std::move(v))); }
+    bool binary(binary_t&) override { return _put(Variant()); }
+    bool start_object(std::size_t) override { return _open(false); }
+    bool key(string_t& k) override {
+        _key = std::move(k);
+        return true;
+    }
+    bool end_object() override { return _close(); }
+    bool start_array(std::size_t) override { return _open(true); }
+    bool end_array() override { return _close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        // "[json.exception.parse_error.101] parse error at line 1, ...": the bracketed tag says nothing to a reader.
+        const std::string_view what = e.what();
+        const size_t tag = what.rfind("] ", what.find(' '));
+        error = std::string(tag == std::string_view::npos ? what : what.substr(tag + 2));
+        return false;
+    }
+
+private:
+    std::vector<Variant*> _open_containers;  // innermost last; each lives in its parent or is root
+    std::string _key;                        // the key of the next value in the innermost object
+
+    // The slot the next value goes into. The parent is not touched again while a child container
+    // is open, so the pointers on the stack stay valid.
+    Variant& _slot() {
+        if (_open_containers.empty()) return root;
+        Variant& parent = *_open_containers.back();
+        if (parent.is_array()) return parent.array().emplace_back();
+        Variant& slot = parent.dictionary()[Variant(_key)];  // a repeated key: the later value wins
+        slot = Variant();
+        return slot;
+    }
+    bool _put(Variant v) {
+        _slot() = std::move(v);
+        return true;
+    }
+    bool _open(bool array) {
+        if (_open_containers.size() >= size_t(JSON_MAX_DEPTH)) {
+            error = "nested too deeply";
+            return false;
+        }
+        Variant& slot = _slot();
+        if (array) slot.array();
+        else slot.dictionary();
+        _open_containers.push_back(&slot);
+        return true;
+    }
+    bool _close() {
+        _open_containers.pop_back();
+        return true;
+    }
+};
 
 Json _real(double d) {
     return std::isfinite(d) ? Json(d) : Json(nullptr);
@@ -100,10 +132,17 @@ Json _to_json(const Variant& v) {
             return a;
         }
         case VariantType::Dictionary: {
+            // The object's own insert searches its keys one by one; appending to its entry list
+            // with a hash index beside it keeps a large object linear.
             Json o = Json::object();
+            auto& entries = static_cast<std::vector<Json::object_t::value_type>&>(o.get_ref<Json::object_t&>());
+            std::unordered_map<std::string, size_t> index;
             for (const auto& [k, e] : v.as_dictionary()) {
+                std::string key = k.is_string() ? k.as_string_ref() : to_display_text(k);
+                const auto [at, fresh] = index.try_emplace(key, entries.size());
                 // Key 3 and key "3" meet here; the later one wins.
-                o[k.is_string() ? k.as_string_ref() : to_display_text(k)] = _to_json(e);
+                if (fresh) entries.emplace_back(std::move(key), _to_json(e));
+                else entries[at->second].second = _to_json(e);
             }
             return o;
         }
@@ -115,18 +154,19 @@ Json _to_json(const Variant& v) {
 
 JsonResult parse_json(std::string_view text) {
     JsonResult r;
+    VariantBuilder builder;
+    bool ok = false;
     try {
-        const Json j = Json::parse(text.begin(), text.end());
-        if (!_from_json(j, r.value, 0)) {
-            r.value = Variant();
-            r.error = "nested too deeply";
-            return r;
-        }
-        r.ok = true;
+        ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const std::exception& e) {
-        r.value = Variant();
-        r.error = e.what();
+        builder.error = e.what();
     }
+    if (!ok) {
+        r.error = builder.error.empty() ? "not JSON" : builder.error;
+        return r;
+    }
+    r.value = std::move(builder.root);
+    r.ok = true;
     return r;
 }
 

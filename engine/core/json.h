@@ -21,7 +21,7 @@ struct JsonResult {
     std::string error;  // why parsing failed; empty when ok
 };
 
-// Nesting deeper than this is refused (the conversion to Variant recurses).
+// Nesting deeper than this is refused while parsing, before the deeper containers are read.
 inline constexpr int JSON_MAX_DEPTH = 256;
 
 JsonResult parse_json(std::string_view text);

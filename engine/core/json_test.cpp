@@ -107,6 +107,42 @@ TEST(Json, GarbageNeverThrows) {
     EXPECT_NO_THROW(EXPECT_TRUE(parse_json(to_json(Variant(std::string("a\xff" "b")))).ok));
 }
 
+// A value nested far past the limit in front of other keys: refused while parsing (the old reader
+// built the whole document first and ran out of stack), with a reason a log line can carry.
+TEST(Json, DeepNestingIsRefusedWhileParsing) {
+    for (const char open : {'[', '{'}) {
+        std::string text = "{\"journal\":";
+        for (int i = 0; i < 100000; ++i) text += open == '[' ? "[" : "{\"k\":";
+        text += "1";
+        text += std::string(100000, open == '[' ? ']' : '}');
+        text += ",\"supplies\":5}";
+        const JsonResult r = parse_json(text);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "nested too deeply");
+        EXPECT_TRUE(r.value.is_nil());
+    }
+}
+
+TEST(Json, ManyKeysKeepTheirOrderAndRepeatsKeepTheFirstPlace) {
+    std::string text = "{";
+    for (int i = 0; i < 20000; ++i) text += "\"id" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += "\"id7\":\"again\"}";
+    const JsonResult r = parse_json(text);
+    ASSERT_TRUE(r.ok) << r.error;
+    const Dictionary& d = r.value.as_dictionary();
+    ASSERT_EQ(d.size(), 20000u);
+    for (size_t i = 0; i < d.size(); i += 997) EXPECT_EQ(d.entry_at(i).first, Variant("id" + std::to_string(i)));
+    EXPECT_EQ(d.entry_at(7).second, Variant("again"));  // the later value, in the first one's place
+
+    // Written back in the same order; key 3 and key "3" meet, and the later one wins in place.
+    Dictionary mixed;
+    mixed.set("3", 1);
+    mixed.set("b", 2);
+    mixed.set(3, 4);
+    EXPECT_EQ(to_json(Variant(mixed)), R"({"3":4,"b":2})");
+    EXPECT_EQ(parse_json(to_json(r.value)).value, r.value);
+}
+
 TEST(Json, ObjectHelperTellsInvalidFromNotAnObject) {
     struct Row {
         const char* text;

@@ -39,14 +39,16 @@ bool contains(const std::vector<std::string>& list, std::string_view id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-// The keys of a {id: true} map, in order; other values and duplicate keys are skipped.
-std::vector<std::string> read_flag_map(const engine::Dictionary& d, std::string_view key) {
-    std::vector<std::string> out;
-    for (const auto& [k, v] : engine::rec_dict(d, key)) {
-        if (!k.is_string() || !engine::var_bool(v, false) || contains(out, k.as_string_ref())) continue;
-        out.push_back(k.as_string());
+// The keys of a {id: true} map, in order; other values are skipped. Keys are unique already.
+// false when the map holds more than Meta::LIST_MAX entries.
+bool read_flag_map(const engine::Dictionary& d, std::string_view key, std::vector<std::string>& out) {
+    const engine::Dictionary& map = engine::rec_dict(d, key);
+    if (map.size() > Meta::LIST_MAX) return false;
+    out.clear();
+    for (const auto& [k, v] : map) {
+        if (k.is_string() && engine::var_bool(v, false)) out.push_back(k.as_string());
     }
-    return out;
+    return true;
 }
 
 engine::Dictionary write_flag_map(const std::vector<std::string>& ids) {
@@ -92,25 +94,56 @@ const BoonDef* Meta::find_boon(std::string_view id) {
 void Meta::load_save() {
     const std::optional<std::string> text = engine::UserFiles::read_text(SAVE_PATH);
     if (!text) return;
-    if (!load_from_text(*text)) {
+    std::string error;
+    if (!load_from_text(*text, &error)) {
         _bad_text = *text;
         _bad_pending = true;
-        engine::log_warning("meta.json does not hold a record; defaults kept, a copy goes to meta.json.bad");
+        _bad_copy_warned = false;
+        engine::log_warning("meta.json is damaged (" + error + "); defaults kept, a copy goes to meta.json.bad");
+        _keep_bad_copy();
         return;
     }
     _bad_pending = false;
 }
 
-bool Meta::load_from_text(std::string_view text) {
-    const std::optional<engine::Dictionary> parsed = engine::parse_json_object(text);
-    if (!parsed) return false;
+bool Meta::_keep_bad_copy() {
+    if (!_bad_pending) return true;
+    if (!engine::UserFiles::write_atomic(BAD_COPY_PATH, _bad_text)) {
+        // The damaged file is the only copy of the old record: keep it until the copy lands.
+        if (!_bad_copy_warned) {
+            engine::log_warning("meta.json.bad could not be written; nothing is saved over the damaged meta.json "
+                                "until it can be");
+            _bad_copy_warned = true;
+        }
+        return false;
+    }
+    _bad_pending = false;
+    _bad_text.clear();
+    return true;
+}
+
+bool Meta::load_from_text(std::string_view text, std::string* error) {
+    std::string reason;
+    const std::optional<engine::Dictionary> parsed = engine::parse_json_object(text, &reason);
+    const auto refuse = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    if (!parsed) return refuse(reason);
     const engine::Dictionary& d = *parsed;
     using engine::rec_int;
+
+    // Every list is read and checked before any field changes, so a refused record leaves all as it was.
+    const engine::Array& unlocked_ids = engine::rec_array(d, "unlocked");
+    std::vector<std::string> journal_ids, landmark_ids;
+    if (unlocked_ids.size() > LIST_MAX || !read_flag_map(d, "journal", journal_ids) ||
+        !read_flag_map(d, "landmarks", landmark_ids))
+        return refuse("a list holds more than " + std::to_string(LIST_MAX) + " ids");
 
     supplies = rec_int(d, "supplies", 0, 0, COUNT_MAX);
 
     unlocked.clear();
-    for (const engine::Variant& e : engine::rec_array(d, "unlocked")) {
+    for (const engine::Variant& e : unlocked_ids) {
         // Only ids of known survivors count; anything else in the list is dropped.
         if (!e.is_string() || !find_survivor(e.as_string_ref()) || contains(unlocked, e.as_string_ref())) continue;
         unlocked.push_back(e.as_string());
@@ -120,13 +153,14 @@ bool Meta::load_from_text(std::string_view text) {
     survivor = engine::rec_string(d, "survivor", "rider");
     if (!find_survivor(survivor) || !contains(unlocked, survivor)) survivor = "rider";
 
-    journal = read_flag_map(d, "journal");
+    journal = std::move(journal_ids);
     runs = rec_int(d, "runs", 0, 0, COUNT_MAX);
     escapes = rec_int(d, "escapes", 0, 0, COUNT_MAX);
     best_day = rec_int(d, "best_day", 0, 0, COUNT_MAX);
     lifetime_supplies = rec_int(d, "lifetime_supplies", 0, 0, COUNT_MAX);
     tips_done = engine::rec_bool(d, "tips_done", runs > 0);
-    landmarks = read_flag_map(d, "landmarks");
+    landmarks = std::move(landmark_ids);
+    if (error) error->clear();
     return true;
 }
 
@@ -149,14 +183,7 @@ std::string Meta::to_text() const {
 }
 
 bool Meta::save() {
-    if (_bad_pending) {
-        if (engine::UserFiles::write_atomic(BAD_COPY_PATH, _bad_text)) {
-            _bad_pending = false;
-            _bad_text.clear();
-        } else {
-            engine::log_warning("meta.json.bad could not be written");
-        }
-    }
+    if (!_keep_bad_copy()) return false;
     if (!engine::UserFiles::write_atomic(SAVE_PATH, to_text())) {
         engine::log_warning("meta save failed");
         return false;
@@ -234,7 +261,7 @@ bool Meta::select(std::string_view id) {
 }
 
 bool Meta::log_recipe(std::string_view id) {
-    if (contains(journal, id)) return false;
+    if (journal.size() >= LIST_MAX || contains(journal, id)) return false;  // a longer journal would not load
     journal.emplace_back(id);
     save();
     return true;

@@ -59,6 +59,9 @@ public:
     static constexpr int64_t SUPPLIES_PER_DAY = 10;
     // Counters read from the file or banked stop here, far above any real play, so sums never overflow.
     static constexpr int64_t COUNT_MAX = 1'000'000'000'000;
+    // The most ids a list of the record (unlocked, journal, landmarks) may hold; the game has a few
+    // dozen recipes and landmarks, so a longer list means the file is damaged.
+    static constexpr size_t LIST_MAX = 4096;
     static const std::span<const std::string_view> SURVIVOR_ORDER;
     static const std::span<const BoonDef> BOONS;
     static const std::span<const std::string_view> LATE_SKIP;  // no longer offered from day 5 on
@@ -80,14 +83,19 @@ public:
     static const SurvivorDef* find_survivor(std::string_view id);
     static const BoonDef* find_boon(std::string_view id);
 
-    // Reads meta.json; a missing file or one that is not a JSON object leaves the fields as they are.
+    // Reads meta.json; a missing file leaves the fields as they are. A damaged one (not a JSON
+    // object, nested too deeply, a list over LIST_MAX) is logged with the reason and leaves the
+    // fields as they are; its text is copied to BAD_COPY_PATH at once (or, failing that, before the
+    // first save over it).
     void load_save();
-    // Writes every field as JSON (two-space indent). A failure prints "meta save failed".
+    // Writes every field as JSON (two-space indent). A failure prints "meta save failed". While a
+    // damaged meta.json's copy cannot be written, nothing is saved over it (said once).
     bool save();
     void reset_all();
-    // Parses the record from text (the cloud hands its copy over as text too); false when the text
-    // does not hold a JSON object. Fields of the wrong type or out of range take their defaults.
-    bool load_from_text(std::string_view text);
+    // Parses the record from text (the cloud hands its copy over as text too); false, with the
+    // fields unchanged and the reason in `error` when given, when the text is damaged (see
+    // load_save). Fields of the wrong type or out of range take their defaults.
+    bool load_from_text(std::string_view text, std::string* error = nullptr);
     std::string to_text() const;
 
     const SurvivorDef& survivor_def() const;
@@ -104,10 +112,13 @@ public:
                                                int day = 0);
 
 private:
-    // The text of a meta.json that failed to parse; copied to BAD_COPY_PATH before the first save
-    // over it, so a damaged record can still be recovered by hand.
+    // The text of a meta.json that failed to parse, while its copy to BAD_COPY_PATH has not landed;
+    // nothing is saved over the damaged file before, so a damaged record can still be recovered by hand.
     std::string _bad_text;
     bool _bad_pending = false;
+    bool _bad_copy_warned = false;  // the failed copy was reported
+    // Writes the pending copy; false while it cannot be written (said once).
+    bool _keep_bad_copy();
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "engine/core/json.h"
@@ -169,7 +170,7 @@ TEST_F(MetaTest, MissingOrNonObjectFileLeavesFieldsAsTheyAre) {
     EXPECT_EQ(meta.supplies, 77);
 }
 
-TEST_F(MetaTest, DamagedFileIsKeptAsBadCopyBeforeTheFirstSave) {
+TEST_F(MetaTest, DamagedFileIsKeptAsBadCopy) {
     const std::string torn = R"({"supplies": 420, "unlocked": ["rider", "nur)";
     ASSERT_TRUE(UserFiles::write_atomic(Meta::SAVE_PATH, torn));
     {
@@ -178,14 +179,86 @@ TEST_F(MetaTest, DamagedFileIsKeptAsBadCopyBeforeTheFirstSave) {
         EXPECT_EQ(log.count(engine::LogLevel::Warning, "meta.json"), 1u);
     }
     EXPECT_EQ(meta.supplies, 0);
-    EXPECT_FALSE(UserFiles::exists(Meta::BAD_COPY_PATH));
-    meta.bank_run(1, false, 0);
-    ASSERT_TRUE(UserFiles::exists(Meta::BAD_COPY_PATH));
+    ASSERT_TRUE(UserFiles::exists(Meta::BAD_COPY_PATH));  // kept at once, before anything is saved
     EXPECT_EQ(*UserFiles::read_text(Meta::BAD_COPY_PATH), torn);
+    EXPECT_EQ(*UserFiles::read_text(Meta::SAVE_PATH), torn);
+    meta.bank_run(1, false, 0);
     // Later saves leave the copy alone.
     ASSERT_TRUE(UserFiles::write_atomic(Meta::BAD_COPY_PATH, "kept"));
     meta.bank_run(1, false, 0);
     EXPECT_EQ(*UserFiles::read_text(Meta::BAD_COPY_PATH), "kept");
+    Meta back;
+    back.load_save();
+    EXPECT_EQ(back.supplies, 20);
+}
+
+// An id map of `n` entries under `key`, beside other progress that must not be taken.
+std::string record_with_ids(const char* key, size_t n) {
+    std::string text = R"({"supplies": 420, ")" + std::string(key) + R"(": {)";
+    for (size_t i = 0; i < n; ++i) text += (i ? ",\"r" : "\"r") + std::to_string(i) + "\": true";
+    return text + "}}";
+}
+
+// Files no play can write: each is refused with its reason in the log, the game starts from the
+// defaults and the text goes to meta.json.bad at the first save.
+TEST_F(MetaTest, ImpossibleFilesAreTreatedAsDamaged) {
+    std::string deep = R"({"journal": )";
+    for (int i = 0; i < 100000; ++i) deep += "[";
+    deep += std::string(100000, ']') + R"(, "supplies": 420})";
+    std::string unlocked = R"({"supplies": 420, "unlocked": [)";
+    for (size_t i = 0; i <= Meta::LIST_MAX; ++i) unlocked += "\"rider\",";
+    unlocked += "\"nurse\"]}";
+    struct Row {
+        std::string text;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {deep, "nested too deeply"},
+        {record_with_ids("journal", 100000), "more than 4096 ids"},
+        {record_with_ids("landmarks", Meta::LIST_MAX + 1), "more than 4096 ids"},
+        {unlocked, "more than 4096 ids"},
+    };
+    for (const Row& r : rows) {
+        ASSERT_TRUE(UserFiles::write_atomic(Meta::SAVE_PATH, r.text));
+        ASSERT_TRUE(UserFiles::remove(Meta::BAD_COPY_PATH));
+        Meta m;
+        {
+            engine::LogCapture log;
+            m.load_save();
+            EXPECT_EQ(log.count(engine::LogLevel::Warning, r.reason), 1u) << r.reason;
+        }
+        EXPECT_EQ(m.supplies, 0);
+        EXPECT_TRUE(m.journal.empty());
+        EXPECT_EQ(m.unlocked, std::vector<std::string>{"rider"});
+        EXPECT_EQ(UserFiles::read_text(Meta::BAD_COPY_PATH), r.text);
+    }
+    // A full list is still a record.
+    Meta full = loaded_from(record_with_ids("journal", Meta::LIST_MAX));
+    EXPECT_EQ(full.supplies, 420);
+    EXPECT_EQ(full.journal.size(), Meta::LIST_MAX);
+    EXPECT_EQ(full.journal.back(), "r4095");
+    EXPECT_FALSE(full.log_recipe("axe"));  // no room: the journal stays loadable
+}
+
+// When the copy of a damaged file cannot be written, the damaged file is the only trace of the
+// old record: nothing is saved over it until the copy lands, and that is said once.
+TEST_F(MetaTest, DamagedFileIsNotReplacedWhileItsCopyFails) {
+    const std::string torn = R"({"supplies": 420, "unlocked": ["rider", "nur)";
+    ASSERT_TRUE(UserFiles::write_atomic(Meta::SAVE_PATH, torn));
+    std::filesystem::create_directories(user_dir.dir / Meta::BAD_COPY_PATH);  // the copy cannot land
+    {
+        engine::LogCapture log;
+        meta.load_save();
+        EXPECT_FALSE(meta.save());
+        meta.bank_run(2, false, 0);
+        EXPECT_FALSE(meta.log_recipe("axe") && meta.save());
+        EXPECT_EQ(log.count(engine::LogLevel::Warning, "meta.json.bad could not be written"), 1u);
+        EXPECT_EQ(log.count(engine::LogLevel::Warning, "meta save failed"), 0u);
+    }
+    EXPECT_EQ(UserFiles::read_text(Meta::SAVE_PATH), torn);
+    std::filesystem::remove(user_dir.dir / Meta::BAD_COPY_PATH);
+    EXPECT_TRUE(meta.save());
+    EXPECT_EQ(UserFiles::read_text(Meta::BAD_COPY_PATH), torn);
     Meta back;
     back.load_save();
     EXPECT_EQ(back.supplies, 20);

@@ -105,6 +105,9 @@ bool RunSave::load_run() {
     const RunSaveData& s = *parsed;
     if (s.skipped > 0)
         engine::log_info("run save: " + std::to_string(s.skipped) + " damaged or unknown entries skipped");
+    if (s.dropped > 0)
+        engine::log_warning("run save: " + std::to_string(s.dropped) + " list entries past the limit of " +
+                            std::to_string(RunSaveData::LIST_MAX) + " dropped");
 
     if (meta && meta->is_unlocked(s.survivor)) meta->survivor = s.survivor;  // in memory only
     world->restart_run();

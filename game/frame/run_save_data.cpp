@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "engine/core/math.h"
 #include "engine/core/record.h"
@@ -30,15 +31,23 @@ Array list_of(const std::vector<T>& items, ToVariant to_variant) {
     return a;
 }
 
+// The first LIST_MAX entries of a list or map; the rest are counted in `dropped`.
+template <class List>
+std::span<const typename List::const_iterator::value_type> capped(const List& list, int64_t& dropped) {
+    const size_t n = std::min(list.size(), RunSaveData::LIST_MAX);
+    dropped += int64_t(list.size() - n);
+    return {list.begin(), n};
+}
+
 // Reads the entries of a list that parse, up to `limit`; the rest are counted as skipped.
 template <class T, class FromVariant>
-std::vector<T> read_list(const Dictionary& d, const char* key, FromVariant from_variant, int64_t& skipped,
+std::vector<T> read_list(const Dictionary& d, const char* key, FromVariant from_variant, RunSaveData& s,
                          size_t limit = std::numeric_limits<size_t>::max()) {
     std::vector<T> out;
-    for (const Variant& e : engine::rec_array(d, key)) {
+    for (const Variant& e : capped(engine::rec_array(d, key), s.dropped)) {
         std::optional<T> item = from_variant(e);
         if (!item || out.size() >= limit) {
-            ++skipped;
+            ++s.skipped;
             continue;
         }
         out.push_back(std::move(*item));
@@ -113,7 +122,7 @@ std::optional<RunSaveData> RunSaveData::from_dictionary(const Dictionary& d) {
     s.revive_used = rec_bool(d, "revive_used", false);
     s.survivor = engine::rec_string(d, "survivor", "rider");
     s.day = rec_int(d, "day", 2, 1, 7);
-    for (const Variant& b : engine::rec_array(d, "boons")) {
+    for (const Variant& b : capped(engine::rec_array(d, "boons"), s.dropped)) {
         const bool ok = b.is_string() && Meta::find_boon(b.as_string_ref()) &&
                         std::find(s.boons.begin(), s.boons.end(), b.as_string_ref()) == s.boons.end();
         if (!ok) {
@@ -127,9 +136,9 @@ std::optional<RunSaveData> RunSaveData::from_dictionary(const Dictionary& d) {
     s.thirst = rec_float(d, "thirst", 100.0, 0.0, NEED_MAX);
     s.health = rec_float(d, "health", 100.0, 0.0, NEED_MAX);
     s.sick = rec_float(d, "sick", 0.0, 0.0, SICK_MAX);
-    s.bag = read_list<BagSlot>(d, "bag", bag_slot_from_variant, s.skipped, BAG_SLOTS_MAX);
-    s.stash = read_list<BagSlot>(d, "stash", bag_slot_from_variant, s.skipped, STASH_SLOTS);
-    for (const auto& [k, val] : engine::rec_dict(d, "crafted")) {
+    s.bag = read_list<BagSlot>(d, "bag", bag_slot_from_variant, s, BAG_SLOTS_MAX);
+    s.stash = read_list<BagSlot>(d, "stash", bag_slot_from_variant, s, STASH_SLOTS);
+    for (const auto& [k, val] : capped(engine::rec_dict(d, "crafted"), s.dropped)) {
         if (!k.is_string() || !engine::var_bool(val, false) || !Items::find_recipe(k.as_string_ref())) {
             ++s.skipped;
             continue;
@@ -138,11 +147,11 @@ std::optional<RunSaveData> RunSaveData::from_dictionary(const Dictionary& d) {
     }
     s.camp_lit = rec_bool(d, "camp_lit", false);
     s.camp_fuel = rec_float(d, "camp_fuel", FIRE_FUEL, 0.0, FIRE_FUEL_MAX);
-    s.structs = read_list<StructRecord>(d, "structs", struct_record_from_variant, s.skipped);
-    s.loot = read_list<LootFind>(d, "loot", loot_find_from_variant, s.skipped);
+    s.structs = read_list<StructRecord>(d, "structs", struct_record_from_variant, s);
+    s.loot = read_list<LootFind>(d, "loot", loot_find_from_variant, s);
     s.town = rec_int(d, "town", -1, 0, engine::REC_INT_MAX);
-    s.used = read_list<UsedEntry>(d, "used", used_entry_from_variant, s.skipped);
-    for (const auto& [k, val] : engine::rec_dict(d, "storm_at")) {
+    s.used = read_list<UsedEntry>(d, "used", used_entry_from_variant, s);
+    for (const auto& [k, val] : capped(engine::rec_dict(d, "storm_at"), s.dropped)) {
         // Only whole day numbers: a storm keyed by 3.0 or "3" would never start.
         const double at = engine::var_float(val, -1.0, 0.0, 1.0);
         if (!k.is_int() || k.as_int() < 1 || k.as_int() > 7 || at < 0.0) {

@@ -20,6 +20,9 @@ struct RunSaveData {
     static constexpr int64_t VERSION = 2;
     static constexpr size_t STASH_SLOTS = 10;
     static constexpr size_t BAG_SLOTS_MAX = 64;
+    // The most entries any list or map of the save is read to: far more structures, loose finds
+    // and searched objects than a run in the town can make. Entries past it are not read.
+    static constexpr size_t LIST_MAX = 10'000;
 
     int64_t v = VERSION;
     bool revive_used = false;
@@ -49,6 +52,7 @@ struct RunSaveData {
     double clock = 0.0;                       // live play time of the run (s)
 
     int64_t skipped = 0;  // list entries dropped while reading
+    int64_t dropped = 0;  // list entries past LIST_MAX, left unread
 
     // The dictionary in the order written.
     engine::Dictionary to_dictionary() const;

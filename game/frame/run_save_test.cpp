@@ -523,6 +523,30 @@ TEST_F(RunSaveTest, InvalidEntriesAreDroppedAndTheRestKept) {
     EXPECT_FALSE(r.world.player_placed);  // no position saved: the survivor stays at the spawn
 }
 
+// Lists far longer than any run can fill (as in a save made by hand or damaged) are read only to
+// the cap; the rest is dropped with one line.
+TEST_F(RunSaveTest, OverlongListsAreCutWithOneLine) {
+    // Written compactly by hand: 100,000 finds still fit the reader's size limit.
+    const auto list = [](const char* entry, size_t n) {
+        std::string out = "[";
+        for (size_t i = 0; i < n; ++i) out += (i ? "," : "") + std::string(entry);
+        return out + "]";
+    };
+    const std::string text = R"({"v":2,"survivor":"rider","day":3,"loot":)" +
+                             list(R"(["water",1,Vector3(1.0,1.0,1.0),0])", 100000) +
+                             R"(,"used":)" + list("[8,true,false]", RunSaveData::LIST_MAX + 5) +
+                             R"(,"boons":)" + list(R"("packrat")", RunSaveData::LIST_MAX) + "}";  // at the cap: all read
+    ASSERT_TRUE(UserFiles::write_atomic(RunSave::RUN_SAVE, text));
+
+    RunRig r;
+    engine::LogCapture log;
+    ASSERT_TRUE(r.save.load_run());
+    EXPECT_EQ(r.world.loot.size(), RunSaveData::LIST_MAX);
+    EXPECT_EQ(r.world.used_uid.size(), RunSaveData::LIST_MAX);
+    EXPECT_EQ(log.count(engine::LogLevel::Warning, "90005 list entries past the limit of 10000 dropped"), 1u);
+    EXPECT_EQ(log.count(engine::LogLevel::Warning, "run save"), 1u);
+}
+
 TEST_F(RunSaveTest, TheBagNeverOutgrowsTheRunsSlots) {
     Dictionary d = minimal();
     d.set("bag", slot_list("plank", 10, 30));
