@@ -1,6 +1,7 @@
 # Runs the game headless through its start-up and checks that the loading log and the load profile
 # show every build step up to "Ready", in order, and that the screen reached ready. The frame count
-# leaves room for slow builds (the sanitizer build loads for about five seconds).
+# leaves room for slow builds (the sanitizer build loads for about five seconds). The routines the
+# build called with no builder registered are listed ("no builder for NAME").
 #   cmake -DGAME=<brinefall> -DUSER_DIR=<folder> -P startup_check.cmake
 file(REMOVE_RECURSE ${USER_DIR})
 set(ENV{BF_USER_DATA_DIR} ${USER_DIR})
@@ -49,4 +50,11 @@ endif()
 file(READ ${USER_DIR}/load_log.txt log)
 if(NOT log MATCHES "\\] ready ")
   message(FATAL_ERROR "load_log.txt has no ready line:\n${log}")
+endif()
+
+string(REGEX MATCHALL "no builder for [^\n]+" unbuilt "${out}")
+list(LENGTH unbuilt unbuilt_count)
+if(unbuilt_count GREATER 0)
+  list(JOIN unbuilt "\n  " unbuilt_text)
+  message(STATUS "${unbuilt_count} build routines have no builder yet:\n  ${unbuilt_text}")
 endif()

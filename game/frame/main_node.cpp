@@ -1,5 +1,6 @@
 #include "game/frame/main_node.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/json.h"
@@ -147,22 +148,31 @@ void Main::_advance() {
         _stall_timer.reset();
     }
     if (!_plan[_at].work()) {
-        _building = false;
         build_stopped_at = _plan[_at].label;
+        _end_build();
         return;
     }
     if (!_building) return;
     ++_at;
     if (_at >= _plan.size()) {
-        _building = false;
+        _end_build();
         return;
     }
     _step(_plan[_at].fraction, _plan[_at].label);
 }
 
+void Main::_end_build() {
+    _building = false;
+    for (const std::string& name : missing_builders) engine::log_info("no builder for " + name);
+}
+
 Main::BuildResult Main::_call(const std::string& name, engine::Node* target) {
     auto it = builders().find(name);
-    if (it == builders().end() || !it->second) return {};
+    if (it == builders().end() || !it->second) {
+        if (std::find(missing_builders.begin(), missing_builders.end(), name) == missing_builders.end())
+            missing_builders.push_back(name);
+        return {};
+    }
     return it->second(*this, target);
 }
 

@@ -6,7 +6,8 @@
 //
 // The town's builders belong to the city, scavenging, threats and life code; they register under
 // the routine names the steps call (register_builder("_load_district", ...)). A step whose builder
-// is not registered still runs, reports and waits its frame. The district loader has a built-in
+// is not registered still runs, reports and waits its frame; when the build ends, one line
+// "no builder for NAME" is logged per routine name that had none. The district loader has a built-in
 // check of the town data: without readable near roofs the build stops at "Raising the city" and
 // says why at once.
 #include <functional>
@@ -139,6 +140,8 @@ public:
     std::string build_stopped_at;
     // The step labels reported so far, in order (the loading screen follows the same).
     std::vector<std::string> reported_steps;
+    // Routine names the build called with no builder registered, once each, in call order.
+    std::vector<std::string> missing_builders;
     // Paths the warm start asked the loader for (kept after `_warm_finish` collected them).
     std::vector<std::string> warm_requested;
 
@@ -179,6 +182,7 @@ private:
 
     void _make_plan();
     void _advance();
+    void _end_build();
     bool _run(const std::string& name, engine::Node* target = nullptr, const char* profile = nullptr);
     BuildResult _call(const std::string& name, engine::Node* target);
     bool _load_district_default();

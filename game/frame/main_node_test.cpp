@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/core/log.h"
@@ -109,6 +110,29 @@ TEST_F(MainBuild, StepsInOrderOneFrameApart) {
     EXPECT_NE(m->find_child("Traps", false), nullptr);
     EXPECT_NE(m->day, nullptr);
     EXPECT_TRUE(m->perf->enabled);  // no user argument at all
+}
+
+// A step whose routine has no builder still runs; the build's end names each such routine once, and
+// only those.
+TEST_F(MainBuild, MissingBuildersAreNamedOnceWhenTheBuildEnds) {
+    Main::register_builder("_build_water", [](Main&, engine::Node*) { return Main::BuildResult{}; });
+    engine::LogCapture log;
+    Main* m = start();
+    run_frames(3);
+    EXPECT_EQ(log.count(engine::LogLevel::Info, "no builder for "), 0u);  // still building
+    run_frames(20);
+    ASSERT_EQ(finished, 1);
+    const std::vector<std::string>& missing = m->missing_builders;
+    auto listed = [&](const std::string& name) { return std::count(missing.begin(), missing.end(), name); };
+    EXPECT_EQ(listed("_build_environment"), 1);
+    EXPECT_EQ(listed("merge_static"), 1);  // called twice by the build
+    EXPECT_EQ(listed("atmos.build_gulls"), 1);
+    EXPECT_EQ(listed("_build_water"), 0);     // registered
+    EXPECT_EQ(listed("_load_district"), 0);   // registered
+    std::vector<std::string> said;
+    for (const engine::LogLine& l : log.lines())
+        if (l.text.starts_with("no builder for ")) said.push_back(l.text.substr(15));
+    EXPECT_EQ(said, missing);
 }
 
 TEST_F(MainBuild, StreetLifeSwitches) {
