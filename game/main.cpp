@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio_attach.h"
 #include "engine/core/os.h"
+#include "engine/physics/physics_space.h"
 #include "engine/platform/app.h"
 #include "engine/platform/app_options.h"
 #include "engine/platform/run_data.h"
@@ -22,6 +23,7 @@
 #include "engine/ui/gl_canvas.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/input_state.h"
+#include "game/city/city_builders.h"
 #include "game/frame/engine_shading_globals.h"
 #include "game/frame/loader.h"
 #include "game/frame/main_node.h"
@@ -64,7 +66,9 @@ int main(int argc, char** argv) {
     tree.add_service(std::make_unique<game::Ads>());
     tree.add_service(std::make_unique<game::PlayGames>());
     engine::Gui* gui = tree.add_service(std::make_unique<engine::Gui>());
+    tree.add_service(std::make_unique<engine::PhysicsSpace>());  // the town's colliders and the survivor's moves
     game::declare_shading_values();  // before any custom shader is built
+    game::register_city_builders();
 
     // Held keys, buttons and touches are polled from the input state; nothing is held when the
     // window loses focus or the app goes to the background, and headless there are no keys.

@@ -9,6 +9,7 @@
 #include "engine/core/user_files.h"
 #include "engine/platform/app.h"
 #include "engine/resource/resource_loader.h"
+#include "game/city/looks.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/run_save.h"
 #include "game/frame/scripted_runs.h"
@@ -210,6 +211,7 @@ void Main::_make_plan() {
         day = _add<DayCycle>();
         day->shading = &_shading;
         day->env = &day_light;
+        day->fog_base = LOOKS[size_t(std::clamp(look, 0, int(LOOKS.size()) - 1))].fog;
         day->start_run();
         day->dawn.connect(*this, [this](int d) { _on_dawn(d); });
         day->surge_finished.connect(*this, [this](int d) { _after_surge(d); });

@@ -20,6 +20,7 @@
 #include "engine/core/signal.h"
 #include "engine/scene/node_3d.h"
 #include "engine/scene/scene_tree.h"
+#include "game/city/town_fields.h"
 #include "game/frame/engine_day_light.h"
 #include "game/frame/engine_shading_globals.h"
 #include "game/frame/meta.h"
@@ -42,7 +43,7 @@ class LiveWires;
 class MainMenu;
 class ScenarioScript;
 
-class Main : public engine::Node3D {
+class Main : public engine::Node3D, public TownFields {
 public:
     static constexpr double WATER_Y = 6.0;
     static constexpr double HERO_H = 13.0;
@@ -103,7 +104,6 @@ public:
     bool _warned_stash = false;
     Meta meta;
     engine::Rng scav_rng;
-    int prop_var_level = 0;
     int applied_quality = -1;  // the preset apply_quality last applied
     int64_t town_version = -1;  // near_roofs.json's "version": the run save keeps searched objects only for the same town
 

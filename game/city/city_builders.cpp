@@ -1,0 +1,42 @@
+#include "game/city/city_builders.h"
+
+#include "game/city/district.h"
+#include "game/city/environment_builder.h"
+#include "game/city/mesh_kit.h"
+#include "game/city/skyline.h"
+#include "game/frame/main_node.h"
+
+namespace game {
+
+namespace {
+
+// A builder that cannot fail.
+template <class F>
+Main::Builder always(F fn) {
+    return [fn](Main& m, engine::Node*) {
+        fn(m);
+        return Main::BuildResult{};
+    };
+}
+
+}  // namespace
+
+void register_city_builders() {
+    Main::register_builder("_build_environment", always(_build_environment));
+    Main::register_builder("_build_water", always(_build_water));
+    Main::register_builder("_build_vignette", always(_build_vignette));
+    Main::register_builder("_load_district", [](Main& m, engine::Node*) {
+        Main::BuildResult r;
+        r.ok = _load_district(m);
+        return r;
+    });
+    Main::register_builder("_build_water_tanks", always(_build_water_tanks));
+    Main::register_builder("_build_far_skyline", always(_build_far_skyline));
+    Main::register_builder("merge_static", [](Main& m, engine::Node* target) {
+        Main::BuildResult r;
+        r.first = merge_static(m, target);
+        return r;
+    });
+}
+
+}  // namespace game

@@ -1,0 +1,222 @@
+#include "game/city/district.h"
+
+#include <map>
+#include <set>
+
+#include "engine/core/log.h"
+#include "engine/core/os.h"
+#include "engine/core/record.h"
+#include "engine/core/user_files.h"
+#include "engine/physics/collision_object_3d.h"
+#include "engine/physics/collision_shape_3d.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/resource/packed_scene.h"
+#include "engine/resource/resource_loader.h"
+#include "game/city/environment_builder.h"
+#include "game/city/water_tanks.h"
+#include "game/frame/main_node.h"
+#include "game/frame/run_save.h"
+
+namespace game {
+
+namespace {
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The district model under the main node as "District"; null when the model is missing.
+engine::Node* instance_district(Main& m) {
+    auto scene = engine::ResourceLoader::exists(DISTRICT_MODEL)
+                     ? engine::ResourceLoader::load_as<engine::PackedScene>(DISTRICT_MODEL)
+                     : nullptr;
+    std::unique_ptr<engine::Node> root = scene ? scene->instantiate() : nullptr;
+    if (!root) {
+        engine::log_error("town: the district model is missing; the town stands without its buildings");
+        return nullptr;
+    }
+    // The file's scene root wraps the model's own root node "District".
+    if (root->get_child_count() == 1 && root->get_child(0)->get_name() == "District") {
+        std::unique_ptr<engine::Node> inner = root->remove_child(root->get_child(0));
+        root = std::move(inner);
+    }
+    root->set_name("District");
+    return m.add_child(std::move(root));
+}
+
+// The enterable buildings' walls and slabs come as nodes carrying their boxes; each becomes one
+// static body with a box shape per valid entry, in order.
+void make_dive_colliders(engine::Node* district) {
+    if (!district) return;
+    for (engine::Node* n : district->find_children_by_prefix("DiveCol_", false)) {
+        if (dynamic_cast<engine::CollisionObject3D*>(n)) continue;
+        auto body = std::make_unique<engine::StaticBody3D>(n->get_name() + "_Body");
+        body->set_collision_layer(uint32_t(std::clamp<int64_t>(engine::var_int(n->get_meta("layer"), 1), 1, 32)));
+        const engine::Variant boxes = n->get_meta("boxes");
+        for (const engine::Variant& b : engine::var_array(boxes)) {
+            const engine::Array& a = engine::var_array(b);
+            if (a.size() < 6) continue;
+            bool good = true;
+            for (size_t i = 0; i < 6 && good; ++i) good = a[i].is_number();
+            if (!good) continue;
+            const engine::Vector3 c(engine::elem_float(a, 0, 0.0), engine::elem_float(a, 1, 0.0), engine::elem_float(a, 2, 0.0));
+            const engine::Vector3 s(engine::elem_float(a, 3, 0.0), engine::elem_float(a, 4, 0.0), engine::elem_float(a, 5, 0.0));
+            if (s.x <= 0.0f || s.y <= 0.0f || s.z <= 0.0f) continue;
+            auto shape = std::make_unique<engine::CollisionShape3D>(engine::ShapeDesc::box(s * 0.5f));
+            shape->set_position(c);
+            body->add_child(std::move(shape));
+        }
+        n->add_child(std::move(body));
+    }
+}
+
+engine::StaticBody3D* box_body(Main& m, const char* name) {
+    auto body = std::make_unique<engine::StaticBody3D>(name);
+    return m.add_child(std::move(body));
+}
+
+void add_box_shape(engine::StaticBody3D* body, const engine::Vector3& centre, const engine::Vector3& size) {
+    auto shape = std::make_unique<engine::CollisionShape3D>(engine::ShapeDesc::box(size * 0.5f));
+    shape->set_position(centre);
+    body->add_child(std::move(shape));
+}
+
+// From 2 m below the street up to the roof surface.
+void add_footprint_box(engine::StaticBody3D* body, const GroundRect& r, float h) {
+    add_box_shape(body, {r.x + r.w * 0.5f, h * 0.5f - 1.0f, r.z + r.d * 0.5f}, {r.w, h + 2.0f, r.d});
+}
+
+}  // namespace
+
+bool _load_district(Main& m) {
+    engine::Node* district = instance_district(m);
+    const std::optional<std::string> text = engine::read_file(engine::ResourceLoader::globalize_path(Main::NEAR_ROOFS));
+    if (!text) {
+        engine::log_error(std::string("Main: the town cannot be raised: ") + Main::NEAR_ROOFS + " is missing");
+        return false;
+    }
+    TownData data = parse_town_data(*text);
+    if (!data.ok) {
+        engine::log_error(std::string("Main: the town cannot be raised: ") + Main::NEAR_ROOFS + " " + data.error);
+        return false;
+    }
+    if (data.skipped > 0) {
+        engine::log_warning("town data: " + std::to_string(data.skipped) + " malformed entries of " + Main::NEAR_ROOFS +
+                            " left out");
+    }
+    m.town_version = RunSave::town_version_of(*text);
+    make_dive_colliders(district);
+    apply_town_data(m, std::move(data));
+    if (!engine::OS::env_flag("NOPROXY")) _shadow_proxies(m, district);
+    _build_far_collision(m);
+    give_water_dive_rects(m);
+    return true;
+}
+
+void apply_town_data(Main& m, TownData data) {
+    m.rects = std::move(data.rects);
+    m.near_roofs = std::move(data.near_roofs);
+    m.set_meta("all_roofs", engine::Variant(std::move(data.all_roofs)));
+    m.dive_info = std::move(data.dive_info);
+    m.dives = std::move(data.dives);
+}
+
+void _build_water_tanks(Main& m) {
+    if (!engine::ResourceLoader::exists(FACADES_FILE)) return;
+    const FacadeList list = load_facades();
+    auto holder = std::make_unique<engine::Node3D>("WaterTanks");
+    engine::Node3D* node = m.add_child(std::move(holder));
+    if (list.ok) WaterTanks::build(m, tank_records(list), node);
+}
+
+bool _inside_building(const Main& m, const engine::Vector2& p, float pad) { return inside_any_footprint(m.rects, p.x, p.y, pad); }
+
+void _proxy_box(std::vector<engine::Vector3>& out, const engine::Vector3& centre, const engine::Vector3& size) {
+    const engine::Vector3 h = size * 0.5f;
+    auto corner = [&](int i) {
+        return centre + engine::Vector3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
+    };
+    // Each face as (a, b, c, d) counter-clockwise seen from outside.
+    static constexpr int FACES[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+    for (int wind = 0; wind < 2; ++wind) {
+        for (const auto& f : FACES) {
+            const engine::Vector3 a = corner(f[0]), b = corner(f[1]), c = corner(f[2]), d = corner(f[3]);
+            if (wind == 0) {
+                out.insert(out.end(), {a, b, c, a, c, d});
+            } else {
+                out.insert(out.end(), {a, c, b, a, d, c});
+            }
+        }
+    }
+}
+
+void _proxy_for(std::vector<engine::Vector3>& out, const GroundRect& r, float h) {
+    _proxy_box(out, {r.x + r.w * 0.5f, (h - 2.05f) * 0.5f, r.z + r.d * 0.5f}, {r.w, h + 1.95f, r.d});
+    const float py = h + 0.55f;
+    _proxy_box(out, {r.x + r.w * 0.5f, py, r.z + 0.15f}, {r.w, 1.2f, 0.3f});
+    _proxy_box(out, {r.x + r.w * 0.5f, py, r.z + r.d - 0.15f}, {r.w, 1.2f, 0.3f});
+    _proxy_box(out, {r.x + 0.15f, py, r.z + r.d * 0.5f}, {0.3f, 1.2f, r.d});
+    _proxy_box(out, {r.x + r.w - 0.15f, py, r.z + r.d * 0.5f}, {0.3f, 1.2f, r.d});
+}
+
+int _shadow_proxies(Main& m, engine::Node* district) {
+    if (!district) return 0;
+    std::map<std::string, const NearRoof*> by_key;
+    for (const NearRoof& r : m.near_roofs) by_key.emplace(roof_key(r.rect), &r);
+    std::vector<engine::Vector3> points;
+    int proxies = 0;
+    auto add_roof = [&](const std::string& key) {
+        auto it = by_key.find(key);
+        if (it == by_key.end()) return false;
+        _proxy_for(points, it->second->rect, it->second->h);
+        ++proxies;
+        return true;
+    };
+    district->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
+        const std::string& name = mi->get_name();
+        if (starts_with(name, "Chunk1_")) {
+            mi->cast_shadow = engine::ShadowCasting::Off;
+        } else if (starts_with(name, "BldGroup_")) {
+            mi->cast_shadow = engine::ShadowCasting::Off;
+            const engine::Variant keys = mi->get_meta("keys");
+            for (const engine::Variant& k : engine::var_array(keys)) {
+                if (k.is_string()) add_roof(k.as_string_ref());
+            }
+        } else if (starts_with(name, "Bld_")) {
+            if (by_key.count(name.substr(4))) {
+                mi->cast_shadow = engine::ShadowCasting::Off;
+                add_roof(name.substr(4));
+            }
+        } else if (starts_with(name, "DiveBlock_")) {
+            mi->cast_shadow = engine::ShadowCasting::Off;
+            const engine::AABB box = mi->get_world_aabb();
+            const GroundRect r{box.position.x + 0.3f, box.position.z + 0.3f, box.size.x - 0.6f, box.size.z - 0.6f};
+            _proxy_for(points, r, box.end().y - 1.2f);
+            ++proxies;
+        }
+    });
+    if (proxies == 0) return 0;
+    engine::SurfaceArrays arrays;
+    arrays.positions = std::move(points);
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->add_surface(std::move(arrays));
+    auto node = std::make_unique<engine::MeshInstance3D>("ShadowProxies");
+    node->mesh = mesh;
+    node->cast_shadow = engine::ShadowCasting::ShadowsOnly;
+    m.add_child(std::move(node));
+    return proxies;
+}
+
+void _build_far_collision(Main& m) {
+    std::set<std::string> near;
+    for (const NearRoof& r : m.near_roofs) near.insert(rounded_corner_key(r.rect.x, r.rect.z));
+    engine::StaticBody3D* far = box_body(m, "FarCollision");
+    for (const RoofRow& row : m.rects) {
+        if (near.count(rounded_corner_key(row.rect.x, row.rect.z))) continue;
+        add_footprint_box(far, row.rect, row.h);
+    }
+    engine::StaticBody3D* raft = box_body(m, "RaftBlockers");
+    raft->set_collision_layer(RAFT_LAYER);
+    raft->set_collision_mask(0);
+    for (const DiveBuilding& d : m.dives) add_footprint_box(raft, d.rect, d.h);
+}
+
+}  // namespace game

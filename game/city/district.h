@@ -1,0 +1,42 @@
+#pragma once
+// The district: the town data read onto the main node, the district model instanced under it as
+// "District", and the cheap stand-ins beyond the detailed roofs: one shadow-only mesh of boxes for
+// the near and enterable buildings ("ShadowProxies"), one body of boxes for every far footprint
+// ("FarCollision") and boxes that stop only the raft at the enterable buildings ("RaftBlockers").
+#include <string>
+#include <vector>
+
+#include "engine/core/math_types.h"
+#include "game/city/town_data.h"
+
+namespace engine {
+class Node;
+class SurfaceTool;
+}  // namespace engine
+
+namespace game {
+
+class Main;
+
+inline constexpr const char* DISTRICT_MODEL = "assets/city/district";
+inline constexpr const char* FACADES_FILE = "assets/city/facades.json";
+inline constexpr uint32_t RAFT_LAYER = 2;
+
+// Reads the town data and raises the district; false (with the reason logged) when the near roofs
+// file is missing or cannot serve the town, which stops the build.
+bool _load_district(Main& m);
+// Hands town data already read to the main node (the part of _load_district after the model).
+void apply_town_data(Main& m, TownData data);
+void _build_water_tanks(Main& m);
+bool _inside_building(const Main& m, const engine::Vector2& p, float pad = 0.6f);
+
+// ---- Stand-ins ----
+// Positions of one box written as its twelve triangles twice, wound outward and inward.
+void _proxy_box(std::vector<engine::Vector3>& out, const engine::Vector3& centre, const engine::Vector3& size);
+// The body and parapet ring of one building.
+void _proxy_for(std::vector<engine::Vector3>& out, const GroundRect& rect, float h);
+// Sets the district's meshes to cast no shadow and builds "ShadowProxies"; returns the boxes made.
+int _shadow_proxies(Main& m, engine::Node* district);
+void _build_far_collision(Main& m);
+
+}  // namespace game

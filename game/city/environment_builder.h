@@ -1,0 +1,48 @@
+#pragma once
+// The town's light and air and its sea: the environment with the sun (from the chosen look), the
+// screen vignette, and the water plane with the water shader (game/city/water.glsl, loaded as
+// "scripts/water"). The day cycle takes the environment and the sun over from the first frame; the
+// per-frame loop moves the water plane with set_water_height.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/core/math_types.h"
+#include "game/city/town_data.h"
+
+namespace engine {
+class Image;
+class ShaderMaterial;
+}  // namespace engine
+
+namespace game {
+
+class Main;
+
+inline constexpr const char* WATER_SHADER = "scripts/water.glsl";
+inline constexpr float WATER_SIZE = 900.0f;  // m on a side
+inline constexpr int WATER_LINES = 64;       // inner grid lines each way
+inline const engine::Vector3 WATER_CENTRE{0.0f, 0.0f, -150.0f};
+
+void _build_environment(Main& m);
+void _build_vignette(Main& m);
+void _build_water(Main& m);
+// A 256 x 256 seamless cellular noise for foam.
+engine::Image _foam_noise();
+
+// The water material, when the water plane exists and carries the water shader.
+engine::ShaderMaterial* water_material(Main& m);
+// Puts the water plane's surface at height y (the per-frame loop's move).
+void set_water_height(Main& m, float y);
+
+// The enterable buildings' footprints as the water shader takes them: each shrunk by 0.3 m as
+// (least x, least z, greatest x, greatest z), the first four in order, zero vectors after.
+struct DiveRects {
+    std::array<engine::Vector4, 4> rects{};
+    int count = 0;
+};
+DiveRects dive_rects(const std::vector<DiveBuilding>& dives);
+// Hands the dive rectangles to the water shader (when it is there).
+void give_water_dive_rects(Main& m);
+
+}  // namespace game

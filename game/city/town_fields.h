@@ -1,0 +1,79 @@
+#pragma once
+// The town's fields on the main node: what the city's builders fill in and the rest of the game
+// reads by name (main.near_roofs, main.water_plane, main.mat_cache ...). The main node inherits
+// them; the routines that fill them live in game/city.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/math_types.h"
+#include "engine/scene/node_ref.h"
+#include "game/city/town_data.h"
+
+namespace engine {
+class DirectionalLight3D;
+class Environment;
+class Material;
+class MeshInstance3D;
+class MultiMeshInstance3D;
+class Node3D;
+class PackedScene;
+class RenderResource;
+class ShaderMaterial;
+class StandardMaterial;
+class TextureRect;
+class WorldEnvironment;
+}  // namespace engine
+
+namespace game {
+
+// A movable prop's contact shadow: its instance set, its index there and its transform.
+struct ContactShadow {
+    engine::NodeRef<engine::MultiMeshInstance3D> set;
+    int index = 0;
+    engine::Transform3D xform;
+};
+
+struct TownFields {
+    // ---- Looks and water ----
+    int look = 1;  // the look in use (LOOK), 0..2
+    std::shared_ptr<engine::Environment> env;
+    engine::NodeRef<engine::WorldEnvironment> world_env;
+    engine::NodeRef<engine::DirectionalLight3D> sun;
+    // The sea: the per-frame loop moves it to the water surface (set_water_height in
+    // game/city/environment_builder.h).
+    engine::NodeRef<engine::MeshInstance3D> water_plane;
+    engine::NodeRef<engine::TextureRect> vignette;
+
+    // ---- Town data ----
+    std::vector<RoofRow> rects;              // every footprint, file order
+    std::vector<NearRoof> near_roofs;        // the walkable roofs, file order
+    std::optional<DiveBuilding> dive_info;   // the older single form; none when the file has none
+    std::vector<DiveBuilding> dives;         // the enterable buildings
+
+    // ---- Props and materials ----
+    std::map<std::string, std::shared_ptr<engine::PackedScene>> prop_cache;
+    // Materials and generated meshes by text key, made on first request.
+    std::unordered_map<std::string, std::shared_ptr<engine::RenderResource>> mat_cache;
+    std::vector<engine::NodeRef<engine::Node3D>> all_props;  // every prop placed, in order
+    std::set<std::string> _wetted;
+    int prop_var_level = 3;  // 0 or less: no weathering shader
+    std::map<std::pair<uint64_t, bool>, std::shared_ptr<engine::ShaderMaterial>> _pw_mats;  // (source rid, far)
+    int _pw_count = 0;
+    size_t _contact_done = 0;
+    std::unordered_map<engine::ObjectId, ContactShadow> _cshadow;
+
+    // ---- Skyline ----
+    std::shared_ptr<engine::ShaderMaterial> beacon_mat;  // `day` is set by the per-frame loop
+
+    // ---- Culling ----
+    std::map<std::pair<uint64_t, std::string>, std::shared_ptr<engine::StandardMaterial>> _dither_mats;
+};
+
+}  // namespace game
