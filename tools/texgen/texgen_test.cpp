@@ -148,6 +148,43 @@ TEST(Raster, TextWithAMissingFontIsEmptyAndARealFontCoversPixels) {
     EXPECT_TRUE(Canvas().encode_hdr().empty());
 }
 
+TEST(TitleCard, TheNameStaysInViewInEveryWindowFrom4By3To21By9) {
+    // The area a covering picture keeps in view, by window shape.
+    struct Case {
+        float aspect;
+        PixelBox view;
+    };
+    for (const Case& c : {Case{4.0f / 3.0f, {240, 0, 1440, 1080}}, Case{16.0f / 9.0f, {0, 0, 1920, 1080}},
+                          Case{21.0f / 9.0f, {0, 129, 1920, 822}}}) {
+        const PixelBox b = covered_view_box(1920, 1080, c.aspect);
+        EXPECT_EQ(std::vector<int>({b.x, b.y, b.w, b.h}), std::vector<int>({c.view.x, c.view.y, c.view.w, c.view.h}))
+            << c.aspect;
+    }
+
+    const std::string font = find_font(true);
+    if (font.empty()) GTEST_SKIP() << "no DejaVu font on this machine";
+    PixelBox name;
+    const Canvas card = make_title_card(font, 1920, 1080, &name);
+    ASSERT_EQ(card.width(), 1920);
+    ASSERT_EQ(card.height(), 1080);
+    ASSERT_GT(name.w, 600);
+    for (float aspect : {4.0f / 3.0f, 16.0f / 10.0f, 16.0f / 9.0f, 2.0f, 21.0f / 9.0f}) {
+        const PixelBox v = covered_view_box(1920, 1080, aspect);
+        EXPECT_GE(name.x, v.x) << aspect;
+        EXPECT_GE(name.y, v.y) << aspect;
+        EXPECT_LE(name.x + name.w, v.x + v.w) << aspect;
+        EXPECT_LE(name.y + name.h, v.y + v.h) << aspect;
+    }
+    // The name is drawn in its box: a good share of the box is the letters' cream.
+    int ink = 0;
+    for (int y = name.y; y < name.y + name.h; ++y)
+        for (int x = name.x; x < name.x + name.w; ++x) {
+            const Rgba p = card.get(x, y);
+            if (p.r > 0.9f && p.g > 0.88f && p.b > 0.78f) ++ink;
+        }
+    EXPECT_GT(ink, name.w * name.h / 6);
+}
+
 TEST(Foliage, CardsSitInTheirAtlasRectsAndGrowFromTheRightEdge) {
     const auto& rects = foliage_atlas_rects();
     ASSERT_EQ(rects.size(), 12u);

@@ -224,6 +224,109 @@ Canvas _sea_picture(int w, int h, uint32_t seed, Rgba sky_top, Rgba sky_low, Rgb
 
 }  // namespace
 
+PixelBox covered_view_box(int width, int height, float aspect) {
+    const float a = std::max(aspect, 0.01f), own = float(width) / float(std::max(height, 1));
+    PixelBox b{0, 0, width, height};
+    if (a < own) b.w = int(std::floor(float(height) * a));   // a narrower window crops the sides
+    else b.h = int(std::floor(float(width) / a));             // a wider one crops top and bottom
+    b.x = (width - b.w) / 2;
+    b.y = (height - b.h) / 2;
+    return b;
+}
+
+PixelBox title_safe_box(int width, int height) {
+    const PixelBox narrow = covered_view_box(width, height, 4.0f / 3.0f), wide = covered_view_box(width, height, 21.0f / 9.0f);
+    return {narrow.x, wide.y, narrow.w, wide.h};
+}
+
+Canvas make_title_card(const std::string& font_file, int width, int height, PixelBox* name_box) {
+    const int w = width, h = height;
+    Canvas c(w, h);
+    const float horizon = 0.64f;
+    const float sun_u = 0.63f, sun_v = horizon - 0.07f;
+    const Rgba zenith{0.09f, 0.13f, 0.2f, 1}, low{0.78f, 0.52f, 0.36f, 1}, glow{1.0f, 0.74f, 0.46f, 1};
+    // The skyline: half-drowned blocks of varying height, a few roof tanks and one tall tower,
+    // as the height above the waterline (in picture heights) per column.
+    std::vector<float> sky_line(size_t(w), 0.0f);
+    std::vector<int> block_of(size_t(w), -1);
+    {
+        int x = 0, block = 0;
+        while (x < w) {
+            const float r = hash_unit(block, 7, 2400u);
+            const int bw = int(float(w) * (0.025f + 0.05f * hash_unit(block, 8, 2400u)));
+            const float centre = std::abs((float(x) / float(w)) - 0.5f);
+            float bh = 0.03f + 0.08f * r * (1.0f - 0.6f * centre);
+            if (block % 9 == 4) bh += 0.08f;  // an office tower now and then
+            for (int i = x; i < std::min(w, x + bw); ++i) {
+                float top = bh;
+                const float f = float(i - x) / float(std::max(bw, 1));
+                if (hash_unit(block, 9, 2400u) > 0.6f && f > 0.25f && f < 0.45f) top += 0.018f;  // a water tank
+                if (hash_unit(block, 10, 2400u) > 0.75f && f > 0.7f && f < 0.73f) top += 0.035f;  // a mast
+                sky_line[size_t(i)] = top;
+                block_of[size_t(i)] = block;
+            }
+            x += bw + int(float(w) * 0.004f * hash_unit(block, 11, 2400u));
+            ++block;
+        }
+    }
+    auto building = [&](int x, float v_above) -> Rgba {
+        // A lit window here and there on the dark mass.
+        const int b = block_of[size_t(std::clamp(x, 0, w - 1))];
+        Rgba wall = mix(Rgba{0.05f, 0.06f, 0.09f, 1}, Rgba{0.2f, 0.17f, 0.2f, 1}, 0.35f * hash_unit(b, 12, 2400u));
+        const int wx = x / 9, wy = int(v_above * float(h)) / 14;
+        const bool in_cell = (x % 9) > 3 && (int(v_above * float(h)) % 14) > 6;
+        if (in_cell && hash_unit(wx, wy, 2410u + uint32_t(b)) > 0.93f) wall = Rgba{0.95f, 0.7f, 0.35f, 1};
+        return wall;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float u = float(x) / float(w), v = float(y) / float(h);
+            const float du = (u - sun_u) * float(w) / float(h), dv = v - sun_v;
+            const float sun_d = std::sqrt(du * du + dv * dv);
+            if (v < horizon) {
+                const float t = std::pow(v / horizon, 1.6f);
+                Rgba col = mix(zenith, low, t);
+                // Torn storm clouds, darker above, lit from below near the sun.
+                const float n = fbm(u * 1.6f, v * 3.2f, 6, 5, 2401u);
+                const float cloud = std::clamp((n - 0.48f) * 3.0f, 0.0f, 1.0f) * (1.0f - 0.5f * t);
+                col = mix(col, scale_rgb(mix(Rgba{0.1f, 0.11f, 0.16f, 1}, glow, 0.35f * t), 0.8f), cloud * 0.75f);
+                col = mix(col, glow, std::clamp(0.55f * std::exp(-sun_d * 7.0f), 0.0f, 1.0f));
+                const float above = horizon - v;
+                if (above < sky_line[size_t(x)]) {
+                    // Haze thickens towards the waterline.
+                    col = mix(building(x, above), mix(low, glow, 0.2f), 0.25f * std::exp(-above * 18.0f));
+                }
+                c.set(x, y, col);
+            } else {
+                // The flood: darker with depth, the skyline's reflection broken by ripples, and a
+                // glitter road under the sun.
+                const float below = v - horizon;
+                const float ripple = fbm(u * 3.0f, below * 40.0f / (0.2f + below), 48, 3, 2402u) - 0.5f;
+                const int rx = std::clamp(int(float(x) + ripple * 28.0f * (0.3f + below * 4.0f)), 0, w - 1);
+                Rgba col = mix(Rgba{0.2f, 0.18f, 0.22f, 1}, Rgba{0.03f, 0.06f, 0.08f, 1}, std::min(1.0f, below * 3.2f));
+                if (below < sky_line[size_t(rx)] * 0.9f) col = mix(col, scale_rgb(building(rx, below), 0.7f), 0.75f);
+                const float road = std::exp(-std::abs(u - sun_u) * float(w) / float(h) * 9.0f / (0.3f + below * 6.0f));
+                const float glint = std::clamp((ripple + 0.15f) * 4.0f, 0.0f, 1.0f);
+                col = mix(col, glow, std::clamp(road * glint * 0.7f * (1.0f - below * 2.0f), 0.0f, 1.0f));
+                c.set(x, y, col);
+            }
+        }
+    // The name, centred a little above the middle of the always-visible area, with a soft shadow.
+    const PixelBox safe = title_safe_box(w, h);
+    const Field t = render_text(font_file, "BRINEFALL", int(float(h) * 0.27f), 16);
+    const int max_w = int(float(safe.w) * 0.8f);
+    const float k = t.w > max_w ? float(max_w) / float(t.w) : 1.0f;
+    const int tw = int(float(t.w) * k), th = int(float(t.h) * k);
+    const int cx = w / 2, cy = safe.y + int(float(safe.h) * 0.36f);
+    if (t.w > 0) {
+        const Field shadow = blur(t, 6);
+        draw_text(c, shadow, cx + 6, cy + 10, {0.0f, 0.0f, 0.02f, 0.7f}, max_w);
+        draw_text(c, t, cx, cy, {0.96f, 0.93f, 0.84f, 1}, max_w);
+    }
+    if (name_box) *name_box = {cx - tw / 2, cy - th / 2, tw, th};
+    return c;
+}
+
 const std::vector<AtlasRect>& foliage_atlas_rects() {
     static const std::vector<AtlasRect> rects = {
         {"ivy_card.png", 0, 0, 256, 1024},        {"tree_card.png", 256, 0, 512, 1024},
@@ -540,18 +643,7 @@ std::vector<FileJob> texture_jobs(const TextureSetOptions& options) {
         const std::filesystem::path f = std::filesystem::path(options.font_dir) / "BigShoulders-Black.ttf";
         return !options.font_dir.empty() && std::filesystem::exists(f) ? f.string() : find_font(true);
     }();
-    jobs.push_back({"ui/loading/title.png", [title_font] {
-                        Canvas c(1200, 300);
-                        for (int y = 0; y < 300; ++y)
-                            for (int x = 0; x < 1200; ++x) {
-                                const float v = float(y) / 300.0f;
-                                const float n = fbm(float(x) / 1200.0f, v, 8, 3, 1900u);
-                                c.set(x, y, scale_rgb(mix(Rgba{0.1f, 0.22f, 0.3f, 1}, Rgba{0.03f, 0.08f, 0.12f, 1}, v), 0.9f + 0.2f * n));
-                            }
-                        const Field t = render_text(title_font, "BRINEFALL", 200, 4);
-                        draw_text(c, t, 600, 150, {0.95f, 0.93f, 0.86f, 1}, 1120);
-                        return c.encode_png(4);
-                    }});
+    jobs.push_back({"ui/loading/title.png", [title_font] { return make_title_card(title_font, 1920, 1080).encode_png(3); }});
     struct Scene {
         const char* name;
         Rgba top, low, sea;
