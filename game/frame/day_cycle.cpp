@@ -72,21 +72,13 @@ void DayCycle::set_day(int d, double fraction_of_day) {
     _apply_light();
 }
 
-void DayCycle::_gset(std::string_view name, const engine::Variant& value) {
-    if (!shading) return;
-    auto it = _gsent.find(name);
-    if (it != _gsent.end()) {
-        if (it->second == value) return;
-        it->second = value;
-    } else {
-        _gsent.emplace(std::string(name), value);
-    }
-    shading->set_global(name, value);
+void DayCycle::_gset(ShadingValue value, double x) {
+    if (shading) shading->set(value, x);
 }
 
 void DayCycle::_set_level(double y) {
     level = y;
-    _gset("water_level", y);
+    _gset(ShadingValue::WaterLevel, y);
 }
 
 void DayCycle::update(double delta) {
@@ -94,8 +86,8 @@ void DayCycle::update(double delta) {
     _moon_k = move_toward(_moon_k, moon, delta / 8.0);
 
     wave_t = wrapf(wave_t + delta, 0.0, WAVE_T_WRAP);
-    if (shading) shading->set_global("wave_t", wave_t);
-    _gset("wave_swell", swell);
+    _gset(ShadingValue::WaveT, wave_t);
+    _gset(ShadingValue::WaveSwell, swell);
 
     if (env && env->has_sky()) {
         if (_sky_rot < 0.0) _sky_rot = wrapf(env->sky_rotation(), 0.0, TAU);
@@ -104,7 +96,7 @@ void DayCycle::update(double delta) {
         if (std::abs(diff) > SKY_DRIFT_MIN_STEP) env->set_sky_rotation(_sky_rot);
     }
 
-    _gset("water_level", level + wave + slosh);
+    _gset(ShadingValue::WaterLevel, level + wave + slosh);
 
     if (paused) {
         if (storm > 0.0 || flash > 0.0 || _flash_was > 0.0) _light_tick(delta);
@@ -132,8 +124,8 @@ void DayCycle::update(double delta) {
         runup_wet = std::max(0.0, runup_wet - dt / (0.55 * DAY_LENGTH));
     }
 
-    _gset("runup_level", surge_style >= 3 ? runup : NO_RUNUP);
-    _gset("runup_wet", snapped(runup_wet, 0.01));
+    _gset(ShadingValue::RunupLevel, surge_style >= 3 ? runup : NO_RUNUP);
+    _gset(ShadingValue::RunupWet, snapped(runup_wet, 0.01));
 
     _final_surge_step(dt);
     _light_tick(delta);
@@ -207,7 +199,7 @@ void DayCycle::_apply_light() {
             env->set_sky_energy(se);
             _sky_e = se;
         }
-        _gset("daylight", snapped(se, 0.002));
+        _gset(ShadingValue::Daylight, snapped(se, 0.002));
     }
     env->apply_light(light);
 }

@@ -5,7 +5,6 @@
 // spells and moonlit nights, and writes the water's shared shading values. Holds no reference back
 // to the main node: the weather, the world events and the main loop steer it through its fields.
 #include <array>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -14,7 +13,7 @@
 #include "engine/core/variant.h"
 #include "engine/scene/node.h"
 #include "game/frame/day_light.h"
-#include "game/frame/shading_globals.h"
+#include "game/frame/shading_values.h"
 
 namespace game {
 
@@ -62,7 +61,7 @@ public:
     // Not owned. Without a light target no light is applied and the sky does not drift; without a
     // shading store the shading values go nowhere (and are not cached).
     DayLightTarget* env = nullptr;
-    ShadingGlobals* shading = nullptr;
+    ShadingValues* shading = nullptr;
 
     engine::Signal<int> dawn;            // the new day (2..7), as its surge starts
     engine::Signal<int> surge_finished;  // the day, when a dawn surge reaches its level
@@ -90,8 +89,8 @@ public:
     void _process(double delta) override { update(delta); }
     const char* get_class() const override { return "DayCycle"; }
 
-    // Writes a shared shading value only when it differs from the last value written under that name.
-    void _gset(std::string_view name, const engine::Variant& value);
+    // Writes a shared shading value (the store re-sends its block only when the value changed).
+    void _gset(ShadingValue value, double x);
     // Sets the settled level and writes `water_level`.
     void _set_level(double y);
     void _apply_light();
@@ -109,7 +108,6 @@ private:
     void _surge_step();
     void _final_surge_step(double dt);
 
-    std::map<std::string, engine::Variant, std::less<>> _gsent;  // name -> last value sent
 };
 
 }  // namespace game

@@ -13,14 +13,11 @@
 namespace game {
 namespace {
 
-struct RecordingShading : ShadingGlobals {
-    std::map<std::string, int> writes;
-    std::map<std::string, engine::Variant> last;
-    void set_global(std::string_view name, const engine::Variant& value) override {
-        ++writes[std::string(name)];
-        last[std::string(name)] = value;
-    }
-    double value(const std::string& name) { return last[name].to_float(-999.0); }
+// The shading values in a store of the renderer's kind (no GPU needed), read back by name.
+struct TestShading {
+    engine::ShaderGlobals store;
+    ShadingValues values{store};
+    double value(const std::string& name) const { return store.get_float(name); }
 };
 
 struct FakeLight : DayLightTarget {
@@ -52,7 +49,7 @@ class DayCycleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         unsetenv("SURGESTYLE");
-        cycle.shading = &shading;
+        cycle.shading = &shading.values;
         cycle.env = &light;
         cycle.dawn.connect([this](int d) { dawns.push_back(d); });
         cycle.surge_finished.connect([this](int d) { finished.push_back(d); });
@@ -74,7 +71,7 @@ protected:
         cycle.update(0.0);
     }
 
-    RecordingShading shading;
+    TestShading shading;
     FakeLight light;
     DayCycle cycle;
     std::vector<int> dawns, finished;
@@ -91,7 +88,7 @@ TEST_F(DayCycleTest, StartRunState) {
     EXPECT_DOUBLE_EQ(cycle.tomorrow_level(), 6.0);
     EXPECT_DOUBLE_EQ(cycle.seconds_to_dawn(), 270.0);
     EXPECT_DOUBLE_EQ(cycle.runup, DayCycle::NO_RUNUP);
-    EXPECT_DOUBLE_EQ(shading.value("water_level"), 3.0);
+    EXPECT_FLOAT_EQ(float(shading.value("water_level")), float(3.0));
     EXPECT_EQ(light.applies, 1);
     EXPECT_TRUE(dawns.empty());
 }
@@ -167,12 +164,12 @@ TEST_F(DayCycleTest, WaterLevelEndsSurgeFramesAtTheBareLevel) {
     surge_at(0.0);
     cycle.update(6.0);  // mid-surge, slosh above zero
     ASSERT_GT(cycle.slosh, 0.1);
-    EXPECT_DOUBLE_EQ(shading.value("water_level"), cycle.level);
+    EXPECT_FLOAT_EQ(float(shading.value("water_level")), float(cycle.level));
     // Outside surges it is the full surface.
     cycle.set_day(3, 0.5);
     cycle.wave = 0.3;
     cycle.update(FRAME);
-    EXPECT_DOUBLE_EQ(shading.value("water_level"), cycle.surface());
+    EXPECT_FLOAT_EQ(float(shading.value("water_level")), float(cycle.surface()));
 }
 
 TEST_F(DayCycleTest, RunUpBandDriesOverAboutHalfADay) {
@@ -186,7 +183,7 @@ TEST_F(DayCycleTest, RunUpBandDriesOverAboutHalfADay) {
     EXPECT_GT(shading.value("runup_wet"), 0.0);
     run_for(6.0, 0.5);
     EXPECT_DOUBLE_EQ(cycle.runup_wet, 0.0);
-    EXPECT_DOUBLE_EQ(shading.value("runup_wet"), 0.0);
+    EXPECT_FLOAT_EQ(float(shading.value("runup_wet")), float(0.0));
     EXPECT_NEAR(cycle.runup, 6.5625, 0.01);  // the mark stays, only its wetness goes
     EXPECT_DOUBLE_EQ(cycle.chop, 0.0);
 }
@@ -291,19 +288,17 @@ TEST_F(DayCycleTest, PhaseNames) {
     EXPECT_EQ(cycle.phase_name(), "Water rising!");
 }
 
-TEST_F(DayCycleTest, ShadingValuesAreWrittenOnlyWhenTheyChange) {
+TEST_F(DayCycleTest, ShadingValuesChangeTheBlockOnlyWhenTheyChange) {
     cycle.set_day(3, 0.5);
     cycle.update(FRAME);
-    shading.writes.clear();
-    const int frames = run_for(0.05);  // under the 10 Hz light step, nothing else moves
-    EXPECT_EQ(shading.writes["wave_t"], frames);
-    for (const char* name : {"water_level", "wave_swell", "runup_level", "runup_wet"})
-        EXPECT_EQ(shading.writes[name], 0) << name;
+    const uint64_t changes = shading.store.change_count();
+    const int frames = run_for(0.05);  // under the 10 Hz light step, only the wave clock moves
+    EXPECT_EQ(shading.store.change_count() - changes, uint64_t(frames));
     cycle.swell = 0.2;
     cycle.update(FRAME);
     cycle.update(FRAME);
-    EXPECT_EQ(shading.writes["wave_swell"], 1);
-    EXPECT_DOUBLE_EQ(shading.value("wave_swell"), 0.2);
+    EXPECT_EQ(shading.store.change_count() - changes, uint64_t(frames) + 2 + 1);  // two wave clocks, one swell
+    EXPECT_FLOAT_EQ(float(shading.value("wave_swell")), 0.2f);
 }
 
 TEST_F(DayCycleTest, SurgeStyleOneHasNoSloshOrRunUp) {
@@ -316,7 +311,7 @@ TEST_F(DayCycleTest, SurgeStyleOneHasNoSloshOrRunUp) {
     for (int i = 0; i < 800; ++i) {
         cycle.update(FRAME);
         max_slosh = std::max(max_slosh, std::abs(cycle.slosh));
-        EXPECT_DOUBLE_EQ(shading.value("runup_level"), DayCycle::NO_RUNUP);
+        EXPECT_FLOAT_EQ(float(shading.value("runup_level")), float(DayCycle::NO_RUNUP));
     }
     EXPECT_EQ(finished, std::vector<int>{2});
     EXPECT_DOUBLE_EQ(max_slosh, 0.0);

@@ -1,16 +1,12 @@
-// One frame of the run's clock and needs: DayCycle + Survival updates, with the shading values and
-// the light going to stand-ins that only count (the renderer's cost is measured on its own).
+// One frame of the run's clock and needs: DayCycle + Survival updates, with the shading values going
+// to a store of the renderer's kind and the light to a stand-in that only counts (the renderer's cost
+// is measured on its own).
 #include <benchmark/benchmark.h>
 
 #include "game/frame/day_cycle.h"
 #include "game/frame/survival.h"
 
 namespace {
-
-struct CountingShading : game::ShadingGlobals {
-    int writes = 0;
-    void set_global(std::string_view, const engine::Variant&) override { ++writes; }
-};
 
 struct CountingLight : game::DayLightTarget {
     double rotation = 0.0;
@@ -26,7 +22,8 @@ struct CountingLight : game::DayLightTarget {
 constexpr double FRAME = 1.0 / 60.0;
 
 void day_and_needs(benchmark::State& state, bool surging, bool storm) {
-    CountingShading shading;
+    engine::ShaderGlobals store;
+    game::ShadingValues shading(store);
     CountingLight light;
     game::DayCycle cycle;
     cycle.shading = &shading;
@@ -52,8 +49,8 @@ void day_and_needs(benchmark::State& state, bool surging, bool storm) {
         benchmark::DoNotOptimize(cycle.level);
         benchmark::DoNotOptimize(survival.health);
     }
-    state.counters["shading_writes_per_frame"] =
-        benchmark::Counter(double(shading.writes), benchmark::Counter::kAvgIterations);
+    state.counters["shading_changes_per_frame"] =
+        benchmark::Counter(double(store.change_count()), benchmark::Counter::kAvgIterations);
 }
 
 void BM_FrameCalmDay(benchmark::State& state) { day_and_needs(state, false, false); }

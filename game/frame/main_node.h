@@ -22,8 +22,8 @@
 #include "engine/scene/scene_tree.h"
 #include "game/city/town_fields.h"
 #include "game/frame/engine_day_light.h"
-#include "game/frame/engine_shading_globals.h"
 #include "game/frame/meta.h"
+#include "game/frame/shading_values.h"
 
 namespace game {
 
@@ -178,7 +178,7 @@ private:
     bool _profiling = false;
     int64_t _lp_t = 0;
     std::vector<std::string> _warm;
-    EngineShadingGlobals _shading;  // the day cycle's shared shading values go to the renderer
+    ShadingValues _shading{engine::shader_globals()};  // the shared shading values, in the renderer's store
 
     void _make_plan();
     void _advance();
