@@ -48,17 +48,33 @@ std::shared_ptr<engine::Mesh> cyl(float r, float h, int sides = 16, float top = 
 }
 std::shared_ptr<engine::Mesh> ball(float r) { return engine::SphereMesh::make({.radius = r, .height = 2.0f * r}); }
 
+bool is_composed_item(std::string_view id) { return id == "plank" || id == "rope" || id == "scrap" || id == "axe"; }
+
+Color scale(Color c, float k) { return Color(c.r * k, c.g * k, c.b * k, c.a); }
+
 // A cylinder lying along +x (its upright axis turned onto x).
 const Vector3 ALONG_X(0.0f, 0.0f, -HALF_PI);
 
-void spear(engine::Node3D* m, bool fishing) {
-    const auto wood = plain(WOOD);
+// Shafts are drawn thicker than the world's so they still read at the bag's 62 px.
+void spear(engine::Node3D* m) {
     const auto steel = plain(STEEL, 0.35f, 0.8f);
-    const float tip = fishing ? 0.14f : 0.2f;
-    part(m, cyl(0.018f, 1.5f, 6), wood, {0, 0.03f, 0}, ALONG_X);
-    part(m, cyl(0.03f, tip, 12, 0.0f), steel, {0.85f, 0.03f, 0}, ALONG_X);
-    if (fishing)
-        for (float z : {-0.035f, 0.035f}) part(m, cyl(0.02f, tip, 12, 0.0f), steel, {0.82f, 0.03f, z}, ALONG_X);
+    part(m, cyl(0.045f, 1.4f, 8), plain(WOOD), {-0.05f, 0.03f, 0}, ALONG_X);
+    // A leaf-shaped blade, flat towards the view, on a socket bound with cord.
+    part(m, ball(0.5f), steel, {0.8f, 0.03f, 0}, Vector3(0.0f), {0.38f, 0.15f, 0.04f});
+    part(m, cyl(0.055f, 0.1f, 10), plain(Color(0.25f, 0.25f, 0.27f), 0.5f, 0.6f), {0.62f, 0.03f, 0}, ALONG_X);
+    part(m, cyl(0.052f, 0.08f, 10), plain(Color(0.55f, 0.42f, 0.25f)), {0.5f, 0.03f, 0}, ALONG_X);
+}
+
+void fishing_spear(engine::Node3D* m) {
+    const auto steel = plain(STEEL, 0.35f, 0.8f);
+    part(m, cyl(0.042f, 1.3f, 8), plain(Color(0.66f, 0.56f, 0.32f), 0.6f), {-0.1f, 0.03f, 0}, ALONG_X);
+    for (float x : {-0.45f, -0.05f, 0.35f}) part(m, cyl(0.047f, 0.025f, 8), plain(Color(0.3f, 0.22f, 0.12f)), {x, 0.03f, 0}, ALONG_X);
+    // Three tines spread across the shaft, each with a barb.
+    part(m, box({0.04f, 0.3f, 0.04f}), steel, {0.56f, 0.03f, 0});
+    for (float y : {-0.13f, 0.0f, 0.13f}) {
+        part(m, cyl(0.022f, 0.3f, 6, 0.004f), steel, {0.72f, 0.03f + y, 0}, ALONG_X);
+        part(m, box({0.07f, 0.018f, 0.018f}), steel, {0.76f, 0.03f + y + 0.025f, 0}, {0, 0, -0.7f});
+    }
 }
 
 void lozenge(engine::Node3D* m, Color c, float metallic) {
@@ -74,13 +90,33 @@ void fish(engine::Node3D* m, bool cooked) {
     part(m, ball(0.012f), plain(Color(0.05f, 0.05f, 0.05f)), {0.12f, 0.05f, 0.035f});
 }
 
+// The handheld radio: an upright yellow walkie-talkie with a stub aerial, grille and screen.
 void radio(engine::Node3D* m) {
-    part(m, box({0.32f, 0.2f, 0.12f}), plain(Color(0.14f, 0.14f, 0.15f)), {0, 0.1f, 0});
-    part(m, box({0.16f, 0.1f, 0.01f}), plain(Color(0.72f, 0.68f, 0.55f)), {-0.05f, 0.11f, 0.062f});
-    const auto silver = plain(Color(0.78f, 0.78f, 0.8f), 0.3f, 0.8f);
-    part(m, cyl(0.022f, 0.025f), silver, {0.1f, 0.1f, 0.07f}, {HALF_PI, 0, 0});
-    part(m, cyl(0.005f, 0.36f, 6), silver, {0.13f + 0.18f * std::sin(0.3f), 0.2f + 0.18f * std::cos(0.3f), -0.03f},
-         {0, 0, -0.3f});
+    part(m, box({0.09f, 0.2f, 0.045f}), plain(Color(0.95f, 0.7f, 0.08f), 0.55f), {0, 0.1f, 0});
+    const auto black = plain(Color(0.08f, 0.08f, 0.09f), 0.6f);
+    part(m, box({0.094f, 0.05f, 0.049f}), black, {0, 0.025f, 0});
+    part(m, box({0.06f, 0.035f, 0.005f}), plain(Color(0.45f, 0.7f, 0.5f), 0.3f), {0, 0.15f, 0.024f});
+    for (int i = 0; i < 4; ++i) part(m, box({0.06f, 0.006f, 0.004f}), black, {0, 0.07f + 0.014f * float(i), 0.024f});
+    part(m, cyl(0.012f, 0.12f, 8, 0.008f), black, {-0.025f, 0.26f, 0});
+    part(m, cyl(0.012f, 0.02f, 10), black, {0.025f, 0.21f, 0});
+}
+
+// The radio set: a wide olive transceiver with a tuning scale, two large knobs, a handset on top
+// and a long aerial.
+void radio_set(engine::Node3D* m) {
+    const auto olive = plain(Color(0.3f, 0.34f, 0.2f), 0.75f);
+    part(m, box({0.42f, 0.22f, 0.22f}), olive, {0, 0.11f, 0});
+    part(m, box({0.4f, 0.2f, 0.01f}), plain(Color(0.14f, 0.15f, 0.12f)), {0, 0.11f, 0.111f});
+    part(m, box({0.2f, 0.06f, 0.012f}), plain(Color(0.9f, 0.84f, 0.62f)), {-0.08f, 0.15f, 0.115f});
+    part(m, box({0.006f, 0.05f, 0.014f}), plain(Color(0.8f, 0.1f, 0.08f)), {-0.1f, 0.15f, 0.117f});
+    const auto knob = plain(Color(0.08f, 0.08f, 0.08f), 0.5f);
+    part(m, cyl(0.035f, 0.03f, 16), knob, {-0.12f, 0.06f, 0.125f}, {HALF_PI, 0, 0});
+    part(m, cyl(0.035f, 0.03f, 16), knob, {0.0f, 0.06f, 0.125f}, {HALF_PI, 0, 0});
+    part(m, cyl(0.05f, 0.03f, 16), plain(Color(0.75f, 0.75f, 0.78f), 0.3f, 0.8f), {0.13f, 0.11f, 0.125f}, {HALF_PI, 0, 0});
+    // The handset lies in a cradle on top.
+    part(m, box({0.26f, 0.035f, 0.05f}), knob, {0, 0.245f, 0.03f});
+    for (float x : {-0.12f, 0.12f}) part(m, box({0.06f, 0.05f, 0.07f}), knob, {x, 0.26f, 0.03f});
+    part(m, cyl(0.01f, 0.28f, 6, 0.005f), plain(Color(0.7f, 0.7f, 0.72f), 0.3f, 0.8f), {0.17f, 0.36f, -0.07f});
 }
 
 void battery(engine::Node3D* m) {
@@ -100,6 +136,11 @@ void igniter(engine::Node3D* m, bool wet) {
     const Color tin = wet ? Color(0.3f, 0.31f, 0.33f) : Color(0.8f, 0.8f, 0.78f);
     part(m, cyl(0.07f, 0.05f, 24), plain(tin, 0.4f, 0.6f), {0, 0.025f, 0});
     part(m, box({0.1f, 0.004f, 0.025f}), plain(Color(0.8f, 0.1f, 0.08f)), {0, 0.052f, 0});
+    if (!wet) return;
+    const auto water = plain(Color(0.35f, 0.6f, 0.85f), 0.05f);
+    for (const Vector3 p : {Vector3(-0.03f, 0.055f, 0.03f), Vector3(0.04f, 0.055f, -0.02f), Vector3(0.065f, 0.03f, 0.03f),
+                            Vector3(-0.05f, 0.055f, -0.03f)})
+        part(m, ball(0.012f), water, p, Vector3(0.0f), {1, 0.6f, 1});
 }
 
 void dry_bag(engine::Node3D* m) {
@@ -108,21 +149,91 @@ void dry_bag(engine::Node3D* m) {
 }
 
 void torch(engine::Node3D* m) {
-    part(m, cyl(0.025f, 0.6f, 8), plain(WOOD), {0, 0.03f, 0}, ALONG_X);
-    part(m, cyl(0.045f, 0.14f, 10), plain(Color(0.16f, 0.13f, 0.1f)), {0.26f, 0.03f, 0}, ALONG_X);
+    part(m, cyl(0.038f, 0.6f, 8), plain(WOOD), {0, 0.03f, 0}, ALONG_X);
+    // A head of oily rag wound round the stick, charred at the end.
+    part(m, cyl(0.07f, 0.16f, 12, 0.06f), plain(Color(0.55f, 0.45f, 0.3f)), {0.25f, 0.03f, 0}, ALONG_X);
+    part(m, cyl(0.06f, 0.05f, 12, 0.035f), plain(Color(0.12f, 0.1f, 0.08f)), {0.35f, 0.03f, 0}, ALONG_X);
+    for (float x : {0.2f, 0.28f}) part(m, cyl(0.074f, 0.015f, 12), plain(Color(0.35f, 0.27f, 0.18f)), {x, 0.03f, 0}, ALONG_X);
+}
+
+void flare(engine::Node3D* m) {
+    part(m, cyl(0.045f, 0.28f, 14), plain(Color(0.8f, 0.12f, 0.08f), 0.5f), {0, 0.03f, 0}, ALONG_X);
+    part(m, cyl(0.048f, 0.05f, 14), plain(Color(0.92f, 0.9f, 0.86f)), {0.16f, 0.03f, 0}, ALONG_X);
+    part(m, cyl(0.03f, 0.03f, 14), plain(Color(0.15f, 0.12f, 0.1f)), {-0.155f, 0.03f, 0}, ALONG_X);
+    part(m, box({0.12f, 0.012f, 0.05f}), plain(Color(0.95f, 0.85f, 0.2f)), {-0.02f, 0.077f, 0});
 }
 
 void pot(engine::Node3D* m, bool flood) {
     const auto metal = plain(Color(0.55f, 0.56f, 0.58f), 0.4f, 0.7f);
     part(m, cyl(0.12f, 0.14f, 24), metal, {0, 0.07f, 0});
     for (float x : {-0.14f, 0.14f}) part(m, box({0.05f, 0.015f, 0.03f}), metal, {x, 0.12f, 0});
-    const Color top = flood ? Color(0.32f, 0.27f, 0.16f) : Color(0.12f, 0.12f, 0.13f);
+    const Color top = flood ? Color(0.46f, 0.4f, 0.22f) : Color(0.12f, 0.12f, 0.13f);
     part(m, cyl(0.112f, 0.004f, 24), plain(top, 0.2f), {0, 0.142f, 0});
+    if (!flood) return;
+    // Flood water to the brim, a silt tide mark round the outside and a floating leaf.
+    part(m, cyl(0.123f, 0.05f, 24), plain(Color(0.36f, 0.3f, 0.18f), 0.9f), {0, 0.045f, 0});
+    part(m, ball(0.03f), plain(Color(0.25f, 0.4f, 0.15f)), {0.03f, 0.146f, 0.02f}, Vector3(0.0f), {1.2f, 0.12f, 0.7f});
 }
 
 void fishing_rod(engine::Node3D* m) {
-    part(m, cyl(0.012f, 1.4f, 6, 0.004f), plain(WOOD), {0, 0.03f, 0}, ALONG_X);
-    part(m, cyl(0.035f, 0.03f, 16), plain(STEEL, 0.35f, 0.8f), {-0.45f, 0.06f, 0}, {HALF_PI, 0, 0});
+    part(m, cyl(0.032f, 1.3f, 8, 0.012f), plain(Color(0.2f, 0.3f, 0.45f), 0.4f), {0.05f, 0.03f, 0}, ALONG_X);
+    part(m, cyl(0.046f, 0.3f, 10), plain(Color(0.7f, 0.55f, 0.38f), 0.9f), {-0.5f, 0.03f, 0}, ALONG_X);
+    // The reel under the handle, and the line hanging from the tip to a red and white float.
+    const auto steel = plain(STEEL, 0.35f, 0.8f);
+    part(m, cyl(0.09f, 0.05f, 18), steel, {-0.36f, -0.07f, 0}, {HALF_PI, 0, 0});
+    part(m, box({0.025f, 0.08f, 0.025f}), steel, {-0.36f, -0.01f, 0});
+    part(m, cyl(0.007f, 0.36f, 4), plain(Color(0.9f, 0.9f, 0.9f)), {0.7f, -0.15f, 0}, {0, 0, LONG_TILT});
+    part(m, ball(0.04f), plain(Color(0.85f, 0.1f, 0.08f), 0.4f), {0.58f, -0.32f, 0});
+    part(m, ball(0.041f), plain(Color(0.95f, 0.95f, 0.95f), 0.4f), {0.58f, -0.29f, 0}, Vector3(0.0f), {1, 0.5f, 1});
+}
+
+// Three sawn boards, stacked a little askew, each a shade of its own.
+void planks(engine::Node3D* m) {
+    const Color shades[3] = {Color(0.6f, 0.45f, 0.3f), Color(0.5f, 0.36f, 0.22f), Color(0.68f, 0.52f, 0.35f)};
+    for (int i = 0; i < 3; ++i) {
+        const Vector3 at(0.03f * float(i), 0.045f + 0.085f * float(i), 0.03f * float(i - 1));
+        const Vector3 turn(0, 0.12f * float(i - 1), 0);
+        part(m, box({0.8f, 0.08f, 0.2f}), plain(shades[i]), at, turn);
+        // Darker end grain.
+        part(m, box({0.81f, 0.082f, 0.025f}), plain(scale(shades[i], 0.75f)), at, turn);
+    }
+    part(m, cyl(0.025f, 0.006f, 10), plain(Color(0.3f, 0.2f, 0.12f)), {-0.15f, 0.258f, 0.0f});
+}
+
+// A coil of hemp rope with its end trailing.
+void rope(engine::Node3D* m) {
+    const auto hemp = plain(Color(0.76f, 0.62f, 0.4f), 0.95f);
+    const auto dark = plain(Color(0.6f, 0.48f, 0.3f), 0.95f);
+    for (int i = 0; i < 4; ++i)
+        part(m, engine::TorusMesh::make({.inner_radius = 0.13f - 0.004f * float(i), .outer_radius = 0.19f - 0.004f * float(i),
+                                         .rings = 32, .ring_segments = 8}),
+             i % 2 ? dark : hemp, {0.004f * float(i), 0.03f + 0.045f * float(i), 0}, {0.0f, 0.0f, 0.05f});
+    part(m, cyl(0.03f, 0.3f, 8), hemp, {0.26f, 0.03f, 0.1f}, {0.6f, 0.0f, -HALF_PI});
+    part(m, cyl(0.034f, 0.03f, 8), plain(Color(0.25f, 0.2f, 0.15f)), {0.39f, 0.03f, 0.19f}, {0.6f, 0.0f, -HALF_PI});
+}
+
+// Salvage: a bent rusty sheet, a length of pipe, an angle bracket and a few nuts.
+void scrap(engine::Node3D* m) {
+    const auto rust = plain(Color(0.5f, 0.27f, 0.14f), 0.8f, 0.3f);
+    const auto steel = plain(Color(0.55f, 0.56f, 0.58f), 0.4f, 0.8f);
+    part(m, box({0.34f, 0.012f, 0.24f}), rust, {-0.04f, 0.05f, 0}, {0.2f, 0.3f, 0.25f});
+    part(m, box({0.2f, 0.012f, 0.24f}), rust, {0.19f, 0.1f, 0.04f}, {0.2f, 0.3f, 1.0f});
+    part(m, cyl(0.035f, 0.36f, 14), steel, {0.0f, 0.05f, 0.14f}, {0.4f, 0, -HALF_PI});
+    part(m, box({0.16f, 0.01f, 0.04f}), plain(Color(0.35f, 0.36f, 0.38f), 0.5f, 0.7f), {-0.12f, 0.1f, -0.1f}, {0, 0.5f, 0});
+    part(m, box({0.01f, 0.06f, 0.04f}), plain(Color(0.35f, 0.36f, 0.38f), 0.5f, 0.7f), {-0.195f, 0.13f, -0.06f}, {0, 0.5f, 0});
+    for (const Vector3 p : {Vector3(0.12f, 0.015f, -0.1f), Vector3(0.18f, 0.015f, -0.04f)})
+        part(m, cyl(0.025f, 0.02f, 6), steel, p);
+}
+
+// A hatchet: a steel head flaring to a bright ground edge, on a wooden haft at a slant.
+void axe(engine::Node3D* m) {
+    part(m, cyl(0.03f, 0.6f, 10), plain(WOOD), {0, 0.3f, 0});
+    const auto steel = plain(Color(0.36f, 0.37f, 0.4f), 0.45f, 0.8f);
+    part(m, box({0.1f, 0.08f, 0.06f}), steel, {0.0f, 0.55f, 0});
+    part(m, box({0.08f, 0.13f, 0.035f}), steel, {0.09f, 0.55f, 0});
+    part(m, box({0.05f, 0.18f, 0.025f}), steel, {0.15f, 0.55f, 0});
+    part(m, box({0.02f, 0.19f, 0.027f}), plain(Color(0.88f, 0.89f, 0.9f), 0.25f, 0.9f), {0.18f, 0.55f, 0});
+    m->set_rotation({0, 0, -0.4f});
 }
 
 void campfire(engine::Node3D* m) {
@@ -208,6 +319,9 @@ std::vector<std::string> icon_ids() {
 std::string model_path(std::string_view id) {
     std::string_view prop;
     if (id == "boiler") prop = "barrel_03";  // the rain collector is a barrel under a funnel
+    // These items' world models stand in for them (a crate of planks, a can for scrap); their
+    // pictures show the thing itself.
+    else if (is_composed_item(id)) return "";
     else if (const game::ItemDef* d = game::Items::find(id)) prop = d->prop;
     if (prop.empty()) return "";
     if (prop.starts_with("assets/")) return std::string(prop);
@@ -216,10 +330,16 @@ std::string model_path(std::string_view id) {
 
 std::unique_ptr<engine::Node3D> compose_model(std::string_view id) {
     auto m = std::make_unique<engine::Node3D>(std::string(id));
-    if (id == "spear" || id == "fishing_spear") spear(m.get(), id == "fishing_spear");
+    if (id == "spear") spear(m.get());
+    else if (id == "fishing_spear") fishing_spear(m.get());
     else if (id == "torch") torch(m.get());
-    else if (id == "flare") part(m.get(), cyl(0.03f, 0.26f), plain(Color(0.75f, 0.12f, 0.08f)), {0, 0.03f, 0}, ALONG_X);
-    else if (id == "radio_set" || id == "radio") radio(m.get());
+    else if (id == "flare") flare(m.get());
+    else if (id == "radio") radio(m.get());
+    else if (id == "radio_set") radio_set(m.get());
+    else if (id == "plank") planks(m.get());
+    else if (id == "rope") rope(m.get());
+    else if (id == "scrap") scrap(m.get());
+    else if (id == "axe") axe(m.get());
     else if (id == "battery") battery(m.get());
     else if (id == "flare_pistol") flare_pistol(m.get());
     else if (id == "igniter" || id == "igniter_wet") igniter(m.get(), id == "igniter_wet");

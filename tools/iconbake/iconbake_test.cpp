@@ -82,8 +82,9 @@ TEST(IconModels, PropsResolveToTheirFilesAndTheRestAreComposed) {
         const char* id;
         const char* path;
     } rows[] = {
-        {"plank", "assets/props/wooden_crate_01.glb"},
-        {"axe", "assets/props/items/hatchet/hatchet.gltf"},
+        {"fuel", "assets/props/metal_jerrycan.glb"},
+        {"plank", ""},  // its world model is a crate of planks; the picture shows the boards
+        {"axe", ""},
         {"boiler", "assets/props/barrel_03.glb"},
         {"spear", ""},
         {"campfire", ""},
@@ -121,6 +122,46 @@ TEST(IconBake, TwoIconsAreDrawnOnATransparentBackground) {
     EXPECT_TRUE(baker.bake(nullptr).is_empty());
     EXPECT_TRUE(baker.bake(std::make_unique<engine::Node3D>("Empty")).is_empty());
     EXPECT_TRUE(baker.bake_id("no_such_item").get_width() == 64);  // an unknown id: the grey lozenge
+    engine::ResourceLoader::set_asset_dir({});
+}
+
+// Every id gets a picture of its own that still reads at the bag's 62 px: no two icons are
+// near copies, and thin things (shafts, rods) cover a fair share of the square.
+TEST(IconBake, EveryIconIsItsOwnReadablePictureAtBagSize) {
+    constexpr int N = 62;
+    engine::GlContext gl(64, 64);
+    if (!gl.ok()) GTEST_SKIP() << "no GL context: " << gl.error;
+    engine::ResourceLoader::set_asset_dir(BF_ASSET_DIR);
+    IconBaker baker(N);
+    if (!baker.start()) GTEST_SKIP() << "the GL device did not start";
+    const std::vector<std::string> ids = icon_ids();
+    std::vector<engine::Image> icons;
+    for (const std::string& id : ids) {
+        icons.push_back(baker.bake_id(id));
+        ASSERT_EQ(icons.back().get_width(), N) << id;
+        int solid = 0;
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x) solid += icons.back().get_pixel(x, y).a > 0.5f;
+        EXPECT_GT(solid, N * N / 30) << id << " covers only " << solid << " pixels";
+    }
+    // Mean difference of the premultiplied colours per channel, over the pixels either covers.
+    auto difference = [](const engine::Image& a, const engine::Image& b) {
+        double sum = 0.0;
+        int covered = 0;
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x) {
+                const engine::Color p = a.get_pixel(x, y), q = b.get_pixel(x, y);
+                if (p.a < 0.1f && q.a < 0.1f) continue;
+                ++covered;
+                sum += std::abs(p.r * p.a - q.r * q.a) + std::abs(p.g * p.a - q.g * q.a) + std::abs(p.b * p.a - q.b * q.a) +
+                       std::abs(p.a - q.a);
+            }
+        return covered ? sum / double(covered * 4) : 0.0;
+    };
+    for (size_t i = 0; i < ids.size(); ++i)
+        for (size_t j = i + 1; j < ids.size(); ++j) {
+            EXPECT_GT(difference(icons[i], icons[j]), 0.06) << ids[i] << " and " << ids[j] << " look alike";
+        }
     engine::ResourceLoader::set_asset_dir({});
 }
 
