@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/keys.h"
 #include "engine/core/log.h"
-#include "engine/platform/keys.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {

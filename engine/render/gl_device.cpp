@@ -123,29 +123,30 @@ void GlDevice::_set_cull(int mode) {
     }
 }
 
-// -1 off, else a BlendMode.
-void GlDevice::_set_blend(int mode) {
-    if (mode == _blend) return;
+void GlDevice::_set_blend(GlBlend mode) {
+    if (mode == _blend || mode == GlBlend::Unknown) return;
     _blend = mode;
-    if (mode < 0) {
+    if (mode == GlBlend::Off) {
         glDisable(GL_BLEND);
         return;
     }
     glEnable(GL_BLEND);
-    switch (BlendMode(mode)) {
-        case BlendMode::Mix:
+    switch (mode) {
+        case GlBlend::Unknown:
+        case GlBlend::Off: break;
+        case GlBlend::Mix:
             glBlendEquation(GL_FUNC_ADD);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             break;
-        case BlendMode::Add:
+        case GlBlend::Add:
             glBlendEquation(GL_FUNC_ADD);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
             break;
-        case BlendMode::Sub:
+        case GlBlend::Sub:
             glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
             break;
-        case BlendMode::Mul:
+        case GlBlend::Mul:
             glBlendEquation(GL_FUNC_ADD);
             glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
             break;
@@ -169,7 +170,7 @@ void GlDevice::_set_depth(bool test, bool write) {
 void GlDevice::_apply_state(const Material* m, bool transparent, bool depth_pass, bool double_sided_shadow) {
     if (depth_pass) {
         _set_cull(double_sided_shadow ? int(CullMode::Disabled) : int(CullMode::Disabled));
-        _set_blend(-1);
+        _set_blend(GlBlend::Off);
         _set_depth(true, true);
         return;
     }
@@ -198,7 +199,7 @@ void GlDevice::_apply_state(const Material* m, bool transparent, bool depth_pass
         }
     }
     _set_cull(int(cull));
-    _set_blend(transparent ? int(blend) : -1);
+    _set_blend(transparent ? gl_blend(blend) : GlBlend::Off);
     _set_depth(depth_test, depth_write);
 }
 
@@ -374,7 +375,8 @@ void GlDevice::_render(const RenderList& list, const ShaderGlobals& globals, Vec
     _sync_globals(globals);
     _reset_constant_attributes();
     // Force the state cache to re-apply after whatever else (UI) touched GL.
-    _cull = _blend = _depth_write = _depth_test = -1;
+    _cull = _depth_write = _depth_test = -1;
+    _blend = GlBlend::Unknown;
     _bound_program = 0;
     glDepthFunc(GL_LEQUAL);  // overlays and next passes redraw the same depths
 
@@ -402,7 +404,7 @@ void GlDevice::_render(const RenderList& list, const ShaderGlobals& globals, Vec
         for (const DrawItem& item : list.transparent) _draw_item(list, item, false, view, proj);
     }
     glBindVertexArray(0);
-    _set_blend(-1);
+    _set_blend(GlBlend::Off);
     _set_depth(true, true);
     _stats.vram_bytes = _vram_buffers + _vram_textures;
     if (_frame % 120 == 0) _collect_garbage();
@@ -529,7 +531,8 @@ void GlDevice::draw(const RenderList& list, const ShaderGlobals& globals, Vector
         glActiveTexture(GL_TEXTURE0);
         glUseProgram(0);
         glBindVertexArray(0);
-        _cull = _blend = _depth_write = _depth_test = -1;
+        _cull = _depth_write = _depth_test = -1;
+        _blend = GlBlend::Unknown;
         _bound_program = 0;
         post_hook(*this, list);
     }

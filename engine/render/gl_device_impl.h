@@ -179,6 +179,11 @@ bool parse_default(const std::string& text, float out[16], int n);
 int glsl_components(const std::string& type);
 GLuint make_pixel_texture(const uint8_t rgba[4]);
 
+// Blending as the device's state cache knows it: off, one of the material modes, or unknown after
+// other code touched GL (then the next request is applied, whatever it is).
+enum class GlBlend : int8_t { Unknown, Off, Mix, Add, Sub, Mul };
+inline GlBlend gl_blend(BlendMode m) { return GlBlend(int(GlBlend::Mix) + int(m)); }
+
 class GlDevice final : public RenderDevice {
 public:
     explicit GlDevice(bool compat) : _compat(compat) {}
@@ -243,7 +248,7 @@ private:
     // Current state, to skip redundant calls.
     GLuint _bound_program = 0;
     int _cull = -1;
-    int _blend = -1;
+    GlBlend _blend = GlBlend::Unknown;
     int _depth_write = -1;
     int _depth_test = -1;
 
@@ -270,7 +275,7 @@ private:
     void _collect_garbage();
     void _free_mesh(GlMesh& m);
     void _set_cull(int mode);
-    void _set_blend(int mode);
+    void _set_blend(GlBlend mode);
     void _set_depth(bool test, bool write);
 
     // Environment passes (gl_post.cpp).

@@ -584,3 +584,23 @@ TEST_F(GlSceneTest, TestSceneCompilesEveryProgramAndDraws) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// Whatever blending other GL code (the UI pass) left on, the next frame's opaque pass draws unblended:
+// the device forgets its state at the frame's start instead of taking "off" for granted.
+TEST_F(GlSceneTest, OpaquePassIgnoresBlendingLeftOnByOtherCode) {
+    cam->set_position({0, 0, 5});
+    cam->look_at({0, 0, 0});
+    auto blue = flat(Color(0, 0, 1));
+    blue->shading_mode = ShadingMode::Unshaded;
+    add_mesh(BoxMesh::make(), {0, 0, 0}, blue);
+    EXPECT_GT(at(frame(), {0, 0, 0.5f}).b, 0.9f);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_ONE);  // keeps what is there: a draw with this on leaves no trace
+    EXPECT_GT(at(frame(), {0, 0, 0.5f}).b, 0.9f);
+}
+
+}  // namespace
+}  // namespace engine

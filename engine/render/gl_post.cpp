@@ -236,7 +236,7 @@ void GlDevice::_draw_sky(const RenderList& list) {
     const GLuint tex = _texture(env->sky_panorama, false);
     if (!tex) return;
     _set_depth(false, false);
-    _set_blend(-1);
+    _set_blend(GlBlend::Off);
     _set_cull(int(CullMode::Disabled));
     glUseProgram(_post.sky_program);
     _bound_program = _post.sky_program;
@@ -326,7 +326,7 @@ bool GlDevice::_draw_hdr(const RenderList& list, const ShaderGlobals& globals, V
         glBlitFramebuffer(0, 0, size3d.x, size3d.y, 0, 0, size3d.x, size3d.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     _set_depth(false, false);
-    _set_blend(-1);
+    _set_blend(GlBlend::Off);
     _set_cull(int(CullMode::Disabled));
     glBindVertexArray(_post.vao);
     glActiveTexture(GL_TEXTURE0);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/core/format.h"
-#include "engine/platform/keys.h"
+#include "engine/core/keys.h"
 
 namespace engine {
 

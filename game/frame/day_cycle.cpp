@@ -45,7 +45,8 @@ std::string DayCycle::phase_name() const {
 
 void DayCycle::start_run() {
     if (engine::OS::has_env("SURGESTYLE"))
-        surge_style = int(std::clamp<int64_t>(engine::parse_int_prefix(engine::OS::get_env("SURGESTYLE")), -1000, 1000));
+        surge_style =
+            SurgeStyle(std::clamp<int64_t>(engine::parse_int_prefix(engine::OS::get_env("SURGESTYLE")), -1000, 1000));
     day = 1;
     t = 0.1 * DAY_LENGTH;
     surging = false;
@@ -124,7 +125,7 @@ void DayCycle::update(double delta) {
         runup_wet = std::max(0.0, runup_wet - dt / (0.55 * DAY_LENGTH));
     }
 
-    _gset(ShadingValue::RunupLevel, surge_style >= 3 ? runup : NO_RUNUP);
+    _gset(ShadingValue::RunupLevel, surge_style >= SurgeStyle::RunUp ? runup : NO_RUNUP);
     _gset(ShadingValue::RunupWet, snapped(runup_wet, 0.01));
 
     _final_surge_step(dt);
@@ -136,14 +137,14 @@ void DayCycle::_surge_step() {
     const double to = level_for_day(day);
     const double k = std::clamp(t / SURGE_TIME, 0.0, 1.0);
     _set_level(lerp(from, to, smoothstep(0.0, 1.0, k)));
-    if (surge_style >= 2) {
+    if (surge_style >= SurgeStyle::Slosh) {
         const double x = std::clamp((k - 0.35) / 0.65, 0.0, 1.0);
         const double visible = lerp(from, to, smoothstep(0.0, 0.55, k)) +
                                SLOSH * std::sin(std::numbers::pi * x) * (1.0 - 0.25 * std::sin(3.0 * std::numbers::pi * x));
         slosh = visible - level;
         chop = std::sin(std::numbers::pi * k);
     }
-    if (surge_style >= 3) {
+    if (surge_style >= SurgeStyle::RunUp) {
         runup = std::max(runup, level + slosh);
         runup_wet = 1.0;
     }

@@ -17,6 +17,14 @@
 
 namespace game {
 
+// How a dawn surge looks, each style adding to the one before; SURGESTYLE picks one by its number
+// (other numbers are kept: below 2 acts as a plain rise, above 3 as the run-up band).
+enum class SurgeStyle : int {
+    Plain = 1,  // the level rises
+    Slosh = 2,  // + the overshoot wave and chop
+    RunUp = 3,  // + the run-up band on the walls
+};
+
 class DayCycle : public engine::Node {
 public:
     static constexpr int DAYS = 7;
@@ -40,7 +48,7 @@ public:
     bool surging = false;       // a dawn surge runs
     double final_t = -1.0;      // seconds into the final surge, -1 when not running
     bool final_done = false;
-    int surge_style = 3;        // 1: plain rise, 2: + slosh and chop, 3: + run-up band
+    SurgeStyle surge_style = SurgeStyle::RunUp;
     double slosh = 0.0;         // visible surface offset from `level` during a surge (m)
     double chop = 0.0;          // surge choppiness 0..1
     double runup = NO_RUNUP;    // highest mark the visible surface reached in surges (m)

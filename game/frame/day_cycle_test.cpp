@@ -305,7 +305,7 @@ TEST_F(DayCycleTest, SurgeStyleOneHasNoSloshOrRunUp) {
     setenv("SURGESTYLE", "1", 1);
     cycle.start_run();
     unsetenv("SURGESTYLE");
-    EXPECT_EQ(cycle.surge_style, 1);
+    EXPECT_EQ(cycle.surge_style, SurgeStyle::Plain);
     cycle.t = DayCycle::DAY_LENGTH - 1e-6;
     double max_slosh = 0.0;
     for (int i = 0; i < 800; ++i) {

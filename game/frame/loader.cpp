@@ -74,7 +74,7 @@ void Loader::_ready() {
          "  files=" + std::to_string(paths.size()) + "  version=" +
          (engine::OS::app_version().empty() ? std::string("?") : engine::OS::app_version()) +
          "  screen=" + std::to_string(screen_index));
-    stage = 1;
+    stage = LoadStage::Files;
     _next_file();
     _flush_log();
 }
@@ -190,7 +190,7 @@ void Loader::_stage1(double delta) {
             _log("ok " + fmt("%6.2f", _now() - cur_started) + "s  " + path);
             _next_file();
             ++finished;
-            if (stage != 1 || cur >= n) return;
+            if (stage != LoadStage::Files || cur >= n) return;
         } else if (st == engine::LoadStatus::InProgress && budget_left()) {
             engine::OS::sleep_usec(1000);
         } else {
@@ -238,7 +238,7 @@ void Loader::_stage1(double delta) {
             _file_failed(path, "status " + std::to_string(int(st)));
             break;
     }
-    if (stage == 1) {
+    if (stage == LoadStage::Files) {
         progress = files_progress(cur, cur_frac, n);
         stage_text = "Loading the flooded city";
     }
@@ -267,7 +267,7 @@ void Loader::_start_game() {
     tree->call_deferred([tree, holder] {
         if (*holder) tree->get_root()->add_child(std::move(*holder));
     });
-    stage = 2;
+    stage = LoadStage::Building;
     step_t = _now();
     _log("build start");
     _flush_log();
@@ -276,7 +276,7 @@ void Loader::_start_game() {
 // ---- Stages 2 and 3: the build ----
 
 void Loader::_on_build_progress(double f, const std::string& what) {
-    if (stage == 9) _recover(2);
+    if (stage == LoadStage::Failed) _recover(LoadStage::Building);
     progress = build_step_progress(f);
     stage_text = what;
     step_t = _now();
@@ -285,11 +285,11 @@ void Loader::_on_build_progress(double f, const std::string& what) {
 }
 
 void Loader::_on_build_finished() {
-    if (stage == 9) _recover(3);
+    if (stage == LoadStage::Failed) _recover(LoadStage::WarmUp);
     _log("build done " + fmt("%.2f", _now() - t0) + "s");
     if (set_draw_3d) set_draw_3d(true);
     step_t = _now();
-    stage = 3;
+    stage = LoadStage::WarmUp;
     _flush_log();
 }
 
@@ -311,7 +311,7 @@ void Loader::_warm_up() {
     progress = 0.95 + 0.05 * std::clamp(warm_frames / 6.0, 0.0, 1.0);
     stage_text = "Preparing the water";
     if (warm_frames > 6 && shown > 0.97) {
-        stage = 4;
+        stage = LoadStage::FadingOut;
         hint_text.clear();
         _log("ready " + fmt("%.2f", _now() - t0) + "s");
         _flush_log();
@@ -329,7 +329,7 @@ void Loader::_fade_out(double delta) {
 // ---- Failure, recovery, retry ----
 
 void Loader::_fatal(const std::string& message) {
-    stage = 9;
+    stage = LoadStage::Failed;
     if (set_draw_3d) set_draw_3d(true);
     _log("FATAL " + message);
     _flush_log();
@@ -356,7 +356,7 @@ void Loader::_fatal(const std::string& message) {
     _place_widgets();
 }
 
-void Loader::_recover(int to_stage) {
+void Loader::_recover(LoadStage to_stage) {
     _log("recovered after the watchdog");
     stage = to_stage;
     if (_retry_button) {
@@ -364,7 +364,7 @@ void Loader::_recover(int to_stage) {
         _retry_button = nullptr;
     }
     hint_text.clear();
-    if (to_stage == 2 && set_draw_3d) set_draw_3d(false);
+    if (to_stage == LoadStage::Building && set_draw_3d) set_draw_3d(false);
     _place_widgets();
 }
 
@@ -389,10 +389,10 @@ void Loader::retry() {
 void Loader::_process(double delta) {
     _picture_alpha = std::min(1.0, _picture_alpha + delta / 0.7);
     if (_picture) _picture->modulate.a = float(_picture_alpha);
-    if (stage == 2 || stage == 3) _watchdog();
-    if (stage == 1) _stage1(delta);
-    else if (stage == 3) _warm_up();
-    else if (stage == 4) _fade_out(delta);
+    if (stage == LoadStage::Building || stage == LoadStage::WarmUp) _watchdog();
+    if (stage == LoadStage::Files) _stage1(delta);
+    else if (stage == LoadStage::WarmUp) _warm_up();
+    else if (stage == LoadStage::FadingOut) _fade_out(delta);
     if (shown < progress) shown = std::min(progress, shown + 2.5 * delta);
     else shown = std::max(progress, shown - 2.5 * delta);
     _capture_step();
@@ -403,7 +403,7 @@ void Loader::_process(double delta) {
 }
 
 std::string Loader::status_line() const {
-    if (stage == 9) return stage_text;
+    if (stage == LoadStage::Failed) return stage_text;
     return engine::tr(stage_text) + "\u2026  " + std::to_string(int(std::lround(shown * 100.0))) + "%";
 }
 
@@ -443,14 +443,14 @@ void Loader::_capture_step() {
         }
     }
     if (capture_dir == "-") return;
-    std::printf("LOADER progress=%.2f shown=%.2f stage=%d %s\n", progress, shown, stage, stage_text.c_str());
+    std::printf("LOADER progress=%.2f shown=%.2f stage=%d %s\n", progress, shown, int(stage), stage_text.c_str());
     for (int mark : {30, 80, 97}) {
         if (shown >= mark / 100.0 && !_captured.count(mark)) {
             _captured.insert(mark);
             if (save_capture) save_capture(capture_dir + "/loader_" + std::to_string(mark) + ".png");
         }
     }
-    if (stage == 9 && _retry_button && !g_capture_retried && !engine::OS::env_flag("LOADNORETRY")) {
+    if (stage == LoadStage::Failed && _retry_button && !g_capture_retried && !engine::OS::env_flag("LOADNORETRY")) {
         if (_fatal_frames < 0) _fatal_frames = 0;
         if (++_fatal_frames > 2) {
             g_capture_retried = true;  // once per process: the reloaded screen does not press it again
@@ -459,13 +459,13 @@ void Loader::_capture_step() {
             std::printf("LOADER FATAL shown, pressing Retry\n");
             retry();
         }
-    } else if (stage == 9 && _retry_button && g_capture_retried && !engine::OS::env_flag("LOADNORETRY")) {
+    } else if (stage == LoadStage::Failed && _retry_button && g_capture_retried && !engine::OS::env_flag("LOADNORETRY")) {
         // Failed again after the one retry: a capture run would otherwise wait here forever.
         std::printf("LOADER FATAL again after Retry, giving up\n");
         std::fflush(stdout);
         if (get_tree()) get_tree()->quit(1);
     }
-    if (stage == 4 && fade < 0.05) {
+    if (stage == LoadStage::FadingOut && fade < 0.05) {
         std::printf("LOADER DONE\n");
         std::fflush(stdout);
         if (get_tree()) get_tree()->quit(0);

@@ -5,7 +5,7 @@
 // itself and follows its build steps (25%), warms up, fades out and removes itself. A stall brings
 // a hint, a longer stall or a broken main scene a failure with "RETRY".
 //
-// Stages: 0 setting up, 1 loading files, 2 world building, 3 warm-up, 4 fading out, 9 failed.
+// Stages: `LoadStage` (its numbers are the ones the "LOADER ... stage=N" line prints).
 //
 // The platform pieces it needs (the background loader, 3D drawing on and off, the window capture,
 // the clock) are fields with working defaults, so checks can run it headless with their own.
@@ -46,6 +46,9 @@ struct LoaderBackend {
     static LoaderBackend engine_loader();
 };
 
+// The loading screen's stage, in order; the numbers are printed by the capture run's status line.
+enum class LoadStage : int { SettingUp = 0, Files = 1, Building = 2, WarmUp = 3, FadingOut = 4, Failed = 9 };
+
 class Loader : public engine::Node {
 public:
     static constexpr const char* HEAVY[4] = {"assets/characters/looter/looter", "assets/characters/survivor/survivor",
@@ -84,7 +87,7 @@ public:
     std::string main_scene_path = MAIN_SCENE;
 
     // ---- State ----
-    int stage = 0;
+    LoadStage stage = LoadStage::SettingUp;
     std::vector<std::string> paths;
     int cur = -1;
     double cur_frac = 0.0;
@@ -149,7 +152,7 @@ private:
     void _warm_up();
     void _fade_out(double delta);
     void _fatal(const std::string& message);
-    void _recover(int to_stage);
+    void _recover(LoadStage to_stage);
     void _capture_step();
     void _place_widgets();
     void _log(const std::string& message);

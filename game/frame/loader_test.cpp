@@ -129,7 +129,7 @@ TEST_F(LoaderRun, FailedPropIsSkippedAndCountedAndTheLoadFinishes) {
     EXPECT_EQ(telemetry->events[0].first, "load_unfinished");
 
     engine::NodeRef<Loader> screen = loader();
-    run_until([&] { return !screen.get() || screen->stage >= 2; }, 30);
+    run_until([&] { return !screen.get() || screen->stage >= LoadStage::Building; }, 30);
     ASSERT_TRUE(screen.get());
     EXPECT_EQ(screen->failed, std::vector<std::string>{"assets/props/bad.glb"});
     EXPECT_TRUE(has_line(screen->log_lines, "FAILED assets/props/bad.glb (status 2)"));
@@ -154,17 +154,17 @@ TEST_F(LoaderRun, StalledFileHintsAfter15sAndFailsAfter120s) {
     // The first poll's report of 0 counts as progress, so the stall is counted from one second in.
     const double t0 = l->t0 + 1.0;
     run_until([&] { return now - t0 >= 14.0; }, 200, 1.0);
-    EXPECT_EQ(l->stage, 1);
+    EXPECT_EQ(l->stage, LoadStage::Files);
     EXPECT_EQ(l->hint_text, "");
     EXPECT_LE(l->cur_frac, 0.9);
     EXPECT_GT(l->cur_frac, 0.5);  // it creeps on its own while nothing is reported
     run_until([&] { return now - t0 >= 16.0; }, 200, 1.0);
     EXPECT_EQ(l->hint_text, Loader::STALL_HINT);
     run_until([&] { return now - t0 >= 119.0; }, 200, 1.0);
-    EXPECT_EQ(l->stage, 1);
+    EXPECT_EQ(l->stage, LoadStage::Files);
     EXPECT_DOUBLE_EQ(l->cur_frac, 0.9);
     run_until([&] { return now - t0 >= 121.0; }, 200, 1.0);
-    EXPECT_EQ(l->stage, 9);
+    EXPECT_EQ(l->stage, LoadStage::Failed);
     EXPECT_TRUE(l->has_retry_button());
     EXPECT_EQ(l->status_line(), "Loading stopped responding.");
     EXPECT_EQ(l->hint_text, Loader::RETRY_HINT);
@@ -175,7 +175,7 @@ TEST_F(LoaderRun, StalledFileHintsAfter15sAndFailsAfter120s) {
 TEST_F(LoaderRun, BuildStepSetsTheBarAndTheStatusLine) {
     start();
     Loader* l = loader();
-    run_until([&] { return l->stage >= 2; }, 30);
+    run_until([&] { return l->stage >= LoadStage::Building; }, 30);
     // What the main node's signal does at a step of fraction 0.5.
     Main* m = nullptr;
     run_until([&] { return (m = dynamic_cast<Main*>(tree.get_root()->find_child("Main", false))) != nullptr; }, 5);
@@ -190,8 +190,8 @@ TEST_F(LoaderRun, RetryRemovesTheHalfBuiltSceneAndRebuilds) {
     district_ok(false);  // the build stops at "Raising the city"
     start();
     engine::NodeRef<Loader> first = loader();
-    run_until([&] { return first->stage == 9; }, 400, 0.5);
-    ASSERT_EQ(first->stage, 9);
+    run_until([&] { return first->stage == LoadStage::Failed; }, 400, 0.5);
+    ASSERT_EQ(first->stage, LoadStage::Failed);
     EXPECT_TRUE(has_line(first->log_lines, "STALLED 9"));  // over 90 s without a step
     EXPECT_TRUE(has_line(first->log_lines, "in the build at 'Raising the city'"));
     engine::NodeRef<engine::Node> half_built = first->game;
@@ -215,11 +215,11 @@ TEST_F(LoaderRun, BuildStallFailsThenRecoversWhenTheStepGoesOn) {
     setenv("LOADSTALL_S", "10", 1);
     start();
     engine::NodeRef<Loader> l = loader();
-    run_until([&] { return l->stage == 9; }, 60, 1.0);
-    ASSERT_EQ(l->stage, 9);  // 7 s x 15 is over the 90 s limit
+    run_until([&] { return l->stage == LoadStage::Failed; }, 60, 1.0);
+    ASSERT_EQ(l->stage, LoadStage::Failed);  // 7 s x 15 is over the 90 s limit
     EXPECT_TRUE(l->has_retry_button());
-    run_until([&] { return l->stage != 9; }, 20, 1.0);
-    EXPECT_EQ(l->stage, 2);
+    run_until([&] { return l->stage != LoadStage::Failed; }, 20, 1.0);
+    EXPECT_EQ(l->stage, LoadStage::Building);
     EXPECT_FALSE(l->has_retry_button());
     EXPECT_TRUE(has_line(l->log_lines, "recovered after the watchdog"));
     run_until([&] { return !l.get(); }, 300);
@@ -237,7 +237,7 @@ TEST_F(LoaderRun, CaptureRunPressesRetryOncePerProcess) {
     Loader* second = loader();
     ASSERT_NE(second, nullptr);
     run_until([] { return false; }, 30);
-    EXPECT_EQ(second->stage, 9);
+    EXPECT_EQ(second->stage, LoadStage::Failed);
     EXPECT_EQ(second->status_line(), "The game files couldn't be loaded (status 2).");
     EXPECT_EQ(loader(), second) << "the reloaded screen does not press RETRY again";
     int fatal_shots = 0;
@@ -255,7 +255,7 @@ TEST_F(LoaderRun, CaptureRunWithNoRetryStaysOnTheFailure) {
     Loader* l = loader();
     run_until([] { return false; }, 30);
     EXPECT_EQ(loader(), l);
-    EXPECT_EQ(l->stage, 9);
+    EXPECT_EQ(l->stage, LoadStage::Failed);
     EXPECT_FALSE(Loader::capture_retried());
     for (const std::string& c : captures) EXPECT_EQ(c.find("loader_fatal.png"), std::string::npos);
 }

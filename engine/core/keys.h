@@ -1,6 +1,7 @@
 #pragma once
 // Engine key codes. Printable keys use their lower-case ASCII value ('a', '1', ' '); the others have
-// codes of their own above 0x1000. The platform layer maps the window system's codes onto these.
+// codes of their own above 0x1000. The platform layer maps the window system's codes onto these; the
+// UI and the game read them from here, below the platform layer.
 #include <cstdint>
 
 namespace engine::key {
