@@ -4,6 +4,7 @@
 
 #include "engine/core/hash.h"
 #include "tools/texgen/noise.h"
+#include "tools/texgen/texture_set.h"
 
 namespace propgen {
 
@@ -54,6 +55,8 @@ const std::vector<MaterialSpec>& material_specs() {
         {"soil", Pattern::Soil, {0.3f, 0.22f, 0.15f, 1}, 1.0f, 0.0f, 2.0f},
         {"glass_lamp", Pattern::Plastic, {0.9f, 0.82f, 0.6f, 1}, 0.15f, 0.0f, 3.0f},
         {"car_tyre", Pattern::Rubber, {0.1f, 0.1f, 0.1f, 1}, 0.9f, 0.0f, 3.0f},
+        // Printed faces (mapped once across their quad, not tiled): the wet-floor board.
+        {"sign_print", Pattern::Plastic, {0.93f, 0.74f, 0.08f, 1}, 0.5f, 0.0f, 1.0f},
     };
     return specs;
 }
@@ -92,8 +95,12 @@ const BakedTextures& MaterialLibrary::textures(const std::string& name) {
     if (found != _textures.end()) return found->second;
     const MaterialSpec* spec = find_material_spec(name);
     if (!spec) spec = &material_specs()[0];
-    const texgen::TexMaps maps =
+    texgen::TexMaps maps =
         texgen::make_pattern(spec->pattern, PROP_TEXTURE_SIZE, engine::hash32(spec->name), spec->colour);
+    if (name == "sign_print") {
+        maps.albedo = texgen::make_wet_floor_print(texgen::find_font(true), PROP_TEXTURE_SIZE, PROP_TEXTURE_SIZE * 2);
+        maps.height = texgen::Field(PROP_TEXTURE_SIZE, PROP_TEXTURE_SIZE * 2, 0.5f);
+    }
     BakedTextures t;
     t.albedo_jpg = maps.albedo.encode_jpg(90);
     t.normal_jpg = texgen::normal_from_height(maps.height, 2.0f).encode_jpg(92);

@@ -30,8 +30,13 @@ void MeshBuilder::add(const std::string& material, const SurfaceArrays& arrays, 
     _tool(material).append_arrays(arrays, xform);
 }
 
+void MeshBuilder::_add_shape(const std::string& material, SurfaceArrays arrays, const Transform3D& xform) {
+    for (engine::Vector2& uv : arrays.uvs) uv += uv_offset;
+    add(material, arrays, xform);
+}
+
 void MeshBuilder::box(const std::string& material, Vector3 size, const Transform3D& xform, float bevel) {
-    add(material, bevel_box(size, bevel, _lib.uv_scale(material)), xform);
+    _add_shape(material, bevel_box(size, bevel, _lib.uv_scale(material)), xform);
 }
 
 void MeshBuilder::cylinder(const std::string& material, float r_bottom, float r_top, float height,
@@ -41,12 +46,12 @@ void MeshBuilder::cylinder(const std::string& material, float r_bottom, float r_
 
 void MeshBuilder::lathe(const std::string& material, const std::vector<Vector2>& profile, const Transform3D& xform,
                         int segments) {
-    add(material, propgen::lathe(profile, segments, _lib.uv_scale(material)), xform);
+    _add_shape(material, propgen::lathe(profile, segments, _lib.uv_scale(material)), xform);
 }
 
 void MeshBuilder::loft(const std::string& material, const std::vector<LoftSection>& sections,
                        const Transform3D& xform, int corner_segments) {
-    add(material, propgen::loft(sections, corner_segments, _lib.uv_scale(material)), xform);
+    _add_shape(material, propgen::loft(sections, corner_segments, _lib.uv_scale(material)), xform);
 }
 
 void MeshBuilder::torus(const std::string& material, float radius, float tube, const Transform3D& xform, int rings,
@@ -56,12 +61,12 @@ void MeshBuilder::torus(const std::string& material, float radius, float tube, c
     p.outer_radius = radius + tube;
     p.rings = rings;
     p.ring_segments = sides;
-    add(material, engine::build_primitive(p), xform);
+    _add_shape(material, engine::build_primitive(p), xform);
 }
 
 void MeshBuilder::sack(const std::string& material, Vector3 size, const Transform3D& xform, uint32_t seed,
                        float lumpiness) {
-    add(material, propgen::sack(size, seed, lumpiness, _lib.uv_scale(material)), xform);
+    _add_shape(material, propgen::sack(size, seed, lumpiness, _lib.uv_scale(material)), xform);
 }
 
 std::shared_ptr<engine::Mesh> MeshBuilder::finish() const {

@@ -42,6 +42,9 @@ public:
     void sack(const std::string& material, Vector3 size, const Transform3D& xform, uint32_t seed, float lumpiness = 0.12f);
 
     bool empty() const { return _parts.empty(); }
+    // Added to the texture coordinates of every shape but `add`'s own arrays: props sharing a
+    // material each show another part of its tiling texture (another spread of rust and wear).
+    engine::Vector2 uv_offset{0.0f};
     std::shared_ptr<engine::Mesh> finish() const;
 
 private:
@@ -52,6 +55,7 @@ private:
     };
     std::vector<Part> _parts;
     engine::SurfaceTool& _tool(const std::string& material);
+    void _add_shape(const std::string& material, SurfaceArrays arrays, const Transform3D& xform);
 };
 
 struct PropNode {

@@ -13,9 +13,27 @@ constexpr float PI = 3.14159265f;
 
 using V = Vector3;
 
+// Where on its materials' tiling textures a prop sits, from its name.
+engine::Vector2 _uv_offset_of(const std::string& name) {
+    const uint32_t h = engine::hash32(name);
+    return {float(h & 0xFFFFu) / 65536.0f, float(h >> 16) / 65536.0f};
+}
+
+// A printed quad `w` x `h` facing +z of the transform, its picture mapped once across it.
+SurfaceArrays _print_quad(float w, float h) {
+    SurfaceArrays a;
+    const float x = w * 0.5f, y = h * 0.5f;
+    a.positions = {{-x, -y, 0}, {x, -y, 0}, {x, y, 0}, {-x, y, 0}};
+    a.normals.assign(4, Vector3(0, 0, 1));
+    a.uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    a.indices = {0, 1, 2, 0, 2, 3};
+    return a;
+}
+
 // A model of one mesh node named after the prop.
 void _single(PropModel& m, const std::string& name, const std::function<void(MeshBuilder&)>& fn) {
     MeshBuilder b(m.library());
+    b.uv_offset = _uv_offset_of(name);
     fn(b);
     m.add_node(name, &b);
 }
@@ -46,6 +64,7 @@ void _crate(MeshBuilder& b, V s, const std::string& mat) {
 void _aircon_variant(PropModel& m, const std::string& root_name, const std::string& body_mat, float x) {
     const int root = m.add_node(root_name, nullptr, -1, {x, 0, 0});
     MeshBuilder body(m.library());
+    body.uv_offset = _uv_offset_of(root_name);
     const V s{0.85f, 0.64f, 0.4f};
     body.box(body_mat, {s.x, s.y - 0.04f, s.z}, place({0, 0.04f + (s.y - 0.04f) * 0.5f, 0}), 0.02f);
     // Feet rails under the casing.
@@ -53,6 +72,7 @@ void _aircon_variant(PropModel& m, const std::string& root_name, const std::stri
     body.box("metal_dark", {0.06f, 0.04f, s.z}, place({0.3f, 0.02f, 0}));
     m.add_node(root_name + "_body", &body, root);
     MeshBuilder fan(m.library());
+    fan.uv_offset = _uv_offset_of(root_name + "_fan");
     // The fan grille on the front (+z), left of centre, and a side panel of fins.
     fan.cylinder("metal_dark", 0.24f, 0.24f, 0.012f, place({-0.12f, 0.36f, s.z * 0.5f - 0.005f}, 0, PI * 0.5f), 24);
     fan.torus(body_mat, 0.22f, 0.012f, place({-0.12f, 0.36f, s.z * 0.5f + 0.004f}, 0, PI * 0.5f));
@@ -306,9 +326,24 @@ std::vector<PropSpec> _make_specs() {
         b.torus("metal_galvanised", 0.08f, 0.01f, place({0, 0.25f, -0.14f}, PI * 0.5f, 0, PI * 0.5f), 16, 6);
     });
     top("compost_bags", {0.8f, 0.3f, 1.0f}, [](MeshBuilder& b) {
-        b.sack("sack_burlap", {0.8f, 0.16f, 0.48f}, place({0, 0, -0.25f}), 31u, 0.06f);
-        b.sack("sack_burlap", {0.8f, 0.16f, 0.48f}, place({0, 0, 0.25f}), 32u, 0.06f);
-        b.sack("sack_burlap", {0.76f, 0.14f, 0.46f}, place({0, 0.16f, 0.0f}), 33u, 0.06f);
+        // Plastic sacks of compost: flat pillows with heat-sealed ends and a printed label,
+        // slumped a little askew on each other.
+        const struct {
+            V at;
+            float yaw, roll;
+            const char* mat;
+        } bags[3] = {{{0.0f, 0.0f, -0.25f}, 0.02f, 0.0f, "plastic_green"},
+                     {{0.0f, 0.0f, 0.25f}, -0.02f, 0.0f, "plastic_green"},
+                     {{0.0f, 0.15f, 0.0f}, 0.04f, 0.03f, "plastic_black"}};
+        for (int i = 0; i < 3; ++i) {
+            const auto& g = bags[i];
+            const Transform3D at = place(g.at, g.yaw, 0, g.roll);
+            b.sack(g.mat, {0.72f, 0.15f, 0.46f}, at, 41u + uint32_t(i), 0.03f);
+            // Crimped seals across both ends, and the label on top.
+            for (float x : {-0.36f, 0.36f}) b.box(g.mat, {0.04f, 0.02f, 0.4f}, at * place({x, 0.06f, 0}), 0.004f);
+            b.box("paper_label", {0.28f, 0.006f, 0.24f}, at * place({-0.04f, 0.148f, 0}, 0, 0, 0.0f));
+            b.box("plastic_red", {0.06f, 0.007f, 0.24f}, at * place({0.14f, 0.148f, 0}));
+        }
     });
     top("garden_gnome", {0.3f, 0.5f, 0.3f}, [](MeshBuilder& b) {
         b.cylinder("ceramic_glazed", 0.13f, 0.13f, 0.04f, place({}), 16);
@@ -398,8 +433,13 @@ std::vector<PropSpec> _make_specs() {
         b.box("plastic_white", {0.2f, 0.08f, 0.03f}, place({0, 0.21f, -0.15f}));
     });
     sub("WetFloorSign_01", "props/shop/WetFloorSign_01/WetFloorSign_01.gltf", {0.3f, 0.65f, 0.3f}, [](MeshBuilder& b) {
-        b.box("plastic_yellow", {0.3f, 0.66f, 0.02f}, place({0, 0.325f, 0.075f}, 0, -0.2f));
-        b.box("plastic_yellow", {0.3f, 0.66f, 0.02f}, place({0, 0.325f, -0.075f}, 0, 0.2f));
+        // Two yellow boards leaning together, each printed on its outer face, with a handle on top.
+        for (int side = -1; side <= 1; side += 2) {
+            const Transform3D board = place({0, 0.325f, 0.075f * float(side)}, 0, -0.2f * float(side));
+            b.box("plastic_yellow", {0.3f, 0.66f, 0.02f}, board, 0.006f);
+            b.add("sign_print", _print_quad(0.27f, 0.6f), board * place({0, 0, 0.0105f * float(side)}, side > 0 ? 0.0f : PI));
+        }
+        b.box("plastic_yellow", {0.12f, 0.03f, 0.04f}, place({0, 0.645f, 0}), 0.01f);
     });
     sub("hand_truck", "props/shop/hand_truck/hand_truck.gltf", {0.5f, 1.2f, 0.45f}, [](MeshBuilder& b) {
         b.box("metal_painted_red", {0.03f, 1.1f, 0.03f}, place({-0.2f, 0.6f, -0.15f}));

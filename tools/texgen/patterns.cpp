@@ -1,5 +1,6 @@
 #include "tools/texgen/patterns.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/texgen/noise.h"
@@ -148,13 +149,40 @@ void _plastic(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, floa
     h = 0.1f * n;
 }
 
+// A weathering mask in 0..1 (1 = worn through) from noise alone: a large, seed-placed density
+// field decides where the wear gathers (so two draws, or two props on different parts of the
+// tile, differ in how much and where), domain-warped detail breaks its edge into flakes, and
+// runs hang below the worn patches where rain carried the rust down.
+float _wear_mask(float u, float v, uint32_t seed, float amount) {
+    const float density = fbm(u, v, 2, 3, seed + 11u);
+    const float wu = u + 0.06f * (fbm(u, v, 4, 3, seed + 12u) - 0.5f);
+    const float wv = v + 0.06f * (fbm(u, v, 4, 3, seed + 13u) - 0.5f);
+    const float detail = fbm(wu, wv, 16, 5, seed + 14u);
+    const float field = detail + (density - 0.5f) * 1.2f;
+    const float threshold = 0.78f - 0.28f * amount;
+    const float patch = smoothstep(threshold, threshold + 0.05f, field);
+    // Streaks below: the mask sampled a little higher up, stretched along v.
+    float run = 0.0f;
+    for (int k = 1; k <= 4; ++k) {
+        const float up = v - 0.025f * float(k);
+        const float f = fbm(wu, up, 16, 5, seed + 14u) + (fbm(u, up, 2, 3, seed + 11u) - 0.5f) * 1.2f;
+        const float cols = fbm(u * 1.0f, 0.0f, 64, 2, seed + 15u);
+        run = std::max(run, smoothstep(threshold, threshold + 0.05f, f) * smoothstep(0.45f, 0.7f, cols) * (1.0f - 0.2f * float(k)));
+    }
+    return std::max(patch, 0.55f * run);
+}
+
 void _painted_metal(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
     const float n = fbm(u, v, 4, 5, seed);
-    const float chips = smoothstep(0.66f, 0.72f, fbm(u, v, 8, 4, seed + 3u));
     const float streak = fbm(u, v, 16, 2, seed + 5u);
-    const Rgba rust{0.36f, 0.18f, 0.08f, 1};
-    out = mix(scale_rgb(base, 0.85f + 0.25f * n - 0.1f * streak), scale_rgb(rust, 0.8f + 0.4f * n), chips);
-    h = 0.5f - 0.3f * chips + 0.1f * n;
+    const float wear = _wear_mask(u, v, seed, 0.2f);
+    // Worn paint shows primer at the rim of a chip and rust inside it.
+    const float core = smoothstep(0.55f, 0.95f, wear);
+    const Rgba primer{0.5f, 0.46f, 0.4f, 1};
+    const Rgba rust = mix(Rgba{0.36f, 0.17f, 0.07f, 1}, Rgba{0.55f, 0.3f, 0.12f, 1}, fbm(u, v, 16, 3, seed + 7u));
+    const Rgba paint = scale_rgb(base, 0.85f + 0.25f * n - 0.1f * streak);
+    out = mix(mix(paint, primer, std::min(wear * 2.0f, 1.0f) * (1.0f - core)), scale_rgb(rust, 0.8f + 0.4f * n), core);
+    h = 0.5f - 0.25f * wear - 0.1f * core + 0.1f * n;
 }
 
 void _rust(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {
@@ -162,9 +190,15 @@ void _rust(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& 
     const Cellular flakes = worley(u, v, 24, seed + 1u);
     const float flake = smoothstep(0.0f, 0.3f, flakes.f2 - flakes.f1);
     const Rgba dark{0.2f, 0.1f, 0.05f, 1};
+    // Scale-flaked heavy rust, with bare dark steel where the scale fell off and bright orange
+    // bloom gathering in the wettest places.
+    const float bare = _wear_mask(u, v, seed + 20u, 0.2f);
+    const float bloom = smoothstep(0.62f, 0.8f, fbm(u, v, 4, 4, seed + 21u));
     out = mix(dark, base, 0.4f + 0.6f * n);
+    out = mix(out, Rgba{0.7f, 0.36f, 0.12f, 1}, 0.45f * bloom);
+    out = mix(out, Rgba{0.16f, 0.14f, 0.13f, 1}, 0.7f * bare);
     out = scale_rgb(out, 0.8f + 0.25f * flake);
-    h = 0.5f * n + 0.3f * flake;
+    h = 0.5f * n + 0.3f * flake - 0.2f * bare;
 }
 
 void _rubber(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float& h) {

@@ -148,6 +148,32 @@ TEST(Raster, TextWithAMissingFontIsEmptyAndARealFontCoversPixels) {
     EXPECT_TRUE(Canvas().encode_hdr().empty());
 }
 
+// Wear on painted metal gathers in patches placed by noise, so different parts of the tile (the
+// props use different parts) carry different amounts of it, and different seeds differ.
+TEST(Patterns, PaintWearGathersUnevenlyAndDiffersBySeed) {
+    auto worn_share = [](const TexMaps& m, int qx, int qy) {
+        const int n = m.albedo.width() / 2;
+        int worn = 0;
+        for (int y = qy * n; y < (qy + 1) * n; ++y)
+            for (int x = qx * n; x < (qx + 1) * n; ++x) {
+                const Rgba p = m.albedo.get(x, y);
+                worn += p.g > 0.16f;  // primer or rust: no longer the red paint (green 0.1 or less)
+            }
+        return float(worn) / float(n * n);
+    };
+    float lo = 1.0f, hi = 0.0f;
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        const TexMaps m = make_pattern(Pattern::PaintedMetal, 128, seed, {0.6f, 0.1f, 0.07f, 1});
+        for (int q = 0; q < 4; ++q) {
+            const float share = worn_share(m, q % 2, q / 2);
+            lo = std::min(lo, share);
+            hi = std::max(hi, share);
+        }
+    }
+    EXPECT_GT(hi, 0.05f) << "some parts are well worn";
+    EXPECT_LT(lo, hi * 0.5f) << "and others much less: the wear is not sprinkled evenly";
+}
+
 TEST(TitleCard, TheNameStaysInViewInEveryWindowFrom4By3To21By9) {
     // The area a covering picture keeps in view, by window shape.
     struct Case {

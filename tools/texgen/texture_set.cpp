@@ -327,6 +327,74 @@ Canvas make_title_card(const std::string& font_file, int width, int height, Pixe
     return c;
 }
 
+namespace {
+
+// Distance from p to the segment a-b.
+float _segment_distance(float px, float py, float ax, float ay, float bx, float by) {
+    const float dx = bx - ax, dy = by - ay;
+    const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / std::max(dx * dx + dy * dy, 1e-6f), 0.0f, 1.0f);
+    const float ex = px - (ax + t * dx), ey = py - (ay + t * dy);
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+}  // namespace
+
+Canvas make_wet_floor_print(const std::string& font_file, int width, int height) {
+    const float w = float(width), h = float(height);
+    const Rgba yellow{0.93f, 0.74f, 0.08f, 1}, black{0.05f, 0.05f, 0.05f, 1};
+    Canvas c(width, height, yellow);
+    // Scuffs: the board has stood in a shop for years.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float n = fbm(float(x) / w, float(y) / h, 6, 4, 2500u);
+            c.set(x, y, scale_rgb(yellow, 0.9f + 0.16f * n));
+        }
+    // The black band across the top with "CAUTION" knocked out in yellow.
+    const int band_top = int(h * 0.06f), band_h = int(h * 0.13f);
+    for (int y = band_top; y < band_top + band_h; ++y)
+        for (int x = int(w * 0.06f); x < int(w * 0.94f); ++x) c.set(x, y, black);
+    const Field caution = render_text(font_file, "CAUTION", int(float(band_h) * 0.8f), 2);
+    draw_text(c, caution, width / 2, band_top + band_h / 2, yellow, int(w * 0.8f));
+    // The warning triangle (a thick black outline) with a figure slipping on a puddle.
+    const float cx = w * 0.5f, top = h * 0.27f, side = w * 0.8f, tri_h = side * 0.866f;
+    const float ax = cx, ay = top, bx = cx - side * 0.5f, by = top + tri_h, qx = cx + side * 0.5f, qy = by;
+    const float stroke = w * 0.055f;
+    // The figure in triangle units (0..1 across, 0..1 down from the apex).
+    const float fx = bx, fy = ay, fw = side, fh = tri_h;
+    struct Seg {
+        float ax, ay, bx, by, r;
+    };
+    const Seg figure[] = {
+        {0.5f, 0.5f, 0.62f, 0.74f, 0.045f},   // body, leaning back
+        {0.5f, 0.55f, 0.33f, 0.62f, 0.03f},   // arm flung back
+        {0.56f, 0.6f, 0.72f, 0.52f, 0.03f},   // arm flung forward
+        {0.62f, 0.74f, 0.45f, 0.86f, 0.032f}, // leg on the ground
+        {0.62f, 0.74f, 0.8f, 0.7f, 0.032f},   // leg kicked up
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const float e = std::min({_segment_distance(px, py, ax, ay, bx, by), _segment_distance(px, py, bx, by, qx, qy),
+                                      _segment_distance(px, py, qx, qy, ax, ay)});
+            float ink = std::clamp(stroke * 0.5f - e + 0.5f, 0.0f, 1.0f);
+            const float tu = (px - fx) / fw, tv = (py - fy) / fh;
+            for (const Seg& s : figure) {
+                const float d = _segment_distance(tu, tv, s.ax, s.ay, s.bx, s.by) * fw;
+                ink = std::max(ink, std::clamp(s.r * fw - d + 0.5f, 0.0f, 1.0f));
+            }
+            const float hx = (tu - 0.47f) * fw, hy = (tv - 0.42f) * fh;  // the head
+            ink = std::max(ink, std::clamp(0.06f * fw - std::sqrt(hx * hx + hy * hy) + 0.5f, 0.0f, 1.0f));
+            const float pu = (tu - 0.5f) / 0.3f, pv = (tv - 0.9f) / 0.035f;  // the puddle
+            ink = std::max(ink, std::clamp((1.0f - (pu * pu + pv * pv)) * 4.0f, 0.0f, 1.0f));
+            if (ink > 0.0f) c.blend(x, y, black, ink);
+        }
+    const Field wet = render_text(font_file, "WET", int(h * 0.12f), 2);
+    const Field floor = render_text(font_file, "FLOOR", int(h * 0.12f), 2);
+    draw_text(c, wet, width / 2, int(h * 0.8f), black, int(w * 0.86f));
+    draw_text(c, floor, width / 2, int(h * 0.92f), black, int(w * 0.86f));
+    return c;
+}
+
 const std::vector<AtlasRect>& foliage_atlas_rects() {
     static const std::vector<AtlasRect> rects = {
         {"ivy_card.png", 0, 0, 256, 1024},        {"tree_card.png", 256, 0, 512, 1024},

@@ -41,6 +41,10 @@ Canvas make_title_card(const std::string& font_file, int width, int height, Pixe
 // that stays in view, centred.
 PixelBox covered_view_box(int width, int height, float aspect);
 PixelBox title_safe_box(int width, int height);
+// The printed face of a yellow wet-floor A-board, `width` x `height` (portrait): "CAUTION" in a
+// black band, a warning triangle with a figure slipping, and "WET FLOOR" below, in `font_file`
+// (plain yellow when the font cannot be opened).
+Canvas make_wet_floor_print(const std::string& font_file, int width, int height);
 // The SOS decal's coverage, 1024 x 400.
 Field make_sos_mask();
 
