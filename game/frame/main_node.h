@@ -11,6 +11,7 @@
 // check of the town data: without readable near roofs the build stops at "Raising the city" and
 // says why at once.
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,6 +107,13 @@ public:
     engine::Rng scav_rng;
     int applied_quality = -1;  // the preset apply_quality last applied
     int64_t town_version = -1;  // near_roofs.json's "version": the run save keeps searched objects only for the same town
+
+    // The waypoint (all components infinite: none), its name and the beacon column that marks it.
+    engine::Vector3 waypoint{std::numeric_limits<float>::infinity()};
+    bool waypoint_set = false;
+    std::string waypoint_name;
+    engine::Node3D* waypoint_beacon = nullptr;
+    double torch_left = 0.0;  // seconds of a lit torch left
 
     // What the day cycle lights: the environment builder sets its environment and sun.
     EngineDayLight day_light;

@@ -22,6 +22,8 @@ public:
     bool invert_y = false;
     bool look_smooth = true;
     bool cam_follow = false;
+    bool show_fps = false;
+    double hud_margin = 0.0;   // 0..40 px
 
     void save_settings() {}
     void play(const std::string& /*id*/, double /*db*/ = 0.0, double /*pitch_var*/ = 0.06, int /*variant*/ = -1) {}

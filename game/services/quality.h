@@ -19,6 +19,7 @@ public:
     static constexpr int LOW = 0;
     static constexpr int MEDIUM = 1;
     static constexpr int HIGH = 2;
+    static constexpr std::array<const char*, 3> NAMES = {"Low", "Medium", "High"};
     static constexpr std::array<QualityPreset, 3> PRESETS = {{
         {0.7f, 0, false, 0.0f, false, 400, 35.0f},
         {0.85f, 2, true, 40.0f, false, 800, 55.0f},

@@ -11,6 +11,8 @@ public:
     Threats() { set_name("Threats"); }
     const char* get_class() const override { return "Threats"; }
 
+    static constexpr double HELI_AT = 0.45;  // fraction of the last day at which the rescue flight comes
+
     Main* main = nullptr;
     double storm_t = -1.0;  // seconds into a storm; below 0 when none runs
 
