@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio_player_core.h"
 #include "engine/core/log.h"
+#include "engine/core/os.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -48,12 +49,19 @@ std::unique_ptr<AudioSession> attach_audio(SceneTree& tree, bool headless, const
     if (!headless) {
         std::string error;
         device = open_sdl_audio_device(options.mix_rate, options.block_frames, &error);
-        if (!device) log_warning("audio: " + error + "; running without sound");
+        if (!device) {
+            // One line; the reason (and the audio system's own messages) only when asked.
+            if (OS::env_flag("BF_AUDIO_VERBOSE"))
+                log_warning("audio: " + error + "; running without sound");
+            else
+                log_warning("audio: running without sound");
+        } else {
+            log_info(std::string("audio: ") + device->name() + " output at " + std::to_string(device->mix_rate()) +
+                     " Hz");
+        }
     }
     if (!device) device = make_null_audio_device(options.mix_rate);
     auto session = std::make_unique<AudioSession>(tree, std::make_unique<AudioServer>(std::move(device)));
-    if (!headless) log_info(std::string("audio: ") + session->server().device_name() + " output at " +
-                            std::to_string(session->server().mix_rate()) + " Hz");
 
     const char* tone = std::getenv("BF_AUDIO_TEST_TONE");
     if (tone && *tone && std::string_view(tone) != "0") play_test_tone(session->server());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "engine/audio/audio_attach.h"
 #include "engine/core/log.h"
@@ -45,6 +47,31 @@ TEST(AudioDevice, NoUsableOutputFallsBackToTheNullDeviceWithOneLine) {
     EXPECT_TRUE(session->server().voice_is_playing(tone));
     for (int i = 0; i < 10; ++i) tree.process_frame(1.0 / 60.0);
     EXPECT_FALSE(session->server().voice_is_playing(tone));
+}
+
+// Without a sound card ALSA's library prints a burst of its own errors while SDL probes it: the
+// player sees the one line instead, and the reason only when asking for it.
+TEST(AudioDevice, NoSoundCardSaysSoOnceAndKeepsTheAudioSystemQuiet) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+    ScopedEnv pcm("AUDIODEV", "bf_no_such_pcm");
+    {
+        ScopedEnv quiet("BF_AUDIO_VERBOSE", "");
+        SceneTree tree;
+        LogCapture log;
+        testing::internal::CaptureStderr();
+        std::unique_ptr<AudioSession> session = attach_audio(tree, false);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        if (std::string_view(session->server().device_name()) != "null") GTEST_SKIP() << "the device opened";
+        EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].text, "audio: running without sound");
+    }
+    ScopedEnv verbose("BF_AUDIO_VERBOSE", "1");
+    SceneTree tree;
+    LogCapture log;
+    std::unique_ptr<AudioSession> session = attach_audio(tree, false);
+    ASSERT_EQ(log.count(LogLevel::Warning, "running without sound"), 1u);
+    EXPECT_NE(log.lines()[0].text, "audio: running without sound");  // carries the reason
 }
 
 TEST(AudioDevice, HeadlessNeverTouchesTheAudioSystem) {

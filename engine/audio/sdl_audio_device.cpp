@@ -1,13 +1,35 @@
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 
 #include "engine/audio/audio_device.h"
 #include "engine/audio/mixer.h"
+#include "engine/core/os.h"
 
 namespace engine {
 
 namespace {
+
+// ALSA's library prints its own error lines straight to stderr (a burst of them when there is no
+// sound card) while SDL probes it. Unless BF_AUDIO_VERBOSE is set, give it an error handler that
+// says nothing; the caller reports the outcome in one line. The library is the one SDL loads, so
+// the handler set here is the one its calls use.
+void _ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+    if (OS::env_flag("BF_AUDIO_VERBOSE")) return;
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+        if (!alsa) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (set) set(&_ignore_alsa_error);
+        return set != nullptr;  // the library stays loaded, for SDL and for the handler
+    }();
+    (void)done;
+}
 
 class SdlAudioDevice final : public AudioDevice {
 public:
@@ -64,6 +86,7 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioDevice> open_sdl_audio_device(int mix_rate, int block_frames, std::string* error) {
+    quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error) *error = std::string("could not start the audio system: ") + SDL_GetError();
         return nullptr;
