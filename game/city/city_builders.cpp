@@ -3,7 +3,11 @@
 #include "game/city/district.h"
 #include "game/city/environment_builder.h"
 #include "game/city/mesh_kit.h"
+#include "game/city/fire_escapes.h"
+#include "game/city/props.h"
 #include "game/city/skyline.h"
+#include "game/city/small_mesh_culling.h"
+#include "game/city/urban_details.h"
 #include "game/frame/main_node.h"
 
 namespace game {
@@ -35,6 +39,31 @@ void register_city_builders() {
     Main::register_builder("merge_static", [](Main& m, engine::Node* target) {
         Main::BuildResult r;
         r.first = merge_static(m, target);
+        return r;
+    });
+    Main::register_builder("_solidify_roof_props", always(_solidify_roof_props));
+    Main::register_builder("_contact_shadows", always(_contact_shadows));
+    Main::register_builder("FireEscapes.build", [](Main& m, engine::Node* target) {
+        Main::BuildResult r;
+        r.first = FireEscapes::build(m, target);
+        return r;
+    });
+    Main::register_builder("UrbanDetails.build", [](Main& m, engine::Node* target) {
+        const auto [marks, cables] = UrbanDetails::build(m, target);
+        Main::BuildResult r;
+        r.first = marks;
+        r.second = cables;
+        return r;
+    });
+    Main::register_builder("_cull_small_meshes", [](Main& m, engine::Node*) {
+        Main::BuildResult r;
+        r.first = _cull_small_meshes(m);
+        return r;
+    });
+    Main::register_builder("_pw_count", [](Main& m, engine::Node*) {
+        Main::BuildResult r;
+        r.first = m._pw_count;
+        r.second = int(m.all_props.size());
         return r;
     });
 }

@@ -8,6 +8,7 @@
 
 #include "engine/core/math_types.h"
 #include "game/city/town_data.h"
+#include "game/content/town_rules.h"
 
 namespace engine {
 class Node;
@@ -28,7 +29,7 @@ bool _load_district(Main& m);
 // Hands town data already read to the main node (the part of _load_district after the model).
 void apply_town_data(Main& m, TownData data);
 void _build_water_tanks(Main& m);
-bool _inside_building(const Main& m, const engine::Vector2& p, float pad = 0.6f);
+bool _inside_building(const Main& m, const engine::Vector2& p, float pad = float(town::POINT_PAD));
 
 // ---- Stand-ins ----
 // Positions of one box written as its twelve triangles twice, wound outward and inward.

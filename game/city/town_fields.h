@@ -63,6 +63,7 @@ struct TownFields {
     std::unordered_map<std::string, std::shared_ptr<engine::RenderResource>> mat_cache;
     std::vector<engine::NodeRef<engine::Node3D>> all_props;  // every prop placed, in order
     std::set<std::string> _wetted;
+    std::set<uint64_t> _wet_materials;  // the source materials soaked so far (by rid), each once
     int prop_var_level = 3;  // 0 or less: no weathering shader
     std::map<std::pair<uint64_t, bool>, std::shared_ptr<engine::ShaderMaterial>> _pw_mats;  // (source rid, far)
     int _pw_count = 0;

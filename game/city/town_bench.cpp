@@ -1,0 +1,176 @@
+// The raised town. BM_TownBuild: the whole world build to "Ready", headless (null device).
+// BM_CampView/<preset>: the camp view drawn on the GL device (offscreen context) at each quality
+// preset, with the renderer's draw calls, triangles and frame time as counters. With TOWN_SHOTS set
+// to a folder, the GL run also writes the looked-at views there: the camp by day and at dusk, a
+// street view and the skyline (PNG).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/physics/physics_space.h"
+#include "engine/platform/app.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/environment.h"
+#include "engine/render/image.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/renderer.h"
+#include "engine/resource/resource_loader.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/gui.h"
+#include "game/city/city_builders.h"
+#include "game/city/small_mesh_culling.h"
+#include "game/frame/day_cycle.h"
+#include "game/frame/shading_values.h"
+#include "game/frame/main_node.h"
+#include "game/services/game_audio.h"
+#include "game/services/quality.h"
+
+namespace game {
+namespace {
+
+struct Town {
+    engine::SceneTree tree;
+    engine::Renderer renderer;
+    Main* main = nullptr;
+
+    explicit Town(engine::App* app) {
+        tree.add_service(std::make_unique<GameAudio>());
+        tree.add_service(std::make_unique<engine::Gui>());
+        tree.add_service(std::make_unique<engine::PhysicsSpace>());
+        if (app) renderer.viewport_size = [app] { return app->viewport_size(); };
+        renderer.attach(tree, app && app->has_gl_context());
+        tree.change_scene([] { return std::make_unique<Main>(); });
+        for (int i = 0; i < 400; ++i) {
+            tree.process_frame(1.0 / 60);
+            main = dynamic_cast<Main*>(tree.get_current_scene());
+            if (main && main->built) break;
+        }
+        tree.process_frame(1.0 / 60);
+    }
+    ~Town() { renderer.detach(); }
+};
+
+void setup_once() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    declare_shading_values();
+    register_city_builders();
+}
+
+void BM_TownBuild(benchmark::State& state) {
+    setup_once();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Town town(nullptr);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (!town.main || !town.main->built) state.SkipWithError("the town did not finish building");
+        state.counters["build_ms"] = ms;
+    }
+}
+BENCHMARK(BM_TownBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct View {
+    const char* name;
+    engine::Vector3 eye, at;
+    double fraction;  // of the day
+};
+// The camp roof (corner -11, -9, 22 x 18 m, deck 13.1) seen from above its south-east corner.
+constexpr View CAMP_DAY = {"camp_day", {18.0f, 21.0f, 20.0f}, {-2.0f, 12.0f, -2.0f}, 0.35};
+constexpr View CAMP_DUSK = {"camp_dusk", {18.0f, 21.0f, 20.0f}, {-2.0f, 12.0f, -2.0f}, 0.74};
+constexpr View STREET = {"street", {20.0f, 4.2f, 62.0f}, {20.0f, 9.0f, -30.0f}, 0.4};
+constexpr View SKYLINE = {"skyline", {0.0f, 34.0f, 12.0f}, {20.0f, 40.0f, -400.0f}, 0.45};
+
+engine::App* gl_app() {
+    static std::unique_ptr<engine::App> app;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        engine::AppOptions o;
+        o.offscreen = true;
+        o.width = 1280;
+        o.height = 720;
+        app = std::make_unique<engine::App>(o);
+        std::string error;
+        if (!app->init(&error) || !app->has_gl_context()) app.reset();
+    }
+    return app.get();
+}
+
+void look(Town& town, engine::Camera3D* cam, const View& v) {
+    cam->set_position(v.eye);
+    cam->look_at(v.at);
+    town.main->day->t = v.fraction * DayCycle::DAY_LENGTH;
+    for (int i = 0; i < 12; ++i) town.tree.process_frame(1.0 / 60);  // the day light updates every 0.1 s
+}
+
+void shoot(Town& town, engine::Camera3D* cam, const View& v, const std::filesystem::path& dir) {
+    look(town, cam, v);
+    const std::string file = (dir / (std::string(v.name) + ".png")).string();
+    town.renderer.capture_next_frame([file](const engine::Image& img) { img.save_png(file); });
+    town.tree.process_frame(1.0 / 60);
+}
+
+// What the quality application sets for the renderer and the town at a preset.
+void apply_preset(Town& town, int preset) {
+    const QualityPreset& q = Quality::PRESETS[size_t(preset)];
+    town.main->apply_quality(preset);
+    town.renderer.settings.render_scale = q.render_scale;
+    town.renderer.settings.msaa = q.msaa;
+    if (engine::DirectionalLight3D* sun = town.main->sun.get()) {
+        sun->shadow_enabled = q.shadows;
+        sun->shadow_max_distance = q.shadow_distance > 0.0f ? q.shadow_distance : 40.0f;
+    }
+    if (town.main->env) town.main->env->glow_enabled = q.glow;
+    set_small_mesh_ranges(*town.main, q.prop_range);
+}
+
+void BM_CampView(benchmark::State& state) {
+    setup_once();
+    engine::App* app = gl_app();
+    if (!app) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    Town town(app);
+    if (!town.main || !town.main->built) {
+        state.SkipWithError("the town did not finish building");
+        return;
+    }
+    auto* cam = town.main->add_child(std::make_unique<engine::Camera3D>("BenchCamera"));
+    cam->far = 1500.0f;
+    cam->fov = 60.0f;
+    cam->make_current();
+    const int preset = int(state.range(0));
+    apply_preset(town, preset);
+    if (const char* shots = std::getenv("TOWN_SHOTS"); shots && *shots && preset == Quality::HIGH) {
+        std::filesystem::create_directories(shots);
+        for (const View& v : {CAMP_DAY, CAMP_DUSK, STREET, SKYLINE}) shoot(town, cam, v, shots);
+    }
+    look(town, cam, CAMP_DAY);
+    double frame_ms = 0.0;
+    int frames = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        // Reading the frame back waits for the device to finish drawing it.
+        town.renderer.capture_next_frame([](const engine::Image&) {});
+        town.tree.process_frame(1.0 / 60);
+        frame_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        ++frames;
+    }
+    const engine::RenderStats& s = town.renderer.get_stats();
+    state.counters["draw_calls"] = s.draw_calls;
+    state.counters["shadow_draws"] = s.shadow_draw_calls;
+    state.counters["objects"] = s.objects;
+    state.counters["triangles"] = double(s.primitives);
+    state.counters["frame_ms"] = frames ? frame_ms / frames : 0.0;
+    state.counters["cpu_ms"] = s.cpu_ms;
+}
+BENCHMARK(BM_CampView)->Arg(Quality::LOW)->Arg(Quality::MEDIUM)->Arg(Quality::HIGH)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+}  // namespace game
