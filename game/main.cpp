@@ -27,6 +27,7 @@
 #include "game/frame/loader.h"
 #include "game/frame/main_node.h"
 #include "game/frame/shading_values.h"
+#include "game/frame/view_settings.h"
 #include "game/services/ads.h"
 #include "game/services/game_audio.h"
 #include "game/services/haptics.h"
@@ -93,9 +94,10 @@ int main(int argc, char** argv) {
     if (app.has_gl_context()) canvas = std::make_unique<engine::GlCanvas>();
     engine::CanvasDrawList ui_list;
     tree.render_hook = [&renderer, &app, gui, &canvas, &ui_list](const engine::SceneTree&) {
-        // The preset in force decides the 3D view's multisampling (HIGH until one is applied,
-        // so the render test scene shows the HIGH look too).
-        renderer.settings.msaa = game::Quality::PRESETS[size_t(game::Quality::preset_for(game::Quality::current))].msaa;
+        // The preset in force decides the 3D view's scale and multisampling (HIGH until one is
+        // applied, so the render test scene shows the HIGH look too).
+        renderer.settings.render_scale = game::view_settings().render_scale;
+        renderer.settings.msaa = game::view_settings().msaa;
         renderer.render_frame();
         gui->set_window_size(app.viewport_size());
         if (canvas && canvas->is_ready()) {

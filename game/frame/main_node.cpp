@@ -11,6 +11,7 @@
 #include "engine/resource/resource_loader.h"
 #include "game/city/looks.h"
 #include "game/frame/day_cycle.h"
+#include "game/frame/main_run_world.h"
 #include "game/frame/run_save.h"
 #include "game/frame/scripted_runs.h"
 #include "game/frame/survival.h"
@@ -23,6 +24,9 @@
 #include "game/services/perf_governor.h"
 #include "game/services/quality.h"
 #include "game/services/service_lookup.h"
+#include "game/survivor/camera_rig.h"
+#include "game/survivor/player.h"
+#include "game/threats/story_cards.h"
 #include "game/threats/landmarks.h"
 #include "game/threats/live_wires.h"
 #include "game/threats/rescue_plan.h"
@@ -39,6 +43,11 @@ namespace {
 
 std::map<std::string, Main::Builder>& builders() {
     static std::map<std::string, Main::Builder> table;
+    return table;
+}
+
+std::map<std::string, Main::Routine, std::less<>>& routines() {
+    static std::map<std::string, Main::Routine, std::less<>> table;
     return table;
 }
 
@@ -60,6 +69,20 @@ constexpr const char* STEP_READY = "Ready";
 
 void Main::register_builder(const std::string& name, Builder builder) { builders()[name] = std::move(builder); }
 void Main::clear_builders() { builders().clear(); }
+void Main::register_routine(const std::string& name, Routine routine) { routines()[name] = std::move(routine); }
+void Main::clear_routines() { routines().clear(); }
+bool Main::has_routine(const std::string& name) {
+    auto it = routines().find(name);
+    return it != routines().end() && it->second;
+}
+
+bool Main::_routine(const std::string& name, double delta) {
+    auto it = routines().find(name);
+    if (it == routines().end() || !it->second) return false;
+    it->second(*this, delta);
+    return true;
+}
+
 void Main::reset_load_stall_for_tests() { g_load_stalled = false; }
 
 bool Main::street_life_wanted() { return !engine::OS::env_flag("NOLIFE") && !engine::OS::env_flag("NOSTREET"); }
@@ -74,10 +97,15 @@ std::vector<Main::Step> Main::build_steps(bool with_street_life) {
     return s;
 }
 
-Main::Main() {
+Main::Main() : scav_rng(engine::global_rng().randi() | (uint64_t(engine::global_rng().randi()) << 32)) {
+    // One scavenging generator for the launch, drawn from the process-wide source (the clock, or
+    // BF_SEED in tests and scripted runs), so searches and boons differ from launch to launch.
     set_name("Main");
     user_args = engine::OS::user_args();
     _profiling = engine::OS::env_flag("LOADPROF");
+    _env_surgefront = engine::OS::get_env("SURGEFRONT");
+    _run_world = std::make_unique<MainRunWorld>(*this);
+    meta.services = _run_world.get();
 }
 
 Main::~Main() = default;
@@ -102,6 +130,7 @@ void Main::_ready() {
     perf->enabled = (audio ? audio->auto_res : true) && user_args.empty();
     build = _add<BuildMode>("BuildMode");
     build->main = this;
+    if (engine::SceneTree* tree = get_tree()) tree->back_requested.connect(*this, [this] { _on_back_request(); });
 
     _make_plan();
     _building = true;
@@ -125,7 +154,7 @@ void Main::_lp(const std::string& what) {
 }
 
 void Main::_process(double delta) {
-    if (built) t += delta;
+    _frame(delta);
     if (_building) _advance();
 }
 
@@ -314,6 +343,7 @@ void Main::_make_plan() {
         survival->message.connect(*this, [this](const std::string& text) {
             if (hud) hud->toast(text);
         });
+        if (player) player->survival = survival;
         hud = _add<Hud>();
         hud->main = this;
         hud->rig = rig;
@@ -326,7 +356,8 @@ void Main::_make_plan() {
         events->main = this;
         wires = _add<LiveWires>();
         wires->main = this;
-        _run("_apply_survivor");
+        _apply_survivor();
+        _lp("_apply_survivor");
         _call("_contact_shadows", nullptr);
         const BuildResult culled = _call("_cull_small_meshes", nullptr);
         _lp("cull " + std::to_string(culled.first) + " small meshes");
@@ -366,26 +397,6 @@ void Main::handle_user_args() {
         run->main = this;
         scripts.push_back(add_child(std::move(run)));
     }
-}
-
-void Main::enter_menu() {
-    if (!menu) {
-        menu = _add<MainMenu>();
-        menu->main = this;
-        menu->hud = hud;
-    }
-    if (hud) hud->set_photo(false);
-    in_menu = true;
-    menu->refresh();
-}
-
-void Main::apply_quality(int preset) {
-    const int p = Quality::preset_for(preset);
-    if (street_life) street_life->apply_quality(p);
-    RoofLife::apply_quality(p);
-    Quality::current = p;
-    if (perf) perf->reset();
-    applied_quality = p;
 }
 
 void Main::_warm_start() {

@@ -10,21 +10,36 @@
 // "no builder for NAME" is logged per routine name that had none. The district loader has a built-in
 // check of the town data: without readable near roofs the build stops at "Raising the city" and
 // says why at once.
+//
+// Once built it runs the per-frame loop (frame_loop.cpp), applies the graphics presets
+// (quality_apply.cpp), carries a run from the menu (menu_entry.cpp) through its end
+// (run_lifecycle.cpp), applies the survivor's traits and the boons (run_mods.cpp) and saves and
+// continues runs (main_run_world.cpp). The per-frame and lifecycle routines of other parts of the
+// game are called by name (register_routine) in the documented order; one not registered yet is
+// skipped.
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/math_types.h"
 #include "engine/core/rng.h"
 #include "engine/core/signal.h"
 #include "engine/scene/node_3d.h"
+#include "engine/scene/node_ref.h"
 #include "engine/scene/scene_tree.h"
 #include "game/city/town_fields.h"
+#include "game/frame/bag_slot.h"
 #include "game/frame/engine_day_light.h"
 #include "game/frame/meta.h"
 #include "game/frame/shading_values.h"
+
+namespace engine {
+class Camera3D;
+}  // namespace engine
 
 namespace game {
 
@@ -43,6 +58,10 @@ class WorldEvents;
 class LiveWires;
 class MainMenu;
 class ScenarioScript;
+class Player;
+class CameraRig;
+class StoryCards;
+class MainRunWorld;
 
 class Main : public engine::Node3D, public TownFields {
 public:
@@ -65,6 +84,17 @@ public:
     using Builder = std::function<BuildResult(Main& main, engine::Node* target)>;
     static void register_builder(const std::string& name, Builder builder);
     static void clear_builders();
+
+    // A per-frame or lifecycle routine of another part of the game (`_update_ripples`,
+    // `_reset_world`, `_wake` ...), registered by its name; `delta` is the frame time where the
+    // routine takes one, else 0.
+    using Routine = std::function<void(Main& main, double delta)>;
+    static void register_routine(const std::string& name, Routine routine);
+    static void clear_routines();
+    static bool has_routine(const std::string& name);
+    // Runs a registered routine; false (and nothing done) when none is registered by that name.
+    bool _routine(const std::string& name, double delta = 0.0);
+
 
     struct Step {
         double fraction = 0.0;
@@ -106,6 +136,38 @@ public:
     Meta meta;
     engine::Rng scav_rng;
     int applied_quality = -1;  // the preset apply_quality last applied
+    // The survivor the run in progress was started with: choosing another in the survivors screen
+    // takes effect at the next run, so the run's traits keep reading this one.
+    std::string run_survivor = "rider";
+
+    static constexpr double SURGE_FROM_Z = 140.0;   // the surge front sweeps from here ...
+    static constexpr double SURGE_TO_Z = -260.0;    // ... to here over a surge
+    static constexpr double WAYPOINT_REACH = 3.5;   // m on the ground plane
+    static constexpr double WAYPOINT_HEIGHT = 4.0;  // m of height difference
+    static constexpr double DEBRIS_FAR = 45.0;      // m from the camera: moved every 4th frame
+    static constexpr double DEBRIS_PUSH = 1.1;      // m: a swimmer pushes pieces this close
+    static constexpr double DEBRIS_LEASH = 16.0;    // m from home before a piece turns back
+    static inline const engine::Vector3 MENU_SPOT{9.3f, 0.0f, -5.6f};
+
+    // ---- Loop state ----
+    int _beacon_day = -1;
+    double _refl_level = -100.0;
+    int _surge_buzz = 0;  // 0 none yet, 1 first-half pulse given, 2 second-half pulse given
+    bool _chop_on = false;
+    std::string _env_surgefront;  // SURGEFRONT, read when the node is made
+    double _igrid_ms = 0.0;       // the interaction grid's last build; -100000 marks it stale
+    engine::Vector2 surge_front_sent{0.0f};  // the pair last handed to the shaders
+
+    // ---- World state the run frame reads and writes ----
+    bool underwater = false;
+    bool map_on = false;
+    std::vector<engine::NodeRef<engine::Node3D>> debris;        // floating pieces, moved by the loop
+    std::vector<engine::NodeRef<engine::Node3D>> interactables;
+    std::vector<engine::NodeRef<engine::Node3D>> loot;
+    std::vector<engine::NodeRef<engine::Node3D>> structures;
+    std::vector<BagSlot> stash_items;                           // at most STASH_SLOTS
+    engine::NodeRef<engine::Node3D> camp_pit;
+    engine::NodeRef<engine::Node3D> raft;
     int64_t town_version = -1;  // near_roofs.json's "version": the run save keeps searched objects only for the same town
 
     // The waypoint (all components infinite: none), its name and the beacon column that marks it.
@@ -126,8 +188,8 @@ public:
     StreetLife* street_life = nullptr;
     RescueScore* score = nullptr;
     Landmarks* landmarks = nullptr;
-    engine::Node* player = nullptr;
-    engine::Node* rig = nullptr;
+    Player* player = nullptr;
+    CameraRig* rig = nullptr;
     Survival* survival = nullptr;
     Hud* hud = nullptr;
     Threats* threats = nullptr;
@@ -135,6 +197,8 @@ public:
     WorldEvents* events = nullptr;
     LiveWires* wires = nullptr;
     MainMenu* menu = nullptr;
+    engine::Camera3D* menu_cam = nullptr;
+    StoryCards* story = nullptr;
     std::vector<ScenarioScript*> scripts;  // attached by the command line, in order
 
     // ---- Signals ----
@@ -161,15 +225,59 @@ public:
     void _warm_start();
     void _warm_finish();
     void handle_user_args();
-    void enter_menu();
+
+    // ---- Per-frame loop (frame_loop.cpp) ----
+    void _frame(double delta);
+    void _update_surge_front();
+    void _surge_feel();
+    void _drift_debris(double delta);
+    void _check_waypoint();
+    void set_waypoint(const std::optional<engine::Vector3>& at, const std::string& name);
+
+    // ---- Graphics presets (quality_apply.cpp) ----
     void apply_quality(int preset);
 
-    // Hooks of the run lifecycle (the run lifecycle and run save fill them in).
-    void _on_dawn(int /*day*/) {}
-    void _after_surge(int /*day*/) {}
-    void save_run() {}
-    void _on_run_complete() {}
-    void _on_died(const std::string& /*cause*/) {}
+    // ---- Run lifecycle (run_lifecycle.cpp) ----
+    void _on_dawn(int day);
+    void _after_surge(int day);
+    void _update_warnings();
+    void _on_died(const std::string& cause);
+    void _on_drowned();
+    void end_run(const std::string& title);
+    bool can_revive(const std::string& title) const;
+    void decline_revive();
+    void revive_player();
+    engine::Vector3 _revive_spot() const;
+    void _finish_run(const std::string& title);
+    void _on_run_complete();
+    void win_run();
+    void restart_run();
+    int current_day() const;    // the day cycle's day; 1 before it exists
+    int carried_count() const;  // items in the bag
+
+    // ---- Menu and run start (menu_entry.cpp) ----
+    void enter_menu();
+    void to_menu() { enter_menu(); }
+    void _update_menu_cam();
+    void menu_new_run();
+    void menu_continue();
+    void _start_run(bool cont);
+    void play_intro(bool then_start);
+    void intro_finished(bool then_start);
+    void _on_back_request();
+
+    // ---- Traits and boons (run_mods.cpp) ----
+    void _apply_survivor();
+    void _apply_run_mods();
+    std::string _journal(const std::string& recipe_id);
+    void _check_boon_offer();
+    void take_boon(const std::string& id);
+    void _close_boon_pick();
+    void reroll_boons();
+
+    // ---- Run save (main_run_world.cpp) ----
+    void save_run();
+    bool load_run();
 
 private:
     struct _Work {
@@ -187,8 +295,10 @@ private:
     int64_t _lp_t = 0;
     std::vector<std::string> _warm;
     ShadingValues _shading{engine::shader_globals()};  // the shared shading values, in the renderer's store
+    std::unique_ptr<MainRunWorld> _run_world;          // the run save's view of this node
 
     void _make_plan();
+    void _reset_world_fallback();
     void _advance();
     void _end_build();
     bool _run(const std::string& name, engine::Node* target = nullptr, const char* profile = nullptr);

@@ -150,7 +150,9 @@ bool RunSave::load_run() {
     world->replace_loot(s.loot);
 
     const int64_t count = world->interactable_count();
-    const bool other_town = town_version >= 0 && s.town != town_version;
+    // Only a save that names other town data (or names it unreadably) loses its searched objects;
+    // one that names none (version 1, or written before the town was recorded) keeps them.
+    const bool other_town = town_version >= 0 && s.town_named && s.town != town_version;
     if (other_town && !s.used.empty())
         engine::log_info("run save: made for other town data; searched objects are not restored");
     for (const UsedEntry& u : other_town ? std::span<const UsedEntry>{} : std::span<const UsedEntry>(s.used)) {

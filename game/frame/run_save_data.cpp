@@ -150,6 +150,7 @@ std::optional<RunSaveData> RunSaveData::from_dictionary(const Dictionary& d) {
     s.structs = read_list<StructRecord>(d, "structs", struct_record_from_variant, s);
     s.loot = read_list<LootFind>(d, "loot", loot_find_from_variant, s);
     s.town = rec_int(d, "town", -1, 0, engine::REC_INT_MAX);
+    s.town_named = d.has("town");
     s.used = read_list<UsedEntry>(d, "used", used_entry_from_variant, s);
     for (const auto& [k, val] : capped(engine::rec_dict(d, "storm_at"), s.dropped)) {
         // Only whole day numbers: a storm keyed by 3.0 or "3" would never start.

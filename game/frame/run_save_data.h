@@ -40,6 +40,7 @@ struct RunSaveData {
     std::vector<StructRecord> structs;
     std::vector<LootFind> loot;
     int64_t town = -1;                        // town data version `used` was made for; -1 unknown
+    bool town_named = false;                  // the save carries a "town" key (valid or not)
     std::vector<UsedEntry> used;
     std::map<int64_t, double> storm_at;       // whole day -> day fraction of its storm
     std::optional<engine::Variant> events, wires, traps, landmarks;  // none: not restored

@@ -384,15 +384,18 @@ TEST_F(RunSaveTest, VersionOneUsedEntriesAreListIndexesWithinTheList) {
     d.set("used", Array{Array{-1, true, false}, Array{0, true, false}, Array{2, false, true}, Array{3, true, false},
                         Array{99, true, false}});
     write_save(d);
-    RunRig r;
-    r.world.interactables = 3;
-    ASSERT_TRUE(r.save.load_run());
-    EXPECT_EQ(r.world.used_index, (std::vector<std::pair<int64_t, bool>>{{0, true}, {2, false}}));
-    EXPECT_TRUE(r.world.used_uid.empty());
+    for (const int64_t game_town : {int64_t(-1), int64_t(3)}) {  // a v1 save names no town data: kept either way
+        RunRig r;
+        r.save.town_version = game_town;
+        r.world.interactables = 3;
+        ASSERT_TRUE(r.save.load_run());
+        EXPECT_EQ(r.world.used_index, (std::vector<std::pair<int64_t, bool>>{{0, true}, {2, false}})) << game_town;
+        EXPECT_TRUE(r.world.used_uid.empty());
+    }
 }
 
 // Searched objects are kept by uid, and uids follow the town's build order: a save made for other
-// town data (or without a version while the game knows its own) restores none of them.
+// town data (or naming it unreadably) restores none of them; one that names no town keeps them.
 TEST_F(RunSaveTest, SearchedObjectsNeedTheSameTownData) {
     RunRig a;
     a.save.town_version = 3;
@@ -406,7 +409,7 @@ TEST_F(RunSaveTest, SearchedObjectsNeedTheSameTownData) {
         bool restored;
     };
     const Case cases[] = {
-        {Variant(3), 3, true},     {Variant(2), 3, false},   {Variant(), 3, false},
+        {Variant(3), 3, true},     {Variant(2), 3, false},   {Variant(), 3, true},
         {Variant("3"), 3, false},  {Variant(-4), 3, false},  {Variant(2), -1, true},
         {Variant(), -1, true},
     };

@@ -131,7 +131,8 @@ int Survival::add(std::string_view id, int n, bool quiet) {
 }
 
 bool Survival::remove(std::string_view id, int n) {
-    if (n <= 0 || count(id) < n) return false;
+    // Removing nothing always succeeds (and still signals); a negative count is refused.
+    if (n < 0 || count(id) < n) return false;
     int owed = n;
     for (size_t i = bag.size(); i-- > 0 && owed > 0;) {
         if (bag[i].id != id) continue;
@@ -197,7 +198,7 @@ std::string Survival::use_slot(int i) {
         const bool was_sick = is_sick();
         sick_t = 0.0;
         changed.emit();
-        return was_sick ? "Took antibiotics: the sickness is gone" : "Took antibiotics";
+        return engine::tr(was_sick ? "Took antibiotics: the sickness is gone" : "Took antibiotics");
     }
     default:
         return "";

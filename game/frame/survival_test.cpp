@@ -212,6 +212,12 @@ TEST_F(SurvivalTest, RemoveTakesFromTheEndBackwards) {
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(s.count("canned"), 4);
     EXPECT_EQ(s.total_items(), 14);
+    // Removing nothing succeeds, changes no slot and still signals; a negative count is refused.
+    EXPECT_TRUE(s.remove("canned", 0));
+    EXPECT_TRUE(s.remove("rope", 0));
+    EXPECT_EQ(changes, 3);
+    EXPECT_FALSE(s.remove("canned", -1));
+    EXPECT_EQ(s.total_items(), 14);
 }
 
 TEST_F(SurvivalTest, WearBreaksAtZeroAndNeverGoesNegative) {

@@ -25,6 +25,12 @@ msgstr "Brauche %s"
 
 msgid "Your %s broke"
 msgstr "%d kaputt"
+
+msgid "Took antibiotics"
+msgstr "Antibiotika genommen"
+
+msgid "Took antibiotics: the sickness is gone"
+msgstr "Antibiotika genommen: die Krankheit ist weg"
 )";
 
 class TranslatedTextsTest : public ::testing::Test {
@@ -64,6 +70,14 @@ TEST_F(TranslatedTextsTest, FormatsAreTranslatedAndAMismatchFallsBackToEnglish) 
     s.add("axe", 1);
     for (int i = 0; i < 1000 && said.empty(); ++i) s.wear("axe");
     EXPECT_EQ(said, "Your axe broke");
+}
+
+TEST_F(TranslatedTextsTest, MedicineMessagesAreTranslated) {
+    Survival s;
+    s.reset({{"medicine", 2}});
+    EXPECT_EQ(s.use_slot(0), "Antibiotika genommen");
+    s.sick_t = 100.0;
+    EXPECT_EQ(s.use_slot(0), "Antibiotika genommen: die Krankheit ist weg");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ public:
 
     static void dress_city(Main& /*main*/) { ++dress_calls; }
     static void apply_quality(int preset) { last_quality = preset; }
+    // Every frame with the day's water level: flooded gardens give way.
+    static void update_flood(Main& /*main*/, double /*level*/) {}
 };
 
 }  // namespace game

@@ -13,6 +13,13 @@ public:
 
     Main* main = nullptr;
     bool active = false;
+    int cancels = 0;
+
+    // Leaves build mode (a preview is dropped); silent: without a message.
+    void cancel(bool /*silent*/) {
+        active = false;
+        ++cancels;
+    }
 };
 
 }  // namespace game

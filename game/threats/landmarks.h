@@ -1,21 +1,28 @@
 #pragma once
-// Landmarks: the town's landmarks to find. Until threats and rescue land it builds none.
+// Landmarks: the town's landmarks to find. Until threats and rescue land it builds none; finding
+// every landmark (counted in the meta save) earns the gold paddle and flare.
 #include "engine/scene/node.h"
+#include "game/frame/save_component.h"
 
 namespace game {
 
 class Main;
 
-class Landmarks : public engine::Node {
+class Landmarks : public engine::Node, public SaveComponent {
 public:
     Landmarks() { set_name("Landmarks"); }
     const char* get_class() const override { return "Landmarks"; }
 
     Main* main = nullptr;
     int built = 0;
+    bool gold = false;  // stands in for the meta save's count until the landmarks land
 
     void build() { ++built; }
     void reset() {}
+    bool gold_unlocked() const { return gold; }
+
+    engine::Variant save_state() const override { return engine::Array{}; }
+    void restore(const engine::Variant& /*part*/) override {}
 };
 
 }  // namespace game

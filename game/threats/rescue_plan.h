@@ -2,12 +2,13 @@
 // RescuePlan: the escape plan and its rescue towers. Until threats and rescue land it only records
 // its set-up calls.
 #include "engine/scene/node.h"
+#include "game/frame/save_component.h"
 
 namespace game {
 
 class Main;
 
-class RescuePlan : public engine::Node {
+class RescuePlan : public engine::Node, public SaveComponent {
 public:
     RescuePlan() { set_name("RescuePlan"); }
     const char* get_class() const override { return "RescuePlan"; }
@@ -23,6 +24,9 @@ public:
     }
     void setup_spots() { ++spots_set_up; }
     void reset() {}
+
+    engine::Variant save_state() const override { return engine::Dictionary{}; }
+    void restore(const engine::Variant& /*part*/) override {}
 };
 
 }  // namespace game

@@ -1,12 +1,13 @@
 #pragma once
 // RescueScore: the run's rescue score. Until threats and rescue land it only records its set-up.
 #include "engine/scene/node.h"
+#include "game/frame/save_component.h"
 
 namespace game {
 
 class Main;
 
-class RescueScore : public engine::Node {
+class RescueScore : public engine::Node, public SaveComponent {
 public:
     RescueScore() { set_name("RescueScore"); }
     const char* get_class() const override { return "RescueScore"; }
@@ -20,6 +21,12 @@ public:
         set_up = true;
     }
     void reset() {}
+    // The rescue result of a finished run (escaped, days survived); an empty record until the
+    // score lands.
+    engine::Variant compute(bool /*escaped*/, int /*days*/) const { return engine::Dictionary{}; }
+
+    engine::Variant save_state() const override { return engine::Dictionary{}; }
+    void restore(const engine::Variant& /*part*/) override {}
 };
 
 }  // namespace game

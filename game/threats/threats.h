@@ -1,5 +1,10 @@
 #pragma once
-// Threats: storms, the looter raid, the shark and the helicopter. Until they land, no storm runs.
+// Threats: storms, the looter raid, the shark and the helicopter. Until they land, no storm runs and
+// no helicopter comes; the fields the run frame reads and writes are here with their defaults.
+#include <cstdint>
+#include <map>
+#include <string>
+
 #include "engine/scene/node.h"
 
 namespace game {
@@ -14,9 +19,20 @@ public:
     static constexpr double HELI_AT = 0.45;  // fraction of the last day at which the rescue flight comes
 
     Main* main = nullptr;
-    double storm_t = -1.0;  // seconds into a storm; below 0 when none runs
+    double storm_t = -1.0;                // seconds into a storm; below 0 when none runs
+    bool won = false;                     // the survivor boarded the helicopter
+    std::string heli_state = "idle";      // "idle", "approach", "hover", "leave"
+    double hit_mult = 1.0;                // damage dealt to looters
+    bool gold_flare = false;              // the signal flare burns gold
+    std::map<int64_t, double> storm_at;   // day -> day fraction its storm starts
+    int64_t looters_driven = 0;
 
-    void reset() {}
+    void reset() {
+        storm_t = -1.0;
+        won = false;
+        heli_state = "idle";
+        looters_driven = 0;
+    }
 };
 
 }  // namespace game

@@ -75,8 +75,7 @@ struct HudScene {
         day->set_process(false);
         main->survival = survival;
         main->day = day;
-        main->player = player;
-        main->rig = rig;
+        // The HUD reaches the survivor and the rig through its own links (player, rig), not main's.
         auto h = std::make_unique<Hud>();
         h->main = main.get();
         h->player = player;

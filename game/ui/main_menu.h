@@ -1,11 +1,13 @@
 #pragma once
 // MainMenu: created by the main node on first need. Until the interface lands it is a plain
-// placeholder view: the game's name over a dark wash, and no buttons.
-#include <memory>
-
+// placeholder screen over the town: the game's name, NEW RUN, and CONTINUE while a run save can be
+// continued. The buttons make the same calls the full menu makes (menu_new_run, menu_continue).
 #include "engine/ui/canvas_layer.h"
-#include "engine/ui/label.h"
-#include "engine/ui/rects.h"
+
+namespace engine {
+class Button;
+class Control;
+}  // namespace engine
 
 namespace game {
 
@@ -21,17 +23,16 @@ public:
 
     Main* main = nullptr;
     Hud* hud = nullptr;
+    engine::Control* settings = nullptr;  // the menu's settings panel (none yet)
+    engine::Control* credits = nullptr;   // the credits panel (none yet)
+    engine::Button* new_run_button = nullptr;
+    engine::Button* continue_button = nullptr;
 
-    void _ready() override {
-        auto* wash = add_child(std::make_unique<engine::ColorRect>(engine::Color(0.03f, 0.05f, 0.07f, 0.85f)));
-        wash->set_anchors_and_offsets_preset(engine::LayoutPreset::FullRect);
-        auto* title = add_child(std::make_unique<engine::Label>("BRINEFALL"));
-        title->add_theme_font_size_override("font_size", 56);
-        title->set_anchors_and_offsets_preset(engine::LayoutPreset::FullRect);
-        title->horizontal_alignment = engine::HAlign::Center;
-        title->vertical_alignment = engine::VAlign::Center;
-    }
-    void refresh() {}
+    void _ready() override;
+    // Shows CONTINUE only while a valid run save exists.
+    void refresh();
+    void show() { visible = true; }
+    void hide() { visible = false; }
 };
 
 }  // namespace game
