@@ -216,8 +216,13 @@ float gauss2(const Vector3& p, float cx, float cy, float sx, float sy) {
 Vector3 head_point(const HeadShape& h, float th, float ph, float inflate = 1.0f) {
     Vector3 d(std::cos(th) * std::sin(ph), std::sin(th), std::cos(th) * std::cos(ph));
     Vector3 r = h.radius * inflate;
-    if (th < 0.0f) r.x *= 1.0f - 0.28f * std::pow(-std::sin(th), 1.6f);  // narrower jaw
-    if (d.z < 0.0f) r.z *= 1.06f;                                          // fuller back
+    // A skull rather than an egg: the jaw keeps its width down to its angle and then narrows to
+    // the chin; the cranium is full at the back, and under it the head draws in above the nape,
+    // where the neck enters behind the jaw.
+    if (th < 0.0f) r.x *= 1.0f - 0.22f * std::pow(-std::sin(th), 2.4f);
+    if (th < 0.0f) r.y *= 1.05f;  // a longer jaw: the chin sits lower over a shorter neck
+    if (th > 0.0f) r.x *= 1.0f + 0.05f * std::sin(2.0f * th);  // the temples' breadth
+    if (d.z < 0.0f) r.z *= th > -0.2f ? 1.08f : engine::lerp(1.08f, 0.72f, std::min(1.0f, (-0.2f - th) / 0.9f));
     Vector3 p = h.centre + d * r;
     if (inflate == 1.0f && d.z > 0.0f) {
         const float k = h.k;
@@ -260,6 +265,35 @@ void head_grid(Builder& out, const std::string& material, const HeadShape& h, fl
             Builder::triangle(st, a, b, cc, h.centre);
             Builder::triangle(st, a, cc, d, h.centre);
         }
+}
+
+// The head grid between two latitudes that vary with longitude (`lo(ph)` .. `hi(ph)`), over the
+// columns whose middle passes `keep_col`: the rows at the edge are cut to the bounds at each
+// vertex, so a hairline or a hat's brim runs as a smooth curve instead of stepping by whole quads.
+template <class Lo, class Hi, class KeepCol>
+void head_band(Builder& out, const std::string& material, const HeadShape& h, float inflate, const Skinner& skin, Lo lo,
+               Hi hi, KeepCol keep_col, Vector2 uv_scale = {1.0f, 1.0f}) {
+    SurfaceTool& st = out.tool(material);
+    for (int c = 0; c < HEAD_COLS; ++c) {
+        const float ph0 = col_lon(c), ph1 = col_lon(c + 1);
+        if (!keep_col(0.5f * (ph0 + ph1))) continue;
+        const float lo0 = lo(ph0), lo1 = lo(ph1), hi0 = hi(ph0), hi1 = hi(ph1);
+        for (int r = 0; r < HEAD_ROWS; ++r) {
+            const float th0 = row_lat(r), th1 = row_lat(r + 1);
+            if (th1 <= std::min(lo0, lo1) || th0 >= std::max(hi0, hi1)) continue;
+            auto uv = [&](float th, float ph) {
+                return Vector2((ph / (2.0f * PI) + 0.5f) * uv_scale.x, (0.5f - th / PI) * uv_scale.y);
+            };
+            auto corner = [&](float th, float ph, float l, float u) {
+                const float t = std::clamp(th, l, std::max(l, u));
+                return out.vertex(st, head_point(h, t, ph, inflate), uv(t, ph), skin);
+            };
+            const uint32_t a = corner(th0, ph0, lo0, hi0), b = corner(th0, ph1, lo1, hi1);
+            const uint32_t cc = corner(th1, ph1, lo1, hi1), d = corner(th1, ph0, lo0, hi0);
+            Builder::triangle(st, a, b, cc, h.centre);
+            Builder::triangle(st, a, cc, d, h.centre);
+        }
+    }
 }
 
 // ---- Face skinning (named-joint family: jaw, mouth corners and lids have bones) ----
@@ -347,12 +381,13 @@ void build_torso(Builder& out, const Parts& P) {
         {0.98f, 0.165f * hp, 0.105f, -0.008f},    {1.06f, 0.148f * g, 0.096f, -0.01f},
         {1.16f, 0.152f * g, 0.102f * ch, -0.005f}, {1.26f, 0.165f * g, 0.115f * ch, 0.0f},
         {1.34f, 0.172f * g, 0.112f * ch, -0.01f}, {1.41f, 0.158f * g, 0.088f, -0.025f},
-        {1.455f, 0.064f, 0.06f, -0.02f},          {1.56f, 0.057f, 0.056f, -0.01f},
+        {1.44f, 0.1f * g, 0.07f, -0.025f},        {1.47f, 0.066f, 0.06f, -0.02f},
+        {1.51f, 0.061f, 0.057f, -0.018f},         {1.56f, 0.045f, 0.045f, -0.022f},  // inside the head
     };
     std::vector<Ring> rings;
     for (const Station& s : st) {
         std::string m = s.y < P.look.top_hem ? P.look.bottoms.name : P.look.top.name;
-        if (s.y >= 1.44f) m = P.look.skin.name;
+        if (s.y >= 1.44f && (s.y >= 1.46f || P.look.sleeve <= 0.0f)) m = P.look.skin.name;
         rings.push_back({Vector3(0.0f, s.y, s.z) * P.k, s.rx * P.k, s.rz * P.k, m});
     }
     loft(out, rings, Vector3(1, 0, 0), 16, skin, true, false);
@@ -409,7 +444,10 @@ void build_arm(Builder& out, const Parts& P, int s) {
     const Vector3 sh = rig.rest(P.ua[s]), el = rig.rest(P.fa[s]), wr = rig.rest(P.hand[s]);
     struct Station { float t, rx, ry; };
     const float g = P.look.girth;
-    const Station st[] = {{-0.05f, 0.046f * g, 0.048f * g}, {0.2f, 0.05f * g, 0.05f * g}, {0.7f, 0.043f, 0.043f},
+    // The arm starts in a dome sunk into the torso, so a bare shoulder shows a rounded deltoid
+    // and no cut end.
+    const Station st[] = {{-0.2f, 0.016f, 0.016f}, {-0.14f, 0.036f * g, 0.038f * g}, {-0.05f, 0.048f * g, 0.05f * g},
+                          {0.2f, 0.05f * g, 0.05f * g}, {0.7f, 0.043f, 0.043f},
                           {1.0f, 0.039f, 0.038f},           {1.3f, 0.042f, 0.038f},       {1.75f, 0.033f, 0.027f},
                           {2.0f, 0.028f, 0.02f}};
     std::vector<Ring> rings;
@@ -428,14 +466,17 @@ void build_arm(Builder& out, const Parts& P, int s) {
     const Vector3 knuckles = rig.end(P.hand[s]);
     const float h = P.k * rig.body.hand_scale;
     const std::string& skin_m = P.look.skin.name;
-    std::vector<Ring> palm = {{wr + (knuckles - wr) * -0.05f, 0.026f * h, 0.017f * h, skin_m},
-                              {glm::mix(wr, knuckles, 0.45f), 0.042f * h, 0.016f * h, skin_m},
-                              {knuckles + Vector3(0, 0, -0.004f) * h, 0.043f * h, 0.013f * h, skin_m},
-                              {knuckles + (knuckles - wr) * 0.12f + Vector3(0, 0, -0.004f) * h, 0.036f * h, 0.01f * h, skin_m}};
+    // A palm with thickness: fuller at the heel of the hand, thinning to the knuckles.
+    std::vector<Ring> palm = {{wr + (knuckles - wr) * -0.05f, 0.025f * h, 0.017f * h, skin_m},
+                              {glm::mix(wr, knuckles, 0.4f), 0.043f * h, 0.022f * h, skin_m},
+                              {knuckles + Vector3(0, 0, -0.004f) * h, 0.044f * h, 0.017f * h, skin_m},
+                              {knuckles + (knuckles - wr) * 0.12f + Vector3(0, 0, -0.004f) * h, 0.038f * h, 0.013f * h, skin_m}};
     loft(out, palm, Vector3(0, 0, 1), 8, hs, false, true);
 
     // Fingers: thin tubes through their joints to the tip.
-    const float fr[5] = {0.0105f, 0.0088f, 0.0092f, 0.0086f, 0.0076f};
+    // Finger radii (thumb first): thick enough to read as fingers, not tines.
+    const float fr[5] = {0.0135f, 0.0114f, 0.0118f, 0.011f, 0.0096f};
+    const float side_x = s == 0 ? 1.0f : -1.0f;  // the back of the hand faces away from the body
     for (int f = 0; f < 5; ++f) {
         Skinner fsk;
         fsk.add(rig, P.hand[s], 0.012f * P.k);
@@ -445,8 +486,8 @@ void build_arm(Builder& out, const Parts& P, int s) {
             const int b = rig.find(Role::Finger, s, f, j);
             if (b < 0) continue;
             if (j < 3) fsk.add(rig, b, 0.004f * P.k);
-            const float taper = 1.0f - 0.12f * float(j);
-            rr.push_back({rig.rest(b), fr[f] * h * taper, fr[f] * h * taper * 0.9f, skin_m});
+            const float taper = 1.0f - 0.1f * float(j);
+            rr.push_back({rig.rest(b), fr[f] * h * taper, fr[f] * h * taper * 0.85f, skin_m});
             last = b;
         }
         if (last < 0) continue;
@@ -454,7 +495,18 @@ void build_arm(Builder& out, const Parts& P, int s) {
         // Start inside the palm so the finger meets it without a gap.
         const Vector3 back = rr[0].centre - engine::safe_normalize(rr[1].centre - rr[0].centre) * (0.012f * h);
         rr.insert(rr.begin(), Ring{back, rr[0].rx, rr[0].ry, skin_m});
-        loft(out, rr, Vector3(0, 0, 1), 6, fsk, false, true);
+        loft(out, rr, Vector3(0, 0, 1), 8, fsk, false, true);
+        if (f == 0) continue;
+        // A knuckle on the back of the hand where the finger leaves the palm.
+        engine::SphereParams kp;
+        kp.radius = 0.5f;
+        kp.height = 1.0f;
+        kp.radial_segments = 10;
+        kp.rings = 6;
+        engine::Basis kb(1.0f);
+        kb[0][0] = fr[f] * h * 1.2f, kb[1][1] = fr[f] * h * 1.9f, kb[2][2] = fr[f] * h * 2.1f;
+        add_arrays(out, skin_m, engine::build_primitive(kp),
+                   engine::Transform3D(kb, rr[1].centre + Vector3(side_x * 0.0095f * h, 0.0f, 0.0f)), hs);
     }
 }
 
@@ -529,6 +581,30 @@ void build_head(Builder& body, Builder& face, const Parts& P) {
         const Vector3 c = rig.rest(P.eye[s]) + Vector3(0.0f, 0.0f, 0.004f * P.k);
         add_arrays(body, P.look.eyes.name, a, engine::Transform3D(engine::Basis(1.0f), c), Skinner::single(P.eye[s]));
     }
+
+    // Ears: a flattened shell on each side between the eye line and the nose's base, set a
+    // little behind the head's middle and turned forward, with a lobe below.
+    for (int s = 0; s < 2; ++s) {
+        const float side = s == 0 ? 1.0f : -1.0f;
+        const float lon = side * PI * 0.5f + side * 0.12f;  // just behind the side
+        const Vector3 on_head = head_point(h, 0.0f, lon);
+        const Vector3 c = Vector3(on_head.x + side * 0.002f * P.k, h.centre.y - 0.014f * P.k, on_head.z - 0.006f * P.k);
+        const engine::Basis turn = engine::basis_from_axis_angle({0, 1, 0}, side * 0.35f);
+        engine::SphereParams sp;
+        sp.radius = 0.5f;
+        sp.height = 1.0f;
+        sp.radial_segments = 12;
+        sp.rings = 8;
+        const engine::SurfaceArrays shell = engine::build_primitive(sp);
+        auto sized = [&](Vector3 v) {
+            engine::Basis b(1.0f);
+            b[0][0] = v.x * P.k, b[1][1] = v.y * P.k, b[2][2] = v.z * P.k;
+            return turn * b;
+        };
+        add_arrays(body, P.look.skin.name, shell, engine::Transform3D(sized({0.016f, 0.062f, 0.038f}), c), hs);
+        add_arrays(body, P.look.skin.name, shell,
+                   engine::Transform3D(sized({0.012f, 0.02f, 0.018f}), c + Vector3(side * 0.002f, -0.027f, 0.004f) * P.k), hs);
+    }
 }
 
 void build_hair(Builder& out, const Parts& P) {
@@ -539,16 +615,19 @@ void build_hair(Builder& out, const Parts& P) {
     const std::string& hair = L.hair.name;
     if (L.beanie && !L.extras.empty()) {
         // Hair shows only below the hat's edge; the hat covers the crown.
-        head_grid(out, hair, h, 1.05f, hs, [](float th, float ph) {
-            return th > hairline(ph, 0.5f, -0.6f) && th < hairline(ph, 0.42f, 0.05f) && std::abs(ph) > 0.7f;
-        });
-        head_grid(out, L.extras[0].name, h, 1.13f, hs, [](float th, float ph) { return th > hairline(ph, 0.38f, 0.0f); },
-                  {3.0f, 2.0f});
+        head_band(
+            out, hair, h, 1.05f, hs, [](float ph) { return hairline(ph, 0.5f, -0.6f); },
+            [](float ph) { return hairline(ph, 0.42f, 0.05f); }, [](float ph) { return std::abs(ph) > 0.7f; });
+        head_band(
+            out, L.extras[0].name, h, 1.13f, hs, [](float ph) { return hairline(ph, 0.38f, 0.0f); },
+            [](float) { return PI / 2; }, [](float) { return true; }, {3.0f, 2.0f});
         return;
     }
-    const float front = L.hair_style == HairStyle::Cropped ? 0.6f : 0.52f;
+    const float front = L.hair_style == HairStyle::Cropped ? 0.53f : 0.45f;
     const float back = L.hair_style == HairStyle::Long ? -0.75f : -0.55f;
-    head_grid(out, hair, h, 1.07f, hs, [&](float th, float ph) { return th > hairline(ph, front, back); }, {2.0f, 0.5f});
+    head_band(
+        out, hair, h, 1.07f, hs, [&](float ph) { return hairline(ph, front, back); }, [](float) { return PI / 2; },
+        [](float) { return true; }, {2.0f, 0.5f});
     if (L.hair_style == HairStyle::Bun) {
         engine::SphereParams sp;
         sp.radius = 0.042f * P.k;

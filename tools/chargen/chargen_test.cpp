@@ -444,6 +444,42 @@ TEST_P(CharacterModels, HeadTopIsNotHiddenHair) {
     }
 }
 
+// The scalp's hair ends in a smooth line over the forehead (no stairs of whole grid rows), and
+// the head has ears standing out at its sides.
+TEST_P(CharacterModels, SmoothHairlineAndEars) {
+    const tinygltf::Mesh& mesh = L.model.meshes[size_t(L.model.nodes[size_t(node("Body"))].mesh)];
+    const vec3 head = rest(game_bone("Head")) + vec3(0.0f, 0.1f, 0.017f);  // the skull's centre, above the head joint
+    std::map<int, float> lowest;  // hair's lowest point over the forehead, per 2 cm across
+    float ear_x = 0.0f, lo_y = 1e9f, hi_y = -1e9f;
+    for (const auto& p : mesh.primitives) {
+        const tinygltf::Accessor& a = L.model.accessors[size_t(p.attributes.at("POSITION"))];
+        lo_y = std::min(lo_y, float(a.minValues[1])), hi_y = std::max(hi_y, float(a.maxValues[1]));
+    }
+    const float k = (hi_y - lo_y) / 1.75f;  // the body's scale: the skull is 7.6 cm wide a side at 1.75 m
+    for (const auto& p : mesh.primitives) {
+        const std::string& material = L.model.materials[size_t(p.material)].name;
+        const std::vector<vec3> pos = read_accessor<vec3>(L.model, p.attributes.at("POSITION"));
+        if (rig::is_fixed_hair_material(material) && GetParam().path != rig::MODEL_LOOTER)
+            for (const vec3& v : pos) {
+                if (v.z < head.z + 0.05f || std::abs(v.x - head.x) > 0.05f || v.y < head.y) continue;
+                const int bin = int(std::floor((v.x - head.x) / 0.02f));
+                auto [it, fresh] = lowest.emplace(bin, v.y);
+                if (!fresh) it->second = std::min(it->second, v.y);
+            }
+        if (rig::is_skin_material(material))
+            for (const vec3& v : pos)
+                if (std::abs(v.y - head.y) < 0.05f && std::abs(v.z - head.z) < 0.05f) ear_x = std::max(ear_x, std::abs(v.x - head.x));
+    }
+    EXPECT_GT(ear_x, 0.082f * k) << "ears stand out past the skull's sides";
+    // A row of the head's grid is about 1.5 cm high: a staircase edge jumps by that between
+    // neighbouring columns, a smooth line by well under a centimetre.
+    if (lowest.size() < 4) return;  // no fringe over the forehead (a hat, or hair swept back)
+    for (auto it = std::next(lowest.begin()); it != lowest.end(); ++it) {
+        if (it->first != std::prev(it)->first + 1) continue;
+        EXPECT_LT(std::abs(it->second - std::prev(it)->second), 0.01f) << "a step in the hairline at x bin " << it->first;
+    }
+}
+
 TEST_P(CharacterModels, SkinWeightsAreWhole) {
     const size_t joints = L.model.skins[0].joints.size();
     for (const auto& mesh : L.model.meshes)

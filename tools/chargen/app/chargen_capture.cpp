@@ -1,7 +1,7 @@
 // chargen_capture: draws the six character models side by side offscreen and saves the picture,
 // for looking at the generator's output.
 //
-//     chargen_capture --assets <asset dir> --out row.png [--pose rest|clip] [--time 0.3] [--focus 0..5]
+//     chargen_capture --assets <asset dir> --out row.png [--pose rest|clip] [--time 0.3] [--focus 0..5] [--hand]
 //         [--shapes JawOpen,EyeBlinkLeft] [--clip run]
 //
 // With --pose clip each model plays "walk" (the stranded survivors their "sit" and "wave2"),
@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     std::string assets, out = "characters.png", pose = "rest";
     double time = 0.3;
     int focus = -1;  // a model's face close up (0..5), or the whole row
+    bool hand = false;  // with --focus: the model's left hand and shoulder instead of the face
     std::string shapes, only_clip;  // blend shapes set to full on every face, comma separated
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--assets")) assets = argv[i + 1];
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--pose")) pose = argv[i + 1];
         else if (!std::strcmp(argv[i], "--time")) time = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--focus")) focus = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--hand")) hand = true, --i;
         else if (!std::strcmp(argv[i], "--shapes")) shapes = argv[i + 1];
         else if (!std::strcmp(argv[i], "--clip")) only_clip = argv[i + 1];
     }
@@ -68,6 +70,10 @@ int main(int argc, char** argv) {
             const float fx = -4.5f + 1.8f * float(focus);
             cam->set_position({fx + 0.25f, 1.68f, 0.7f});
             cam->look_at({fx, 1.6f, 0});
+            if (hand) {
+                cam->set_position({fx + 0.85f, 0.98f, 0.3f});
+                cam->look_at({fx + 0.33f, 0.9f, 0});
+            }
         }
         auto* sun = world->add_child(std::make_unique<engine::DirectionalLight3D>("Sun"));
         sun->set_position({2, 4, 5});
