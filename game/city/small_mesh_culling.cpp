@@ -8,6 +8,8 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/ui/canvas_layer.h"
 #include "game/frame/main_node.h"
+#include "game/survivor/camera_rig.h"
+#include "game/survivor/player.h"
 
 namespace game {
 

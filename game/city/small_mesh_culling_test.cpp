@@ -8,6 +8,7 @@
 #include "engine/render/primitives.h"
 #include "engine/ui/canvas_layer.h"
 #include "game/frame/main_node.h"
+#include "game/survivor/player.h"
 
 namespace game {
 namespace {
@@ -38,7 +39,7 @@ TEST(SmallMeshCulling, SizesShadowsAndRanges) {
     engine::Node* overlay = street->add_child(std::make_unique<engine::CanvasLayer>(3));
     engine::MeshInstance3D* on_overlay = cube(overlay, 1.0f);
     engine::MeshInstance3D* rigged = cube(street->add_child(std::make_unique<engine::Skeleton3D>()), 1.0f);
-    engine::Node3D* player = street->add_child(std::make_unique<engine::Node3D>("Player"));
+    Player* player = street->add_child(std::make_unique<Player>());
     m.player = player;
     engine::MeshInstance3D* carried = cube(player, 0.3f);
 
