@@ -86,3 +86,17 @@ function(bf_asset_outputs out list_file asset_dir)
   endforeach()
   set(${out} ${outputs} PARENT_SCOPE)
 endfunction()
+
+# bf_fuzz_target(<source> <libraries...>)
+#
+# With BF_FUZZ, a libFuzzer executable named after the source file ("json_fuzz.cpp" -> json_fuzz)
+# linking the given libraries. The sanitizers come from the build-wide options (cmake/warnings.cmake).
+function(bf_fuzz_target src)
+  if(NOT BF_FUZZ)
+    return()
+  endif()
+  get_filename_component(stem ${src} NAME_WE)
+  add_executable(${stem} ${src})
+  target_link_options(${stem} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${stem} PRIVATE ${ARGN})
+endfunction()

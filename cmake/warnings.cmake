@@ -8,6 +8,10 @@ if(BF_SANITIZE)
 endif()
 
 if(BF_FUZZ)
-  # Instrument the libraries for coverage; the fuzz executables add the fuzzer runtime themselves.
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # Everything is built with the fuzzer's coverage and with ASan and UBSan, so a fault in an engine
+  # library is caught where it happens, not only in a fuzz target's own file. The fuzz executables
+  # add the fuzzer runtime themselves (bf_fuzz_target).
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
 endif()

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libglm-dev libbullet-dev libtinygltf-dev nlohmann-json3-dev libstb-dev
-  libfreetype-dev libharfbuzz-dev libfribidi-dev libunibreak-dev libvorbis-dev
+  libfreetype-dev libharfbuzz-dev libfribidi-dev libunibreak-dev libvorbis-dev libpng-dev libjpeg62-turbo-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb
   python3-fonttools python3-brotli fonts-noto-cjk zlib1g-dev

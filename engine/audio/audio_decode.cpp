@@ -9,8 +9,6 @@
 #include "engine/audio/vorbis_decoder.h"
 #include "engine/core/log.h"
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
 
 namespace engine {
 
@@ -21,8 +19,8 @@ constexpr size_t MAX_SOUND_FILE_BYTES = size_t{512} << 20;  // larger files are 
 uint32_t read_u32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
 uint16_t read_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-std::shared_ptr<AudioSample> fail(std::string* error, const char* why) {
-    if (error) *error = why;
+std::shared_ptr<AudioSample> fail(std::string* error, std::string_view why) {
+    if (error) *error = std::string(why);
     return nullptr;
 }
 
@@ -90,21 +88,20 @@ std::shared_ptr<AudioSample> decode_wav(std::span<const uint8_t> bytes, std::str
 std::shared_ptr<AudioSample> decode_ogg(std::span<const uint8_t> bytes, std::string* error) {
     if (bytes.empty() || bytes.size() > MAX_SOUND_FILE_BYTES) return fail(error, "empty or oversized Ogg data");
     VorbisDecoder decoder;
-    if (!decoder.open(bytes)) return fail(error, "not an Ogg Vorbis stream");
-    stb_vorbis* v = decoder.get();
-    const stb_vorbis_info info = stb_vorbis_get_info(v);
-    const int keep = std::clamp(info.channels, 1, 2);
+    std::string why;
+    if (!decoder.open(bytes, &why)) return fail(error, "not an Ogg Vorbis stream (" + why + ")");
+    const int keep = std::clamp(decoder.channels(), 1, 2);
     std::vector<float> out;
-    const unsigned hint = stb_vorbis_stream_length_in_samples(v);
-    if (hint > 0 && hint < (1u << 28)) out.reserve(static_cast<size_t>(hint) * keep);
+    const int64_t hint = decoder.length_frames();
+    if (hint > 0 && hint < (int64_t{1} << 28)) out.reserve(static_cast<size_t>(hint) * size_t(keep));
     float chunk[4096];
     for (;;) {
-        const int got = stb_vorbis_get_samples_float_interleaved(v, keep, chunk, 4096);
+        const int got = decoder.read(chunk, keep, 4096 / keep);
         if (got <= 0) break;
         out.insert(out.end(), chunk, chunk + static_cast<ptrdiff_t>(got) * keep);
     }
-    if (out.empty() || info.sample_rate == 0) return fail(error, "Ogg Vorbis stream holds no samples");
-    return AudioSample::from_frames(std::move(out), keep, static_cast<int>(info.sample_rate));
+    if (out.empty() || decoder.rate() == 0) return fail(error, "Ogg Vorbis stream holds no samples");
+    return AudioSample::from_frames(std::move(out), keep, decoder.rate());
 }
 
 std::shared_ptr<AudioStream> load_audio_file(const std::string& path, AudioLoadMode mode) {

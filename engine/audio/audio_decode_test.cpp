@@ -11,6 +11,7 @@
 #include "engine/audio/audio_server.h"
 #include "engine/audio/audio_test_signals.h"
 #include "engine/core/log.h"
+#include "engine/core/rng.h"
 
 namespace engine {
 namespace {
@@ -239,6 +240,61 @@ TEST(AudioDecode, DamagedOggGivesNull) {
         EXPECT_EQ(AudioStreamOgg::from_bytes(bad), nullptr);
     }
     EXPECT_EQ(decode_ogg({}), nullptr);
+}
+
+// The Ogg page checksum (polynomial 0x04c11db7, no reflection), so a test can damage a page's
+// contents and still have the decoder read them.
+uint32_t ogg_crc(const uint8_t* p, size_t n) {
+    uint32_t crc = 0;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= uint32_t(p[i]) << 24;
+        for (int b = 0; b < 8; ++b) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+// Damage inside the setup header (the codebooks and floors) behind a valid page checksum reaches
+// the decoder's table builders; the old decoder hit undefined behaviour there (a float-to-int
+// overflow on a codebook's values). Every damaged copy decodes or gives null; run under the
+// sanitizers too.
+TEST(AudioDecode, DamagedCodebooksBehindAValidChecksum) {
+    const std::vector<uint8_t> file = make_ogg(sine(500.0f, 4800), 1, RATE);
+    const uint8_t tag[] = {5, 'v', 'o', 'r', 'b', 'i', 's'};
+    const size_t setup = size_t(std::search(file.begin(), file.end(), std::begin(tag), std::end(tag)) - file.begin());
+    ASSERT_LT(setup, file.size());
+    // The page holding it: the last "OggS" before the tag.
+    size_t page = setup;
+    while (page > 0 && std::memcmp(&file[page], "OggS", 4) != 0) --page;
+    const size_t segments = file[page + 26];
+    size_t body = 0;
+    for (size_t k = 0; k < segments; ++k) body += file[page + 27 + k];
+    const size_t page_end = page + 27 + segments + body;
+    ASSERT_LE(page_end, file.size());
+    {
+        std::vector<uint8_t> same = file;
+        std::memset(&same[page + 22], 0, 4);
+        const uint32_t crc = ogg_crc(&same[page], page_end - page);
+        ASSERT_EQ(crc, uint32_t(file[page + 22]) | uint32_t(file[page + 23]) << 8 | uint32_t(file[page + 24]) << 16 |
+                           uint32_t(file[page + 25]) << 24);
+    }
+    Rng rng(11);
+    int decoded = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bad = file;
+        for (int k = 0; k < 1 + round % 4; ++k)
+            bad[size_t(rng.randi_range(int64_t(setup + 7), int64_t(page_end - 1)))] ^= uint8_t(rng.randi_range(1, 255));
+        std::memset(&bad[page + 22], 0, 4);
+        const uint32_t crc = ogg_crc(&bad[page], page_end - page);
+        for (int k = 0; k < 4; ++k) bad[page + 22 + size_t(k)] = uint8_t(crc >> (8 * k));
+        if (decode_ogg(bad)) ++decoded;
+        if (auto stream = AudioStreamOgg::from_bytes(bad)) {
+            if (auto p = stream->instantiate()) {
+                float buf[512];
+                while (p->read(buf, 256) == 256) {}
+            }
+        }
+    }
+    EXPECT_LT(decoded, 400);  // the damage really reached the decoder
 }
 
 TEST(AudioDecode, LoadAudioFileChoosesByContentAndWarnsOnce) {

@@ -6,8 +6,6 @@
 
 #include "engine/audio/vorbis_decoder.h"
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
 
 namespace engine {
 
@@ -66,39 +64,22 @@ namespace {
 class OggPlayback final : public AudioPlayback {
 public:
     OggPlayback(std::shared_ptr<const AudioStreamOgg> stream, std::unique_ptr<VorbisDecoder> decoder)
-        : _stream(std::move(stream)), _decoder(std::move(decoder)), _vorbis(_decoder->get()), _channels(_stream->channels()) {}
+        : _stream(std::move(stream)), _decoder(std::move(decoder)), _channels(_stream->channels()) {}
 
     int read(float* lr, int frames) override {
-        int done = 0;
-        while (done < frames) {
-            float* out = lr + 2 * done;
-            const int want = frames - done;
-            int got;
-            if (_channels == 2) {
-                got = stb_vorbis_get_samples_float_interleaved(_vorbis, 2, out, want * 2);
-            } else {
-                // Decode mono into the front half, then spread it to both sides from the back.
-                got = stb_vorbis_get_samples_float_interleaved(_vorbis, 1, out, want);
-                for (int i = got - 1; i >= 0; --i) out[2 * i] = out[2 * i + 1] = out[i];
-            }
-            if (got <= 0) break;
-            done += got;
-        }
-        return done;
+        float* out = lr;
+        const int got = _decoder->read(out, _channels, frames);
+        // Mono was decoded into the front half; spread it to both sides from the back.
+        if (_channels == 1)
+            for (int i = got - 1; i >= 0; --i) out[2 * i] = out[2 * i + 1] = out[i];
+        return got;
     }
 
-    void seek(int64_t frame) override {
-        frame = std::clamp<int64_t>(frame, 0, _stream->length_frames());
-        if (frame == 0)
-            stb_vorbis_seek_start(_vorbis);
-        else
-            stb_vorbis_seek(_vorbis, static_cast<unsigned>(frame));
-    }
+    void seek(int64_t frame) override { _decoder->seek(std::clamp<int64_t>(frame, 0, _stream->length_frames())); }
 
 private:
     std::shared_ptr<const AudioStreamOgg> _stream;  // keeps the compressed bytes alive
     std::unique_ptr<VorbisDecoder> _decoder;
-    stb_vorbis* _vorbis;
     int _channels;
 };
 
@@ -116,20 +97,19 @@ std::shared_ptr<AudioStreamOgg> AudioStreamOgg::from_bytes(std::vector<uint8_t> 
         if (error) *error = "empty or oversized Ogg data";
         return nullptr;
     }
-    int err = 0;
     VorbisDecoder probe;
-    if (!probe.open(bytes, &err)) {
-        if (error) *error = "not an Ogg Vorbis stream (decoder error " + std::to_string(err) + ")";
+    std::string why;
+    if (!probe.open(bytes, &why)) {
+        if (error) *error = "not an Ogg Vorbis stream (" + why + ")";
         return nullptr;
     }
-    const stb_vorbis_info info = stb_vorbis_get_info(probe.get());
-    const int64_t frames = stb_vorbis_stream_length_in_samples(probe.get());
-    if (info.channels < 1 || info.sample_rate == 0 || frames <= 0) {
+    const int64_t frames = probe.length_frames();
+    if (probe.channels() < 1 || probe.rate() == 0 || frames <= 0) {
         if (error) *error = "Ogg Vorbis stream without channels, rate or samples";
         return nullptr;
     }
-    return std::make_shared<AudioStreamOgg>(Private{}, std::move(bytes), std::min(info.channels, 2),
-                                            static_cast<int>(info.sample_rate), frames);
+    return std::make_shared<AudioStreamOgg>(Private{}, std::move(bytes), std::min(probe.channels(), 2), probe.rate(),
+                                            frames);
 }
 
 std::unique_ptr<AudioPlayback> AudioStreamOgg::instantiate() const {

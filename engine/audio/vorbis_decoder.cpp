@@ -1,85 +1,118 @@
 #include "engine/audio/vorbis_decoder.h"
 
-#include <climits>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
+#include <vorbis/vorbisfile.h>
 
 namespace engine {
 
 namespace {
 
-// The decoder trusts the lengths in the comment header; a damaged one makes it write far outside
-// its memory. So the first two packets are put together from the Ogg pages here, and every length
-// in the comment packet must fit inside it before the decoder sees the file.
-bool comment_header_is_sane(std::span<const uint8_t> bytes) {
-    constexpr size_t MAX_HEADER_BYTES = size_t{1} << 20;
-    std::vector<uint8_t> packet;
-    int packets_done = 0;
-    size_t pos = 0;
-    while (packets_done < 2) {
-        if (pos + 27 > bytes.size() || std::memcmp(bytes.data() + pos, "OggS", 4) != 0) return false;
-        const size_t segments = bytes[pos + 26];
-        if (pos + 27 + segments > bytes.size()) return false;
-        const uint8_t* table = bytes.data() + pos + 27;
-        size_t body = pos + 27 + segments;
-        for (size_t k = 0; k < segments && packets_done < 2; ++k) {
-            if (body + table[k] > bytes.size()) return false;
-            if (packets_done == 1) packet.insert(packet.end(), bytes.begin() + body, bytes.begin() + body + table[k]);
-            if (packet.size() > MAX_HEADER_BYTES) return false;
-            body += table[k];
-            if (table[k] < 255) ++packets_done;  // a short segment ends a packet
-        }
-        pos = body;
-    }
-    size_t at = 7;  // packet type 3 and "vorbis"
-    auto u32 = [&](uint32_t* out) {
-        if (at + 4 > packet.size()) return false;
-        *out = packet[at] | (packet[at + 1] << 8) | (packet[at + 2] << 16) | (uint32_t{packet[at + 3]} << 24);
-        at += 4;
-        return true;
-    };
-    uint32_t len = 0, count = 0;
-    if (packet.size() < 7 || packet[0] != 3) return false;
-    if (!u32(&len) || len > packet.size() - at) return false;
-    at += len;
-    if (!u32(&count) || count > (packet.size() - at) / 4) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!u32(&len) || len > packet.size() - at) return false;
-        at += len;
-    }
-    return true;
+// A damaged stream can hold a run of unreadable packets; past this many in a row, reading stops.
+constexpr int MAX_HOLES_IN_A_ROW = 64;
+
+struct Cursor {
+    std::span<const uint8_t> bytes;
+    size_t at = 0;
+};
+
+size_t cursor_read(void* out, size_t size, size_t count, void* source) {
+    auto* c = static_cast<Cursor*>(source);
+    if (size == 0) return 0;
+    const size_t n = std::min(count, (c->bytes.size() - c->at) / size);
+    if (n > 0) std::memcpy(out, c->bytes.data() + c->at, n * size);
+    c->at += n * size;
+    return n;
 }
 
-constexpr size_t FIRST_BUFFER = size_t{256} << 10;  // enough for the files of this game
-constexpr size_t LAST_BUFFER = size_t{32} << 20;    // a file that needs more is refused
+int cursor_seek(void* source, ogg_int64_t offset, int whence) {
+    auto* c = static_cast<Cursor*>(source);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(c->at) : int64_t(c->bytes.size());
+    if (offset < -base || offset > int64_t(c->bytes.size()) - base) return -1;
+    c->at = size_t(base + offset);
+    return 0;
+}
+
+long cursor_tell(void* source) { return long(static_cast<Cursor*>(source)->at); }
+
+const char* reason(int code) {
+    switch (code) {
+        case OV_EREAD: return "read error";
+        case OV_ENOTVORBIS: return "not Vorbis data";
+        case OV_EVERSION: return "unsupported Vorbis version";
+        case OV_EBADHEADER: return "damaged Vorbis header";
+        case OV_EFAULT: return "decoder fault";
+        default: return "not an Ogg Vorbis stream";
+    }
+}
+
 }  // namespace
 
+struct VorbisDecoder::File {
+    Cursor cursor;
+    OggVorbis_File vf{};
+    bool open = false;
+    int channels = 0;
+    int rate = 0;
+    int64_t frames = 0;
+};
+
+VorbisDecoder::VorbisDecoder() : _file(std::make_unique<File>()) {}
+
 VorbisDecoder::~VorbisDecoder() {
-    if (_vorbis) stb_vorbis_close(_vorbis);  // frees nothing: the memory is ours
+    if (_file->open) ov_clear(&_file->vf);
 }
 
-bool VorbisDecoder::open(std::span<const uint8_t> bytes, int* error) {
-    if (_vorbis) stb_vorbis_close(_vorbis);
-    _vorbis = nullptr;
-    int err = VORBIS__no_error;
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX) || !comment_header_is_sane(bytes)) {
-        if (error) *error = VORBIS_unexpected_eof;
-        return false;
+bool VorbisDecoder::open(std::span<const uint8_t> bytes, std::string* error) {
+    if (_file->open) ov_clear(&_file->vf);
+    *_file = File{};
+    _file->cursor.bytes = bytes;
+    const ov_callbacks callbacks{cursor_read, cursor_seek, nullptr, cursor_tell};
+    const int code = ov_open_callbacks(&_file->cursor, &_file->vf, nullptr, 0, callbacks);
+    if (code != 0) {
+        if (error) *error = reason(code);
+        return false;  // a failed open frees what it set up
     }
-    for (size_t size = FIRST_BUFFER; size <= LAST_BUFFER; size *= 4) {
-        _memory.assign(size, 0);
-        const stb_vorbis_alloc alloc{_memory.data(), static_cast<int>(size)};
-        _vorbis = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &err, &alloc);
-        if (_vorbis || err != VORBIS_outofmem) break;
-    }
-    if (!_vorbis) {
-        _memory = {};
-        if (error) *error = err;
-        return false;
-    }
+    _file->open = true;
+    const vorbis_info* info = ov_info(&_file->vf, -1);
+    const ogg_int64_t total = ov_pcm_total(&_file->vf, -1);
+    _file->channels = info ? info->channels : 0;
+    _file->rate = info && info->rate > 0 && info->rate <= 1'000'000 ? int(info->rate) : 0;
+    _file->frames = total > 0 ? int64_t(total) : 0;
     return true;
+}
+
+bool VorbisDecoder::is_open() const { return _file->open; }
+int VorbisDecoder::channels() const { return _file->channels; }
+int VorbisDecoder::rate() const { return _file->rate; }
+int64_t VorbisDecoder::length_frames() const { return _file->frames; }
+
+int VorbisDecoder::read(float* out, int channels, int frames) {
+    if (!_file->open || channels < 1 || channels > 2) return 0;
+    int done = 0;
+    int holes = 0;
+    while (done < frames) {
+        float** pcm = nullptr;
+        int link = 0;
+        const long got = ov_read_float(&_file->vf, &pcm, frames - done, &link);
+        if (got == OV_HOLE && ++holes <= MAX_HOLES_IN_A_ROW) continue;  // a gap in damaged data
+        if (got <= 0 || got > frames - done) break;
+        holes = 0;
+        const vorbis_info* info = ov_info(&_file->vf, link);
+        const int have = info ? info->channels : 0;
+        if (have < 1) break;
+        for (long i = 0; i < got; ++i)
+            for (int c = 0; c < channels; ++c) out[size_t(done + i) * size_t(channels) + size_t(c)] = pcm[c < have ? c : 0][i];
+        done += int(got);
+    }
+    return done;
+}
+
+bool VorbisDecoder::seek(int64_t frame) {
+    if (!_file->open) return false;
+    return ov_pcm_seek(&_file->vf, ogg_int64_t(std::max<int64_t>(frame, 0))) == 0;
 }
 
 }  // namespace engine

@@ -1,30 +1,41 @@
 #pragma once
-// An stb_vorbis decoder over bytes in memory, with all of its memory in one buffer of ours: the
-// decoder never calls malloc (nothing is allocated on the mixer's thread while it decodes) and a
-// file that fails half-way through opening cannot leak what it had set up.
+// An Ogg Vorbis decoder over bytes in memory: the reference decoder (libvorbisfile), read through
+// callbacks over the span, so damaged or hostile files give an error or an early end, never a
+// read outside the bytes. Opening allocates; decoding reuses the decoder's buffers once the first
+// packets are through (libvorbis may still grow them for an unusually large packet).
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
-
-struct stb_vorbis;
+#include <string>
 
 namespace engine {
 
 class VorbisDecoder {
 public:
-    VorbisDecoder() = default;
+    VorbisDecoder();
     ~VorbisDecoder();
     VorbisDecoder(const VorbisDecoder&) = delete;
     VorbisDecoder& operator=(const VorbisDecoder&) = delete;
 
-    // Opens the stream, growing the buffer while the decoder reports it too small. The bytes must
-    // outlive the decoder. False (with stb_vorbis's error code in *error) when it cannot be read.
-    bool open(std::span<const uint8_t> bytes, int* error = nullptr);
-    stb_vorbis* get() const { return _vorbis; }
+    // Opens the stream. The bytes must outlive the decoder. False (with the reason in *error)
+    // when it cannot be read.
+    bool open(std::span<const uint8_t> bytes, std::string* error = nullptr);
+    bool is_open() const;
+
+    int channels() const;        // of the stream; 0 when not open
+    int rate() const;            // samples per second; 0 when not open
+    int64_t length_frames() const;  // the stream's length; 0 when not open or not known
+
+    // Decodes up to `frames` frames of the first `channels` channels (1 or 2), interleaved into
+    // `out`; a stream part with fewer channels repeats its first. Returns the frames written: 0 at
+    // the end of the stream and where damage stops decoding.
+    int read(float* out, int channels, int frames);
+    // Moves to frame `frame` (0 = the start); false when the stream cannot seek there.
+    bool seek(int64_t frame);
 
 private:
-    std::vector<char> _memory;
-    stb_vorbis* _vorbis = nullptr;
+    struct File;
+    std::unique_ptr<File> _file;
 };
 
 }  // namespace engine

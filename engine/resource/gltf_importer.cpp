@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <set>
+#include <span>
 #include <type_traits>
 
 #include "engine/resource/tinygltf_config.h"
 
 #include "engine/core/math.h"
+#include "engine/core/user_files.h"
+#include "engine/render/image_decode.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 
@@ -95,25 +100,39 @@ bool read_component(const unsigned char* p, int ctype, bool norm, double& v) {
     }
 }
 
+// True when [offset, offset + length) lies within `size` bytes (no sum can wrap around).
+bool range_within(size_t offset, size_t length, size_t size) { return offset <= size && length <= size - offset; }
+
+// The bytes of buffer view `view`, checked against its buffer; empty when the index or the range
+// is bad.
+std::span<const unsigned char> view_bytes(const Model& m, int view) {
+    if (view < 0 || size_t(view) >= m.bufferViews.size()) return {};
+    const tinygltf::BufferView& bv = m.bufferViews[size_t(view)];
+    if (bv.buffer < 0 || size_t(bv.buffer) >= m.buffers.size()) return {};
+    const std::vector<unsigned char>& data = m.buffers[size_t(bv.buffer)].data;
+    if (!range_within(bv.byteOffset, bv.byteLength, data.size())) return {};
+    return std::span<const unsigned char>(data).subspan(bv.byteOffset, bv.byteLength);
+}
+
 // Calls put(element, component, value) for `count` elements of `comps` components read from
-// buffer view `view` at `offset` (the view's stride, or packed). False when any of it lies outside
-// the view or its buffer.
+// buffer view `view` at `offset` (the view's stride, or packed). False when the view lies outside
+// its buffer or any element outside the view.
 template <class Put>
 bool read_view(const Model& m, int view, size_t offset, size_t count, int comps, int ctype, bool norm, Put&& put) {
     const int csize = tinygltf::GetComponentSizeInBytes(uint32_t(ctype));
-    if (comps <= 0 || csize <= 0 || view < 0 || size_t(view) >= m.bufferViews.size()) return false;
-    const tinygltf::BufferView& bv = m.bufferViews[size_t(view)];
-    if (bv.buffer < 0 || size_t(bv.buffer) >= m.buffers.size()) return false;
-    const std::vector<unsigned char>& data = m.buffers[size_t(bv.buffer)].data;
+    if (comps <= 0 || csize <= 0) return false;
+    const std::span<const unsigned char> data = view_bytes(m, view);
+    if (data.empty()) return count == 0 && view >= 0 && size_t(view) < m.bufferViews.size();
     const size_t elem = size_t(csize) * size_t(comps);
-    const size_t stride = bv.byteStride ? bv.byteStride : elem;
-    const size_t start = bv.byteOffset + offset;
+    const size_t stride = m.bufferViews[size_t(view)].byteStride ? m.bufferViews[size_t(view)].byteStride : elem;
     if (count > 0) {
-        const size_t last = start + stride * (count - 1) + elem;
-        if (last > data.size() || last > bv.byteOffset + bv.byteLength) return false;
+        // The last element starts stride * (count - 1) past the first (checked by division, so
+        // the product cannot wrap).
+        if (count - 1 > data.size() / stride) return false;
+        if (!range_within(offset, stride * (count - 1) + elem, data.size())) return false;
     }
     for (size_t i = 0; i < count; ++i) {
-        const unsigned char* e = data.data() + start + stride * i;
+        const unsigned char* e = data.data() + offset + stride * i;
         for (int c = 0; c < comps; ++c) {
             double v = 0.0;
             if (!read_component(e + size_t(c) * size_t(csize), ctype, norm, v)) return false;
@@ -141,12 +160,14 @@ bool read_accessor(const Model& m, int index, int& comps, size_t& count, Put&& p
         return false;
     }
     if (!a.sparse.isSparse || a.sparse.count <= 0) return true;
+    if (size_t(a.sparse.count) > count) return false;  // more substitutions than elements
     std::vector<size_t> at(size_t(a.sparse.count));
     bool in_range = true;
     if (!read_view(m, a.sparse.indices.bufferView, size_t(std::max(0, a.sparse.indices.byteOffset)), at.size(), 1,
                    a.sparse.indices.componentType, false, [&](size_t i, int, double v) {
-                       at[i] = size_t(v);
-                       in_range = in_range && at[i] < count;
+                       // Indices are whole numbers below the count (a float index type could hold anything).
+                       in_range = in_range && v >= 0.0 && v < double(count);
+                       at[i] = in_range ? size_t(v) : 0;
                    }))
         return false;
     if (!in_range) return false;
@@ -174,6 +195,17 @@ bool read_vecs(const Model& m, int index, std::vector<glm::vec<N, float>>& out) 
     return true;
 }
 
+// A component as T: integer lists take whole values clamped to their range (a float accessor
+// could hold anything, NaN reads 0); negative values read 0 into unsigned lists.
+template <class T>
+T component_as(double v) {
+    if constexpr (std::is_integral_v<T>) {
+        if (!(v >= double(std::numeric_limits<T>::lowest()))) return T(0);
+        if (v >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    }
+    return T(v);
+}
+
 // Accessor `index` as a flat list of components (`comps` per element); negative values read 0
 // into unsigned lists.
 template <class T>
@@ -184,7 +216,7 @@ bool read_flat(const Model& m, int index, std::vector<T>& out, int& comps) {
     const bool ok = read_accessor(m, index, nc, count, [&](size_t i, int c, double v) {
         const size_t k = i * size_t(nc) + size_t(c);
         if (tmp.size() <= k) tmp.resize(k + 1, T(0));
-        tmp[k] = std::is_unsigned_v<T> && v < 0.0 ? T(0) : T(v);
+        tmp[k] = component_as<T>(v);
     });
     if (!ok) return false;
     tmp.resize(count * size_t(nc), T(0));
@@ -787,6 +819,84 @@ std::shared_ptr<PackedScene> Builder::build(const std::string& root_name, std::s
     return _scene;
 }
 
+// tinygltf hands every image's bytes here. The range of an image's buffer view is checked
+// against its buffer first (the library passes it on unchecked), then the bytes are decoded like
+// any PNG or JPEG file, to 8-bit RGBA (grey repeated into colour, alpha 255 where there is none).
+bool load_gltf_image(tinygltf::Image* image, const int index, std::string* err, std::string*, int req_width,
+                     int req_height, const unsigned char* bytes, int size, void* user) {
+    const auto fail = [&](const std::string& why) {
+        if (err) *err += "image[" + std::to_string(index) + "] \"" + image->name + "\": " + why + "\n";
+        return false;
+    };
+    std::span<const uint8_t> data;
+    if (image->bufferView >= 0) {
+        data = view_bytes(*static_cast<const Model*>(user), image->bufferView);
+        if (data.empty()) return fail("buffer view outside its buffer");
+    } else if (bytes && size > 0) {
+        data = {bytes, size_t(size)};
+    }
+    std::string why;
+    const std::optional<Image> decoded = decode_png_or_jpeg(data, &why);
+    if (!decoded) return fail(why);
+    if ((req_width > 0 && req_width != decoded->get_width()) || (req_height > 0 && req_height != decoded->get_height()))
+        return fail("size differs from the one given");
+    const int channels = image_format_channels(decoded->get_format());
+    const std::vector<uint8_t>& in = decoded->get_data();
+    const size_t px = size_t(decoded->get_width()) * size_t(decoded->get_height());
+    image->image.resize(px * 4);
+    for (size_t i = 0; i < px; ++i) {
+        const uint8_t* p = &in[i * size_t(channels)];
+        uint8_t* o = &image->image[i * 4];
+        const bool grey = channels <= 2;
+        o[0] = p[0];
+        o[1] = grey ? p[0] : p[1];
+        o[2] = grey ? p[0] : p[2];
+        o[3] = channels == 2 ? p[1] : channels == 4 ? p[3] : 255;
+    }
+    image->width = decoded->get_width();
+    image->height = decoded->get_height();
+    image->component = 4;
+    image->bits = 8;
+    image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+    return true;
+}
+
+// A file system that holds no files: a glTF read from memory reaches nothing outside it.
+bool no_file_exists(const std::string&, void*) { return false; }
+std::string same_path(const std::string& p, void*) { return p; }
+bool no_file_read(std::vector<unsigned char>*, std::string* err, const std::string& p, void*) {
+    if (err) *err += "no outside files for a glTF read from memory: " + p + "\n";
+    return false;
+}
+bool no_file_write(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
+
+std::shared_ptr<PackedScene> parse_gltf(std::span<const uint8_t> bytes, bool binary, const std::string& base_dir,
+                                        bool outside_files, const std::string& root_name, const std::string& path,
+                                        std::string* error) {
+    if (bytes.size() > size_t(std::numeric_limits<unsigned int>::max())) {
+        if (error) *error = path + ": file too large";
+        return nullptr;
+    }
+    tinygltf::TinyGLTF reader;
+    Model model;
+    reader.SetImageLoader(load_gltf_image, &model);
+    if (!outside_files) reader.SetFsCallbacks({no_file_exists, same_path, no_file_read, no_file_write, nullptr});
+    std::string err, warn;
+    const auto len = static_cast<unsigned int>(bytes.size());
+    const bool ok = binary ? reader.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(), len, base_dir)
+                           : reader.LoadASCIIFromString(&model, &err, &warn, reinterpret_cast<const char*>(bytes.data()),
+                                                        len, base_dir);
+    if (!ok) {
+        if (error) *error = path + ": " + (err.empty() ? std::string("not a glTF file") : err);
+        return nullptr;
+    }
+    std::string why;
+    Builder b(model, path);
+    std::shared_ptr<PackedScene> scene = b.build(root_name, why);
+    if (!scene && error) *error = path + ": " + why;
+    return scene;
+}
+
 }  // namespace
 
 void set_gltf_clip_hook(std::function<void(Animation&)> hook) {
@@ -795,22 +905,20 @@ void set_gltf_clip_hook(std::function<void(Animation&)> hook) {
 }
 
 std::shared_ptr<PackedScene> load_gltf_scene(const fs::path& file, const std::string& path, std::string* error) {
-    tinygltf::TinyGLTF reader;
-    Model model;
-    std::string err, warn;
     std::string ext = file.extension().string();
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    const bool ok = ext == ".glb" ? reader.LoadBinaryFromFile(&model, &err, &warn, file.string())
-                                  : reader.LoadASCIIFromFile(&model, &err, &warn, file.string());
-    if (!ok) {
-        if (error) *error = path + ": " + (err.empty() ? std::string("not a glTF file") : err);
+    const std::optional<std::string> bytes = read_file(file);
+    if (!bytes) {
+        if (error) *error = path + ": cannot read " + file.string();
         return nullptr;
     }
-    std::string why;
-    Builder b(model, path);
-    std::shared_ptr<PackedScene> scene = b.build(file.stem().string(), why);
-    if (!scene && error) *error = path + ": " + why;
-    return scene;
+    return parse_gltf({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, ext == ".glb",
+                      file.parent_path().string(), true, file.stem().string(), path, error);
+}
+
+std::shared_ptr<PackedScene> load_gltf_scene_from_memory(std::span<const uint8_t> bytes, bool binary,
+                                                         const std::string& path, std::string* error) {
+    return parse_gltf(bytes, binary, {}, false, fs::path(path).stem().string(), path, error);
 }
 
 ImportResult import_gltf(const fs::path& file, const std::string& path) {

@@ -1,5 +1,7 @@
 #pragma once
-// glTF 2.0 scenes (.glb and .gltf) to PackedScene records.
+// glTF 2.0 scenes (.glb and .gltf) to PackedScene records. Outside data: every buffer view,
+// accessor and image range is checked before it is read; images are decoded by libpng and
+// libjpeg-turbo (engine/render/image_decode.h).
 //
 // The scene root is a Node3D named after the file; the glTF scene's root nodes are its children.
 // Nodes keep their names (made unique among siblings, '/' and ':' replaced), their transforms and
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "engine/resource/packed_scene.h"
@@ -38,5 +41,9 @@ void set_gltf_clip_hook(std::function<void(Animation&)> hook);
 std::shared_ptr<PackedScene> load_gltf_scene(const std::filesystem::path& file, const std::string& path,
                                              std::string* error = nullptr);
 ImportResult import_gltf(const std::filesystem::path& file, const std::string& path);
+// The same from bytes in memory (`binary`: .glb, else .gltf text). Nothing outside the bytes is
+// read: a file naming outside buffers or images fails.
+std::shared_ptr<PackedScene> load_gltf_scene_from_memory(std::span<const uint8_t> bytes, bool binary,
+                                                         const std::string& path, std::string* error = nullptr);
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "engine/anim/animation_player.h"
 #include "engine/anim/bone_attachment_3d.h"
@@ -15,7 +16,9 @@
 #include "engine/physics/physics_space.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/render/material.h"
+#include "engine/render/image.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/texture.h"
 #include "engine/resource/gltf_test_fixture.h"
 #include "engine/core/rng.h"
 #include "engine/core/user_files.h"
@@ -274,6 +277,85 @@ TEST_F(GltfImport, DamagedFilesFailWithAReason) {
         EXPECT_FALSE(load_gltf_scene(dir / name, name, &error)) << name;
         EXPECT_FALSE(error.empty()) << name;
     }
+}
+
+// Outside models: images decode through the engine's PNG reader into RGBA, and every range is
+// checked before use. Each damaged case used to read past a buffer, allocate without bound or
+// convert an out-of-range float (caught by the sanitizers).
+TEST_F(GltfImport, ImagesAndRangesAreCheckedBeforeUse) {
+    // Grey + alpha pixels: the texture repeats the grey into colour and keeps the alpha.
+    const std::vector<uint8_t> ga = {10, 255, 200, 128, 0, 0, 255, 7};
+    const std::vector<uint8_t> png = engine::Image(2, 2, ImageFormat::RG8, ga).encode_png();
+    const auto textured = [&](test::GltfFixture& f) {
+        const int mat = f.textured_material("paint", png, "image/png");
+        const int n = f.node("N");
+        f.model.nodes[size_t(n)].mesh = f.triangle("t", mat);
+        f.scene({n});
+    };
+    {
+        test::GltfFixture f;
+        textured(f);
+        std::string error;
+        auto scene = load_gltf_scene_from_memory(f.glb(), true, "tex.glb", &error);
+        ASSERT_TRUE(scene) << error;
+        auto mat = std::dynamic_pointer_cast<StandardMaterial>(scene->get_meshes().at(0)->surface_get_material(0));
+        ASSERT_TRUE(mat && mat->albedo_texture && mat->albedo_texture->image);
+        const engine::Image& img = *mat->albedo_texture->image;
+        EXPECT_EQ(img.get_format(), ImageFormat::RGBA8);
+        EXPECT_EQ(img.get_data(), (std::vector<uint8_t>{10, 10, 10, 255, 200, 200, 200, 128, 0, 0, 0, 0, 255, 255, 255, 7}));
+    }
+    {
+        // The image's view runs past the end of the buffer.
+        test::GltfFixture f;
+        textured(f);
+        f.model.bufferViews[size_t(f.model.images[0].bufferView)].byteLength += 4096;
+        std::string error;
+        EXPECT_FALSE(load_gltf_scene_from_memory(f.glb(), true, "past.glb", &error));
+        EXPECT_NE(error.find("buffer view outside its buffer"), std::string::npos) << error;
+    }
+    struct Row {
+        const char* name;
+        void (*damage)(tinygltf::Model&, tinygltf::Primitive&);
+    };
+    const Row rows[] = {
+        {"normal view past the buffer",
+         [](tinygltf::Model& m, tinygltf::Primitive& p) {
+             m.bufferViews[size_t(m.accessors[size_t(p.attributes["NORMAL"])].bufferView)].byteLength += 1000;
+         }},
+        {"normal view far out",
+         [](tinygltf::Model& m, tinygltf::Primitive& p) {
+             m.bufferViews[size_t(m.accessors[size_t(p.attributes["NORMAL"])].bufferView)].byteOffset = size_t(1) << 40;
+         }},
+        {"sparse count beyond the elements",
+         [](tinygltf::Model& m, tinygltf::Primitive& p) {
+             tinygltf::Accessor& a = m.accessors[size_t(p.attributes["NORMAL"])];
+             a.sparse.isSparse = true;
+             a.sparse.count = 0x7fffffff;
+             a.sparse.indices.bufferView = a.sparse.values.bufferView = a.bufferView;
+             a.sparse.indices.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+         }},
+    };
+    for (const Row& r : rows) {
+        test::GltfFixture f;
+        const int mesh = f.triangle("t", -1);
+        r.damage(f.model, f.model.meshes[size_t(mesh)].primitives[0]);
+        const int n = f.node("N");
+        f.model.nodes[size_t(n)].mesh = mesh;
+        f.scene({n});
+        std::string error;
+        auto scene = load_gltf_scene_from_memory(f.glb(), true, "bad.glb", &error);
+        ASSERT_TRUE(scene) << r.name << ": " << error;  // the bad accessor is dropped, the surface kept
+        EXPECT_TRUE(scene->get_meshes().at(0)->surface_get_arrays(0).normals.empty()) << r.name;
+    }
+    // Indices stored as floats that no index type holds read as whole, clamped numbers.
+    test::GltfFixture f;
+    const int mesh = f.triangle("t", -1);
+    tinygltf::Primitive& p = f.model.meshes[size_t(mesh)].primitives[0];
+    p.indices = f.floats({std::numeric_limits<float>::quiet_NaN(), 1e20f, -5.0f}, TINYGLTF_TYPE_SCALAR);
+    const int n = f.node("N");
+    f.model.nodes[size_t(n)].mesh = mesh;
+    f.scene({n});
+    if (auto scene = load_gltf_scene_from_memory(f.glb(), true, "float_indices.glb")) scene->instantiate();
 }
 
 // Random damage to a valid file (its JSON with JSON-like characters, its binary chunk with any

@@ -2,6 +2,7 @@
 // Builds small glTF files for the tests with tinygltf's writer (nothing is downloaded or copied).
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,30 @@ public:
         s.nodes = std::move(roots);
         model.scenes.push_back(s);
         model.defaultScene = 0;
+    }
+    // An image held in a buffer view of its own (`bytes`: a PNG or JPEG file), a texture of it,
+    // and a material drawing it; returns the material.
+    int textured_material(const std::string& name, const std::vector<unsigned char>& bytes, const char* mime) {
+        tinygltf::Image img;
+        img.name = name;
+        img.mimeType = mime;
+        img.bufferView = _view(bytes.data(), bytes.size());
+        model.images.push_back(img);
+        tinygltf::Texture t;
+        t.source = int(model.images.size()) - 1;
+        model.textures.push_back(t);
+        const int m = material(name, {1.0, 1.0, 1.0, 1.0});
+        model.materials[size_t(m)].pbrMetallicRoughness.baseColorTexture.index = int(model.textures.size()) - 1;
+        return m;
+    }
+    // The model as .glb bytes.
+    std::vector<uint8_t> glb() {
+        model.buffers[0].data = _bytes;
+        std::ostringstream out;
+        tinygltf::TinyGLTF w;
+        w.WriteGltfSceneToStream(&model, out, false, true);
+        const std::string s = out.str();
+        return {s.begin(), s.end()};
     }
     bool write(const std::filesystem::path& file) {
         model.buffers[0].data = _bytes;

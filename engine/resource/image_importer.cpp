@@ -5,6 +5,7 @@
 #include <stb_image.h>
 
 #include "engine/core/user_files.h"
+#include "engine/render/image_decode.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -16,8 +17,8 @@ std::optional<Image> decode_image(std::span<const uint8_t> bytes, std::string* e
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int len = int(bytes.size());
-    int w = 0, h = 0, comp = 0;
     if (stbi_is_hdr_from_memory(data, len)) {
+        int w = 0, h = 0, comp = 0;
         float* px = stbi_loadf_from_memory(data, len, &w, &h, &comp, 4);
         if (!px) {
             if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "bad HDR image";
@@ -28,20 +29,7 @@ std::optional<Image> decode_image(std::span<const uint8_t> bytes, std::string* e
         stbi_image_free(px);
         return Image(w, h, ImageFormat::RGBAF, std::move(out));
     }
-    if (!stbi_info_from_memory(data, len, &w, &h, &comp)) {
-        if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "not an image";
-        return std::nullopt;
-    }
-    static const ImageFormat BY_CHANNELS[] = {ImageFormat::R8, ImageFormat::RG8, ImageFormat::RGB8, ImageFormat::RGBA8};
-    const int want = comp >= 1 && comp <= 4 ? comp : 4;
-    stbi_uc* px = stbi_load_from_memory(data, len, &w, &h, &comp, want);
-    if (!px) {
-        if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "bad image";
-        return std::nullopt;
-    }
-    std::vector<uint8_t> out(px, px + size_t(w) * size_t(h) * size_t(want));
-    stbi_image_free(px);
-    return Image(w, h, BY_CHANNELS[want - 1], std::move(out));
+    return decode_png_or_jpeg(bytes, error);
 }
 
 ImportResult import_image(const std::filesystem::path& file, const std::string& path) {

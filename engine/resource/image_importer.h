@@ -1,6 +1,7 @@
 #pragma once
-// Image files: PNG and JPEG (8-bit, kept as RGBA8, or R8/RG8/RGB8 by their channel count) and
-// Radiance HDR (RGBAF). Decoded with stb_image; safe on worker threads.
+// Image files: PNG and JPEG (8-bit, R8/RG8/RGB8/RGBA8 by their channel count; decoded by libpng and
+// libjpeg-turbo, see engine/render/image_decode.h) and Radiance HDR (RGBAF, decoded by stb_image).
+// Safe on worker threads.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,7 +13,7 @@
 
 namespace engine {
 
-// Decodes an encoded image held in memory (any format stb_image reads); nullopt when it cannot.
+// Decodes a PNG, JPEG or HDR image held in memory; nullopt (and the reason) when it cannot.
 std::optional<Image> decode_image(std::span<const uint8_t> bytes, std::string* error = nullptr);
 // The importer behind .png, .jpg, .jpeg and .hdr: a Texture with the file's image.
 ImportResult import_image(const std::filesystem::path& file, const std::string& path);
