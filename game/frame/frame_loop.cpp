@@ -24,6 +24,7 @@
 #include "game/survivor/player.h"
 #include "game/threats/threats.h"
 #include "game/ui/hud.h"
+#include "game/ui/waypoint.h"
 
 namespace game {
 
@@ -197,6 +198,7 @@ void Main::set_waypoint(const std::optional<engine::Vector3>& at, const std::str
     waypoint_set = at.has_value();
     waypoint = at.value_or(engine::Vector3(std::numeric_limits<float>::infinity()));
     waypoint_name = name;
+    waypoint::place(*this);
 }
 
 void Main::_check_waypoint() {

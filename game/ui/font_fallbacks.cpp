@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "engine/core/os.h"
 #include "engine/resource/resource_loader.h"
@@ -26,14 +27,21 @@ constexpr const char* SC = "NotoSansCJK-SC-Medium-subset.woff2";
 constexpr const char* TC = "NotoSansCJK-TC-Medium-subset.woff2";
 constexpr const char* KR = "NotoSansCJK-KR-Medium-subset.woff2";
 
-std::shared_ptr<engine::Font> load_font(const std::string& path) {
+}  // namespace
+
+std::shared_ptr<engine::Font> FontFallbacks::load_font(const std::string& path) {
     if (std::shared_ptr<engine::Font> f = engine::ResourceLoader::load_as<engine::Font>(path)) return f;
+    // Without the font importer (tools, tests) the file is opened here, once per path, so that
+    // every user shares the one instance whose fallbacks `setup` sets.
+    static std::map<std::string, std::shared_ptr<engine::Font>, std::less<>> opened;
+    if (auto it = opened.find(path); it != opened.end()) return it->second;
     const std::filesystem::path file = engine::ResourceLoader::globalize_path(path);
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return nullptr;
-    return engine::Font::load(file.string());
+    std::shared_ptr<engine::Font> f = engine::Font::load(file.string());
+    if (f) opened.emplace(path, f);
+    return f;
 }
-}  // namespace
 
 const std::array<FontFallbacks::LangRow, 20> FontFallbacks::BY_LANG = {{
     {"ru", {CYR, CYR_EXT}}, {"uk", {CYR, CYR_EXT}}, {"bg", {CYR, CYR_EXT}}, {"sr", {CYR, CYR_EXT}},

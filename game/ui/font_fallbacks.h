@@ -43,6 +43,8 @@ public:
 
     // The loaded fallback fonts, built on the first call and kept for the process.
     static const std::vector<std::shared_ptr<engine::Font>>& fallbacks();
+    // A font by resource path ("assets/fonts/..."): the imported resource, else the file itself.
+    static std::shared_ptr<engine::Font> load_font(const std::string& path);
     // One fallback file from DIR, or null.
     static std::shared_ptr<engine::Font> _load(std::string_view file);
     // The fallbacks one locale needs ("ru_RU" through "ru"); all of them when FONTS is "all".

@@ -214,7 +214,7 @@ void Hud::_build_widgets() {
     _statusdemo = engine::OS::get_env("STATUSDEMO");
 
     _theme = std::make_shared<engine::Theme>();
-    if (auto body_font = engine::ResourceLoader::load_as<engine::Font>(FontFallbacks::BODY_FONT)) _theme->default_font = body_font;
+    if (auto body_font = FontFallbacks::load_font(FontFallbacks::BODY_FONT)) _theme->default_font = body_font;
 
     // 1. Root.
     root = add_child(std::make_unique<engine::Control>());
@@ -797,13 +797,31 @@ void Hud::_update_messages(double dt) {
     }
 }
 
+// A round button's label at its authored size, made smaller (never under the text floor) until
+// its widest line fits across the circle.
+void Hud::_fit_round_label(engine::Button* b, const std::string& text, int authored) {
+    const int biggest = UiText::px(authored);
+    const std::string key = text + "|" + std::to_string(biggest) + "|" + engine::TranslationServer::get_locale();
+    if (b->get_meta("fit_key").as_string() == key) return;
+    b->set_meta("fit_key", key);
+    b->set_text(text);
+    int size = biggest;
+    const std::shared_ptr<engine::Font> f = b->get_theme_font();
+    const float inner = b->custom_minimum_size.x * 0.86f;
+    if (f) {
+        const int smallest = std::min(biggest, UiText::px(UiText::min_px));
+        for (const std::string& line : b->get_lines()) size = std::min(size, engine::fit_font_size(*f, line, smallest, biggest, inner));
+    }
+    b->add_theme_font_size_override("font_size", size);
+}
+
 void Hud::_update_buttons() {
     const BodyReading b = body();
     const bool player_here = hud_player_of(player) != nullptr;
     if (alt_btn) {
         const bool show = player_here && !b.alt_action.empty() && !run_over_shown;
         alt_btn->set_visible(show);
-        if (show) alt_btn->set_text(b.alt_action == "DRINK" ? std::string("DRINK\nFLOODWATER") : b.alt_action);
+        if (show) _fit_round_label(alt_btn, b.alt_action == "DRINK" ? std::string("DRINK\nFLOODWATER") : b.alt_action, 16);
     }
     if (rotate_btn) rotate_btn->set_visible(main && main->build && main->build->active && !run_over_shown);
     if (action_btn) {
@@ -812,7 +830,7 @@ void Hud::_update_buttons() {
         if (show) {
             std::string label = b.context_action;
             std::replace(label.begin(), label.end(), ' ', '\n');
-            action_btn->set_text(label);
+            _fit_round_label(action_btn, label, 19);
         }
     }
 }

@@ -266,6 +266,7 @@ private:
     void _update_overlays(double dt);
     void _update_messages(double dt);
     void _update_buttons();
+    void _fit_round_label(engine::Button* b, const std::string& text, int authored);
     float _gauge_top() const;
     void _connect_survival();
 };

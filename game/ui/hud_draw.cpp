@@ -226,7 +226,6 @@ void Hud::_draw_body(engine::Control& c) {
         } else if (f > 0.0f) {
             pie(c, centre, 26, f, std::max(3, static_cast<int>(64.0f * f)), fill);
         }
-        UiIcons::draw(c, "lungs", centre, 0.55f, alpha(LIGHT_TEXT, 0.85f * a), 1.8f);
     }
     if (stamina_shown > 0.01) {
         const float a = static_cast<float>(stamina_shown);
