@@ -29,7 +29,9 @@
 #include "game/frame/shading_values.h"
 #include "game/frame/view_settings.h"
 #include "game/services/ads.h"
+#include "game/services/desktop_platform.h"
 #include "game/services/game_audio.h"
+#include "game/services/gpu_guard.h"
 #include "game/services/haptics.h"
 #include "game/services/play_games.h"
 #include "game/services/quality.h"
@@ -60,6 +62,24 @@ int main(int argc, char** argv) {
     engine::register_media_importers();  // fonts and sounds load through the resource loader too
 
     engine::SceneTree tree;
+    // The renderer and the audio come first: the global services read the GPU and build their
+    // buses and players as they start. A launch after the player chose safe graphics (or the
+    // crash guard did) runs on the compatibility method.
+    engine::Renderer renderer;
+    renderer.viewport_size = [&app] { return app.viewport_size(); };
+    renderer.attach(tree, app.has_gl_context(),
+                    game::GpuGuard::launch_in_compat() ? engine::RenderMethod::Compatibility : engine::RenderMethod::Default);
+    game::Platform::set(std::make_unique<game::DesktopPlatform>(&renderer));
+    std::unique_ptr<engine::AudioSession> audio = engine::attach_audio(tree, parsed.options.headless);
+    if (parsed.options.test_tone) engine::play_test_tone(audio->server());
+    audio->listener = [&tree](engine::Transform3D& t) {
+        if (engine::Camera3D* camera = engine::current_camera(&tree)) {
+            t = camera->get_camera_transform();
+            return true;
+        }
+        return false;
+    };
+
     // The global services run before the loading screen, GameAudio first, and outlive scene reloads.
     tree.add_service(std::make_unique<game::GameAudio>());
     tree.add_service(std::make_unique<game::Haptics>());
@@ -85,10 +105,6 @@ int main(int argc, char** argv) {
     app.back_requested.connect([&tree] { tree.back_requested.emit(); });
     app.app_paused.connect([release_all](bool paused) { release_all(!paused); });
 
-    engine::Renderer renderer;
-    renderer.viewport_size = [&app] { return app.viewport_size(); };
-    renderer.attach(tree, app.has_gl_context());
-
     // The 2D pass draws the UI over the 3D image, inside the same frame, so captures hold both.
     std::unique_ptr<engine::GlCanvas> canvas;
     if (app.has_gl_context()) canvas = std::make_unique<engine::GlCanvas>();
@@ -106,16 +122,6 @@ int main(int argc, char** argv) {
         } else {
             gui->update_layout();
         }
-    };
-
-    std::unique_ptr<engine::AudioSession> audio = engine::attach_audio(tree, parsed.options.headless);
-    if (parsed.options.test_tone) engine::play_test_tone(audio->server());
-    audio->listener = [&tree](engine::Transform3D& t) {
-        if (engine::Camera3D* camera = engine::current_camera(&tree)) {
-            t = camera->get_camera_transform();
-            return true;
-        }
-        return false;
     };
 
     // The main scene is made by code; the loading screen loads it by path like any other file.
@@ -138,6 +144,8 @@ int main(int argc, char** argv) {
         });
     }
     const int code = app.run(tree);
+    game::GpuGuard::set_state("exit");  // a normal close: the next launch counts no crash
+    game::Platform::set(nullptr);       // the renderer goes next
     audio.reset();  // the mixer stops before the tree and the window go away
     renderer.detach();
     return code;

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/resource/resource_loader.h"
+#include "game/frame/test_env.h"
 #include "game/frame/test_user_dir.h"
 #include "game/life/roof_life.h"
 #include "game/life/street_life.h"
@@ -18,28 +19,6 @@
 
 namespace game {
 namespace {
-
-// Sets environment variables for one check and restores them after.
-class EnvGuard {
-public:
-    ~EnvGuard() {
-        for (auto& [name, old] : _saved) {
-            if (old) setenv(name.c_str(), old->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
-    }
-    void set(const std::string& name, const char* value) {
-        if (!_saved.count(name)) {
-            const char* old = getenv(name.c_str());
-            _saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) setenv(name.c_str(), value, 1);
-        else unsetenv(name.c_str());
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> _saved;
-};
 
 class MainBuild : public ::testing::Test {
 protected:

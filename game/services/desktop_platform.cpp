@@ -1,0 +1,27 @@
+#include "game/services/desktop_platform.h"
+
+#include "engine/render/render_scale.h"
+#include "engine/render/renderer.h"
+
+namespace game {
+
+std::string DesktopPlatform::gpu_name() const {
+    const engine::RenderDevice* d = _renderer ? _renderer->get_device() : nullptr;
+    return d ? d->get_gpu_name() : std::string();
+}
+
+std::string DesktopPlatform::render_method() const {
+    return _renderer ? _renderer->get_method_name() : Platform::render_method();
+}
+
+bool DesktopPlatform::is_compat() const { return _renderer && _renderer->is_compat(); }
+
+double DesktopPlatform::gpu_ms() const { return _renderer ? _renderer->get_stats().gpu_ms : 0.0; }
+
+void DesktopPlatform::set_render_scale(float scale) {
+    if (_renderer) _renderer->settings.render_scale = engine::clamp_render_scale(scale);
+}
+
+float DesktopPlatform::render_scale() const { return _renderer ? _renderer->settings.render_scale : 1.0f; }
+
+}  // namespace game

@@ -1,0 +1,27 @@
+#pragma once
+// The desktop backend of Platform: the GPU name, rendering method, GPU time and render scale of
+// the game's renderer; the system's memory and language from the engine.
+#include "game/services/platform.h"
+
+namespace engine {
+class Renderer;
+}
+
+namespace game {
+
+class DesktopPlatform : public Platform {
+public:
+    explicit DesktopPlatform(engine::Renderer* renderer) : _renderer(renderer) {}
+
+    std::string gpu_name() const override;
+    std::string render_method() const override;
+    bool is_compat() const override;
+    double gpu_ms() const override;
+    void set_render_scale(float scale) override;
+    float render_scale() const override;
+
+private:
+    engine::Renderer* _renderer;
+};
+
+}  // namespace game

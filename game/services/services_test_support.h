@@ -1,0 +1,56 @@
+#pragma once
+// Test helpers for the services: a scripted platform and a tree with a null-device audio server.
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_server.h"
+#include "engine/scene/scene_tree.h"
+#include "game/frame/test_env.h"
+#include "game/services/platform.h"
+
+namespace game {
+
+class FakePlatform : public Platform {
+public:
+    bool mobile = false;
+    bool android = false;
+    uint64_t ram = 0;
+    std::string language = "en";
+    std::string gpu;
+    bool compat = false;
+    double gpu_time = 0.0;
+    float scale = 1.0f;
+    bool motor = false;
+    std::vector<std::pair<int, double>> vibrations;
+
+    bool is_mobile() const override { return mobile; }
+    bool is_android() const override { return android; }
+    uint64_t ram_bytes() const override { return ram; }
+    std::string language_code() const override { return language; }
+    std::string gpu_name() const override { return gpu; }
+    std::string render_method() const override { return compat ? "compatibility" : "default"; }
+    bool is_compat() const override { return compat; }
+    double gpu_ms() const override { return gpu_time; }
+    void set_render_scale(float s) override { scale = s; }
+    float render_scale() const override { return scale; }
+    bool can_vibrate() const override { return motor; }
+    void vibrate(int ms, double amplitude) override { vibrations.emplace_back(ms, amplitude); }
+};
+
+// Installs a FakePlatform for one test and restores the plain one after.
+class ScopedPlatform {
+public:
+    ScopedPlatform() {
+        auto p = std::make_unique<FakePlatform>();
+        fake = p.get();
+        Platform::set(std::move(p));
+    }
+    ~ScopedPlatform() { Platform::set(nullptr); }
+    FakePlatform* fake = nullptr;
+};
+
+using ScopedEnv = EnvGuard;
+
+}  // namespace game
