@@ -47,6 +47,9 @@ void Haptics::_ready() {
 }
 
 void Haptics::pulse(std::string_view kind, double factor) {
+    last_kind = std::string(kind);
+    last_strength = factor;
+    ++pulses;
     if (strength <= 0) return;
     const auto& table = patterns();
     auto it = table.find(kind);

@@ -41,6 +41,11 @@ public:
 
     void pulse(std::string_view kind, double strength = 1.0) override;
 
+    // The last pulse asked for (whether or not it played) and how many were asked.
+    std::string last_kind;
+    double last_strength = 0.0;
+    int pulses = 0;
+
     int level = 3;     // highest tier that plays (HAPTICS replaces it)
     int strength = 2;  // 0 off, 1 light, 2 full: the vibration setting
     bool native = false;
