@@ -36,6 +36,7 @@
 #include "game/services/play_games.h"
 #include "game/services/quality.h"
 #include "game/services/telemetry.h"
+#include "game/survivor/spawn_player.h"
 
 int main(int argc, char** argv) {
     engine::OS::set_cmdline(argc, argv);
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     }
 
     engine::register_media_importers();  // fonts and sounds load through the resource loader too
+    game::register_survivor_builders();
 
     engine::SceneTree tree;
     // The renderer and the audio come first: the global services read the GPU and build their

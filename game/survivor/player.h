@@ -1,65 +1,312 @@
 #pragma once
-// Player: the survivor's body. Until the survivor lands this is its interface: the fields and calls
-// the run frame reads and writes, with no movement of its own. The survivor replaces this header
-// keeping these names.
+// Player: the survivor. A character body moved by collide-and-slide in the fixed 60 Hz step, with
+// eight movement states, a character model under `pivot`, stamina and breath, and the labels of
+// the HUD's two action buttons.
+//
+// The main node makes the one instance when it builds the world (`_spawn_player`): it sets
+// `water_y`, `world` and `spawn_point`, hands over the camera rig as `rig`, connects the signals and
+// then gives it `survival`. Every frame the main node writes `water_y` and `current`
+// (set_water(), set_current()). Input of every kind ends in the same calls: `move_input` (the touch
+// stick), look deltas on the rig, `do_context` and `do_alt`; the keys W A S D (Shift runs) override
+// the stick while held.
+//
+// States: the free ones (LAND, WADE, SWIM, DIVE, the raft between hops) move by collide-and-slide;
+// the scripted ones (LEAP, CLIMB, DROWN, the raft hops) place the body directly every step and read
+// no stick input. Only `_set_state` changes `state`.
+#include <array>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <cmath>
 
 #include "engine/core/math_types.h"
+#include "engine/core/rng.h"
 #include "engine/core/signal.h"
 #include "engine/physics/character_body_3d.h"
+#include "engine/scene/node_ref.h"
+#include "game/survivor/player_records.h"
+#include "game/ui/hud_links.h"
+
+namespace engine {
+class AnimationPlayer;
+class CollisionShape3D;
+class InputEvent;
+class Material;
+class Skeleton3D;
+}  // namespace engine
 
 namespace game {
 
-class Main;
-class Survival;
 class CameraRig;
+class PlayerWorld;
+class Raft;
+class Survival;
 
-class Player : public engine::CharacterBody3D {
+class Player : public engine::CharacterBody3D, public HudPlayer {
 public:
-    // Movement states.
-    enum State { LAND = 0, WADE = 1, SWIM = 2, LEAP = 3, CLIMB = 4, DROWN = 5, DIVE = 6, RAFT = 7 };
-    static constexpr double BREATH_MAX = 45.0;   // s
-    static constexpr double STAMINA_MAX = 100.0;
+    // ---- States ----
+    static constexpr int LAND = 0, WADE = 1, SWIM = 2, LEAP = 3, CLIMB = 4, DROWN = 5, DIVE = 6, RAFT = 7;
+    static constexpr std::array<std::string_view, 8> STATE_NAMES = {"Land",     "Wading",   "Swimming", "Jumping",
+                                                                    "Climbing", "Drowning", "Diving",   "Rafting"};
 
-    Player() : engine::CharacterBody3D("Player") {}
+    // ---- Constants ----
+    static constexpr float RUN_SPEED = 3.6f;     // m/s at full stick
+    static constexpr float ACCEL = 9.0f;         // m/s^2
+    static constexpr float DECEL = 14.0f;        // m/s^2; 0.6 times that wading
+    static constexpr float STICK_DEAD = 0.12f;
+    static constexpr float JOG_FROM = 0.75f;
+    static constexpr float TURN_SPEED = 10.0f;   // per s
+    static constexpr float SWIM_SPEED = 1.05f;
+    static constexpr float SWIM_SPRINT = 1.6f;
+    static constexpr float SWIM_ACCEL = 2.6f;
+    static constexpr float SWIM_DECEL = 1.8f;
+    static constexpr float SWIM_ORIGIN = 0.6f;   // m the origin floats under the surface
+    static constexpr float ENTER_SWIM_DEPTH = 1.35f;
+    static constexpr float LEAVE_SWIM_DEPTH = 1.15f;
+    static constexpr float CLIMB_SPEED = 0.7f;
+    static constexpr float STAMINA_MAX = 100.0f;
+    static constexpr float DRAIN_SWIM = 0.7f;
+    static constexpr float DRAIN_SPRINT = 1.6f;
+    static constexpr float DRAIN_TREAD = 0.3f;
+    static constexpr float DRAIN_CLIMB = 0.76f;
+    static constexpr float REGEN_LAND = 16.0f;
+    static constexpr float REGEN_WADE = 8.0f;
+    static constexpr float FLOAT_REGEN = 6.0f;
+    static constexpr float SINK_RATE = 0.35f;
+    static constexpr float SURFACE_DROWN_DMG = 8.0f;
+    static constexpr float BREATH_MAX = 45.0f;
+    static constexpr float BREATH_REFILL = 15.0f;
+    static constexpr float DIVE_SPEED = 1.2f;
+    static constexpr float DIVE_SPRINT = 1.7f;
+    static constexpr float DIVE_ACCEL = 3.0f;
+    static constexpr float BUOYANCY = 0.35f;
+    static constexpr float DIVE_MIN_DEPTH = 2.2f;
+    static constexpr float DROWN_AFTER = 2.0f;
+    static constexpr float LEAP_STEP = 0.55f, LEAP_SET = 0.1f, LEAP_CROUCH = 0.22f, LEAP_PUSH = 0.14f;
+    static constexpr float KNEEL_HIP = 0.42f;
+    static constexpr float PIVOT_H = 0.95f;      // the model's carrier above the origin
+    static constexpr float HIT_STOP_SCALE = 0.12f;
+    static constexpr double HIT_STOP_S = 0.06;   // real seconds
+    static constexpr double CONTEXT_EVERY = 1.0 / 12.0;
+
+    struct Act {
+        std::string_view label;
+        double dur;
+        std::array<double, 2> hits;
+        int hit_count;
+    };
+    static constexpr std::array<Act, 3> ACTS = {{{"SEARCH", 0.7, {0.42, 0.0}, 1},
+                                                 {"CHOP", 1.0, {0.4, 0.82}, 2},
+                                                 {"HIT", 0.6, {0.27, 0.0}, 1}}};
+    static const Act* find_act(std::string_view label);
+
+    // The default model, the paddle's wood, the clip names.
+    static constexpr const char* DEFAULT_MODEL = "assets/characters/survivor/survivor";
+    static constexpr const char* PADDLE_TEX = "assets/textures/brown_planks_03_diff.jpg";
+    static constexpr const char* PADDLE_NOR = "assets/textures/brown_planks_03_nor.jpg";
+    // The eighteen game bones `bones` maps, and the four the body frame is built from.
+    static constexpr std::array<std::string_view, 18> BODY_BONES = {
+        "L UpperArm", "L Forearm", "L Hand", "R UpperArm", "R Forearm", "R Hand", "L Thigh", "L Calf", "L Foot",
+        "L Toe0",     "R Thigh",   "R Calf", "R Foot",     "R Toe0",    "Neck",   "Head",   "Spine1", "Spine2"};
+    static constexpr std::array<std::string_view, 4> FRAME_BONES = {"Pelvis", "Head", "L UpperArm", "R UpperArm"};
+
+    // ---- Speed curves (no instance needed) ----
+    static float ground_speed(float mag);  // m/s for a stick magnitude 0..1
+    static float wade_mult(float d);       // speed factor in water d metres deep
+
+    Player();
+    ~Player() override;
     const char* get_class() const override { return "Player"; }
 
-    int state = LAND;
-    Main* world = nullptr;
-    CameraRig* rig = nullptr;
-    Survival* survival = nullptr;
-    double water_y = 6.0;             // water height at the player; written by the main loop
-    engine::Vector3 current{0.0f};    // street current while swimming
+    // ---- Written by others ----
+    engine::Vector2 move_input{0.0f};  // touch stick: x right, y toward the player (forward is -y)
+    CameraRig* rig = nullptr;          // set at spawn; lives as long as the player (both the main node's)
+    PlayerWorld* world = nullptr;      // set at spawn; null: nothing is offered and presses do nothing
+    float water_y = 6.0f;
     engine::Vector3 spawn_point{0.0f};
-    double facing = 3.14159265358979;  // heading (rad); forward is (sin, 0, cos)
+    Survival* survival = nullptr;
     bool frozen = false;
-    bool auto_respawn = true;
-    double wet = 0.0;                 // 0..1
-    double stamina = STAMINA_MAX;
-    double breath = BREATH_MAX;
-    double breath_max = BREATH_MAX;
-    double swim_drain_mult = 1.0;
-    double swim_mult = 1.0;
-    double land_mult = 1.0;
-    std::string model;                // the character model in use
-    engine::Node3D* paddle = nullptr; // the raft paddle's root, when the model has one
+    engine::Vector3 wind{0.0f};
+    engine::Vector3 current{0.0f};
+    float dry_mult = 1.0f, wet_floor = 0.15f;
+    float breath_max = BREATH_MAX;
+    float swim_drain_mult = 1.0f, swim_mult = 1.0f, land_mult = 1.0f;
+    engine::Vector3 steer_3d{0.0f};
+    int wet_style = 3;
+    bool auto_respawn = true;  // respawn 2.4 s into DROWN by itself (the main node turns it off)
+    bool load_default_model = true;  // entering the tree loads DEFAULT_MODEL when no model is set
 
+    // The main node's per-frame water feed.
+    void set_water(float y) { water_y = std::isfinite(y) ? y : water_y; }
+    void set_current(const engine::Vector3& c);
+
+    // ---- Kept here, read by others ----
+    int state = LAND;
+    std::string context_action, alt_action;
+    float stamina = STAMINA_MAX;
+    float breath = BREATH_MAX;
+    float depth = 0.0f;
+    float ground_y = 13.1f;
+    bool head_under = false;
+    float sink = 0.0f;
+    float facing = 3.14159265f;
+    float vis_yaw = 3.14159265f;
+    float wet = 0.15f, soak_h = 0.0f;
+    float under_time = 0.0f;
+    bool auto_surface = false;
+    TimedAction act;
+    LeapState leap;
+    ClimbState climb;
+    RaftHop raft_anim;
+    float paddle_k = 0.0f;
+    float paddle_c = 0.0f;
+    double script_t = 0.0;
+    double drown_t = 0.0;
+    std::string current_anim;
+    int steps_heard = 0;
+
+    // ---- Model ----
+    std::string model_path;
+    engine::Node3D* pivot = nullptr;
+    engine::Node3D* visual = nullptr;
+    engine::Skeleton3D* skel = nullptr;
+    engine::AnimationPlayer* anim = nullptr;
+    engine::Node* hand_grip = nullptr;  // the hand rig comes with the posing
+    engine::Node* face = nullptr;       // the face rig likewise
+    engine::Node3D* paddle = nullptr;
+    std::vector<std::pair<std::string, int>> bones;  // game bone name -> skeleton index (-1 missing)
+    engine::Basis body_to_skel{1.0f};
+    bool rig_as = false;
+    float natural_walk = 1.0f, natural_run = 2.75f;
+    float wet_foot_y = 0.0f, wet_h_scale = 1.0f;
+    // Materials tinted by wetness: [material, dry albedo, dry roughness, wet roughness, wet albedo factor].
+    struct WetTint {
+        std::shared_ptr<engine::Material> material;
+        engine::Color dry{1.0f, 1.0f, 1.0f, 1.0f};
+        float dry_rough = 0.9f, wet_rough = 0.5f, wet_albedo = 1.0f;
+    };
+    std::vector<WetTint> wet_tints;
+    // Rises with every model change; bone-index caches compare against it.
+    uint32_t model_gen = 0;
+
+    // ---- Signals ----
+    engine::Signal<engine::Vector3, bool> splashed;        // point on the surface, big
+    engine::Signal<engine::Vector3, float> entered_water;  // point on the surface, speed
     engine::Signal<> drowned;
+    engine::Signal<engine::Vector3, float, int> stepped;   // at, yaw, foot
 
-    void set_model(const std::string& path) { model = path; }
-    // Stops the body where it died: in water it starts to drown; frozen either way.
-    void die() {
-        if (state == SWIM || state == DIVE || state == WADE) state = DROWN;
-        frozen = true;
-    }
-    // Standing on land at the spawn point, full stamina and breath, unfrozen.
-    void respawn() {
-        state = LAND;
-        stamina = STAMINA_MAX;
-        breath = breath_max;
-        frozen = false;
-        teleport(spawn_point);
-    }
+    // ---- Operations ----
+    // Loads a character model into the pivot. A model that fails to load, or whose skeleton lacks
+    // one of FRAME_BONES, is refused (logged): the previous model and pose stay. True when the
+    // model is (now) the loaded one.
+    bool set_model(const std::string& path);
+    std::string bone_name(std::string_view game_name) const;
+    int find_game_bone(std::string_view game_name) const;
+    int bone(std::string_view game_name) const;  // from `bones`, -1 when missing
+    // The two foot bones of the current model ({-1, -1} without), looked up again after a model change.
+    std::array<int, 2> foot_bones();
+    engine::Vector2 _input_vec() const;
+    engine::Vector3 _world_dir(const engine::Vector2& inp) const;
+    void _set_capsule(bool swim);
+    void _set_state(int s);
+    engine::Vector3 chest_pos() const;
+    bool _open_above() const;
+
+    // Context actions and timed acts.
+    void _update_context();
+    void do_context() override;
+    void do_alt() override;
+    // What the HUD reads and drives.
+    BodyReading hud_reading() const override;
+    void set_move_input(engine::Vector2 v) override { move_input = v; }
+    void _update_act(double delta);
+    void _hit_stop();
+
+    // Ground and wading.
+    void _physics_ground(double delta);
+    void _steer_xz(const engine::Vector3& target, float accel, float decel, double delta);
+    float _probe_floor() const;
+    void _ripples(double delta, float speed);
+
+    // Swimming, diving, breath.
+    void _physics_swim(double delta);
+    void _start_dive();
+    void _physics_dive(double delta);
+    void _update_breath(double delta);
+
+    // Roof-edge leap.
+    void _start_leap();
+    void _physics_leap(double delta);
+    static void _leap_next(LeapState& L);
+    static float _nz(float t, float seed);
+
+    // Ladder, death, respawn.
+    void _start_climb();
+    void _physics_climb(double delta);
+    void die();
+    void _physics_drown(double delta);
+    void respawn();
+
+    // Raft.
+    Raft* _raft() const;
+    float _raft_dist() const;
+    bool _raft_boardable() const;
+    void _board_raft();
+    void _raft_hop(const std::string& kind, const engine::Vector3& to, float peak);
+    void _jump_off_raft();
+    void _update_raft_context();
+    void _physics_raft(double delta);
+    engine::Vector3 _board_side(Raft& raft);
+
+    // Scripted placement: the body put at a point without a collision move.
+    void _place(const engine::Vector3& at);
+    // The clock the swim bob and the gusts follow (seconds since start-up); tests may set it.
+    double wall_time() const;
+    double clock_override = -1.0;
+    // The leap's random draws come from the process-wide source unless a test gives its own.
+    engine::Rng* leap_rng = nullptr;
+
+    // The fixed step (60 Hz) and the per-frame look.
+    void _physics_process(double delta) override;
+    void _process(double delta) override;
+    void _unhandled_input(const engine::InputEvent& event) override;
+    void _ready() override;
+
+    // The spots of the last context refresh (the main node reads `_bridge`).
+    InteractionChoice _interact;
+    JumpSpot _jump_spot;
+    LadderRecord _ladder;
+    BridgeSpot _bridge;
+    RaftStepSpot _step_spot;
+    double _ctx_t = 0.0;
+    int _ctx_state = -1;
+
+    // Swim working state.
+    bool _exhausted = false;
+    bool _float_tip = false;
+    float _struggle_t = 0.0f;
+    bool _was_under = false;
+    float ripple_t = 0.0f;
+
+private:
+    engine::CollisionShape3D* _shape = nullptr;
+    bool _swim_capsule = false;
+    std::array<int, 2> _feet{-1, -1};
+    uint32_t _feet_gen = 0;
+    float _step_dist = 0.0f;
+    int _step_foot = 0;
+    std::shared_ptr<engine::Material> _paddle_mat;
+
+    void _build_paddle();
+    void _choose_clip(float hv);
+    void _footfalls(float hv, double delta);
+    float _regen_mult() const;
+    void _sound(const char* id, const engine::Vector3& at, double db, double reach, double pitch_var = 0.06) const;
+    void _sound2d(const char* id, double db) const;
+    void _pulse(const char* kind, double strength) const;
 };
 
 }  // namespace game

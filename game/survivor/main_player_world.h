@@ -1,0 +1,29 @@
+#pragma once
+// MainPlayerWorld: the survivor's view of the main node (PlayerWorld over game::Main). It answers
+// from the components the main node has: the HUD's toasts, the build mode, the bag's planks, the
+// raft "PlayerRaft". The town's, scavenging's and threats' routines (interactions, jump spots,
+// ladders, bridge gaps, step-off spots, flares, the jab, ripples) are forwarded here as they land
+// on the main node; until then they offer nothing.
+#include "engine/scene/node.h"
+#include "game/survivor/player_world.h"
+
+namespace game {
+
+class Main;
+
+class MainPlayerWorld : public engine::Node, public PlayerWorld {
+public:
+    explicit MainPlayerWorld(Main& main) : engine::Node("PlayerWorld"), main(&main) {}
+    const char* get_class() const override { return "MainPlayerWorld"; }
+
+    Main* main;
+
+    bool has_build_mode() const override;
+    bool build_active() const override;
+    bool has_threats() const override;
+    bool has_events() const override;
+    bool toast(const std::string& text) override;
+    Raft* raft() override;
+};
+
+}  // namespace game
