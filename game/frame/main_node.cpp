@@ -336,10 +336,7 @@ void Main::_make_plan() {
         survival->haptics = service<Haptics>(this);
         survival->reset();
         _lp("survival.reset");
-        survival->died.connect(*this, [this](const std::string& cause) {
-            if (hud) hud->set_photo(false);  // before the run's end pauses the clock
-            _on_died(cause);
-        });
+        survival->died.connect(*this, [this](const std::string& cause) { _on_died(cause); });
         survival->message.connect(*this, [this](const std::string& text) {
             if (hud) hud->toast(text);
         });

@@ -83,6 +83,7 @@ bool Main::can_revive(const std::string& title) const {
 }
 
 void Main::end_run(const std::string& title) {
+    if (hud) hud->set_photo(false);  // first: it gives back the pause flags it took
     if (run_over_t >= 0.0 || !revive_offer.empty()) return;
     if (!can_revive(title)) {
         _finish_run(title);
@@ -156,6 +157,7 @@ void Main::revive_player() {
 }
 
 void Main::_finish_run(const std::string& title) {
+    if (hud) hud->set_photo(false);  // first: it gives back the pause flags it took
     run_result = title;
     if (day) day->paused = true;
     if (survival) survival->paused = true;
@@ -189,6 +191,7 @@ void Main::_on_run_complete() {
 }
 
 void Main::win_run() {
+    if (hud) hud->set_photo(false);  // first: it gives back the pause flags it took
     // A run is banked once: a second rescue call (or one after another end) changes nothing.
     if (run_over_t >= 0.0 || !revive_offer.empty()) return;
     run_result = std::string(RESCUED);

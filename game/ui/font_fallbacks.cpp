@@ -30,16 +30,17 @@ constexpr const char* KR = "NotoSansCJK-KR-Medium-subset.woff2";
 }  // namespace
 
 std::shared_ptr<engine::Font> FontFallbacks::load_font(const std::string& path) {
-    if (std::shared_ptr<engine::Font> f = engine::ResourceLoader::load_as<engine::Font>(path)) return f;
-    // Without the font importer (tools, tests) the file is opened here, once per path, so that
-    // every user shares the one instance whose fallbacks `setup` sets.
+    // Each path is opened once and the font kept, so that every user shares the one instance whose
+    // fallbacks `setup` sets. Without the font importer (tools, tests) the file is opened here.
     static std::map<std::string, std::shared_ptr<engine::Font>, std::less<>> opened;
     if (auto it = opened.find(path); it != opened.end()) return it->second;
-    const std::filesystem::path file = engine::ResourceLoader::globalize_path(path);
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return nullptr;
-    std::shared_ptr<engine::Font> f = engine::Font::load(file.string());
-    if (f) opened.emplace(path, f);
+    std::shared_ptr<engine::Font> f = engine::ResourceLoader::load_as<engine::Font>(path);
+    if (!f) {
+        const std::filesystem::path file = engine::ResourceLoader::globalize_path(path);
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) f = engine::Font::load(file.string());
+    }
+    opened.emplace(path, f);
     return f;
 }
 

@@ -346,20 +346,23 @@ TEST(HudPhoto, TheSticksKeepWorkingInPhotoMode) {
     EXPECT_GT(s.player->move.x, 0.3f);
 }
 
-// Dying in photo mode: the main node switches photo mode off before the run's end pauses the
-// clock, so the restored flags do not unpause a finished run.
-TEST(HudPhoto, ADeathInPhotoModeLeavesTheClockPaused) {
+// Drowning in photo mode: the run's end switches photo mode off before it pauses the clock, so
+// the pause flags photo mode gives back do not set a finished run going again.
+TEST(HudPhoto, DrowningInPhotoModeLeavesTheClockPausedUnderTheReviveOffer) {
     HudScene s;
-    s.survival->died.connect(*s.hud, [&s](const std::string&) {
-        s.hud->set_photo(false);
-        s.day->paused = true;  // what the end of a run does
-        s.hud->run_over("YOU DROWNED", "");
-    });
+    Main& m = *s.main;
+    m.hud = s.hud;
+    s.day->paused = false;
+    s.survival->paused = false;
     s.hud->set_photo(true);
-    s.survival->hurt(1000, "YOU DROWNED");
+    m._on_drowned();
     EXPECT_FALSE(s.hud->photo_on);
-    EXPECT_TRUE(s.day->paused);
+    EXPECT_TRUE(s.hud->visible);
+    EXPECT_EQ(m.revive_offer, "YOU DROWNED");
     EXPECT_TRUE(s.hud->run_over_shown);
+    EXPECT_TRUE(s.day->paused);
+    EXPECT_TRUE(s.survival->paused);
+    m.hud = nullptr;
 }
 
 TEST(HudLayout, PanelsWiderThanTheScreenAreScaledAboutTheirCentre) {
