@@ -20,7 +20,6 @@
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/ui/draw_list.h"
-#include "engine/ui/gl_canvas.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/input_state.h"
 #include "game/city/city_builders.h"
@@ -107,23 +106,19 @@ int main(int argc, char** argv) {
     app.back_requested.connect([&tree] { tree.back_requested.emit(); });
     app.app_paused.connect([release_all](bool paused) { release_all(!paused); });
 
-    // The 2D pass draws the UI over the 3D image, inside the same frame, so captures hold both.
-    std::unique_ptr<engine::GlCanvas> canvas;
-    if (app.has_gl_context()) canvas = std::make_unique<engine::GlCanvas>();
+    // The device's 2D pass draws the UI over the 3D image, inside the same frame, so captures hold
+    // both; headless the null device counts what it would draw.
     engine::CanvasDrawList ui_list;
-    tree.render_hook = [&renderer, &app, gui, &canvas, &ui_list](const engine::SceneTree&) {
+    tree.render_hook = [&renderer, &app, gui, &ui_list](const engine::SceneTree&) {
         // The preset in force decides the 3D view's scale and multisampling (HIGH until one is
         // applied, so the render test scene shows the HIGH look too).
         renderer.settings.render_scale = game::view_settings().render_scale;
         renderer.settings.msaa = game::view_settings().msaa;
         renderer.render_frame();
         gui->set_window_size(app.viewport_size());
-        if (canvas && canvas->is_ready()) {
-            gui->build_draw_list(ui_list);
-            canvas->draw(ui_list, app.viewport_size());
-        } else {
-            gui->update_layout();
-        }
+        gui->build_draw_list(ui_list);
+        if (engine::RenderDevice* device = renderer.get_device())
+            device->draw_canvas(ui_list.batch(), app.viewport_size());
     };
 
     // The main scene is made by code; the loading screen loads it by path like any other file.

@@ -16,6 +16,7 @@ GlDevice::~GlDevice() {
     for (auto& [k, m] : _morphs) _free_surface(m.surface);
     for (auto& [k, o] : _offscreen) _free_target(o);
     _post_free();
+    _canvas_free();
     for (auto& [k, t] : _textures) glDeleteTextures(1, &t.id);
     for (auto& [k, i] : _instances) glDeleteBuffers(1, &i.vbo);
     for (auto& [k, p] : _programs)
@@ -560,6 +561,7 @@ Image GlDevice::draw_offscreen(const RenderList& list, const ShaderGlobals& glob
     glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     _stats = main_stats;  // the statistics describe the main view
+    _stats.texture_uploads = _texture_uploads;
     Image img(size.x, size.y, ImageFormat::RGBA8, std::move(px));
     img.flip_y();
     return img;

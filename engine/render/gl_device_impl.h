@@ -10,12 +10,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/log.h"
+#include "engine/render/canvas_batch.h"
 #include "engine/render/gl_post.h"
 #include "engine/render/gpu_timer.h"
 #include "engine/render/gl_shader.h"
@@ -184,6 +186,34 @@ GLuint make_pixel_texture(const uint8_t rgba[4]);
 enum class GlBlend : int8_t { Unknown, Off, Mix, Add, Sub, Mul };
 inline GlBlend gl_blend(BlendMode m) { return GlBlend(int(GlBlend::Mix) + int(m)); }
 
+// The 2D layer's GL objects (gl_canvas.cpp).
+struct GlCanvas {
+    static constexpr size_t MAX_FRAMES_IN_FLIGHT = engine::MAX_FRAMES_IN_FLIGHT;
+    // A fence that has not signalled after this long is given up (logged once), so a lost GPU
+    // cannot hang the game.
+    static constexpr uint64_t FENCE_TIMEOUT_NS = 2'000'000'000;
+    static constexpr uint64_t UNUSED_FRAMES_BEFORE_FREE = 120;
+
+    struct Program {
+        GLuint id = 0;
+        uint32_t version = 0;
+        bool failed = false;
+        GLint u_screen = -1;
+        GLint u_screen_texture = -1;
+        std::vector<std::pair<std::string, GLint>> params;
+        uint64_t last_frame = 0;
+    };
+    bool tried = false;  // set up on first use
+    GLuint program = 0, vao = 0, vbo = 0, ibo = 0;
+    GLint u_screen = -1, u_tex = -1;
+    GLuint samplers[4] = {0, 0, 0, 0};  // by (linear filter, repeat): base level only, as the UI draws
+    std::unordered_map<uint64_t, Program> programs;  // custom canvas shaders by id
+    GLuint screen_tex = 0;
+    Vector2i screen_size{0, 0};
+    std::deque<GLsync> fences;  // of the last frames, oldest first
+    uint64_t frame = 0;
+};
+
 class GlDevice final : public RenderDevice {
 public:
     explicit GlDevice(bool compat) : _compat(compat) {}
@@ -197,6 +227,7 @@ public:
     Image capture() override;
     Image draw_offscreen(const RenderList& list, const ShaderGlobals& globals, Vector2i size, bool transparent,
                          int msaa) override;
+    void draw_canvas(const CanvasBatch& batch, Vector2i size) override;
 
 private:
     bool _compat;
@@ -256,7 +287,17 @@ private:
     const GlSurface* _morphed_surface(const MeshInstance3D& mi, int surface);
     void _upload_surface(const SurfaceArrays& a, PrimitiveType primitive, GlSurface& s, GLenum usage);
     void _free_surface(GlSurface& s);
-    GLuint _texture(const std::shared_ptr<Texture>& tex, bool srgb);
+    GLuint _texture(const Texture* tex, bool srgb);
+    GLuint _texture(const std::shared_ptr<Texture>& tex, bool srgb) { return _texture(tex.get(), srgb); }
+    uint64_t _texture_uploads = 0;
+
+    GlCanvas _canvas;
+    bool _canvas_init();
+    const GlCanvas::Program* _canvas_program(const CanvasShader& shader);
+    void _canvas_copy_screen(Vector2i size);
+    void _canvas_free_unused();
+    void _canvas_end_frame();
+    void _canvas_free();
     GlInstances* _instance_buffer(const MultiMesh& mm);
     GlProgram* _program(const Material* material, const ShaderVariant& v);
     void _link(GlProgram& p, const std::string& vs, const std::string& fs, const std::string& label);

@@ -140,12 +140,26 @@ const GlSurface* GlDevice::_morphed_surface(const MeshInstance3D& mi, int surfac
     return m.surface.vao ? &m.surface : nullptr;
 }
 
-GLuint GlDevice::_texture(const std::shared_ptr<Texture>& tex, bool srgb) {
+GLuint GlDevice::_texture(const Texture* tex, bool srgb) {
     if (!tex || !tex->image || tex->image->is_empty()) return 0;
     srgb = srgb && !tex->force_linear;
     GlTexture& t = _textures[tex->rid() * 2 + (srgb ? 1 : 0)];
     t.last_used = _frame;
     if (t.id && t.version == tex->version()) return t.id;
+    _stats.texture_uploads = ++_texture_uploads;
+    int y0 = 0, y1 = 0;
+    const bool band = tex->take_changed_rows(t.version, y0, y1);
+    if (t.id && band && !tex->mipmaps && tex->image->get_format() == ImageFormat::RGBA8 && 0 <= y0 && y0 < y1 &&
+        y1 <= tex->image->get_height()) {
+        // Only rows were written since this copy (a glyph page gaining glyphs): send those rows.
+        t.version = tex->version();
+        const int w = tex->image->get_width();
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, w, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        tex->image->get_data().data() + size_t(y0) * size_t(w) * 4);
+        return t.id;
+    }
     if (!t.id) glGenTextures(1, &t.id);
     _vram_textures -= t.bytes;
     t.version = tex->version();
@@ -182,6 +196,11 @@ GLuint GlDevice::_texture(const std::shared_ptr<Texture>& tex, bool srgb) {
     const GLint wrap = tex->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    // A one-channel image reads as grey, as Image::get_pixel and the 2D layer have it (GL alone
+    // would give red); passes that read only its first channel see no difference.
+    const GLint grey = src.get_format() == ImageFormat::R8 ? GL_RED : 0;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, grey ? grey : GL_GREEN);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, grey ? grey : GL_BLUE);
     const size_t base = size_t(img->get_width()) * size_t(img->get_height()) *
                         size_t(type == GL_FLOAT ? image_format_channels(src.get_format()) * 2 : image_format_pixel_size(img->get_format()));
     t.bytes = mips ? base * 4 / 3 : base;

@@ -1,3 +1,4 @@
+#include "engine/render/canvas_batch.h"
 #include "engine/render/mesh.h"
 #include "engine/render/multimesh.h"
 #include "engine/render/render_device.h"
@@ -25,6 +26,17 @@ void NullDevice::draw(const RenderList& list, const ShaderGlobals&, Vector2i) {
         _stats.draw_calls += _stats.shadow_draw_calls;
     }
     if (post_hook) post_hook(*this, list);
+}
+
+void RenderDevice::draw_canvas(const CanvasBatch& batch, Vector2i size) {
+    _stats.canvas_draw_calls = 0;
+    _stats.canvas_primitives = 0;
+    if (size.x <= 0 || size.y <= 0) return;
+    for (const CanvasCommand& c : batch.commands) {
+        if (c.index_count == 0) continue;
+        ++_stats.canvas_draw_calls;
+        _stats.canvas_primitives += c.index_count / 3;
+    }
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // RenderDevice: what draws a RenderList. GlDevice draws with OpenGL ES 3.0; NullDevice draws
 // nothing and reports what it would have drawn, so the whole tree runs headless.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,8 +11,13 @@
 
 namespace engine {
 
+struct CanvasBatch;
 struct RenderList;
 class ShaderGlobals;
+
+// The GL device keeps at most this many frames unfinished by the GPU: its 2D layer, the frame's last
+// pass, waits for the frame that many frames back.
+inline constexpr size_t MAX_FRAMES_IN_FLIGHT = 2;
 
 // Statistics of the last drawn frame.
 struct RenderStats {
@@ -23,6 +29,13 @@ struct RenderStats {
     double gpu_ms = 0.0;        // the latest measured GPU time of a frame; 0 until one is measured
     bool gpu_measured = false;  // false until a timer result has arrived (or without timer queries)
     double cpu_ms = 0.0;        // time spent building and submitting the frame
+    // The 2D layer of the frame (draw_canvas).
+    uint32_t canvas_draw_calls = 0;
+    uint64_t canvas_primitives = 0;  // triangles
+    uint32_t frames_in_flight = 0;   // frames the GPU has not finished yet (GL: at most 2)
+    // Textures sent to the GPU since the device started, whole or a band of rows: one cache serves
+    // the 3D passes and the 2D layer, so a texture both draw is sent once.
+    uint64_t texture_uploads = 0;
     double vram_mb() const { return double(vram_bytes) / (1024.0 * 1024.0); }
 };
 
@@ -56,6 +69,13 @@ public:
     }
     const RenderStats& get_stats() const { return _stats; }
     void set_cpu_ms(double ms) { _stats.cpu_ms = ms; }
+
+    // Draws a frame's 2D layer (window pixels, top-left origin) blended over what the bound
+    // framebuffer of `size` pixels holds, with the device's one texture cache. Call it once per
+    // frame after draw() (or from the post hook), also with nothing to draw: on the GL device the
+    // 2D layer ends the frame, keeping at most two frames in flight. This default, the null
+    // device's, counts what it would draw.
+    virtual void draw_canvas(const CanvasBatch& batch, Vector2i size);
 
     // Runs after the 3D passes, before the frame is shown: the seam for post effects and the
     // 2D layer drawn over the 3D view. On the GL device it starts with the window's framebuffer

@@ -130,28 +130,6 @@ void CanvasDrawList::clear() {
     commands.resize(0);
 }
 
-uint64_t canvas_shader_next_id() {
-    static uint64_t next = 1;
-    return next++;
-}
-
-void CanvasShader::set_param(std::string_view key, float value) {
-    for (auto& [k, v] : params) {
-        if (k == key) {
-            v = value;
-            return;
-        }
-    }
-    params.emplace_back(std::string(key), value);
-}
-
-float CanvasShader::get_param(std::string_view key, float def) const {
-    for (const auto& [k, v] : params) {
-        if (k == key) return v;
-    }
-    return def;
-}
-
 CanvasCommand& CanvasDrawList::_command_for(const Texture* tex, const CanvasShader* shader) {
     // A shader rectangle always gets a command of its own: it may read the frame drawn before it.
     if (commands.empty() || commands.back().texture != tex || commands.back().clip || shader ||

@@ -1,7 +1,9 @@
 #pragma once
 // CanvasDrawList: 2D drawing as plain data: vertices, indices and draw commands (texture + clip).
 // Controls fill their own list in local coordinates when redrawn; the Gui concatenates them into one
-// list per frame in window pixels, which the GL 2D pass (or the software rasteriser in tests) draws.
+// list per frame in window pixels, which the render device's 2D pass (RenderDevice::draw_canvas, over
+// batch()) or the software rasteriser in tests draws. The vertex, command and shader types are the
+// device's (engine/render/canvas_batch.h).
 //
 // Anti-aliasing adds a one-pixel fringe whose outer vertices have zero alpha. A command with a null
 // texture samples white. Lists keep their capacity across clear() so steady frames do not allocate.
@@ -12,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/render/canvas_batch.h"
 #include "engine/render/texture.h"
 #include "engine/ui/ui_types.h"
 
@@ -19,44 +22,6 @@ namespace engine {
 
 class Font;
 struct ShapedText;
-
-struct CanvasVertex {
-    Vector2 pos{0.0f};
-    Vector2 uv{0.0f};
-    Color color;
-};
-
-// A custom fragment shader for a rectangle of the canvas (full-screen effects such as a blur over
-// the 3D image). `fragment` is GLSL ES 3.00 code defining main(); it is given
-//   in vec2 v_uv;            // 0..1 across the rectangle
-//   in vec4 v_color;         // the rectangle's colour, modulate applied
-//   uniform sampler2D u_screen_texture;  // the frame drawn so far (when uses_screen)
-//   uniform vec2 u_screen;   // the frame's size in pixels (screen uv = gl_FragCoord.xy / u_screen)
-//   uniform float <name>;    // each entry of `params`
-//   out vec4 frag;
-// Bump `version` after changing `fragment`. The software rasteriser does not run shaders.
-uint64_t canvas_shader_next_id();
-
-struct CanvasShader {
-    uint64_t id = canvas_shader_next_id();  // what the GL pass keys its program by
-    std::string name;
-    std::string fragment;
-    std::vector<std::pair<std::string, float>> params;
-    bool uses_screen = true;
-    uint32_t version = 1;
-
-    void set_param(std::string_view key, float value);
-    float get_param(std::string_view key, float def = 0.0f) const;
-};
-
-struct CanvasCommand {
-    const Texture* texture = nullptr;  // null: untextured (white); valid while the frame is drawn
-    const CanvasShader* shader = nullptr;  // null: the plain textured pass
-    uint32_t index_offset = 0;
-    uint32_t index_count = 0;
-    bool clip = false;
-    Rect2 clip_rect;  // in the list's coordinates (window pixels for the frame list)
-};
 
 enum class HAlign : uint8_t { Left, Center, Right, Fill };
 enum class VAlign : uint8_t { Top, Center, Bottom, Fill };
@@ -74,6 +39,8 @@ public:
 
     void clear();
     bool empty() const { return indices.empty(); }
+    // The list as the render device draws it (valid while the list is not changed).
+    CanvasBatch batch() const { return {vertices, indices, commands}; }
 
     // ---- Primitives (local coordinates) ----
     void add_rect(const Rect2& r, const Color& c);

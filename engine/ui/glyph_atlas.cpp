@@ -36,15 +36,6 @@ bool GlyphAtlas::_place(int w, int h, int& x, int& y) {
     return true;
 }
 
-bool GlyphAtlas::take_dirty_rows(uint64_t page_rid, int& y0, int& y1) {
-    auto it = _dirty.find(page_rid);
-    if (it == _dirty.end()) return false;
-    y0 = it->second.first;
-    y1 = it->second.second;
-    _dirty.erase(it);
-    return true;
-}
-
 const AtlasGlyph& GlyphAtlas::get(const Font& font, uint32_t glyph, int size) {
     FontFace* face = font._face();
     const Key key{face->id(), glyph, size};
@@ -69,9 +60,7 @@ const AtlasGlyph& GlyphAtlas::get(const Font& font, uint32_t glyph, int size) {
             d[3] = src[c];
         }
     }
-    page.changed();
-    auto [it, fresh] = _dirty.try_emplace(page.rid(), y, y + h);
-    if (!fresh) it->second = {std::min(it->second.first, y), std::max(it->second.second, y + h)};
+    page.rows_changed(y, y + h);
     const float inv = 1.0f / static_cast<float>(PAGE_SIZE);
     out.page = &page;
     out.uv = Rect2(static_cast<float>(x) * inv, static_cast<float>(y) * inv, static_cast<float>(w) * inv,

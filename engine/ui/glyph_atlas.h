@@ -1,7 +1,7 @@
 #pragma once
 // GlyphAtlas: rasterised glyphs packed into shared RGBA8 pages (white, coverage in alpha), for the
-// text the canvas draws. Pages are Textures; a page's version rises when glyphs are added to it, so
-// the GL pass re-uploads lazily. Glyphs are rasterised unhinted at whole pixel sizes, matching the
+// text the canvas draws. Pages are Textures; new glyphs mark the rows they were written to
+// (Texture::rows_changed), so the render device sends only those rows. Glyphs are rasterised unhinted at whole pixel sizes, matching the
 // linear metrics of shaping. Main thread only.
 #include <cstdint>
 #include <memory>
@@ -30,9 +30,6 @@ public:
 
     const AtlasGlyph& get(const Font& font, uint32_t glyph, int size);
     size_t page_count() const { return _pages.size(); }
-    // The band of rows [y0, y1) of a page written since the last call, for an upload of only those
-    // rows; false when the texture is not an atlas page or nothing changed.
-    bool take_dirty_rows(uint64_t page_rid, int& y0, int& y1);
     size_t glyph_count() const { return _glyphs.size(); }
 
 private:
@@ -49,7 +46,6 @@ private:
     };
     std::unordered_map<Key, AtlasGlyph, KeyHash> _glyphs;
     std::vector<std::shared_ptr<Texture>> _pages;
-    std::unordered_map<uint64_t, std::pair<int, int>> _dirty;  // page rid -> rows [y0, y1)
     int _shelf_x = 0, _shelf_y = 0, _shelf_h = 0;
 
     bool _place(int w, int h, int& x, int& y);

@@ -14,7 +14,6 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/container.h"
-#include "engine/ui/gl_canvas.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rects.h"
@@ -110,18 +109,17 @@ void BM_GlCanvasNewGlyphsAfterQuickFrames(benchmark::State& state) {
     double worst_ms = 0.0;
     int steady_count = 0;
     {
-        GlCanvas canvas;
-        if (!canvas.is_ready()) {
-            state.SkipWithError(canvas.get_error().c_str());
-            return;
-        }
         const Vector2i size{W, H};
         // The game's frame on its loading screen: the renderer with the 3D view off, then the UI.
         SceneTree tree;
         Renderer renderer;
         renderer.viewport_size = [size] { return size; };
-        renderer.attach(tree, true);
+        if (!renderer.attach(tree, true)) {
+            state.SkipWithError("the GLES 3.0 device did not start");
+            return;
+        }
         renderer.draw_3d = false;
+        RenderDevice& canvas = *renderer.get_device();
         const auto frame_list = [&](int text_size) {
             CanvasDrawList list;
             list.add_rect({0, 0, float(size.x), float(size.y)}, Color(0.02f, 0.025f, 0.03f, 0.9f));
@@ -129,21 +127,21 @@ void BM_GlCanvasNewGlyphsAfterQuickFrames(benchmark::State& state) {
             return list;
         };
         const CanvasDrawList steady = frame_list(18);
-        canvas.draw(steady, size);
+        canvas.draw_canvas(steady.batch(), size);
         int text_size = 19;  // every iteration a size whose glyphs are not in the atlas yet
         using Clock = std::chrono::steady_clock;
         for (auto _ : state) {
             const Clock::time_point s0 = Clock::now();
             for (int i = 0; i < frames; ++i) {
                 renderer.render_frame();
-                canvas.draw(steady, size);
+                canvas.draw_canvas(steady.batch(), size);
                 gl.swap();
             }
             const Clock::time_point s1 = Clock::now();
             const CanvasDrawList fresh = frame_list(text_size++);
             const Clock::time_point t0 = Clock::now();
             renderer.render_frame();
-            canvas.draw(fresh, size);
+            canvas.draw_canvas(fresh.batch(), size);
             gl.swap();
             const Clock::time_point t1 = Clock::now();
             const double took = std::chrono::duration<double>(t1 - t0).count();

@@ -1,5 +1,7 @@
-// The GL 2D pass against the software rasteriser: the same panel drawn both ways must agree.
-// Needs a GLES 3.0 context (SDL's offscreen driver over EGL); skipped where none can be made.
+// The render device's 2D pass as the UI uses it: the GL device against the software rasteriser (the
+// same panel drawn both ways must agree), custom shaders, frame pacing, one texture cache with the 3D
+// passes, and the null device headless. The GL cases need a GLES 3.0 context (SDL's offscreen
+// driver over EGL) and are skipped where none can be made.
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
@@ -7,16 +9,28 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/gl_device.h"
 #include "engine/render/gl_test_context.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/primitives.h"
+#include "engine/render/render_device.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_tree.h"
 #include "engine/ui/canvas_raster.h"
-#include "engine/ui/gl_canvas.h"
 #include "engine/ui/glyph_atlas.h"
 #include "engine/ui/ui_test_scene.h"
 
 namespace engine {
 namespace {
 
-TEST(GlCanvas, DrawsThePanelAsTheSoftwareRasteriserDoes) {
+// The GL device, or a skip where it does not start on this context.
+std::unique_ptr<RenderDevice> gl_device() {
+    std::string error;
+    return create_gl_device(false, &error);
+}
+
+TEST(UiCanvasPass, DrawsThePanelAsTheSoftwareRasteriserDoes) {
     if (!Theme::get_default_font()) GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
     GlContext gl(CaptureScene::W, CaptureScene::H, GlContextBuffers::game_window());
     if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
@@ -35,17 +49,21 @@ TEST(GlCanvas, DrawsThePanelAsTheSoftwareRasteriserDoes) {
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     {
-        GlCanvas canvas;
-        ASSERT_TRUE(canvas.is_ready()) << canvas.get_error();
+        std::unique_ptr<RenderDevice> device = gl_device();
+        ASSERT_NE(device, nullptr);
         // First a frame without the label's new glyphs, so the page is uploaded once and then only
         // gains rows (the partial upload path).
         CanvasDrawList early;
         early.add_string(*Theme::get_default_font(), {0, -100}, "x", 24, Color(1, 1, 1, 1));
-        canvas.draw(early, {CaptureScene::W, CaptureScene::H});
+        device->draw_canvas(early.batch(), {CaptureScene::W, CaptureScene::H});
+        const uint64_t uploads = device->get_stats().texture_uploads;
+        EXPECT_GE(uploads, 1u);  // the glyph page
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glClear(GL_COLOR_BUFFER_BIT);
         scene.gui->build_draw_list(list);
-        canvas.draw(list, {CaptureScene::W, CaptureScene::H});
-        EXPECT_GE(canvas.texture_count(), 1u);  // the glyph page
+        device->draw_canvas(list.batch(), {CaptureScene::W, CaptureScene::H});
+        EXPECT_GT(device->get_stats().canvas_draw_calls, 0u);
+        EXPECT_GE(device->get_stats().texture_uploads, uploads);
     }
     Image gpu(CaptureScene::W, CaptureScene::H, ImageFormat::RGBA8);
     glReadPixels(0, 0, CaptureScene::W, CaptureScene::H, GL_RGBA, GL_UNSIGNED_BYTE, gpu.data_mut().data());
@@ -75,7 +93,7 @@ TEST(GlCanvas, DrawsThePanelAsTheSoftwareRasteriserDoes) {
     EXPECT_NEAR(gpu.get_pixel(160, 125).b, scene.box->bg_color.b, 0.02f);
 }
 
-TEST(GlCanvas, CustomShaderReadsTheFrameDrawnBeforeIt) {
+TEST(UiCanvasPass, CustomShaderReadsTheFrameDrawnBeforeIt) {
     GlContext gl(64, 64, GlContextBuffers::game_window());
     if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
     auto invert = std::make_shared<CanvasShader>();
@@ -105,9 +123,10 @@ void main() {
     Image img(64, 64, ImageFormat::RGBA8);
     {
         LogCapture log;
-        GlCanvas canvas;
-        ASSERT_TRUE(canvas.is_ready()) << canvas.get_error();
-        canvas.draw(list, {64, 64});
+        std::unique_ptr<RenderDevice> device = gl_device();
+        ASSERT_NE(device, nullptr);
+        glClear(GL_COLOR_BUFFER_BIT);  // as it was before the device started
+        device->draw_canvas(list.batch(), {64, 64});
         glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, img.data_mut().data());
         EXPECT_EQ(log.count(LogLevel::Error, "broken"), 1u);
     }
@@ -136,15 +155,15 @@ void main() {
 // Every draw ends a frame with a fence, also a frame with nothing to draw, and no more than the
 // limit stay pending: a canvas that skipped empty frames, or never waited, would let an unpaced
 // context queue up work without bound.
-TEST(GlCanvas, KeepsAtMostTheFrameLimitInFlight) {
+TEST(UiCanvasPass, KeepsAtMostTheFrameLimitInFlight) {
     GlContext gl(64, 64, GlContextBuffers::game_window());
     if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
     CanvasDrawList full;
     full.add_rect({0, 0, 64, 64}, Color(0, 1, 0, 1));
     const CanvasDrawList empty;
-    GlCanvas canvas;
-    ASSERT_TRUE(canvas.is_ready()) << canvas.get_error();
-    constexpr size_t LIMIT = GlCanvas::MAX_FRAMES_IN_FLIGHT;
+    std::unique_ptr<RenderDevice> device = gl_device();
+    ASSERT_NE(device, nullptr);
+    constexpr size_t LIMIT = MAX_FRAMES_IN_FLIGHT;
     const struct {
         const CanvasDrawList* list;
         Vector2i size;
@@ -157,10 +176,75 @@ TEST(GlCanvas, KeepsAtMostTheFrameLimitInFlight) {
         {&empty, {64, 64}, LIMIT},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
-        canvas.draw(*rows[i].list, rows[i].size);
-        EXPECT_EQ(canvas.frames_in_flight(), rows[i].want) << "frame " << i;
+        device->draw_canvas(rows[i].list->batch(), rows[i].size);
+        EXPECT_EQ(device->get_stats().frames_in_flight, rows[i].want) << "frame " << i;
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The 3D pass and the UI draw from the device's one texture cache: a texture both use is sent to the
+// GPU once, and not again while it stays the same.
+TEST(UiCanvasPass, ATextureDrawnIn3DAndInTheUiIsUploadedOnce) {
+    constexpr int W = 64, H = 64;
+    GlContext gl(W, H, GlContextBuffers::game_window());
+    if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
+    SceneTree tree;
+    Renderer renderer;
+    renderer.viewport_size = [] { return Vector2i(W, H); };
+    if (!renderer.attach(tree, true)) GTEST_SKIP() << "the GLES 3.0 device did not start on this context";
+    renderer.environment.background = Color(0, 0, 0, 1);
+    Image red(4, 4, ImageFormat::RGBA8);
+    red.fill(Color(1, 0, 0, 1));
+    std::shared_ptr<Texture> tex = Texture::from_image(std::move(red));
+    tex->force_linear = true;  // sampled linearly by both passes: one copy serves them
+
+    auto* cam = tree.get_root()->add_child(std::make_unique<Camera3D>("Cam"));
+    cam->set_position({0, 0, 3});
+    cam->look_at({0, 0, 0});
+    auto* box = tree.get_root()->add_child(std::make_unique<MeshInstance3D>());
+    box->mesh = BoxMesh::make();
+    auto mat = std::make_shared<StandardMaterial>();
+    mat->shading_mode = ShadingMode::Unshaded;
+    mat->albedo_texture = tex;
+    box->material_override = mat;
+
+    CanvasDrawList ui;
+    ui.add_texture_rect(tex.get(), {0, 0, 8, 8}, {0, 0, 1, 1}, Color(1, 1, 1, 1));
+    RenderDevice* device = renderer.get_device();
+    device->post_hook = [&ui](RenderDevice& d, const RenderList&) { d.draw_canvas(ui.batch(), {W, H}); };
+    const uint64_t before = device->get_stats().texture_uploads;
+    tree.process_frame(1.0 / 60.0);
+    const RenderStats& stats = device->get_stats();
+    EXPECT_GE(stats.objects, 1u);
+    EXPECT_EQ(stats.canvas_draw_calls, 1u);
+    EXPECT_EQ(stats.texture_uploads - before, 1u);
+    const Image frame = renderer.capture();
+    EXPECT_GT(frame.get_pixel(W / 2, H / 2).r, 0.9f);  // the box, in 3D
+    EXPECT_GT(frame.get_pixel(3, 3).r, 0.9f);          // the UI's square
+    tree.process_frame(1.0 / 60.0);
+    EXPECT_EQ(device->get_stats().texture_uploads - before, 1u);  // unchanged: not sent again
+}
+
+// Headless, the UI's frame goes to the null device, which counts what a GPU would draw.
+TEST(UiCanvasPass, TheNullDeviceCountsTheUiHeadless) {
+    SceneTree tree;
+    Renderer renderer;
+    renderer.viewport_size = [] { return Vector2i(320, 240); };
+    ASSERT_FALSE(renderer.attach(tree, false));  // no GL: the null device
+    RenderDevice* device = renderer.get_device();
+    ASSERT_NE(device, nullptr);
+    EXPECT_STREQ(device->get_name(), "null");
+    CanvasDrawList ui;
+    ui.add_rect({0, 0, 10, 10}, Color(1, 1, 1, 1));
+    ui.add_texture_rect(nullptr, {20, 0, 10, 10}, {0, 0, 1, 1}, Color(1, 0, 0, 1));
+    auto blur = std::make_shared<CanvasShader>();
+    ui.add_shader_rect(blur.get(), {0, 20, 10, 10});
+    device->post_hook = [&ui](RenderDevice& d, const RenderList&) { d.draw_canvas(ui.batch(), {320, 240}); };
+    tree.process_frame(1.0 / 60.0);
+    EXPECT_EQ(device->get_stats().canvas_draw_calls, uint32_t(ui.commands.size()));
+    EXPECT_EQ(device->get_stats().canvas_primitives, uint64_t(ui.triangle_count()));
+    device->draw_canvas(ui.batch(), {0, 240});  // a window of no width draws nothing
+    EXPECT_EQ(device->get_stats().canvas_draw_calls, 0u);
 }
 
 }  // namespace
