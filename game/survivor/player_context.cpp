@@ -17,8 +17,10 @@ bool Player::_open_above() const {
     if (from.y >= water_y) return true;
     engine::PhysicsWorld* w = get_world();
     if (!w) return true;
+    // The ray starts a little under the chest point: a swimmer pressed against a slab has the top
+    // of the capsule on its underside, and a ray that starts on a face does not see it.
     const std::array<engine::BodyId, 1> self = {get_body_id()};
-    return !w->intersect_ray(from, Vector3(from.x, water_y + 0.3f, from.z), {.exclude = self}).hit;
+    return !w->intersect_ray(from - Vector3(0.0f, 0.1f, 0.0f), Vector3(from.x, water_y + 0.3f, from.z), {.exclude = self}).hit;
 }
 
 void Player::_update_context() {

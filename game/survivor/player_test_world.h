@@ -114,6 +114,7 @@ struct PlayerWorldFixture {
     void steps(int n) {
         for (int i = 0; i < n; ++i) tree.process_frame(engine::SceneTree::PHYSICS_STEP);
     }
+    void teleport_to(const Vector3& at) { player->teleport(at); }
     Vector3 pos() const { return player->get_global_position(); }
     float hspeed() const {
         const Vector3 v = player->velocity;
