@@ -1,0 +1,114 @@
+#pragma once
+// Test helper: a main node built headless in its own tree with the global services, a survivor on
+// the camp roof and the camera rig (a stand-in spawn), its own user data folder and the meta screens
+// and first-run guide stand-ins hung on the HUD. The city, scavenging and threats builders are not
+// registered: the run frame is checked on its own.
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/render/camera_3d.h"
+#include "engine/scene/scene_tree.h"
+#include "game/frame/day_cycle.h"
+#include "game/frame/main_node.h"
+#include "game/frame/survival.h"
+#include "game/frame/test_env.h"
+#include "game/frame/test_user_dir.h"
+#include "game/services/game_audio.h"
+#include "game/services/haptics.h"
+#include "game/services/play_games.h"
+#include "game/services/telemetry.h"
+#include "game/survivor/camera_rig.h"
+#include "game/survivor/player.h"
+#include "game/ui/first_run_guide.h"
+#include "game/ui/hud.h"
+#include "game/ui/meta_ui.h"
+
+namespace game::test {
+
+inline const engine::Vector3 SPAWN{0.6f, 13.2f, 1.4f};
+
+struct RunScene {
+    TestUserDir user_dir;
+    EnvGuard env;
+    engine::SceneTree tree;
+    GameAudio* audio = nullptr;
+    Haptics* haptics = nullptr;
+    Telemetry* telemetry = nullptr;
+    PlayGames* play_games = nullptr;
+    Main* m = nullptr;
+    MetaUI meta_ui;
+    FirstRunGuide guide;
+
+    explicit RunScene(std::vector<std::string> args = {}, bool seen_intro = true) {
+        for (const char* v : {"NOLIFE", "NOROOF", "NOSTREET", "LOADSTALL", "WARMSTART", "LOADPROF", "RENDERLITE",
+                              "SURGEFRONT"}) {
+            env.set(v, nullptr);
+        }
+        audio = tree.add_service(std::make_unique<GameAudio>());
+        audio->seen_intro = seen_intro;
+        haptics = tree.add_service(std::make_unique<Haptics>());
+        telemetry = tree.add_service(std::make_unique<Telemetry>());
+        play_games = tree.add_service(std::make_unique<PlayGames>());
+        Main::clear_builders();
+        Main::clear_routines();
+        Main::register_builder("_load_district", [](Main&, engine::Node*) { return Main::BuildResult{}; });
+        Main::register_builder("_spawn_player", [](Main& main, engine::Node*) {
+            auto p = std::make_unique<Player>();
+            p->world = &main;
+            p->spawn_point = SPAWN;
+            main.player = main.add_child(std::move(p));
+            main.player->teleport(SPAWN);
+            auto r = std::make_unique<CameraRig>();
+            r->target = main.player;
+            main.rig = main.add_child(std::move(r));
+            main.rig->camera = main.rig->add_child(std::make_unique<engine::Camera3D>());
+            main.player->rig = main.rig;
+            main.player->drowned.connect(main, [&main] { main._on_drowned(); });
+            return Main::BuildResult{};
+        });
+        tree.change_scene([args] {
+            auto main = std::make_unique<Main>();
+            main->user_args = args;
+            return main;
+        });
+        frame();
+        m = dynamic_cast<Main*>(tree.get_current_scene());
+        for (int i = 0; m && i < 40 && !(m->built && (m->in_menu || m->testing)); ++i) frame();
+        if (m->hud) {
+            m->hud->meta_ui = &meta_ui;
+            m->hud->guide = &guide;
+        }
+    }
+    ~RunScene() {
+        if (m && m->hud) {
+            m->hud->meta_ui = nullptr;
+            m->hud->guide = nullptr;
+        }
+        Main::clear_builders();
+        Main::clear_routines();
+    }
+    void frame(double dt = 1.0 / 60.0) { tree.process_frame(dt); }
+    void frames(int n, double dt = 1.0 / 60.0) {
+        for (int i = 0; i < n; ++i) frame(dt);
+    }
+    // Runs frames of `dt` until `seconds` have passed.
+    void run_for(double seconds, double dt = 0.1) {
+        for (double t = 0.0; t < seconds - 1e-9; t += dt) frame(dt);
+    }
+    // Leaves the menu into a fresh run, as NEW RUN does after the intro.
+    void new_run() { m->menu_new_run(); }
+
+    // The events of one name sent to analytics, in order.
+    std::vector<engine::Dictionary> events(const std::string& name) const {
+        std::vector<engine::Dictionary> out;
+        for (const auto& [n, params] : telemetry->events)
+            if (n == name) out.push_back(params);
+        return out;
+    }
+};
+
+}  // namespace game::test
