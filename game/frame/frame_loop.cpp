@@ -60,9 +60,9 @@ void Main::_frame(double delta) {
         if (player) {
             const engine::Vector3 at = player->get_global_position();
             const double indoor = rig ? rig->indoor_k : 0.0;
-            player->water_y = player_water_y(day->surface(), day->wave_at(at.x, at.z), indoor);
-            player->current = engine::Vector3(0.0f);
-            if (player->state == Player::SWIM) player->current = current_at(*this, at) * float(1.0 - indoor);
+            player->set_water(float(player_water_y(day->surface(), day->wave_at(at.x, at.z), indoor)));
+            player->set_current(player->state == Player::SWIM ? current_at(*this, at) * float(1.0 - indoor)
+                                                              : engine::Vector3(0.0f));
         }
         // 9, 10. The surge front and how the surge feels.
         _update_surge_front();

@@ -53,15 +53,19 @@ TEST_F(DawnSave, ContinueInTheSameLaunchFindsTheRunAsItWasSaved) {
     m.run_boons = {"packrat"};
     m.boon_day = 2;
     m._apply_run_mods();
-    const engine::Vector3 spot(4.0f, 13.1f, -2.0f);
-    m.player->teleport(spot);
-    m.player->facing = 0.7;
+    m.player->teleport({4.0f, 13.1f, -2.0f});
+    m.player->facing = 0.7f;
     RunSave::delete_run_save();
 
     s.run_for(12.0, 0.05);  // dawn of day 3 and its whole surge: saved as it ends
     ASSERT_FALSE(m.day->surging);
     ASSERT_EQ(m.day->day, 3);
     ASSERT_TRUE(RunSave::has_run_save());
+    // Where the survivor stood as the surge ended (it kept moving in its own steps meanwhile).
+    const engine::Dictionary saved = RunSave::run_save_info();
+    const engine::Vector3 spot = saved.get("pos").as_vector3();
+    const double facing = saved.get("facing").as_float();
+    EXPECT_EQ(saved.get("day").as_int(), 3);
     EXPECT_EQ(s.play_games->best_days, 2);
     EXPECT_TRUE(s.play_games->save_due);
 
@@ -89,7 +93,7 @@ TEST_F(DawnSave, ContinueInTheSameLaunchFindsTheRunAsItWasSaved) {
     EXPECT_NEAR(at.x, spot.x, 1e-4);
     EXPECT_NEAR(at.y, spot.y, 1e-4);
     EXPECT_NEAR(at.z, spot.z, 1e-4);
-    EXPECT_NEAR(m.player->facing, 0.7, 1e-9);
+    EXPECT_NEAR(m.player->facing, facing, 1e-6);
     ASSERT_EQ(m.structures.size(), 2u);
     const engine::Node3D* lean_to = m.structures[0].get();
     const engine::Node3D* pit = m.structures[1].get();

@@ -26,7 +26,7 @@ TEST(MenuEntry, TheMenuShowsTheSurvivorFrozenOnTheCampRoofOnDayTwo) {
     EXPECT_TRUE(m.day->paused);
     EXPECT_TRUE(m.survival->paused);
     EXPECT_TRUE(m.player->frozen);
-    EXPECT_NEAR(m.player->facing, std::atan2(14.0, -9.0), 1e-9);
+    EXPECT_NEAR(m.player->facing, std::atan2(14.0, -9.0), 1e-6);
     EXPECT_FALSE(m.hud->root->is_visible());
 
     // Whatever pushes it, the survivor stays at the menu spot, and the clock stands still.

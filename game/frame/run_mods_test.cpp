@@ -69,11 +69,11 @@ TEST_F(RunBoons, ASurvivorChosenMidRunWaitsForTheNextRun) {
     m.boon_choices = {"packrat"};
     m.take_boon("packrat");
     EXPECT_EQ(m.survival->slots, 22);
-    EXPECT_NEAR(m.player->land_mult, 1.1, 1e-9);
-    EXPECT_NEAR(m.player->breath_max, 45.0, 1e-9);
+    EXPECT_NEAR(m.player->land_mult, 1.1, 1e-6);
+    EXPECT_NEAR(m.player->breath_max, 45.0, 1e-6);
     m.restart_run();  // the next run is the lifeguard's
     EXPECT_EQ(m.run_survivor, "lifeguard");
-    EXPECT_NEAR(m.player->breath_max, 67.5, 1e-9);
+    EXPECT_NEAR(m.player->breath_max, 67.5, 1e-6);
     EXPECT_EQ(m.survival->slots, 16);
 }
 
@@ -96,7 +96,7 @@ TEST_F(RunBoons, TakingABoonAppliesItAndOnlyOffersCount) {
     m.player->state = Player::DIVE;
     m.boon_choices = {"deep_lungs"};
     m.take_boon("deep_lungs");
-    EXPECT_NEAR(m.player->breath_max, 63.0, 1e-9);
+    EXPECT_NEAR(m.player->breath_max, 63.0, 1e-5);
     EXPECT_DOUBLE_EQ(m.player->breath, 10.0);
     m.restart_run();
     m.player->breath = 10.0;

@@ -1,6 +1,6 @@
 #pragma once
-// Test helper: a main node built headless in its own tree with the global services, a survivor on
-// the camp roof and the camera rig (a stand-in spawn), its own user data folder and the meta screens
+// Test helper: a main node built headless in its own tree with the global services, the survivor on
+// the camp roof with its camera rig, its own user data folder and the meta screens
 // and first-run guide stand-ins hung on the HUD. The city, scavenging and threats builders are not
 // registered: the run frame is checked on its own.
 #include <gtest/gtest.h>
@@ -23,13 +23,14 @@
 #include "game/services/telemetry.h"
 #include "game/survivor/camera_rig.h"
 #include "game/survivor/player.h"
+#include "game/survivor/spawn_player.h"
 #include "game/ui/first_run_guide.h"
 #include "game/ui/hud.h"
 #include "game/ui/meta_ui.h"
 
 namespace game::test {
 
-inline const engine::Vector3 SPAWN{0.6f, 13.2f, 1.4f};
+inline constexpr engine::Vector3 SPAWN = SPAWN_POINT;
 
 struct RunScene {
     TestUserDir user_dir;
@@ -56,20 +57,7 @@ struct RunScene {
         Main::clear_builders();
         Main::clear_routines();
         Main::register_builder("_load_district", [](Main&, engine::Node*) { return Main::BuildResult{}; });
-        Main::register_builder("_spawn_player", [](Main& main, engine::Node*) {
-            auto p = std::make_unique<Player>();
-            p->world = &main;
-            p->spawn_point = SPAWN;
-            main.player = main.add_child(std::move(p));
-            main.player->teleport(SPAWN);
-            auto r = std::make_unique<CameraRig>();
-            r->target = main.player;
-            main.rig = main.add_child(std::move(r));
-            main.rig->camera = main.rig->add_child(std::make_unique<engine::Camera3D>());
-            main.player->rig = main.rig;
-            main.player->drowned.connect(main, [&main] { main._on_drowned(); });
-            return Main::BuildResult{};
-        });
+        register_survivor_builders();  // the survivor and its camera rig on the camp roof
         tree.change_scene([args] {
             auto main = std::make_unique<Main>();
             main->user_args = args;

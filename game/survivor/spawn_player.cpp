@@ -28,7 +28,7 @@ void spawn_player(Main& m) {
     p->rig = m.add_child(std::move(rig));
     m.rig = p->rig;
 
-    p->drowned.connect(m, [&m] { m._on_died("YOU DROWNED"); });
+    p->drowned.connect(m, [&m] { m._on_drowned(); });
 }
 
 void register_survivor_builders() {
