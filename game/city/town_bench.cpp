@@ -17,6 +17,7 @@
 #include "engine/render/environment.h"
 #include "engine/render/image.h"
 #include "engine/render/light_3d.h"
+#include "engine/render/multimesh_instance_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/scene/scene_tree.h"
@@ -150,6 +151,21 @@ void BM_CampView(benchmark::State& state) {
     if (const char* shots = std::getenv("TOWN_SHOTS"); shots && *shots && preset == Quality::HIGH) {
         std::filesystem::create_directories(shots);
         for (const View& v : {CAMP_DAY, CAMP_DUSK, STREET, SKYLINE}) shoot(town, cam, v, shots);
+        // A close look at the first message mark on the walls, 5 m out in front of it.
+        if (engine::Node* urban = town.main->find_child("UrbanDetails", false)) {
+            bool shot = false;
+            for (engine::Node* c : urban->get_children()) {
+                auto* set = dynamic_cast<engine::MultiMeshInstance3D*>(c);
+                if (!set || c->get_name().rfind("SprayPaint", 0) != 0) continue;
+                for (int i = 0; i < set->multimesh->get_instance_count() && !shot; ++i) {
+                    if (set->multimesh->get_instance_custom_data(i).x < 4.0f) continue;
+                    const engine::Transform3D t = set->multimesh->get_instance_transform(i);
+                    const engine::Vector3 out = glm::normalize(t.basis[2]);
+                    shoot(town, cam, {"spray", t.origin + out * 5.0f, t.origin, 0.4}, shots);
+                    shot = true;
+                }
+            }
+        }
     }
     look(town, cam, CAMP_DAY);
     double frame_ms = 0.0;

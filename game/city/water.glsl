@@ -51,9 +51,11 @@ void fragment() {
     vec2 wuv = vec2((p.x + 450.0) / 900.0, (p.y + 600.0) / 900.0);
     float wl = texture(waterline, wuv).r;
     float dist = (wl - 0.502) * 48.0;
-    float band = smoothstep(2.2, 0.15, dist) * step(-0.2, dist);
-    float lace = texture(foam_noise, p * 0.17 + vec2(0.0, 0.03) * t).r;
-    float foam = band * smoothstep(0.35, 0.75, lace + 0.25 * band) * foam_amount * (1.0 - still);
+    float band = smoothstep(1.8, 0.1, dist) * step(-0.2, dist);
+    // Two drifting layers of lace, so the foam breaks up and moves instead of lying as one net.
+    float lace = texture(foam_noise, p * 0.13 + vec2(0.006, 0.021) * t).r *
+                 texture(foam_noise, p * 0.29 - vec2(0.017, 0.008) * t).r * 1.6;
+    float foam = band * band * smoothstep(0.3, 0.85, lace + 0.3 * band) * foam_amount * (1.0 - still);
     col = mix(col, vec3(0.62, 0.63, 0.6), clamp(foam, 0.0, 1.0) * 0.8);
 
     // An oily sheen on later days.
