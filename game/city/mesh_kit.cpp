@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/audio/audio_player_3d.h"
 #include "engine/core/math.h"
 #include "engine/core/os.h"
 #include "engine/core/rng.h"
@@ -18,6 +19,8 @@
 #include "engine/render/texture.h"
 #include "engine/resource/resource_loader.h"
 #include "game/frame/main_node.h"
+#include "game/services/game_audio.h"
+#include "game/services/service_lookup.h"
 
 namespace game {
 
@@ -203,6 +206,27 @@ engine::StaticBody3D* add_body(engine::Node* host, engine::ShapeDesc shape, cons
 }
 
 }  // namespace
+
+engine::AudioPlayer3D* _tarp_rain(Main& m, engine::Node* host, const engine::Vector3* point) {
+    if (!host) return nullptr;
+    GameAudio* audio = service<GameAudio>(host->is_inside_tree() ? host : static_cast<engine::Node*>(&m));
+    if (!audio) return nullptr;
+    engine::Node* at = host;
+    if (point) {
+        auto spot = std::make_unique<engine::Node3D>("TarpRain");
+        spot->set_position(*point);
+        at = host->add_child(std::move(spot));
+    }
+    engine::AudioPlayer3D* player = audio->emitter(at, "tarp_rain", -9.0, 2.5, 14.0);
+    if (!player) return nullptr;
+    if (player->is_inside_tree()) {
+        player->play();
+    } else {
+        player->autoplay = true;  // starts when the host enters the scene
+    }
+    m._tarps.push_back(player);
+    return player;
+}
 
 engine::MeshInstance3D* box(Main& m, const engine::Vector3& size, const engine::Vector3& pos,
                             std::shared_ptr<engine::Material> material, bool collide, engine::Node* parent, bool shadow) {

@@ -9,6 +9,7 @@
 #include "engine/core/math_types.h"
 
 namespace engine {
+class AudioPlayer3D;
 class Material;
 class Mesh;
 class MeshInstance3D;
@@ -42,6 +43,11 @@ std::shared_ptr<engine::Mesh> draped_sheet(Main& m, const engine::Vector2& size,
 // A quilted sleeping bag lying along z, shown at `pos` lowered by half its height.
 engine::MeshInstance3D* soft_bag(Main& m, const engine::Vector3& size, const engine::Vector3& pos,
                                  std::shared_ptr<engine::Material> material, engine::Node* parent);
+
+// Hangs a looping rain-on-tarp sound on `host`, or on a new point under it at `point` (in the host's
+// frame); it plays from the moment it is in the scene and is listed in `_tarps`. Null without the
+// game's audio service.
+engine::AudioPlayer3D* _tarp_rain(Main& m, engine::Node* host, const engine::Vector3* point = nullptr);
 
 // A box of `size` centred at `pos` under `parent` (the main node when null), with a matching
 // static collider when `collide`.

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "engine/audio/audio_attach.h"
+#include "engine/audio/audio_player_3d.h"
 #include "engine/physics/collision_object_3d.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitives.h"
 #include "engine/render/visibility.h"
+#include "engine/scene/scene_tree.h"
 #include "game/frame/main_node.h"
+#include "game/services/game_audio.h"
 
 namespace game {
 namespace {
@@ -117,6 +121,31 @@ TEST_F(Merge, NomergeLeavesEveryPrimitive) {
     cyl(m, 0.5f, 1.0f, {2, 0, 0}, mat, false, holder);
     EXPECT_EQ(merge_static(m, holder), 0);
     EXPECT_EQ(meshes(holder), 2);
+}
+
+TEST(MeshKit, TarpRainPlaysOnceInTheScene) {
+    engine::SceneTree tree;
+    tree.add_service(std::make_unique<GameAudio>());
+    std::unique_ptr<engine::AudioSession> sound = engine::attach_audio(tree, true);  // the offline mix
+    Main m;
+    engine::Node3D* tarp = tree.get_root()->add_child(std::make_unique<engine::Node3D>("Tarp"));
+    engine::AudioPlayer3D* now = _tarp_rain(m, tarp);
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(now->is_playing());
+    EXPECT_TRUE(now->loop);
+    EXPECT_FLOAT_EQ(now->volume_db, -9.0f);
+    EXPECT_FLOAT_EQ(now->unit_size, 2.5f);
+    EXPECT_FLOAT_EQ(now->max_distance, 14.0f);
+    // A host not yet in the scene: under a point of its own, starting when it enters.
+    auto later = std::make_unique<engine::Node3D>("Lean-to");
+    const engine::Vector3 at(0.5f, 1.2f, 0.0f);
+    engine::AudioPlayer3D* waiting = _tarp_rain(m, later.get(), &at);
+    EXPECT_EQ(waiting, nullptr);  // no scene, no audio service to ask
+    engine::Node3D* placed = tree.get_root()->add_child(std::move(later));
+    engine::AudioPlayer3D* hung = _tarp_rain(m, placed, &at);
+    ASSERT_NE(hung, nullptr);
+    EXPECT_EQ(dynamic_cast<engine::Node3D*>(hung->get_parent())->get_position(), at);
+    EXPECT_EQ(m._tarps.size(), 2u);
 }
 
 TEST(MeshKit, BoxAndCylinderColliders) {

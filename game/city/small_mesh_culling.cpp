@@ -61,15 +61,6 @@ int _cull_small_meshes(Main& m) {
     return count;
 }
 
-void set_small_mesh_ranges(Main& m, float prop_range) {
-    if (!m.get_tree()) return;
-    for (engine::Node* n : m.get_tree()->get_nodes_in_group(SMALL_MESH_GROUP)) {
-        if (auto* g = dynamic_cast<engine::GeometryInstance3D*>(n)) {
-            g->visibility_range.end = prop_range * float(g->get_meta(RANGE_K).to_float(1.0));
-        }
-    }
-}
-
 std::shared_ptr<engine::Material> _dither_copy(Main& m, const std::shared_ptr<engine::Material>& material, float end,
                                                const std::string& tag) {
     auto std_mat = std::dynamic_pointer_cast<engine::StandardMaterial>(material);

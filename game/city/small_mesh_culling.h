@@ -26,9 +26,6 @@ inline constexpr std::array<std::string_view, 7> _NO_CULL = {"District",   "Life
 
 // Returns the number of meshes marked.
 int _cull_small_meshes(Main& m);
-// What the quality application does with the marks: every "small_mesh" member is drawn to
-// prop_range x its `range_k`.
-void set_small_mesh_ranges(Main& m, float prop_range);
 
 // Every drawable under `root` draws the dithered copy of its material (override, else each
 // surface's), fully drawn nearer than end - 12 m and gone beyond end - 1 m. Materials other than the

@@ -23,10 +23,10 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
 #include "game/city/city_builders.h"
-#include "game/city/small_mesh_culling.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/shading_values.h"
 #include "game/frame/main_node.h"
+#include "game/frame/view_settings.h"
 #include "game/services/game_audio.h"
 #include "game/services/quality.h"
 
@@ -116,18 +116,12 @@ void shoot(Town& town, engine::Camera3D* cam, const View& v, const std::filesyst
     town.tree.process_frame(1.0 / 60);
 }
 
-// What the quality application sets for the renderer and the town at a preset.
+// The preset applied to the world by the main node, and its view settings handed to the renderer
+// (what the game's frame hook does).
 void apply_preset(Town& town, int preset) {
-    const QualityPreset& q = Quality::PRESETS[size_t(preset)];
     town.main->apply_quality(preset);
-    town.renderer.settings.render_scale = q.render_scale;
-    town.renderer.settings.msaa = q.msaa;
-    if (engine::DirectionalLight3D* sun = town.main->sun.get()) {
-        sun->shadow_enabled = q.shadows;
-        sun->shadow_max_distance = q.shadow_distance > 0.0f ? q.shadow_distance : 40.0f;
-    }
-    if (town.main->env) town.main->env->glow_enabled = q.glow;
-    set_small_mesh_ranges(*town.main, q.prop_range);
+    town.renderer.settings.render_scale = view_settings().render_scale;
+    town.renderer.settings.msaa = view_settings().msaa;
 }
 
 void BM_CampView(benchmark::State& state) {

@@ -17,6 +17,7 @@
 #include "game/city/town_data.h"
 
 namespace engine {
+class AudioPlayer3D;
 class DirectionalLight3D;
 class Environment;
 class Material;
@@ -69,6 +70,7 @@ struct TownFields {
     int _pw_count = 0;
     size_t _contact_done = 0;
     std::unordered_map<engine::ObjectId, ContactShadow> _cshadow;
+    std::vector<engine::NodeRef<engine::AudioPlayer3D>> _tarps;  // every rain-on-tarp sound, for the ambience
 
     // ---- Skyline ----
     std::shared_ptr<engine::ShaderMaterial> beacon_mat;  // `day` is set by the per-frame loop
