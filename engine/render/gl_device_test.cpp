@@ -1,21 +1,20 @@
 // Draws a small scene offscreen (SDL's offscreen driver over EGL; Mesa's llvmpipe on CI) and
 // checks pixel statistics, not exact images. Skipped where no GLES 3.0 context can be made.
 #include <GLES3/gl3.h>
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/platform/gl_context.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_device.h"
-#include "engine/render/gl_test_context.h"
 #include "engine/render/label_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
 #include "engine/render/primitives.h"
-#include "engine/render/renderer.h"
 #include "engine/render/render_test_scene.h"
+#include "engine/render/renderer.h"
 #include "engine/render/shader.h"
 #include "engine/render/shader_globals.h"
 #include "engine/render/sub_viewport.h"

@@ -3,10 +3,10 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include "engine/platform/gl_context.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/gl_post.h"
-#include "engine/render/gl_test_context.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/particles.h"
 #include "engine/render/primitives.h"

@@ -3,8 +3,8 @@
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
+#include "engine/platform/gl_context.h"
 #include "engine/render/camera_3d.h"
-#include "engine/render/gl_test_context.h"
 #include "engine/render/particles.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"

@@ -1,9 +1,11 @@
 // Submission cost: building the render list and handing it to a device, for 2,000 separate mesh
 // instances and for one 10,000-instance multimesh. The null device measures the CPU side alone;
 // the GL variants (offscreen context, skipped when none can be made) include GL submission.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
+#include "engine/platform/gl_context.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_device.h"
 #include "engine/render/mesh_instance_3d.h"
@@ -56,22 +58,11 @@ struct Scene {
 };
 
 void run(benchmark::State& state, bool multimesh, bool gl) {
-    SDL_Window* window = nullptr;
-    SDL_GLContext ctx = nullptr;
+    std::unique_ptr<GlContext> context;
     if (gl) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
-        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-            window = SDL_CreateWindow("bench", 0, 0, 320, 240, SDL_WINDOW_OPENGL);
-            if (window) ctx = SDL_GL_CreateContext(window);
-        }
-        if (!ctx) {
+        context = std::make_unique<GlContext>(320, 240);
+        if (!context->ok()) {
             state.SkipWithError("no GL context");
-            if (window) SDL_DestroyWindow(window);
             return;
         }
     }
@@ -87,9 +78,6 @@ void run(benchmark::State& state, bool multimesh, bool gl) {
         state.counters["draws"] = double(scene.renderer.get_stats().draw_calls);
         state.counters["objects"] = double(scene.renderer.get_stats().objects);
     }
-    if (ctx) SDL_GL_DeleteContext(ctx);
-    if (window) SDL_DestroyWindow(window);
-    if (gl) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void BM_Submit2000Meshes_Null(benchmark::State& s) { run(s, false, false); }

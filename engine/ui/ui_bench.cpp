@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "engine/render/gl_test_context.h"
+#include "engine/platform/gl_context.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/button.h"

@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/platform/gl_context.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_device.h"
-#include "engine/render/gl_test_context.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitives.h"
 #include "engine/render/render_device.h"
@@ -33,7 +33,7 @@ std::unique_ptr<RenderDevice> gl_device() {
 TEST(UiCanvasPass, DrawsThePanelAsTheSoftwareRasteriserDoes) {
     if (!Theme::get_default_font()) GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
     GlContext gl(CaptureScene::W, CaptureScene::H, GlContextBuffers::game_window());
-    if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
+    if (!gl.ok()) GTEST_SKIP() << gl.error;
     CaptureScene scene;
     CanvasDrawList list;  // built once the canvas has uploaded its glyph page
 
@@ -95,7 +95,7 @@ TEST(UiCanvasPass, DrawsThePanelAsTheSoftwareRasteriserDoes) {
 
 TEST(UiCanvasPass, CustomShaderReadsTheFrameDrawnBeforeIt) {
     GlContext gl(64, 64, GlContextBuffers::game_window());
-    if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
+    if (!gl.ok()) GTEST_SKIP() << gl.error;
     auto invert = std::make_shared<CanvasShader>();
     invert->name = "invert";
     invert->fragment = R"(
@@ -157,7 +157,7 @@ void main() {
 // context queue up work without bound.
 TEST(UiCanvasPass, KeepsAtMostTheFrameLimitInFlight) {
     GlContext gl(64, 64, GlContextBuffers::game_window());
-    if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
+    if (!gl.ok()) GTEST_SKIP() << gl.error;
     CanvasDrawList full;
     full.add_rect({0, 0, 64, 64}, Color(0, 1, 0, 1));
     const CanvasDrawList empty;
@@ -187,7 +187,7 @@ TEST(UiCanvasPass, KeepsAtMostTheFrameLimitInFlight) {
 TEST(UiCanvasPass, ATextureDrawnIn3DAndInTheUiIsUploadedOnce) {
     constexpr int W = 64, H = 64;
     GlContext gl(W, H, GlContextBuffers::game_window());
-    if (!gl.ok()) GTEST_SKIP() << "no GLES 3.0 context: " << SDL_GetError();
+    if (!gl.ok()) GTEST_SKIP() << gl.error;
     SceneTree tree;
     Renderer renderer;
     renderer.viewport_size = [] { return Vector2i(W, H); };

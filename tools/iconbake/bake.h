@@ -21,7 +21,7 @@ engine::AABB visual_aabb(const engine::Node* node);
 class IconBaker {
 public:
     explicit IconBaker(int size = ICON_SIZE);
-    // Starts the GL device; needs a current GLES 3.0 context (engine/render/gl_test_context.h makes
+    // Starts the GL device; needs a current GLES 3.0 context (engine/platform/gl_context.h makes
     // one offscreen). False when the device did not start.
     bool start();
     // The picture of one model (RGBA, transparent background); empty when nothing was drawn.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/gl_test_context.h"
+#include "engine/platform/gl_context.h"
 #include "engine/resource/resource_loader.h"
 #include "game/content/items.h"
 #include "tools/iconbake/bake.h"

@@ -6,14 +6,13 @@
 //
 // With --pose clip each model plays "walk" (the stranded survivors their "sit" and "wave2"),
 // stopped at --time seconds; --clip names one clip for every model that has it.
-#include <SDL.h>
-
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "engine/anim/animation_player.h"
+#include "engine/platform/gl_context.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
@@ -44,16 +43,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     constexpr int W = 1600, H = 560;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::fprintf(stderr, "no video: %s\n", SDL_GetError()), 1;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_Window* window = SDL_CreateWindow("chargen", 0, 0, W, H, SDL_WINDOW_OPENGL);
-    SDL_GLContext ctx = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!ctx) return std::fprintf(stderr, "no GLES 3.0 context: %s\n", SDL_GetError()), 1;
+    engine::GlContext gl(W, H);
+    if (!gl.ok()) return std::fprintf(stderr, "%s\n", gl.error.c_str()), 1;
     {
         engine::SceneTree tree;
         engine::Renderer renderer;
@@ -113,8 +104,5 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 3; ++i) tree.process_frame(1.0 / 60.0);
         if (!renderer.save_capture(out)) return std::fprintf(stderr, "could not save %s\n", out.c_str()), 1;
     }
-    SDL_GL_DeleteContext(ctx);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
     return 0;
 }

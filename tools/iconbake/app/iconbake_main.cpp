@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/render/gl_test_context.h"
+#include "engine/platform/gl_context.h"
 #include "engine/resource/resource_loader.h"
 #include "tools/iconbake/bake.h"
 

@@ -4,8 +4,6 @@
 // The props are loaded through the game's resource loader, each scaled so its largest side is
 // 1 m and set in a cell 1.6 m wide, in table order from the back left. --landmarks draws the
 // landmark meshes instead, side by side at their real size.
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/gl_context.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
@@ -47,20 +46,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: prop_sheet --assets <dir> --table <prop_table.json> --out <png>\n");
         return 2;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "prop_sheet: no video: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_Window* window = SDL_CreateWindow("props", 0, 0, width, height, SDL_WINDOW_OPENGL);
-    SDL_GLContext ctx = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!ctx) {
-        std::fprintf(stderr, "prop_sheet: no GLES 3.0 context: %s\n", SDL_GetError());
+    GlContext gl(width, height);
+    if (!gl.ok()) {
+        std::fprintf(stderr, "prop_sheet: %s\n", gl.error.c_str());
         return 1;
     }
     int status = 0;
@@ -149,8 +137,5 @@ int main(int argc, char** argv) {
             std::printf("prop_sheet: %zu props drawn into %s\n", table.size(), out.c_str());
         }
     }
-    SDL_GL_DeleteContext(ctx);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
     return status;
 }

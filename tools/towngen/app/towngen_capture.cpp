@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/app.h"
+#include "engine/platform/gl_context.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/material.h"
@@ -36,14 +36,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: towngen_capture --out <folder> [--seed N] [--water Y]\n");
         return 2;
     }
-    engine::AppOptions options;
-    options.offscreen = true;
-    options.width = 1280;
-    options.height = 720;
-    engine::App app(options);
-    std::string error;
-    if (!app.init(&error) || !app.has_gl_context()) {
-        std::printf("towngen_capture: no GL context (%s); nothing captured\n", error.c_str());
+    engine::GlContext gl(1280, 720, engine::GlContextBuffers::game_window());
+    if (!gl.ok()) {
+        std::printf("towngen_capture: no GL context (%s); nothing captured\n", gl.error.c_str());
         return 0;
     }
     engine::SceneTree tree;
