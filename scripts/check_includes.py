@@ -3,7 +3,8 @@
 
 - game/ includes no SDL, GL (GL, GLES, EGL, KHR), Bullet, tinygltf or FreeType header, and no
   engine header that includes one (directly or through other engine headers): it uses engine/.
-- engine/ includes nothing from game/ or tools/.
+- engine/ includes nothing from game/ or tools/, and only the render device's own files
+  (engine/render/gl_*) include GL (tests and benchmarks may, to set up and read back).
 - tools/ include nothing from game/ other than game/content/.
 - game/content/ includes nothing from the other game folders (it is shared with the tools).
 
@@ -98,9 +99,12 @@ def check(root):
             elif content and inc.startswith('game/') and not inc.startswith('game/content/'):
                 faults.append(f'{rel}:{n}: the content library includes game code ({inc})')
     for rel in sources(root, 'engine'):
+        device_file = rel.startswith('engine/render/gl_') or rel.endswith(('_test.cpp', '_bench.cpp'))
         for n, inc in includes(root, rel):
             if inc.startswith(('game/', 'tools/')):
                 faults.append(f'{rel}:{n}: engine code includes {inc}')
+            elif third_party(inc) == 'GL' and not device_file:
+                faults.append(f'{rel}:{n}: GL outside the render device\'s files ({inc})')
     for rel in sources(root, 'tools'):
         for n, inc in includes(root, rel):
             if inc.startswith('game/') and not inc.startswith('game/content/'):
@@ -112,6 +116,7 @@ def self_test():
     """Each rule catches its planted fault, and a clean tree passes."""
     files = {
         'engine/render/gl_inner.h': '#include <GLES3/gl3.h>\n',
+        'engine/render/gl_device_test.cpp': '#include <GLES3/gl3.h>\n',
         'engine/render/wraps_gl.h': '#include "engine/render/gl_inner.h"\n',
         'engine/core/clean.h': '#include <glm/glm.hpp>\n#include <string>\n',
         'game/frame/ok.cpp': '#include "engine/core/clean.h"\n#include "game/content/items.h"\n',
@@ -126,6 +131,7 @@ def self_test():
         'game/frame/ft.cpp': ('#include <ft2build.h>\n#include FT_FREETYPE_H\n', 'includes FreeType'),
         'game/frame/wrapped.cpp': ('#include "engine/render/wraps_gl.h"\n', 'brings GL along'),
         'engine/scene/up.cpp': ('#include "game/frame/main_node.h"\n', 'engine code includes'),
+        'engine/ui/canvas_gl.cpp': ('#include <GLES3/gl3.h>\n', 'GL outside the render device'),
         'tools/iconbake/frame.cpp': ('#include "game/frame/survival.h"\n', 'a tool includes game code'),
         'game/content/reach.h': ('#include "game/frame/main_node.h"\n', 'the content library includes'),
     }

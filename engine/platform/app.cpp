@@ -1,13 +1,13 @@
 #include "engine/platform/app.h"
 
 #include <SDL.h>
-#include <GLES3/gl3.h>
 
 #include <chrono>
 #include <thread>
 
 #include "engine/core/keys.h"
 #include "engine/core/log.h"
+#include "engine/render/gl_device.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -121,8 +121,7 @@ bool App::init(std::string* error) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     _window_size = {w, h};
-    const GLubyte* renderer = glGetString(GL_RENDERER);
-    _gpu_name = renderer ? reinterpret_cast<const char*>(renderer) : "unknown";
+    _gpu_name = gl_renderer_name();
     log_info(std::string("GL renderer: ") + _gpu_name);
     return true;
 }
@@ -246,9 +245,7 @@ int App::run(SceneTree& tree) {
     if (!tree.render_hook && has_gl_context()) {
         // Until a renderer is attached the shell shows a cleared frame.
         tree.render_hook = [this](const SceneTree&) {
-            glViewport(0, 0, _window_size.x, _window_size.y);
-            glClearColor(0.05f, 0.09f, 0.12f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            gl_clear_window(_window_size, Color(0.05f, 0.09f, 0.12f, 1.0f));
         };
     }
     using clock = std::chrono::steady_clock;

@@ -588,4 +588,16 @@ std::unique_ptr<RenderDevice> create_gl_device(bool compat, std::string* error) 
     return d;
 }
 
+std::string gl_renderer_name() {
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    return renderer ? reinterpret_cast<const char*>(renderer) : "unknown";
+}
+
+void gl_clear_window(Vector2i size, Color color) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 }  // namespace engine

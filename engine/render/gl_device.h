@@ -11,4 +11,10 @@ namespace engine {
 // context is not GLES 3.0 or the built-in programs do not compile.
 std::unique_ptr<RenderDevice> create_gl_device(bool compat, std::string* error);
 
+// The current context's renderer ("unknown" when it does not say), for the shell's start-up line.
+std::string gl_renderer_name();
+// Clears the window's framebuffer of `size` to `color` and its depth: what the shell shows before
+// a renderer is attached.
+void gl_clear_window(Vector2i size, Color color);
+
 }  // namespace engine
