@@ -304,6 +304,17 @@ private:
     std::shared_ptr<PackedScene> _scene = std::make_shared<PackedScene>();
     std::vector<std::shared_ptr<Texture>> _textures;
     std::vector<std::shared_ptr<StandardMaterial>> _materials;
+    // glTF's vertex colours multiply the base colour: primitives with COLOR_0 draw with a copy of
+    // their material that uses them (made once per material), the others with the material itself.
+    std::map<size_t, std::shared_ptr<StandardMaterial>> _colored;
+    std::shared_ptr<StandardMaterial> _colored_material(size_t index) {
+        auto& c = _colored[index];
+        if (!c) {
+            c = std::make_shared<StandardMaterial>(*_materials[index]);
+            c->vertex_color_use_as_albedo = true;
+        }
+        return c;
+    }
     struct MeshData {
         std::shared_ptr<Mesh> mesh;
     };
@@ -526,7 +537,7 @@ void Builder::build_meshes() {
             }
             std::shared_ptr<Material> mat;
             if (prim.material >= 0 && size_t(prim.material) < _materials.size())
-                mat = _materials[size_t(prim.material)];
+                mat = a.colors.empty() ? _materials[size_t(prim.material)] : _colored_material(size_t(prim.material));
             const int s = md.mesh->add_surface(std::move(a), mat, {}, type);
             for (size_t k = 0; s >= 0 && k < shapes.size(); ++k)
                 md.mesh->surface_set_blend_shape(s, int(k), std::move(shapes[k]));

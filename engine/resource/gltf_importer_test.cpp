@@ -262,6 +262,35 @@ TEST_F(GltfImport, SparseMorphTargetsMoveOnlyTheirVertices) {
     }
 }
 
+// Vertex colours multiply the base colour: a primitive with COLOR_0 draws with them, one without
+// keeps the plain material, and the coloured copy keeps the material's name and values.
+TEST_F(GltfImport, VertexColoursTintOnlyThePrimitivesThatCarryThem) {
+    test::GltfFixture f;
+    const int mat = f.material("Wall", {0.5, 0.4, 0.3, 1.0});
+    const int mesh = f.triangle("walls", mat);
+    tinygltf::Primitive colored = f.model.meshes[size_t(mesh)].primitives[0];
+    colored.attributes["COLOR_0"] = f.floats({1, 1, 1, 1, 0.5f, 0.5f, 0.5f, 1, 0.2f, 0.2f, 0.2f, 1}, TINYGLTF_TYPE_VEC4);
+    f.model.meshes[size_t(mesh)].primitives.push_back(colored);
+    f.model.meshes[size_t(mesh)].primitives.push_back(colored);
+    const int n = f.node("Walls");
+    f.model.nodes[size_t(n)].mesh = mesh;
+    f.scene({n});
+    ASSERT_TRUE(f.write(dir / "colors.glb"));
+    auto scene = load_gltf_scene(dir / "colors.glb", "colors.glb");
+    ASSERT_TRUE(scene);
+    auto m = scene->get_meshes().at(0);
+    ASSERT_EQ(m->get_surface_count(), 3);
+    auto plain = std::dynamic_pointer_cast<StandardMaterial>(m->surface_get_material(0));
+    auto tinted = std::dynamic_pointer_cast<StandardMaterial>(m->surface_get_material(1));
+    ASSERT_TRUE(plain && tinted);
+    EXPECT_FALSE(plain->vertex_color_use_as_albedo);
+    EXPECT_TRUE(tinted->vertex_color_use_as_albedo);
+    EXPECT_EQ(tinted->name, "Wall");
+    EXPECT_FLOAT_EQ(tinted->albedo_color.r, 0.5f);
+    EXPECT_EQ(m->surface_get_material(2), m->surface_get_material(1)) << "one coloured copy per material";
+    EXPECT_FLOAT_EQ(m->surface_get_arrays(1).colors.at(2).r, 0.2f);
+}
+
 TEST_F(GltfImport, DamagedFilesFailWithAReason) {
     write_character(dir / "good.glb");
     std::string bytes = *read_file(dir / "good.glb");

@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/render/texture.h"
 #include "tools/common/png_writer.h"
 #include "engine/resource/tinygltf_config.h"
 
@@ -38,7 +39,9 @@ tinygltf::Value _to_value(const nlohmann::json& j) {
 struct GltfWriter::Impl {
     tinygltf::Model model;
     std::map<const engine::Material*, int> materials;
+    std::map<const engine::Image*, int> textures;  // embedded pictures, shared by image
     int default_material = -1;
+    int repeat_sampler = -1;
     std::vector<int> roots;
 };
 
@@ -96,6 +99,30 @@ int GltfWriter::add_vec3s(const std::vector<engine::Vector3>& values, bool bound
 
 tinygltf::Model& GltfWriter::model() { return _impl->model; }
 
+// A picture in the buffer as PNG, as a texture with a repeating, mip-mapped sampler.
+int GltfWriter::_embed(const engine::Image& image) {
+    auto& m = _impl->model;
+    if (auto it = _impl->textures.find(&image); it != _impl->textures.end()) return it->second;
+    if (_impl->repeat_sampler < 0) {
+        tinygltf::Sampler sampler;
+        sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+        sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
+        sampler.wrapS = sampler.wrapT = TINYGLTF_TEXTURE_WRAP_REPEAT;
+        m.samplers.push_back(sampler);
+        _impl->repeat_sampler = int(m.samplers.size()) - 1;
+    }
+    const std::vector<uint8_t> png = image.encode_png();
+    tinygltf::Image img;
+    img.mimeType = "image/png";
+    img.bufferView = add_view(png.data(), png.size());
+    m.images.push_back(img);
+    tinygltf::Texture tex;
+    tex.sampler = _impl->repeat_sampler;
+    tex.source = int(m.images.size()) - 1;
+    m.textures.push_back(tex);
+    return _impl->textures[&image] = int(m.textures.size()) - 1;
+}
+
 int GltfWriter::add_material(const std::shared_ptr<engine::Material>& material) {
     auto& m = _impl->model;
     if (!material) {
@@ -120,6 +147,8 @@ int GltfWriter::add_material(const std::shared_ptr<engine::Material>& material) 
         g.pbrMetallicRoughness.metallicFactor = s.metallic;
         g.pbrMetallicRoughness.roughnessFactor = s.roughness;
         g.doubleSided = s.cull_mode == engine::CullMode::Disabled;
+        if (s.albedo_texture && s.albedo_texture->image && !s.albedo_texture->image->is_empty())
+            g.pbrMetallicRoughness.baseColorTexture.index = _embed(*s.albedo_texture->image);
         if (s.emission_enabled) {
             const float e = s.emission_energy_multiplier;
             g.emissiveFactor = {s.emission.r * e, s.emission.g * e, s.emission.b * e};

@@ -9,7 +9,8 @@
 //     std::vector<uint8_t> glb = w.to_glb();
 //
 // Surfaces keep their material: a StandardMaterial becomes a named glTF PBR material (albedo
-// colour, metallic, roughness, cull mode as double-sided, emission, alpha mode); materials are
+// colour, metallic, roughness, cull mode as double-sided, emission, alpha mode, and its albedo
+// picture embedded as PNG with a repeating, mip-mapped sampler); materials are
 // shared by pointer, and two different materials with the same name stay two glTF materials.
 // Node extras are any JSON value (objects, arrays, numbers, strings) and land in the node's
 // `extras` unchanged. The same calls in the same order give the same bytes.
@@ -21,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/math_types.h"
+#include "engine/render/image.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 
@@ -75,6 +77,7 @@ public:
     bool save_glb(const std::string& path, std::string* error = nullptr) const;
 
 private:
+    int _embed(const engine::Image& image);
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };

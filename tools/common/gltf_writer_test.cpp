@@ -2,6 +2,8 @@
 
 #include "engine/render/material.h"
 #include "engine/render/primitives.h"
+#include "engine/render/texture.h"
+#include "engine/resource/tinygltf_config.h"
 #include "tools/common/gltf_reader.h"
 #include "tools/common/gltf_writer.h"
 #include "tools/common/png_writer.h"
@@ -61,6 +63,35 @@ TEST(GltfWriter, SceneSurvivesRoundTrip) {
     EXPECT_DOUBLE_EQ(col.extras["boxes"][0][0].get<double>(), 1.5);
     EXPECT_DOUBLE_EQ(col.extras["boxes"][1][5].get<double>(), 5.0);
     EXPECT_EQ(col.extras["layer"].get<int>(), 1);
+}
+
+// A material's albedo picture travels inside the file; materials sharing a picture share it.
+TEST(GltfWriter, AlbedoPicturesAreEmbeddedOnceWithARepeatingSampler) {
+    tools::GltfWriter w;
+    engine::Image img(4, 2, engine::ImageFormat::RGB8);
+    img.fill({0.5f, 0.25f, 1.0f, 1.0f});
+    auto tex = engine::Texture::from_image(img);
+    auto a = _mat("wall_a", {1, 1, 1, 1}), b = _mat("wall_b", {1, 1, 1, 1}), plain = _mat("glass", {0, 0, 0, 1});
+    a->albedo_texture = b->albedo_texture = tex;
+    engine::Mesh mesh;
+    for (const auto& m : {a, b, plain}) mesh.add_surface(engine::build_primitive(engine::BoxParams{}), m, m->name);
+    w.add_node({.name = "Walls", .mesh = w.add_mesh(mesh, "Walls")});
+    const std::vector<uint8_t> glb = w.to_glb();
+    tinygltf::Model model;
+    tinygltf::TinyGLTF loader;
+    std::string err, warn;
+    ASSERT_TRUE(loader.LoadBinaryFromMemory(&model, &err, &warn, glb.data(), unsigned(glb.size()))) << err;
+    ASSERT_EQ(model.materials.size(), 3u);
+    const int ta = model.materials[0].pbrMetallicRoughness.baseColorTexture.index;
+    EXPECT_GE(ta, 0);
+    EXPECT_EQ(model.materials[1].pbrMetallicRoughness.baseColorTexture.index, ta);
+    EXPECT_LT(model.materials[2].pbrMetallicRoughness.baseColorTexture.index, 0);
+    ASSERT_EQ(model.images.size(), 1u);
+    EXPECT_EQ(model.images[0].width, 4);
+    EXPECT_EQ(model.images[0].height, 2);
+    const tinygltf::Sampler& s = model.samplers.at(size_t(model.textures.at(size_t(ta)).sampler));
+    EXPECT_EQ(s.wrapS, TINYGLTF_TEXTURE_WRAP_REPEAT);
+    EXPECT_EQ(s.minFilter, TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR);
 }
 
 TEST(GltfWriter, SameCallsGiveSameBytes) { EXPECT_EQ(_sample_scene(), _sample_scene()); }

@@ -1,16 +1,20 @@
 #include "tools/towngen/district.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/hash.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "tools/common/gltf_writer.h"
 #include "tools/towngen/ladders.h"
+#include "tools/towngen/surfaces.h"
 
 namespace towngen {
 
@@ -139,6 +143,9 @@ namespace {
 
 using engine::Vector3;
 
+// Far facade materials are named "facade_far_<wall material>".
+constexpr const char* FAR_PREFIX = "facade_far_";
+
 struct Palette {
     std::map<std::string, std::shared_ptr<engine::StandardMaterial>> mats;
 
@@ -156,12 +163,12 @@ struct Palette {
             {"brick_dark", 0.40f, 0.24f, 0.18f, 0.9f, 0.0f},    {"render_blue", 0.40f, 0.50f, 0.65f, 0.85f, 0.0f},
             {"trim_cream", 0.85f, 0.80f, 0.70f, 0.8f, 0.0f},    {"trim_white", 0.90f, 0.90f, 0.88f, 0.8f, 0.0f},
             {"trim_dark", 0.32f, 0.33f, 0.34f, 0.8f, 0.0f},     {"pharmacy_green", 0.20f, 0.55f, 0.35f, 0.6f, 0.0f},
-            {"hardware_orange", 0.85f, 0.45f, 0.15f, 0.6f, 0.0f}, {"glass_dark", 0.08f, 0.10f, 0.12f, 0.1f, 0.2f},
+            {"hardware_orange", 0.85f, 0.45f, 0.15f, 0.6f, 0.0f}, {"glass_dark", 0.30f, 0.36f, 0.42f, 0.08f, 0.55f},
             {"roof_tar", 0.16f, 0.16f, 0.17f, 0.95f, 0.0f},     {"roof_gravel", 0.35f, 0.34f, 0.32f, 1.0f, 0.0f},
             {"coping_stone", 0.62f, 0.61f, 0.58f, 0.85f, 0.0f}, {"metal_fixture", 0.50f, 0.52f, 0.55f, 0.5f, 0.6f},
             {"door_wood", 0.30f, 0.20f, 0.12f, 0.8f, 0.0f},     {"balcony_concrete", 0.60f, 0.60f, 0.58f, 0.9f, 0.0f},
             {"railing_iron", 0.15f, 0.15f, 0.16f, 0.5f, 0.7f},  {"slab_concrete", 0.50f, 0.50f, 0.48f, 0.95f, 0.0f},
-            {"interior_plaster", 0.70f, 0.68f, 0.62f, 0.9f, 0.0f},
+            {"interior_plaster", 0.70f, 0.68f, 0.62f, 0.9f, 0.0f}, {"curtain_fabric", 1.0f, 1.0f, 1.0f, 0.95f, 0.0f},
         };
         auto m = std::make_shared<engine::StandardMaterial>();
         m->name = name;
@@ -171,6 +178,14 @@ struct Palette {
                 m->roughness = d.rough;
                 m->metallic = d.metal;
             }
+        // Walls, copings and roofs carry their colour in a tiling picture; the far facades are
+        // named after the wall material they show.
+        const bool far = name.rfind(FAR_PREFIX, 0) == 0;
+        if (auto t = far ? far_facade_texture(name.substr(std::string(FAR_PREFIX).size())) : surface_texture(name)) {
+            m->albedo_texture = t;
+            m->albedo_color = {1.0f, 1.0f, 1.0f, 1.0f};
+            m->roughness = far ? 0.8f : m->roughness;
+        }
         mats[name] = m;
         return m;
     }
@@ -200,20 +215,71 @@ class MeshKit {
 public:
     explicit MeshKit(Palette& palette) : _palette(palette) {}
 
-    // A quad from four corners in order around it; the winding follows `normal`.
-    void quad(const std::string& mat, Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 normal) {
+    // A quad from four corners in order around it; the winding follows `normal`. `colours`
+    // (one per corner, in the same order) shade it; `uvs` replace the world-aligned coordinates.
+    void quad(const std::string& mat, Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 normal,
+              const engine::Color* colours = nullptr, const engine::Vector2* uvs = nullptr) {
         engine::SurfaceArrays& s = _surface(mat);
-        if (glm::dot(glm::cross(b - a, c - a), normal) < 0) std::swap(b, d);
+        std::array<Vector3, 4> p{a, b, c, d};
+        std::array<int, 4> order{0, 1, 2, 3};
+        if (glm::dot(glm::cross(b - a, c - a), normal) < 0) std::swap(order[1], order[3]);
+        const bool coloured = colours || !s.colors.empty();
+        if (coloured) s.colors.resize(s.positions.size(), engine::Color(1, 1, 1, 1));  // the surface's earlier faces
+        if (colours) _palette.get(mat)->vertex_color_use_as_albedo = true;
         const auto base = uint32_t(s.positions.size());
-        for (const Vector3& p : {a, b, c, d}) {
-            s.positions.push_back(p);
+        for (int k : order) {
+            s.positions.push_back(p[size_t(k)]);
             s.normals.push_back(normal);
-            // World-aligned texture coordinates, a texel metre apart, on the face's own plane.
-            if (std::abs(normal.y) > 0.5) s.uvs.push_back({p.x * 0.25f, p.z * 0.25f});
-            else if (std::abs(normal.x) > 0.5) s.uvs.push_back({p.z * 0.25f, -p.y * 0.25f});
-            else s.uvs.push_back({p.x * 0.25f, -p.y * 0.25f});
+            if (uvs) s.uvs.push_back(uvs[k]);
+            // World-aligned texture coordinates, a quarter per metre, on the face's own plane.
+            else if (std::abs(normal.y) > 0.5) s.uvs.push_back({p[size_t(k)].x * 0.25f, p[size_t(k)].z * 0.25f});
+            else if (std::abs(normal.x) > 0.5) s.uvs.push_back({p[size_t(k)].z * 0.25f, -p[size_t(k)].y * 0.25f});
+            else s.uvs.push_back({p[size_t(k)].x * 0.25f, -p[size_t(k)].y * 0.25f});
+            if (coloured) s.colors.push_back(colours ? colours[k] : engine::Color(1, 1, 1, 1));
         }
         s.indices.insert(s.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+
+    // A box whose side faces darken towards its foot (ambient occlusion where it meets the deck).
+    void shaded_box(const std::string& mat, const Box& bx, float foot) {
+        const Vector3 c(float(bx.c.x), float(bx.c.y), float(bx.c.z));
+        const Vector3 h(float(bx.s.x * 0.5), float(bx.s.y * 0.5), float(bx.s.z * 0.5));
+        const Vector3 lo = c - h, hi = c + h;
+        const engine::Color dark(foot, foot, foot, 1.0f), lit(1, 1, 1, 1);
+        const engine::Color side[4] = {dark, dark, lit, lit};
+        quad(mat, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, {1, 0, 0}, side);
+        quad(mat, {lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, {-1, 0, 0}, side);
+        const engine::Color top[4] = {lit, lit, lit, lit};
+        quad(mat, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {0, 1, 0}, top);
+        quad(mat, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {0, 0, 1}, side);
+        quad(mat, {lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}, {0, 0, -1}, side);
+    }
+
+    // A wall face from v0 up to v1 on a building whose walls end at `top`, cut at the heights
+    // where its shading changes (the flood's stain band, the tide marks, the grime under the
+    // cornice) and shaded by height through its vertex colours. With `storey` above 0 the face
+    // shows the far facade's window grid, its bays on the town's column grid.
+    void stained_wall(const std::string& mat, const WallFrame& f, double u0, double v0, double u1, double v1, double top,
+                      double storey = 0.0) {
+        std::vector<double> cuts = {v0};
+        for (double y : wall_shade_breaks(top))
+            if (y > v0 + 1e-3 && y < v1 - 1e-3) cuts.push_back(y);
+        cuts.push_back(v1);
+        const double p = f.plane;
+        auto at = [&](double u, double v) {
+            return f.n.x != 0 ? Vector3(float(p), float(v), float(u)) : Vector3(float(u), float(v), float(p));
+        };
+        auto uv = [&](double u, double v) {
+            return engine::Vector2(float(u / (FAR_BAY * FAR_FACADE_BAYS)), float(-v / (storey * FAR_FACADE_STOREYS)));
+        };
+        const Vector3 n(float(f.n.x), 0.0f, float(f.n.z));
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const engine::Color lo = wall_shade(cuts[i], top), hi = wall_shade(cuts[i + 1], top);
+            const engine::Color cs[4] = {lo, lo, hi, hi};
+            const engine::Vector2 uvs[4] = {uv(u0, cuts[i]), uv(u1, cuts[i]), uv(u1, cuts[i + 1]), uv(u0, cuts[i + 1])};
+            quad(mat, at(u0, cuts[i]), at(u1, cuts[i]), at(u1, cuts[i + 1]), at(u0, cuts[i + 1]), n, cs,
+                 storey > 0.0 ? uvs : nullptr);
+        }
     }
 
     void box(const std::string& mat, const Box& bx, bool bottom = true) {
@@ -230,13 +296,14 @@ public:
 
     // A face on a wall plane moved `out` along the normal, spanning [u0, u1] along and [v0, v1] up.
     void wall_face(const std::string& mat, const WallFrame& f, double out, double u0, double v0, double u1, double v1,
-                   bool facing_in = false) {
+                   bool facing_in = false, std::optional<std::array<engine::Color, 4>> colours = std::nullopt) {
         const double p = f.plane + (f.n.x + f.n.z) * out;
         auto at = [&](double u, double v) {
             return f.n.x != 0 ? Vector3(float(p), float(v), float(u)) : Vector3(float(u), float(v), float(p));
         };
         const float s = facing_in ? -1.0f : 1.0f;
-        quad(mat, at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1), {s * float(f.n.x), 0, s * float(f.n.z)});
+        quad(mat, at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1), {s * float(f.n.x), 0, s * float(f.n.z)},
+             colours ? colours->data() : nullptr);
     }
 
     // A horizontal face at height y over [x0, x1] x [z0, z1].
@@ -287,8 +354,9 @@ struct Drawing {
         for (const Window& w : town.facades.windows) windows_by_key[w.b].push_back(&w);
     }
 
-    // Windows: dark glass standing 2 cm proud of the wall, a stone sill and a lintel; balconies get
-    // a slab and a railing.
+    // Windows: glass 2 cm proud of the wall, mirroring the sky (lighter towards the top of the
+    // pane), in a frame with a mullion, over a stone sill and under a lintel; some have a curtain
+    // drawn across one side. Balconies get a slab and a railing.
     void windows(MeshKit& kit, const Rect& r, const StyleLook& look) {
         auto it = windows_by_key.find(roof_key(r));
         if (it == windows_by_key.end()) return;
@@ -296,12 +364,26 @@ struct Drawing {
             for (const Window* w : it->second) {
                 if (!_on_frame(f, w->p, w->n)) continue;
                 const double a = _along(f, w->p), hw = w->w * 0.5, y0 = w->p.y, y1 = w->p.y + w->wh;
-                kit.wall_face("glass_dark", f, 0.02, a - hw, y0, a + hw, y1);
                 const double sgn = f.n.x + f.n.z;
                 auto out_box = [&](double u, double v, double su, double sv, double out) {
                     const double c = f.plane + sgn * out * 0.5;
                     return f.n.x != 0 ? Box{{c, v, u}, {out, sv, su}} : Box{{u, v, c}, {su, sv, out}};
                 };
+                const engine::Color low(0.45f, 0.47f, 0.5f, 1.0f), high(1.0f, 1.0f, 1.0f, 1.0f);
+                kit.wall_face("glass_dark", f, 0.02, a - hw, y0, a + hw, y1, false, std::array<engine::Color, 4>{low, low, high, high});
+                const uint32_t pick = engine::hash32(roof_key(r)) ^ uint32_t(std::lround(a * 10.0) * 7919) ^
+                                      uint32_t(std::lround(y0 * 10.0) * 104729);
+                if (pick % 7 < 2) {
+                    static const engine::Color cloth[4] = {{0.62f, 0.5f, 0.36f, 1}, {0.42f, 0.46f, 0.52f, 1},
+                                                           {0.7f, 0.64f, 0.55f, 1}, {0.5f, 0.3f, 0.28f, 1}};
+                    const engine::Color c = cloth[(pick >> 4) % 4];
+                    const double side = (pick >> 8) % 2 ? 1.0 : -1.0, cw = w->w * (0.3 + 0.02 * double((pick >> 9) % 8));
+                    const double c0 = side > 0 ? a + hw - cw : a - hw, c1 = side > 0 ? a + hw : a - hw + cw;
+                    kit.wall_face("curtain_fabric", f, 0.025, c0, y0 + 0.02, c1, y1 - 0.02, false, std::array<engine::Color, 4>{c, c, c, c});
+                }
+                // The frame round the glass and a mullion over it.
+                kit.wall_face(look.trim, f, 0.012, a - hw - 0.07, y0 - 0.02, a + hw + 0.07, y1 + 0.07);
+                kit.wall_face(look.trim, f, 0.03, a - 0.025, y0, a + 0.025, y1);
                 kit.box(look.trim, out_box(a, y0 - 0.05, w->w + 0.2, 0.1, 0.14), false);
                 kit.box(look.trim, out_box(a, y1 + 0.08, w->w + 0.1, 0.16, 0.06), false);
                 if (w->bal) {
@@ -356,9 +438,30 @@ struct Drawing {
         kit.flat(floor_mat, r.x + t, r.z + t, r.x1() - t, r.z1() - t, h + DECK);
     }
 
-    void fixtures(MeshKit& kit, const NearRoof& roof) {
+    // Roof fixtures stand on a low concrete curb, darken towards their feet and leave a soft
+    // dark ring on the deck around them, so they sit on the roof instead of floating over it.
+    void fixtures(MeshKit& kit, const NearRoof& roof, const char* deck_mat) {
+        const double deck = roof.h + DECK;
         for (const Fixture& f : roof.fixtures) {
-            kit.box(f.kind == "stair_hut" ? _wall_mat : "metal_fixture", f.box, false);
+            const Box& b = f.box;
+            const double x0 = b.c.x - b.s.x * 0.5, x1 = b.c.x + b.s.x * 0.5, z0 = b.c.z - b.s.z * 0.5, z1 = b.c.z + b.s.z * 0.5;
+            if (f.kind != "stair_hut" && f.kind != "hatch") {
+                const double curb = 0.06;
+                kit.box("coping_stone", {{b.c.x, deck + curb * 0.5, b.c.z}, {b.s.x + 0.12, curb, b.s.z + 0.12}}, false);
+            }
+            const double ring = 0.45, y = deck + 0.004;
+            const engine::Color dark(0.45f, 0.45f, 0.45f, 1.0f), clear(1, 1, 1, 1);
+            const engine::Color cs[4] = {dark, dark, clear, clear};
+            auto ao = [&](Vector3 a, Vector3 bb, Vector3 c, Vector3 d) { kit.quad(deck_mat, a, bb, c, d, {0, 1, 0}, cs); };
+            const float fx0 = float(x0 - 0.06), fx1 = float(x1 + 0.06), fz0 = float(z0 - 0.06), fz1 = float(z1 + 0.06);
+            const float rx0 = float(x0 - 0.06 - ring), rx1 = float(x1 + 0.06 + ring), rz0 = float(z0 - 0.06 - ring),
+                        rz1 = float(z1 + 0.06 + ring), fy = float(y);
+            ao({fx0, fy, fz0}, {fx1, fy, fz0}, {rx1, fy, rz0}, {rx0, fy, rz0});  // north
+            ao({fx1, fy, fz1}, {fx0, fy, fz1}, {rx0, fy, rz1}, {rx1, fy, rz1});  // south
+            ao({fx0, fy, fz1}, {fx0, fy, fz0}, {rx0, fy, rz0}, {rx0, fy, rz1});  // west
+            ao({fx1, fy, fz0}, {fx1, fy, fz1}, {rx1, fy, rz1}, {rx1, fy, rz0});  // east
+            if (f.kind == "stair_hut") kit.box(_wall_mat, f.box, false);
+            else kit.shaded_box("metal_fixture", f.box, 0.55f);
             if (f.kind == "stair_hut") {
                 // A door on its south face.
                 const Box& b = f.box;
@@ -375,12 +478,12 @@ struct Drawing {
         const StyleLook look = _look(roof.style);
         _wall_mat = look.wall;
         const Rect& r = roof.rect;
-        for (const WallFrame& f : _frames(r)) kit.wall_face(look.wall, f, 0.0, f.lo, -2.0, f.hi, roof.h + DECK);
+        for (const WallFrame& f : _frames(r)) kit.stained_wall(look.wall, f, f.lo, -2.0, f.hi, roof.h + DECK, roof.h);
         windows(kit, r, look);
         doors(kit, r);
         bands(kit, r, roof.h, roof.storey_h, look, true);
         parapet(kit, r, roof.h, roof.hero ? "roof_gravel" : "roof_tar");
-        fixtures(kit, roof);
+        fixtures(kit, roof, roof.hero ? "roof_gravel" : "roof_tar");
     }
 
     // A distant block: walls, a dark window strip per storey and a flat roof at h.
@@ -389,11 +492,11 @@ struct Drawing {
         const Rect& r = fp.rect;
         // Blocks near enough to carry facade windows show those; the rest get a strip a storey.
         const bool has_windows = windows_by_key.count(roof_key(r)) > 0;
+        // Blocks without facade windows show the far facade's window grid (a mip-mapped picture
+        // that stays a grid from afar); narrow walls stay blind.
         for (const WallFrame& f : _frames(r)) {
-            kit.wall_face(look.wall, f, 0.0, f.lo, -2.0, f.hi, fp.h);
-            if (has_windows || f.hi - f.lo < 5.0) continue;
-            for (double y = 0.95; y + 1.4 < fp.h - 0.6; y += fp.storey_h)
-                kit.wall_face("glass_dark", f, 0.02, f.lo + 1.0, y, f.hi - 1.0, y + 1.4);
+            if (has_windows || f.hi - f.lo < 5.0) kit.stained_wall(look.wall, f, f.lo, -2.0, f.hi, fp.h, fp.h);
+            else kit.stained_wall(FAR_PREFIX + std::string(look.wall), f, f.lo, -2.0, f.hi, fp.h, fp.h, fp.storey_h);
         }
         windows(kit, r, look);
         bands(kit, r, fp.h, fp.storey_h, look, false);
@@ -411,7 +514,7 @@ struct Drawing {
         for (const WallFrame& f : _frames(r)) {
             const std::vector<Rect2> holes = _wall_holes(b, f);
             for (const Rect2& p : subtract_holes({f.lo, -2.0, f.hi, b.h + DECK}, holes))
-                kit.wall_face(look.wall, f, 0.0, p.u0, p.v0, p.u1, p.v1);
+                kit.stained_wall(look.wall, f, p.u0, p.v0, p.u1, p.v1, b.h);
             const WallFrame inner{f.n, f.plane - (f.n.x + f.n.z) * t, f.lo + t, f.hi - t};
             for (const Rect2& p : subtract_holes({inner.lo, -0.25, inner.hi, b.h - 0.25}, holes))
                 kit.wall_face("interior_plaster", inner, 0.0, p.u0, p.v0, p.u1, p.v1, true);
@@ -440,7 +543,7 @@ struct Drawing {
         }
         kit.flat("interior_plaster", in.x, in.z, in.x1(), in.z1(), b.h - 0.25, false);
         parapet(kit, r, b.h, "roof_tar");
-        fixtures(kit, roof);
+        fixtures(kit, roof, "roof_tar");
     }
 
     std::string _wall_mat = "brick_red";

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/json.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
 #include "engine/resource/gltf_importer.h"
 #include "tools/common/gltf_reader.h"
 #include "tools/common/gltf_writer.h"
@@ -14,6 +16,7 @@
 #include "tools/towngen/district.h"
 #include "tools/towngen/generate.h"
 #include "tools/towngen/ladders.h"
+#include "tools/towngen/surfaces.h"
 #include "tools/towngen/town_read.h"
 #include "tools/towngen/waterline.h"
 
@@ -406,3 +409,153 @@ TEST(DistrictModel, HolesLeaveTheRestOfTheWall) {
 }
 
 }  // namespace
+
+namespace {
+
+float _luma(const engine::Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// The mesh that draws near roof `key`: its Bld_ node or the BldGroup_ listing it.
+std::shared_ptr<engine::Mesh> _mesh_of(const std::vector<towngen::DistrictPart>& parts, const std::string& key) {
+    for (const towngen::DistrictPart& p : parts) {
+        if (!p.mesh) continue;
+        if (p.name == "Bld_" + key) return p.mesh;
+        if (p.name.rfind("BldGroup_", 0) == 0)
+            for (const auto& k : p.extras["keys"])
+                if (k.get<std::string>() == key) return p.mesh;
+    }
+    return nullptr;
+}
+
+bool _is_wall_material(const std::string& m) {
+    for (const char* w : {"brick_red", "plaster_ochre", "concrete_grey", "stone_sand", "plaster_teal", "tile_white",
+                          "brick_dark", "render_blue"})
+        if (m == w) return true;
+    return false;
+}
+
+// The generated town itself (the files do not carry the roof fixtures) and its district.
+const towngen::Town& _built() {
+    static const towngen::Town town = towngen::build_town(towngen::TOWN_SEED);
+    return town;
+}
+
+const std::vector<towngen::DistrictPart>& _parts() {
+    static const std::vector<towngen::DistrictPart> parts = towngen::district_parts(_built());
+    return parts;
+}
+
+}  // namespace
+
+// Every near wall shows the flood's marks at the same world heights: a dark tide line with clean
+// wall just above it, and grime under the cornice; the wall pictures are real textures.
+TEST(DistrictLooks, WallsCarryTheTideLineAndGrimeAtTheirHeights) {
+    int walls = 0;
+    for (const towngen::NearRoof& roof : _built().near) {
+        if (!roof.btype.empty()) continue;
+        const auto mesh = _mesh_of(_parts(), roof.key());
+        ASSERT_TRUE(mesh) << roof.key();
+        for (int s = 0; s < mesh->get_surface_count(); ++s) {
+            if (!_is_wall_material(mesh->surface(s).name)) continue;
+            const auto mat = std::dynamic_pointer_cast<engine::StandardMaterial>(mesh->surface_get_material(s));
+            ASSERT_TRUE(mat && mat->albedo_texture) << mesh->surface(s).name << " has a picture";
+            EXPECT_TRUE(mat->vertex_color_use_as_albedo);
+            const engine::SurfaceArrays& a = mesh->surface_get_arrays(s);
+            ASSERT_EQ(a.colors.size(), a.positions.size());
+            float at_line = 1.0f, above = 0.0f, mid = 0.0f, top = 1.0f;
+            int on_walls = 0;
+            for (size_t v = 0; v < a.positions.size(); ++v) {
+                const engine::Vector3& p = a.positions[v];
+                const towngen::Rect& r = roof.rect;
+                const bool on_wall = p.x >= r.x - 1e-3 && p.x <= r.x1() + 1e-3 && p.z >= r.z - 1e-3 && p.z <= r.z1() + 1e-3 &&
+                                     (std::abs(p.x - r.x) < 1e-3 || std::abs(p.x - r.x1()) < 1e-3 ||
+                                      std::abs(p.z - r.z) < 1e-3 || std::abs(p.z - r.z1()) < 1e-3);
+                if (!on_wall) continue;  // a group's surface also holds its other buildings
+                ++on_walls;
+                const double y = p.y;
+                const float l = _luma(a.colors[v]);
+                if (std::abs(y - towngen::TIDE_LINE) < 1e-3) at_line = std::min(at_line, l);
+                if (std::abs(y - (towngen::TIDE_LINE + 0.08)) < 1e-3) above = std::max(above, l);
+                if (std::abs(y - (roof.h - 1.5)) < 1e-3) mid = std::max(mid, l);
+                if (std::abs(y - (roof.h + towngen::DECK)) < 1e-3) top = std::min(top, l);
+            }
+            if (on_walls == 0) continue;
+            if (roof.h > towngen::TIDE_LINE + 2.0) EXPECT_LT(at_line, above - 0.3f) << roof.key() << ": a sharp tide line";
+            if (roof.h - 1.5 > towngen::OLD_MARK + 0.5) EXPECT_LT(top, mid - 0.1f) << roof.key() << ": grime under the cornice";
+            ++walls;
+        }
+    }
+    EXPECT_GT(walls, 20);
+}
+
+// Roof units and vents stand on a concrete curb and leave a dark ring on the deck around them.
+TEST(DistrictLooks, RoofFixturesSitOnCurbsWithShadeAroundThem) {
+    int seated = 0;
+    for (const towngen::NearRoof& roof : _built().near) {
+        if (!roof.btype.empty()) continue;
+        const auto mesh = _mesh_of(_parts(), roof.key());
+        ASSERT_TRUE(mesh);
+        const double deck = roof.h + towngen::DECK;
+        for (const towngen::Fixture& f : roof.fixtures) {
+            if (f.kind == "stair_hut" || f.kind == "hatch") continue;
+            const double hx = f.box.s.x * 0.5 + 0.061, hz = f.box.s.z * 0.5 + 0.061;
+            auto near_foot = [&](const engine::Vector3& p, double pad) {
+                return std::abs(p.x - f.box.c.x) <= hx + pad && std::abs(p.z - f.box.c.z) <= hz + pad;
+            };
+            bool curb = false, shade = false;
+            for (int s = 0; s < mesh->get_surface_count(); ++s) {
+                const std::string name = mesh->surface(s).name;
+                const engine::SurfaceArrays& a = mesh->surface_get_arrays(s);
+                for (size_t v = 0; v < a.positions.size(); ++v) {
+                    const engine::Vector3& p = a.positions[v];
+                    if (name == "coping_stone" && std::abs(p.y - (deck + 0.06)) < 1e-3 && near_foot(p, 0.0)) curb = true;
+                    if ((name == "roof_tar" || name == "roof_gravel") && std::abs(p.y - (deck + 0.004)) < 1e-3 &&
+                        near_foot(p, 0.01) && !a.colors.empty() && _luma(a.colors[v]) < 0.5f)
+                        shade = true;
+                }
+            }
+            EXPECT_TRUE(curb) << roof.key() << " " << f.kind;
+            EXPECT_TRUE(shade) << roof.key() << " " << f.kind;
+            ++seated;
+        }
+    }
+    EXPECT_GT(seated, 10);
+}
+
+// Far walls show their windows through a picture, not thin strips of geometry, and the picture
+// stays a window grid when the renderer shrinks it for distance (each window set apart from the
+// wall between windows even at an eighth of its size: glass mirroring the sky against the wall).
+TEST(DistrictLooks, FarFacadesStayAWindowGridFromAfar) {
+    for (const towngen::DistrictPart& p : _parts()) {
+        if (!p.mesh || p.name.rfind("Chunk1_", 0) != 0) continue;
+        for (int s = 0; s < p.mesh->get_surface_count(); ++s) {
+            if (p.mesh->surface(s).name != "glass_dark") continue;
+            const engine::SurfaceArrays& a = p.mesh->surface_get_arrays(s);
+            for (size_t i = 0; i + 3 < a.positions.size(); i += 4) {
+                const engine::Vector3 span = glm::abs(a.positions[i + 2] - a.positions[i]);
+                EXPECT_LT(std::max(span.x, span.z), 1.6f) << p.name << ": a strip of glass";
+            }
+        }
+    }
+    const auto tex = towngen::far_facade_texture("brick_red");
+    ASSERT_TRUE(tex && tex->image);
+    const engine::Image& img = *tex->image;
+    const int cell = img.get_width() / towngen::FAR_FACADE_BAYS;
+    ASSERT_EQ(cell % 8, 0);
+    // Box-filtered to an eighth: a window's middle column against the wall at the cell's edge.
+    const int k = 8, cells_down = img.get_height() / k;
+    auto shrunk = [&](int sx, int sy) {
+        float sum = 0.0f;
+        for (int y = sy * k; y < sy * k + k; ++y)
+            for (int x = sx * k; x < sx * k + k; ++x) sum += _luma(img.get_pixel(x, y));
+        return sum / float(k * k);
+    };
+    int apart = 0, cells = 0;  // about half the rows cross a window, the rest the wall between storeys
+    for (int bay = 0; bay < towngen::FAR_FACADE_BAYS; ++bay)
+        for (int row = 0; row < cells_down; ++row) {
+            const int c0 = bay * cell / k, n = cell / k;
+            const float window = shrunk(c0 + n / 2, row), wall = shrunk(c0, row);
+            apart += std::abs(window - wall) > 0.04f;
+            ++cells;
+        }
+    EXPECT_GT(apart, cells / 3) << "the windows' columns stay apart from the wall between them";
+}
