@@ -20,6 +20,8 @@
 #include "game/scavenge/build_mode.h"
 #include "game/services/game_audio.h"
 #include "game/services/haptics.h"
+#include "game/services/perf_governor.h"
+#include "game/services/platform.h"
 #include "game/services/quality.h"
 #include "game/services/service_lookup.h"
 #include "game/threats/threats.h"
@@ -193,7 +195,8 @@ bool Hud::invert_y() const {
 // Building
 
 void Hud::_ready() {
-    if (get_tree()) UiText::watch(*get_tree());
+    // The settings service sizes every text widget as it joins; without it the HUD does.
+    if (get_tree() && !service<GameAudio>(this)) UiText::watch(*get_tree());
     _build_widgets();
     _connect_survival();
     banner(engine::tr("DAY 1"), engine::tr_format("Survive %d days on the rooftops", {int64_t(DayCycle::DAYS)}));
@@ -1014,6 +1017,10 @@ void Hud::update(double dt) {
     // 20. FPS line.
     if (show_fps && slow_tick && fps_label) {
         std::string line = fps_text + "\n" + engine::tr(Quality::NAMES[static_cast<size_t>(std::clamp(Quality::current, 0, 2))]);
+        line += engine::format("  ·  res %d%%", {static_cast<int64_t>(std::lround(Platform::get().render_scale() * 100.0))});
+        if (const GameAudio* a = service<GameAudio>(this)) line += engine::format("  ·  cap %d", {int64_t(a->frame_cap)});
+        if (main && main->perf && main->perf->gpu_ms > 0.0) line += engine::format("  ·  gpu %.1f ms", {main->perf->gpu_ms});
+        line += "  ·  " + engine::OS::device_model();
         if (fps_label->get_text() != line) fps_label->set_text(line);
     }
     // 21. Hint.

@@ -215,6 +215,21 @@ TEST(HudFrame, StatusDayAndPhaseLinesAndOverlays) {
     EXPECT_NEAR(s.hud->sleep_rect->color.a, 0.41, 1e-6);
 }
 
+TEST(HudFrame, FpsLineAndTheLayoutItMoves) {
+    HudScene s;
+    s.frames(61);  // the first full second
+    EXPECT_EQ(s.hud->fps_text.rfind("FPS 60   ·   16.7 ms   ·   worst 60 fps", 0), 0u) << s.hud->fps_text;
+    // Hidden (the default), the day line sits at 18 and the gauge 46 higher than when shown.
+    EXPECT_FALSE(s.hud->fps_label->is_visible());
+    EXPECT_FLOAT_EQ(s.hud->day_label->get_position().y, 18.0f);
+    s.audio->show_fps = true;
+    s.hud->apply_fps_visibility();
+    s.frames(4);
+    EXPECT_FLOAT_EQ(s.hud->day_label->get_position().y, 64.0f);
+    EXPECT_TRUE(s.hud->fps_label->is_visible());
+    EXPECT_EQ(s.hud->fps_label->get_text().rfind(s.hud->fps_text + "\nHigh  ·  res ", 0), 0u) << s.hud->fps_label->get_text();
+}
+
 // The heartbeat of the air overlay must not strobe when its rate changes late in a session: with
 // the rate ramping from 70 to 130 bpm at 600 s, the main thumps stay at least a beat apart.
 TEST(HudFrame, HeartbeatKeepsItsRhythmWhileTheRateRamps) {
