@@ -36,6 +36,7 @@
 #include "game/services/quality.h"
 #include "game/services/telemetry.h"
 #include "game/survivor/spawn_player.h"
+#include "game/services/world_ambience.h"
 
 int main(int argc, char** argv) {
     engine::OS::set_cmdline(argc, argv);
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     tree.add_service(std::make_unique<engine::PhysicsSpace>());  // the town's colliders and the survivor's moves
     game::declare_shading_values();  // before any custom shader is built
     game::register_city_builders();
+    game::register_ambience_routines();
 
     // Held keys, buttons and touches are polled from the input state; nothing is held when the
     // window loses focus or the app goes to the background, and headless there are no keys.

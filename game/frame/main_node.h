@@ -38,6 +38,7 @@
 #include "game/frame/shading_values.h"
 
 namespace engine {
+class AudioPlayer3D;
 class Camera3D;
 }  // namespace engine
 
@@ -233,6 +234,19 @@ public:
     void _drift_debris(double delta);
     void _check_waypoint();
     void set_waypoint(const std::optional<engine::Vector3>& at, const std::string& name);
+
+    // ---- World ambience (services/world_ambience.cpp) ----
+    void _update_ambience(double delta);   // every live frame
+    void _update_far_heli(double delta);   // every frame
+    void _craft_sound(const std::string& recipe = "");
+    void _start_far_heli(const engine::Vector3& at);
+    std::vector<engine::NodeRef<engine::AudioPlayer3D>> _tarps;  // tarp-rain emitters
+    double _drip_t = 1.0;
+    double _wave_t = 3.0;
+    double _far_t = 20.0;
+    engine::NodeRef<engine::Node3D> _far_heli;
+    double _heli_t = 0.0;
+    engine::Vector3 _heli_dir{0.0f};
 
     // ---- Graphics presets (quality_apply.cpp) ----
     void apply_quality(int preset);

@@ -29,6 +29,7 @@ protected:
     void frames(int n, double dt = 1.0 / 60) {
         for (int i = 0; i < n; ++i) {
             tree.process_frame(dt);
+            engine::AudioPlayerCore::update_players(tree, engine::Transform3D{});
             server.flush(dt);
         }
     }

@@ -26,6 +26,8 @@ public:
     bool gold_flare = false;              // the signal flare burns gold
     std::map<int64_t, double> storm_at;   // day -> day fraction its storm starts
     int64_t looters_driven = 0;
+    double rain_k = 0.0;    // rain strength; 0.55 counts as full (the world ambience reads it)
+    double wind_str = 0.3;  // 0..1
 
     void reset() {
         storm_t = -1.0;
