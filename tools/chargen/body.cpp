@@ -380,8 +380,9 @@ void build_torso(Builder& out, const Parts& P) {
         {0.84f, 0.145f * hp, 0.095f, 0.0f},       {0.90f, 0.168f * hp, 0.108f, -0.005f},
         {0.98f, 0.165f * hp, 0.105f, -0.008f},    {1.06f, 0.148f * g, 0.096f, -0.01f},
         {1.16f, 0.152f * g, 0.102f * ch, -0.005f}, {1.26f, 0.165f * g, 0.115f * ch, 0.0f},
-        {1.34f, 0.172f * g, 0.112f * ch, -0.01f}, {1.41f, 0.158f * g, 0.088f, -0.025f},
-        {1.44f, 0.1f * g, 0.07f, -0.025f},        {1.47f, 0.066f, 0.06f, -0.02f},
+        {1.34f, 0.172f * g, 0.112f * ch, -0.01f}, {1.405f, 0.162f * g, 0.092f, -0.025f},
+        {1.43f, 0.135f * g, 0.08f, -0.025f},      {1.45f, 0.1f * g, 0.068f, -0.024f},  // the trapezius' slope
+        {1.47f, 0.066f, 0.06f, -0.02f},
         {1.51f, 0.061f, 0.057f, -0.018f},         {1.56f, 0.045f, 0.045f, -0.022f},  // inside the head
     };
     std::vector<Ring> rings;
@@ -446,7 +447,7 @@ void build_arm(Builder& out, const Parts& P, int s) {
     const float g = P.look.girth;
     // The arm starts in a dome sunk into the torso, so a bare shoulder shows a rounded deltoid
     // and no cut end.
-    const Station st[] = {{-0.2f, 0.016f, 0.016f}, {-0.14f, 0.036f * g, 0.038f * g}, {-0.05f, 0.048f * g, 0.05f * g},
+    const Station st[] = {{-0.13f, 0.018f, 0.018f}, {-0.09f, 0.037f * g, 0.038f * g}, {-0.03f, 0.048f * g, 0.05f * g},
                           {0.2f, 0.05f * g, 0.05f * g}, {0.7f, 0.043f, 0.043f},
                           {1.0f, 0.039f, 0.038f},           {1.3f, 0.042f, 0.038f},       {1.75f, 0.033f, 0.027f},
                           {2.0f, 0.028f, 0.02f}};
@@ -638,32 +639,48 @@ void build_hair(Builder& out, const Parts& P) {
         add_arrays(out, hair, engine::build_primitive(sp), engine::Transform3D(engine::Basis(1.0f), c), hs);
     }
     if (L.hair_style == HairStyle::Long || L.hair.cards) {
-        // Cards hanging from the crown over the back and sides.
+        // Cards rooted near the crown over the back and sides. Each lies on the skull just over
+        // the scalp shell down to a little past the shell's edge, so its ragged alpha tip softens
+        // the hairline; long hair then falls straight from there.
         SurfaceTool& st = out.tool(hair);
         const bool long_hair = L.hair_style == HairStyle::Long;
-        const int count = long_hair ? 18 : 12;
+        const int count = long_hair ? 18 : 14;
         Skinner cs;
         cs.add(rig, P.head, 0.06f * P.k);
         cs.add(rig, P.neck, 0.01f * P.k);
         cs.add(rig, P.spine2, 0.01f * P.k);
         for (int i = 0; i < count; ++i) {
-            const float ph = engine::lerp(-2.1f, 2.1f, (float(i) + 0.5f) / float(count)) + PI;  // behind, round to the sides
-            const float th = long_hair ? 0.35f : 0.15f;
-            const Vector3 root = head_point(h, th, ph, 1.08f);
-            const Vector3 out_dir = engine::safe_normalize(Vector3(root.x - h.centre.x, 0.0f, root.z - h.centre.z));
-            const Vector3 across = glm::cross(Vector3(0, 1, 0), out_dir);
-            const float len = (long_hair ? 0.3f : 0.09f) * P.k, width = (long_hair ? 0.05f : 0.045f) * P.k;
-            constexpr int ROWS = 4;
-            std::vector<uint32_t> l(ROWS + 1), r(ROWS + 1);
-            for (int k = 0; k <= ROWS; ++k) {
-                const float t = float(k) / ROWS;
-                // Down and slightly out, following the skull, then hanging straight.
-                const Vector3 c = root + out_dir * (0.022f * P.k * std::sin(t * PI * 0.8f)) +
-                                  Vector3(0, -1, 0) * (len * t);
-                l[size_t(k)] = out.vertex(st, c - across * (width * (1.0f - 0.3f * t)), {0.0f, t}, cs);
-                r[size_t(k)] = out.vertex(st, c + across * (width * (1.0f - 0.3f * t)), {1.0f, t}, cs);
+            const float reach = long_hair ? 1.95f : 2.1f;  // long cards stop short of the temples
+            const float ph = engine::lerp(-reach, reach, (float(i) + 0.5f) / float(count)) + PI;  // behind, round to the sides
+            const float edge = hairline(ph, front, back);
+            const float th0 = long_hair ? 0.95f : 0.85f, th1 = edge - (long_hair ? 0.05f : 0.16f);
+            const float hang = long_hair ? 0.24f * P.k : 0.0f;
+            const float width = (long_hair ? 0.042f : 0.04f) * P.k;
+            const float lift = 1.085f + 0.01f * float(i % 3);  // neighbours overlap at slightly different heights
+            constexpr int SKULL = 5, FALL = 3;
+            const int rows = SKULL + (long_hair ? FALL : 0);
+            std::vector<uint32_t> l(size_t(rows) + 1), r(size_t(rows) + 1);
+            for (int k = 0; k <= rows; ++k) {
+                Vector3 c, across;
+                if (k <= SKULL) {
+                    const float th = engine::lerp(th0, th1, float(k) / SKULL);
+                    c = head_point(h, th, ph, lift);
+                    const Vector3 down = head_point(h, th - 0.05f, ph, lift) - head_point(h, th + 0.05f, ph, lift);
+                    const Vector3 normal = engine::safe_normalize(c - h.centre);
+                    across = engine::safe_normalize(glm::cross(down, normal));
+                } else {
+                    const Vector3 base = head_point(h, th1, ph, lift);
+                    const Vector3 out_dir = engine::safe_normalize(Vector3(base.x - h.centre.x, 0.0f, base.z - h.centre.z));
+                    const float t = float(k - SKULL) / FALL;
+                    c = base + out_dir * (0.012f * P.k * t) + Vector3(0, -1, 0) * (hang * t);
+                    across = glm::cross(Vector3(0, 1, 0), out_dir);
+                }
+                const float t = float(k) / float(rows);
+                const float half = width * (0.8f + 0.2f * std::sin(t * PI)) * (1.0f - 0.3f * t);
+                l[size_t(k)] = out.vertex(st, c - across * half, {0.0f, t}, cs);
+                r[size_t(k)] = out.vertex(st, c + across * half, {1.0f, t}, cs);
             }
-            for (int k = 0; k < ROWS; ++k) {
+            for (int k = 0; k < rows; ++k) {
                 st.add_triangle(l[size_t(k)], l[size_t(k) + 1], r[size_t(k) + 1]);
                 st.add_triangle(l[size_t(k)], r[size_t(k) + 1], r[size_t(k)]);
             }

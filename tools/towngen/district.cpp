@@ -389,13 +389,37 @@ struct Drawing {
                 if (w->bal) {
                     const double floor_y = w->p.y - 0.95;
                     kit.box("balcony_concrete", out_box(a, floor_y - 0.08, w->w + 0.8, 0.16, 1.1));
-                    const double rail_c = f.plane + sgn * 1.05;
-                    const Box rail = f.n.x != 0 ? Box{{rail_c, floor_y + 0.5, a}, {0.05, 1.0, w->w + 0.8}}
-                                                : Box{{a, floor_y + 0.5, rail_c}, {w->w + 0.8, 1.0, 0.05}};
-                    kit.box("railing_iron", rail);
+                    railing(kit, f, a, floor_y, w->w + 0.8, 1.05);
                 }
             }
         }
+    }
+
+    // A balcony's railing: a handrail and a foot rail on posts, with thin bars between them along
+    // the front and down both sides, so the wall and the window show through it.
+    void railing(MeshKit& kit, const WallFrame& f, double a, double floor_y, double width, double depth) {
+        const double sgn = f.n.x + f.n.z;
+        // A box centred at u along the wall, v up and d out from it, sized su, sv, sd.
+        auto at = [&](double u, double v, double d, double su, double sv, double sd) {
+            const double c = f.plane + sgn * d;
+            return f.n.x != 0 ? Box{{c, v, u}, {sd, sv, su}} : Box{{u, v, c}, {su, sv, sd}};
+        };
+        constexpr double RAIL = 1.0, BAR = 0.022, GAP = 0.13;
+        const double u0 = a - width * 0.5, u1 = a + width * 0.5;
+        for (const double y : {floor_y + RAIL, floor_y + 0.1}) {
+            const double t = y > floor_y + 0.5 ? 0.06 : 0.035;
+            kit.box("railing_iron", at(a, y, depth, width + 0.06, t, 0.06));
+            for (const double u : {u0, u1}) kit.box("railing_iron", at(u, y, depth * 0.5, 0.05, t, depth));
+        }
+        const int front = std::max(2, int(std::lround(width / GAP)));
+        for (int i = 0; i <= front; ++i) {
+            const double u = u0 + width * double(i) / double(front), post = i == 0 || i == front ? 0.05 : BAR;
+            kit.box("railing_iron", at(u, floor_y + RAIL * 0.5, depth, post, RAIL, post));
+        }
+        const int side = std::max(2, int(std::lround(depth / GAP)));
+        for (int i = 1; i < side; ++i)
+            for (const double u : {u0, u1})
+                kit.box("railing_iron", at(u, floor_y + RAIL * 0.5, depth * double(i) / double(side), BAR, RAIL, BAR));
     }
 
     void doors(MeshKit& kit, const Rect& r) {
