@@ -1,5 +1,6 @@
 #include "game/city/city_builders.h"
 
+#include "game/city/camp_roof.h"
 #include "game/city/district.h"
 #include "game/city/environment_builder.h"
 #include "game/city/mesh_kit.h"
@@ -39,6 +40,12 @@ void register_city_builders() {
     Main::register_builder("merge_static", [](Main& m, engine::Node* target) {
         Main::BuildResult r;
         r.first = merge_static(m, target);
+        return r;
+    });
+    Main::register_builder("_dress_hero_roof", always(_dress_hero_roof));
+    Main::register_builder("_dress_neighbour_roofs", [](Main& m, engine::Node*) {
+        Main::BuildResult r;
+        r.first = _dress_neighbour_roofs(m);
         return r;
     });
     Main::register_builder("_solidify_roof_props", always(_solidify_roof_props));

@@ -15,6 +15,7 @@
 #include "engine/core/math_types.h"
 #include "engine/scene/node_ref.h"
 #include "game/city/town_data.h"
+#include "game/survivor/player_records.h"
 
 namespace engine {
 class AudioPlayer3D;
@@ -23,6 +24,7 @@ class Environment;
 class Material;
 class MeshInstance3D;
 class MultiMeshInstance3D;
+class OmniLight3D;
 class Node3D;
 class PackedScene;
 class RenderResource;
@@ -74,6 +76,39 @@ struct TownFields {
 
     // ---- Skyline ----
     std::shared_ptr<engine::ShaderMaterial> beacon_mat;  // `day` is set by the per-frame loop
+
+    // ---- Camp ----
+    engine::NodeRef<engine::OmniLight3D> fire_light;     // the camp fire's light
+    engine::NodeRef<engine::OmniLight3D> lantern_light;  // flickered by the per-frame loop
+    engine::NodeRef<engine::Node3D> stash_node;          // the stash barrel
+
+    // ---- Sleep ----
+    static constexpr double SLEEP_SPEED = 15.0;  // day clock and survival time while asleep
+    bool camp_cosy = false;  // written by the structures update: by a lean-to and a lit fire
+    bool sleeping = false;
+
+    // ---- Floating things ----
+    struct FloatedProp {
+        engine::NodeRef<engine::Node3D> node;
+        engine::Transform3D xform;  // its world transform before it floated
+        std::string kind;           // its `kind` before it floated, "" when it had none
+    };
+    std::vector<FloatedProp> floated;
+    std::vector<engine::NodeRef<engine::Node3D>> washed;  // washed up in this run
+    engine::NodeRef<engine::Node3D> _supply;               // the supply crate while it exists
+    int _crate_state = 0;  // 0 not launched this run, 1 drifting, 2 over for this run
+    engine::NodeRef<engine::MultiMeshInstance3D> flotsam;
+
+    // ---- Ladders and jump spots ----
+    static constexpr float LADDER_OUT = 0.44f;  // the rungs' distance from the wall face
+    std::vector<LadderRecord> ladders;          // in build order; the camp's east and south first
+    engine::NodeRef<engine::Node3D> ladder_holder;
+    std::vector<engine::Transform3D> ladder_rungs;
+    std::vector<FacadeEntry> _facade_cache;
+    bool _facades_read = false;
+    std::vector<RoofRow> _roofs_cache;  // the standing near roofs
+    int64_t _roofs_cache_key = -1;      // the collapse count the cache was made at
+    std::vector<GroundRect> shallows;   // shallow water: jumps need more depth over these
 
     // ---- Culling ----
     std::map<std::pair<uint64_t, std::string>, std::shared_ptr<engine::StandardMaterial>> _dither_mats;

@@ -164,6 +164,7 @@ public:
     bool map_on = false;
     std::vector<engine::NodeRef<engine::Node3D>> debris;        // floating pieces, moved by the loop
     std::vector<engine::NodeRef<engine::Node3D>> interactables;
+    int64_t _next_uid = 1;  // the next interactable uid (counting from 1, never reused in a launch)
     std::vector<engine::NodeRef<engine::Node3D>> loot;
     std::vector<engine::NodeRef<engine::Node3D>> structures;
     std::vector<BagSlot> stash_items;                           // at most STASH_SLOTS

@@ -1,0 +1,130 @@
+#include "game/scavenge/camp_pieces.h"
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "engine/core/math.h"
+#include "engine/core/rng.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/particles.h"
+#include "engine/render/surface_tool.h"
+#include "game/frame/main_node.h"
+#include "game/scavenge/registry.h"
+
+namespace game {
+
+namespace {
+
+constexpr float TWO_PI = 2.0f * std::numbers::pi_v<float>;
+
+engine::Node* parent_or(Main& m, engine::Node* parent) { return parent ? parent : static_cast<engine::Node*>(&m); }
+
+// A quad a, b, c, d (counter-clockwise seen from its front) with one colour per corner.
+void quad(engine::SurfaceTool& st, const engine::Vector3 (&p)[4], const engine::Color (&c)[4], const engine::Vector3& n) {
+    st.set_normal(n);
+    for (int i : {0, 1, 2, 0, 2, 3}) {
+        st.set_color(c[i]);
+        st.add_vertex(p[i]);
+    }
+}
+
+}  // namespace
+
+engine::Node3D* _make_pit(Main& m, const engine::Vector3& pos, engine::OmniLight3D* light, engine::Node* parent) {
+    auto node = std::make_unique<engine::Node3D>("FirePit");
+    node->set_position(pos);
+    engine::Node3D* pit = parent_or(m, parent)->add_child(std::move(node));
+    auto* flames = pit->add_child(std::make_unique<engine::Particles3D>("Flames"));
+    flames->emitting = false;
+    flames->set_visible(false);
+    if (light) {
+        pit->set_meta("light", light->get_instance_id());
+        light->energy = 0.0f;
+    }
+    pit->set_meta("flames", flames->get_instance_id());
+    engine::Dictionary data;
+    data.set("range", 2.0);
+    data.set("hy", 0.3);
+    data.set("lit", false);
+    _register(m, pit, "firepit", data);
+    m.structures.emplace_back(pit);
+    return pit;
+}
+
+engine::Node3D* _rubble_ring(Main& m, const engine::Vector3& centre, int count, float radius, const engine::Vector3& stone,
+                             engine::Node* parent, int seed) {
+    engine::Rng rng(uint64_t(seed + 4011));
+    engine::SurfaceTool st;
+    for (int i = 0; i < count; ++i) {
+        const float a = TWO_PI * float(i) / float(std::max(count, 1)) + float(rng.randf_range(-0.12, 0.12));
+        const float r = radius * float(rng.randf_range(0.9, 1.1));
+        const engine::Vector3 s = stone * float(rng.randf_range(0.8, 1.2));
+        const bool brick = rng.randf() < 0.33;
+        const float tone = float(rng.randf_range(0.85, 1.1));
+        const engine::Color c = brick ? engine::Color(0.42f * tone, 0.2f * tone, 0.15f * tone, 1.0f)
+                                      : engine::Color(0.4f * tone, 0.39f * tone, 0.37f * tone, 1.0f);
+        const engine::Vector3 o(r * std::cos(a), s.y * 0.5f, r * std::sin(a));
+        const engine::Basis turn = engine::basis_from_axis_angle(engine::Vector3(0, 1, 0), -a);
+        // A rough stone: a box whose eight corners are pulled in by different amounts.
+        engine::Vector3 k[8];
+        for (int j = 0; j < 8; ++j) {
+            const engine::Vector3 sign((j & 1) ? 0.5f : -0.5f, (j & 2) ? 0.5f : -0.5f, (j & 4) ? 0.5f : -0.5f);
+            const float pull = float(rng.randf_range(0.7, 1.0));
+            k[j] = o + turn * (sign * s * ((j & 2) ? pull : 1.0f));
+        }
+        const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (const auto& f : faces) {
+            const engine::Vector3 p[4] = {k[f[0]], k[f[1]], k[f[2]], k[f[3]]};
+            const engine::Vector3 n = glm::normalize(glm::cross(p[1] - p[0], p[2] - p[0]));
+            const engine::Color cc[4] = {c, c, c, c};
+            quad(st, p, cc, n);
+        }
+    }
+    auto mat = std::make_shared<engine::StandardMaterial>();
+    mat->vertex_color_use_as_albedo = true;
+    mat->roughness = 0.95f;
+    auto node = std::make_unique<engine::MeshInstance3D>("RubbleRing");
+    node->mesh = st.commit();
+    node->material_override = mat;
+    node->set_position(centre);
+    (void)m;
+    return parent_or(m, parent)->add_child(std::move(node));
+}
+
+engine::Node3D* _ao_rings(Main& m, const std::vector<AoRing>& rings, engine::Node* parent) {
+    engine::SurfaceTool st;
+    const engine::Vector3 up(0.0f, 1.0f, 0.0f);
+    for (const AoRing& r : rings) {
+        const float y = r.centre.y + 0.014f;
+        const float hx = r.size.x * 0.5f, hz = r.size.y * 0.5f, w = r.width;
+        const engine::Color inner(0.0f, 0.0f, 0.0f, 1.0f - r.v), outer(0.0f, 0.0f, 0.0f, 0.0f);
+        const float cx = r.centre.x, cz = r.centre.z;
+        // Four bands, each a trapezoid from the footprint's edge out to the band's outer edge.
+        const engine::Vector2 in[4] = {{cx - hx, cz - hz}, {cx + hx, cz - hz}, {cx + hx, cz + hz}, {cx - hx, cz + hz}};
+        const engine::Vector2 out[4] = {{cx - hx - w, cz - hz - w}, {cx + hx + w, cz - hz - w}, {cx + hx + w, cz + hz + w}, {cx - hx - w, cz + hz + w}};
+        for (int e = 0; e < 4; ++e) {
+            const int f = (e + 1) % 4;
+            const engine::Vector3 p[4] = {{out[e].x, y, out[e].y}, {in[e].x, y, in[e].y}, {in[f].x, y, in[f].y}, {out[f].x, y, out[f].y}};
+            const engine::Color c[4] = {outer, inner, inner, outer};
+            quad(st, p, c, up);
+        }
+    }
+    auto mat = std::make_shared<engine::StandardMaterial>();
+    mat->vertex_color_use_as_albedo = true;
+    mat->shading_mode = engine::ShadingMode::Unshaded;
+    mat->transparency = engine::Transparency::Alpha;
+    mat->depth_draw_mode = engine::DepthDrawMode::Disabled;
+    mat->cull_mode = engine::CullMode::Disabled;
+    mat->render_priority = -1;
+    auto node = std::make_unique<engine::MeshInstance3D>("AoRings");
+    node->mesh = st.commit();
+    node->material_override = mat;
+    node->cast_shadow = engine::ShadowCasting::Off;
+    return parent_or(m, parent)->add_child(std::move(node));
+}
+
+}  // namespace game

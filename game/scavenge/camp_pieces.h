@@ -1,0 +1,41 @@
+#pragma once
+// Pieces of a camp that the builders lay: the fire pit (a "firepit" structure), a ring of rough
+// stones round it and the dark contact bands about the feet of roof plant.
+#include <vector>
+
+#include "engine/core/math_types.h"
+
+namespace engine {
+class Node;
+class Node3D;
+class OmniLight3D;
+}  // namespace engine
+
+namespace game {
+
+class Main;
+
+// A new fire pit "FirePit" at `pos` under `parent`, tagged with its `light` and its `flames`,
+// registered as a "firepit" (reach 2.0 m, height 0.3 m, unlit), listed in `structures` and unlit:
+// flames hidden, light dark.
+engine::Node3D* _make_pit(Main& m, const engine::Vector3& pos, engine::OmniLight3D* light, engine::Node* parent);
+
+// One mesh of `count` rough stones spaced evenly on a circle of about `radius` round `centre`
+// under `parent`, each stone's angle, distance and size jittered from a generator seeded with
+// seed + 4011; about one stone in three brick-red, the rest grey. The same arguments give the same ring.
+engine::Node3D* _rubble_ring(Main& m, const engine::Vector3& centre, int count, float radius, const engine::Vector3& stone,
+                             engine::Node* parent, int seed);
+
+// A footprint whose edges are darkened: centre (at the deck), size along x and z, band width and v
+// (black of opacity 1 - v at the footprint's edge, fading to nothing at the band's outer edge).
+struct AoRing {
+    engine::Vector3 centre;
+    engine::Vector2 size;
+    float width = 0.4f;
+    float v = 0.6f;
+};
+// One unshaded, alpha-blended mesh of the bands of every entry, 0.014 m above each centre, drawn
+// before other transparent surfaces and without depth writes.
+engine::Node3D* _ao_rings(Main& m, const std::vector<AoRing>& rings, engine::Node* parent);
+
+}  // namespace game
