@@ -5,6 +5,7 @@
 #include "game/city/environment_builder.h"
 #include "game/city/mesh_kit.h"
 #include "game/city/fire_escapes.h"
+#include "game/city/ladders.h"
 #include "game/city/props.h"
 #include "game/city/skyline.h"
 #include "game/city/small_mesh_culling.h"
@@ -50,6 +51,11 @@ void register_city_builders() {
     });
     Main::register_builder("_solidify_roof_props", always(_solidify_roof_props));
     Main::register_builder("_contact_shadows", always(_contact_shadows));
+    Main::register_builder("_build_ladders", [](Main& m, engine::Node*) {
+        Main::BuildResult r;
+        r.first = _build_ladders(m);
+        return r;
+    });
     Main::register_builder("FireEscapes.build", [](Main& m, engine::Node* target) {
         Main::BuildResult r;
         r.first = FireEscapes::build(m, target);

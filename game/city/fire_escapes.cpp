@@ -231,6 +231,10 @@ std::vector<engine::Transform3D> transforms_from_tag(const engine::Variant& tag)
     return out;
 }
 
-std::vector<engine::Vector3> ladder_feet(const Main& /*m*/) { return {}; }
+std::vector<engine::Vector3> ladder_feet(const Main& m) {
+    std::vector<engine::Vector3> out;
+    for (const LadderRecord& l : m.ladders) out.push_back(l.wall);
+    return out;
+}
 
 }  // namespace game

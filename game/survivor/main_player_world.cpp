@@ -1,11 +1,17 @@
 #include "game/survivor/main_player_world.h"
 
+#include "game/city/district.h"
+#include "game/city/ladders.h"
 #include "game/frame/main_node.h"
 #include "game/scavenge/build_mode.h"
 #include "game/scavenge/raft.h"
 #include "game/ui/hud.h"
 
 namespace game {
+
+JumpSpot MainPlayerWorld::jump_spot(const engine::Vector3& at) { return game::jump_spot(*main, at); }
+LadderRecord MainPlayerWorld::nearest_ladder(const engine::Vector3& at, float radius) { return game::nearest_ladder(*main, at, radius); }
+bool MainPlayerWorld::inside_building(const engine::Vector3& at, float pad) { return _inside_building(*main, {at.x, at.z}, pad); }
 
 bool MainPlayerWorld::has_build_mode() const { return main->build != nullptr; }
 bool MainPlayerWorld::build_active() const { return main->build && main->build->active; }

@@ -18,6 +18,9 @@ public:
 
     Main* main;
 
+    JumpSpot jump_spot(const engine::Vector3& at) override;
+    LadderRecord nearest_ladder(const engine::Vector3& at, float radius) override;
+    bool inside_building(const engine::Vector3& at, float pad) override;
     bool has_build_mode() const override;
     bool build_active() const override;
     bool has_threats() const override;
