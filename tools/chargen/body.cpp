@@ -380,8 +380,8 @@ void build_torso(Builder& out, const Parts& P) {
         {0.84f, 0.145f * hp, 0.095f, 0.0f},       {0.90f, 0.168f * hp, 0.108f, -0.005f},
         {0.98f, 0.165f * hp, 0.105f, -0.008f},    {1.06f, 0.148f * g, 0.096f, -0.01f},
         {1.16f, 0.152f * g, 0.102f * ch, -0.005f}, {1.26f, 0.165f * g, 0.115f * ch, 0.0f},
-        {1.34f, 0.172f * g, 0.112f * ch, -0.01f}, {1.405f, 0.162f * g, 0.092f, -0.025f},
-        {1.43f, 0.135f * g, 0.08f, -0.025f},      {1.45f, 0.1f * g, 0.068f, -0.024f},  // the trapezius' slope
+        {1.34f, 0.172f * g, 0.112f * ch, -0.01f}, {1.4f, 0.172f * g, 0.096f, -0.022f},
+        {1.432f, 0.15f * g, 0.082f, -0.025f},     {1.452f, 0.105f * g, 0.068f, -0.024f},  // the trapezius' slope
         {1.47f, 0.066f, 0.06f, -0.02f},
         {1.51f, 0.061f, 0.057f, -0.018f},         {1.56f, 0.045f, 0.045f, -0.022f},  // inside the head
     };
@@ -455,7 +455,8 @@ void build_arm(Builder& out, const Parts& P, int s) {
     for (const Station& e : st) {
         const Vector3 c = e.t <= 1.0f ? glm::mix(sh, el, e.t) : glm::mix(el, wr, e.t - 1.0f);
         const bool covered = P.look.sleeve > 0.0f && e.t * 0.5f < P.look.sleeve - 0.001f;
-        const float cloth = covered ? 1.08f : 1.0f;
+        // A sleeve stands off the arm, but not over the dome inside the torso (it would puff the shoulder).
+        const float cloth = covered ? engine::lerp(1.0f, 1.08f, std::clamp(e.t / 0.2f, 0.0f, 1.0f)) : 1.0f;
         rings.push_back({c, e.rx * P.k * cloth, e.ry * P.k * cloth, covered ? P.look.top.name : P.look.skin.name});
     }
     loft(out, rings, Vector3(0, 0, 1), 10, skin, true, false);  // a rounded shoulder

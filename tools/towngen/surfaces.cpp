@@ -83,9 +83,10 @@ Canvas _surface_picture(const SurfaceDef& d) {
             for (int y = 0; y < c.height(); ++y)
                 for (int x = 0; x < c.width(); ++x) {
                     const float u = (float(x) + 0.5f) / float(c.width()), v = (float(y) + 0.5f) / float(c.height());
-                    const float f = texgen::fbm(u, v, 3, 5, seed + 9u);
-                    const float bare = texgen::smoothstep(0.76f, 0.78f, f), rim = texgen::smoothstep(0.71f, 0.76f, f) - bare;
-                    Rgba p = texgen::mix(c.get(x, y), brick.get(x, y), bare);
+                    // A few large patches with ragged edges, rather than a spot in every tile.
+                    const float f = texgen::fbm(u, v, 2, 5, seed + 9u) + 0.07f * (texgen::fbm(u, v, 24, 3, seed + 10u) - 0.5f);
+                    const float bare = texgen::smoothstep(0.8f, 0.81f, f), rim = texgen::smoothstep(0.775f, 0.8f, f) - bare;
+                    Rgba p = texgen::mix(c.get(x, y), texgen::mix(brick.get(x, y), c.get(x, y), 0.15f), bare);
                     c.set(x, y, texgen::scale_rgb(p, 1.0f - 0.3f * std::max(rim, 0.0f)));
                 }
             break;
