@@ -37,6 +37,7 @@
 #include "game/services/telemetry.h"
 #include "game/survivor/spawn_player.h"
 #include "game/services/world_ambience.h"
+#include "game/ui/main_menu.h"
 
 int main(int argc, char** argv) {
     engine::OS::set_cmdline(argc, argv);
@@ -137,12 +138,14 @@ int main(int argc, char** argv) {
         tree.change_scene([&renderer, headless] {
             auto loader = std::make_unique<game::Loader>();
             loader->set_draw_3d = [&renderer](bool on) { renderer.draw_3d = on; };
+            game::MainMenu::draw_3d_hook = [&renderer](bool on) { renderer.draw_3d = on; };
             loader->save_capture = [&renderer](const std::string& png) { return renderer.save_capture(png); };
             loader->echo_log = headless;  // no window to look at: the load log goes to the output
             return loader;
         });
     }
     const int code = app.run(tree);
+    game::MainMenu::draw_3d_hook = nullptr;  // the renderer it points at goes with this scope
     game::GpuGuard::set_state("exit");  // a normal close: the next launch counts no crash
     game::Platform::set(nullptr);       // the renderer goes next
     audio.reset();  // the mixer stops before the tree and the window go away

@@ -74,7 +74,7 @@ TEST_F(DawnSave, ContinueInTheSameLaunchFindsTheRunAsItWasSaved) {
     m.stash_items.clear();
     m.player->teleport({40.0f, 6.0f, 40.0f});
     m.enter_menu();
-    ASSERT_TRUE(m.menu->continue_button->is_visible());
+    ASSERT_TRUE(m.menu->continue_btn->is_visible());
     for (const auto& ref : m.structures)
         if (engine::Node3D* n = ref.get()) n->get_parent()->remove_child(n);  // the world reset clears them
     m.structures.clear();

@@ -22,6 +22,7 @@
 #include "game/ui/hud.h"
 #include "game/ui/meta_ui.h"
 #include "game/ui/main_menu.h"
+#include "game/ui/settings_panel.h"
 
 namespace game {
 

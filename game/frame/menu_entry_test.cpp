@@ -83,7 +83,7 @@ TEST(MenuEntry, LeavingForTheMenuDuringARevivesOfferBanksTheRunAsLost) {
     ASSERT_FALSE(m.revive_offer.empty());
     m.to_menu();
     EXPECT_TRUE(m.revive_offer.empty());
-    EXPECT_FALSE(s.meta_ui.revive_open);
+    EXPECT_FALSE(s.meta_ui->revive_open);
     EXPECT_EQ(m.meta.runs, 1);
     EXPECT_EQ(m.last_summary.days, 2);
     EXPECT_FALSE(RunSave::has_run_save());
@@ -117,7 +117,7 @@ TEST(MenuEntry, ALiveRunLeftForTheMenuContinuesFromItsLastDawn) {
     m.survival->bag = {{"rope", 1, 0}};  // after the save
     m.to_menu();
     EXPECT_TRUE(RunSave::has_run_save());
-    EXPECT_TRUE(m.menu->continue_button->is_visible());
+    EXPECT_TRUE(m.menu->continue_btn->is_visible());
     m.menu_continue();
     EXPECT_FALSE(m.in_menu);
     EXPECT_EQ(m.day->day, 4);
@@ -132,7 +132,7 @@ TEST(MenuEntry, ContinueWithoutAValidSaveStartsANewRunAndDeletesTheFile) {
     Main& m = *s.m;
     ASSERT_TRUE(engine::UserFiles::write_atomic(RunSave::RUN_SAVE, "{\"v\": 3}"));
     m.menu->refresh();
-    EXPECT_FALSE(m.menu->continue_button->is_visible());
+    EXPECT_FALSE(m.menu->continue_btn->is_visible());
     m.menu_continue();
     EXPECT_FALSE(m.in_menu);
     EXPECT_EQ(m.day->day, 1);
@@ -165,8 +165,9 @@ TEST(MenuEntry, TheBackRequestTakesTheFirstCaseThatApplies) {
     });
 
     // In the menu: the menu's panels and the survivors screen are hidden, nothing more.
+    s.meta_ui->open_survivors(false);
     s.tree.back_requested.emit();
-    EXPECT_EQ(s.meta_ui.survivors_closed, 1);
+    EXPECT_FALSE(s.meta_ui->surv_panel->is_visible());
     EXPECT_EQ(settings, 0);
     EXPECT_TRUE(m.in_menu);
 

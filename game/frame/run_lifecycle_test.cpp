@@ -39,7 +39,7 @@ TEST_F(RunLifecycle, DeathOffersAReviveThenBanksTheRunAndShowsTheSummaryOnce) {
     kill(m);
     EXPECT_EQ(state_of(m), RunState::ReviveOffered);
     EXPECT_EQ(m.revive_offer, "STARVED");
-    EXPECT_TRUE(s.meta_ui.revive_open);
+    EXPECT_TRUE(s.meta_ui->revive_open);
     EXPECT_TRUE(m.day->paused);
     EXPECT_TRUE(m.survival->paused);
     EXPECT_TRUE(m.hud->run_over_shown);
@@ -50,7 +50,7 @@ TEST_F(RunLifecycle, DeathOffersAReviveThenBanksTheRunAndShowsTheSummaryOnce) {
 
     m.decline_revive();  // the 12 s countdown ran out
     EXPECT_EQ(state_of(m), RunState::Over);
-    EXPECT_FALSE(s.meta_ui.revive_open);
+    EXPECT_FALSE(s.meta_ui->revive_open);
     EXPECT_EQ(m.last_summary.days, 2);
     EXPECT_EQ(m.meta.supplies, 20);
     EXPECT_EQ(m.last_summary.title, "STARVED");
@@ -187,7 +187,7 @@ TEST_F(RunLifecycle, RestartAfterARescueIsAFreshRun) {
     EXPECT_EQ(m.hud->last_banner, "DAY 1");
     EXPECT_EQ(m.hud->last_banner_line, "Survive 7 days on the rooftops");
     EXPECT_FALSE(m.hud->run_over_shown);
-    EXPECT_EQ(s.meta_ui.reroll_day, -1);
+    EXPECT_EQ(s.meta_ui->reroll_day, -1);
     EXPECT_GE(s.guide.begun, 1);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Test helper: a main node built headless in its own tree with the global services, the survivor on
-// the camp roof with its camera rig, its own user data folder and the meta screens
-// and first-run guide stand-ins hung on the HUD. The city, scavenging and threats builders are not
+// the camp roof with its camera rig, its own user data folder and the first-run guide
+// stand-in hung on the HUD. The city, scavenging and threats builders are not
 // registered: the run frame is checked on its own.
 #include <gtest/gtest.h>
 #include <map>
@@ -41,7 +41,7 @@ struct RunScene {
     Telemetry* telemetry = nullptr;
     PlayGames* play_games = nullptr;
     Main* m = nullptr;
-    MetaUI meta_ui;
+    MetaUI* meta_ui = nullptr;  // the HUD's own
     FirstRunGuide guide;
 
     explicit RunScene(std::vector<std::string> args = {}, bool seen_intro = true) {
@@ -67,13 +67,12 @@ struct RunScene {
         m = dynamic_cast<Main*>(tree.get_current_scene());
         for (int i = 0; m && i < 40 && !(m->built && (m->in_menu || m->testing)); ++i) frame();
         if (m->hud) {
-            m->hud->meta_ui = &meta_ui;
+            meta_ui = m->hud->meta_ui;
             m->hud->guide = &guide;
         }
     }
     ~RunScene() {
         if (m && m->hud) {
-            m->hud->meta_ui = nullptr;
             m->hud->guide = nullptr;
         }
         Main::clear_builders();

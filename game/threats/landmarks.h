@@ -1,6 +1,9 @@
 #pragma once
 // Landmarks: the town's landmarks to find. Until threats and rescue land it builds none; finding
 // every landmark (counted in the meta save) earns the gold paddle and flare.
+#include <array>
+#include <string_view>
+
 #include "engine/scene/node.h"
 #include "game/frame/save_component.h"
 
@@ -12,6 +15,9 @@ class Landmarks : public engine::Node, public SaveComponent {
 public:
     Landmarks() { set_name("Landmarks"); }
     const char* get_class() const override { return "Landmarks"; }
+
+    // The landmarks in build and journal order.
+    static constexpr std::array<std::string_view, 4> ORDER = {"henge", "moai", "liberty", "tower"};
 
     Main* main = nullptr;
     int built = 0;

@@ -7,6 +7,8 @@ class FirstRunGuide {
 public:
     int begun = 0;
     void begin_if_needed() { ++begun; }
+    int restarted = 0;
+    void restart() { ++restarted; }
 };
 
 }  // namespace game

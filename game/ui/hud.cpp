@@ -27,6 +27,9 @@
 #include "game/threats/threats.h"
 #include "game/ui/feat_toast.h"
 #include "game/ui/font_fallbacks.h"
+#include "game/ui/main_menu.h"
+#include "game/ui/meta_ui.h"
+#include "game/ui/settings_panel.h"
 #include "game/ui/ui_icons.h"
 #include "game/ui/ui_text.h"
 
@@ -250,8 +253,15 @@ void Hud::_build_widgets() {
         UiIcons::draw(*gear_btn, "gear", gear_btn->get_size() * 0.5f, 0.95f, engine::color_with_alpha(LIGHT_TEXT, 0.9f), 2.2f);
     });
     gear_btn->pressed.connect(*this, [this] {
-        // The in-run settings panel is another screen's; without it the gear only closes panels.
+        const bool was_hidden = settings_panel && !settings_panel->is_visible();
         close_panels();
+        if (!settings_panel) return;
+        if (was_hidden) release_sticks();
+        settings_panel->set_visible(was_hidden);
+        if (was_hidden) {
+            settings_panel->refresh();
+            settings_panel->move_to_front();
+        }
     });
     map_btn = icon_button("MapButton", 80);
     map_btn->draw.connect(*map_btn, [this] {
@@ -260,6 +270,13 @@ void Hud::_build_widgets() {
     waypoint_draw = full(root->add_child(std::make_unique<HudCanvas>()));
     waypoint_draw->set_name("Waypoint");
     waypoint_draw->paint = [this](engine::Control& c) { _draw_waypoint(c); };
+    {
+        auto sp = std::make_unique<SettingsPanel>();
+        sp->hud = this;
+        sp->main = main;
+        sp->in_game = true;
+        settings_panel = root->add_child(std::move(sp));
+    }
 
     // 5. Hint, stamina and breath, state line, action button.
     hint = root->add_child(_label(15, LIGHT_TEXT));
@@ -445,6 +462,12 @@ void Hud::_build_widgets() {
     sleep_rect = full(root->add_child(std::make_unique<engine::ColorRect>(Color(0, 0, 0.02f, 0))));
     sleep_rect->set_name("SleepTint");
 
+    // 13. The meta screens beside the root: they ignore the inset and stay usable in the menu.
+    auto meta = std::make_unique<MetaUI>();
+    meta->hud = this;
+    meta->main = main;
+    meta_ui = add_child(std::move(meta));
+
     _push_stick();
 }
 
@@ -491,22 +514,31 @@ void Hud::clear_run_over() {
 void Hud::boon_ready(bool open_now) {
     if (open_now) {
         release_sticks();
-        // The boon pick belongs to the meta screens; the toast stands in until they exist.
-        if (!meta_ui) toast(engine::tr("Night falls: a boon is waiting"));
+        if (meta_ui) {
+            meta_ui->open_boon_pick();
+        } else {
+            toast(engine::tr("Night falls: a boon is waiting"));
+        }
         return;
     }
     toast(engine::tr("Night falls: a boon is waiting"));
 }
 
-void Hud::close_boon_pick() {}
+void Hud::close_boon_pick() {
+    if (meta_ui) meta_ui->close_boon_pick();
+}
 
 void Hud::show_summary() {
     summary_on = true;
     close_panels();
+    if (meta_ui) meta_ui->show_summary();
     if (GameAudio* a = service<GameAudio>(this)) a->play_music(main && main->last_summary.escaped ? "music_calm" : "music_menu", 0.8);
 }
 
-void Hud::hide_meta() { summary_on = false; }
+void Hud::hide_meta() {
+    summary_on = false;
+    if (meta_ui) meta_ui->hide_all();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Panels
@@ -522,17 +554,21 @@ void Hud::_toggle(engine::Control* panel) {
     _refresh_panels();
 }
 
+std::vector<engine::Control*> Hud::_panels() const {
+    return {bag_panel, craft_panel, settings_panel, stash_panel};
+}
+
 void Hud::close_panels() {
-    for (engine::Control* p : {bag_panel, craft_panel, stash_panel}) {
+    for (engine::Control* p : _panels()) {
         if (p) p->hide();
     }
 }
 
 bool Hud::any_panel_open() const {
-    for (const engine::Control* p : {bag_panel, craft_panel, stash_panel}) {
+    for (const engine::Control* p : _panels()) {
         if (p && p->is_visible()) return true;
     }
-    return false;
+    return meta_ui && meta_ui->any_open();
 }
 
 void Hud::_refresh_panels() {
@@ -621,7 +657,18 @@ void Hud::preview_margin() {
 void Hud::_fit_panels() {
     const engine::Gui* gui = get_tree() ? get_tree()->get_service<engine::Gui>() : nullptr;
     const Vector2 vp = gui ? gui->get_viewport_size() : engine::Gui::default_viewport_size();
-    for (engine::Control* p : {bag_panel, craft_panel, stash_panel}) {
+    std::vector<engine::Control*> set = _panels();
+    if (meta_ui) {
+        for (engine::Control* p : {static_cast<engine::Control*>(meta_ui->surv_panel), static_cast<engine::Control*>(meta_ui->boon_box),
+                                   static_cast<engine::Control*>(meta_ui->summary_panel),
+                                   static_cast<engine::Control*>(meta_ui->revive_panel)})
+            set.push_back(p);
+    }
+    if (main && main->menu) {
+        set.push_back(main->menu->settings);
+        set.push_back(main->menu->credits);
+    }
+    for (engine::Control* p : set) {
         if (!p || !p->is_visible_in_tree()) continue;
         const Vector2 size = p->get_size();
         if (size.x < 10.0f || size.y < 10.0f) continue;
@@ -691,7 +738,9 @@ void Hud::apply_fps_visibility() {
     if (gauge_draw) gauge_draw->queue_redraw();
 }
 
-void Hud::on_quality_changed() {}
+void Hud::on_quality_changed() {
+    if (settings_panel) settings_panel->refresh();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Touch controls

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/math_types.h"
 #include "engine/core/signal.h"
@@ -254,6 +255,7 @@ private:
     engine::Connection _survival_changed;
     engine::Connection _survival_hit;
 
+    std::vector<engine::Control*> _panels() const;  // bag, craft, settings, stash (those made)
     engine::Vector2 _to_root(engine::Vector2 window_px) const;
     void _build_widgets();
     void _draw_stick(engine::Control& c);
