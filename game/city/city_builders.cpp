@@ -5,6 +5,7 @@
 #include "game/city/environment_builder.h"
 #include "game/city/mesh_kit.h"
 #include "game/city/fire_escapes.h"
+#include "game/city/floating.h"
 #include "game/city/ladders.h"
 #include "game/city/props.h"
 #include "game/city/skyline.h"
@@ -51,6 +52,21 @@ void register_city_builders() {
     });
     Main::register_builder("_solidify_roof_props", always(_solidify_roof_props));
     Main::register_builder("_contact_shadows", always(_contact_shadows));
+    Main::register_builder("_build_debris", [](Main& m, engine::Node*) {
+        Main::BuildResult r;
+        r.first = _build_debris(m);
+        return r;
+    });
+    Main::register_builder("_build_plank_bundles", [](Main& m, engine::Node*) {
+        Main::BuildResult r;
+        r.first = _build_plank_bundles(m);
+        return r;
+    });
+    Main::register_builder("_build_flotsam", [](Main& m, engine::Node*) {
+        Main::BuildResult r;
+        r.first = _build_flotsam(m);
+        return r;
+    });
     Main::register_builder("_build_ladders", [](Main& m, engine::Node*) {
         Main::BuildResult r;
         r.first = _build_ladders(m);
@@ -73,6 +89,12 @@ void register_city_builders() {
         r.first = _cull_small_meshes(m);
         return r;
     });
+    Main::register_routine("_after_surge", [](Main& m, double) { _after_surge(m, m.current_day()); });
+    Main::register_routine("_float_flooded_props", [](Main& m, double) { _float_flooded_props(m); });
+    Main::register_routine("_wash_up", [](Main& m, double) { _wash_up(m, m.current_day()); });
+    Main::register_routine("_update_supply_crate", [](Main& m, double delta) { _update_supply_crate(m, delta); });
+    Main::register_routine("_remove_supply_crate", [](Main& m, double) { _remove_supply_crate(m); });
+    Main::register_routine("_reset_floats", [](Main& m, double) { _reset_floats(m); });
     Main::register_builder("_pw_count", [](Main& m, engine::Node*) {
         Main::BuildResult r;
         r.first = m._pw_count;

@@ -301,4 +301,15 @@ int _contact_shadows(Main& m) {
     return int(fixed.size() + movable.size());
 }
 
+void _cshadow_set(Main& m, engine::Node3D* node, bool on) {
+    if (!node) return;
+    const auto it = m._cshadow.find(node->get_instance_id());
+    if (it == m._cshadow.end()) return;
+    engine::MultiMeshInstance3D* set = it->second.set.get();
+    if (!set || !set->multimesh) return;
+    engine::Transform3D t = it->second.xform;
+    if (!on) t.basis = engine::Basis(0.0f);
+    set->multimesh->set_instance_transform(it->second.index, t);
+}
+
 }  // namespace game

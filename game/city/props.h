@@ -73,5 +73,8 @@ void _solid_from_mesh(Main& m, engine::Node3D* node);
 int _solidify_roof_props(Main& m);
 // Soft shadows under the props placed since the last call; returns how many it made.
 int _contact_shadows(Main& m);
+// Shows or hides a prop's movable contact shadow (scaled to nothing when off); nothing for a prop
+// without one.
+void _cshadow_set(Main& m, engine::Node3D* node, bool on);
 
 }  // namespace game

@@ -226,7 +226,8 @@ void Main::win_run() {
 
 void Main::_reset_world_fallback() {
     // Until the scavenging code registers the full reset: the traps and landmarks, the stash and the
-    // needs, so a new run starts alive and running.
+    // needs, so a new run starts alive and running; floated props go back and washed-up ones away.
+    _routine("_reset_floats");
     if (traps) traps->reset();
     if (landmarks) landmarks->reset();
     stash_items.clear();
