@@ -488,7 +488,10 @@ void build_arm(Builder& out, const Parts& P, int s) {
             const int b = rig.find(Role::Finger, s, f, j);
             if (b < 0) continue;
             if (j < 3) fsk.add(rig, b, 0.004f * P.k);
-            const float taper = 1.0f - 0.1f * float(j);
+            float taper = 1.0f - 0.1f * float(j);
+            // The thumb's first bone lies in the ball of the thumb: thick where it leaves the palm.
+            if (f == 0 && j == 0) taper = 1.9f;
+            if (f == 0 && j == 1) taper = 1.2f;
             rr.push_back({rig.rest(b), fr[f] * h * taper, fr[f] * h * taper * 0.85f, skin_m});
             last = b;
         }
@@ -498,17 +501,17 @@ void build_arm(Builder& out, const Parts& P, int s) {
         const Vector3 back = rr[0].centre - engine::safe_normalize(rr[1].centre - rr[0].centre) * (0.012f * h);
         rr.insert(rr.begin(), Ring{back, rr[0].rx, rr[0].ry, skin_m});
         loft(out, rr, Vector3(0, 0, 1), 8, fsk, false, true);
-        if (f == 0) continue;
-        // A knuckle on the back of the hand where the finger leaves the palm.
         engine::SphereParams kp;
         kp.radius = 0.5f;
         kp.height = 1.0f;
         kp.radial_segments = 10;
         kp.rings = 6;
+        if (f == 0) continue;
+        // A knuckle on the back of the hand where the finger leaves the palm, low and broad.
         engine::Basis kb(1.0f);
-        kb[0][0] = fr[f] * h * 1.2f, kb[1][1] = fr[f] * h * 1.9f, kb[2][2] = fr[f] * h * 2.1f;
+        kb[0][0] = fr[f] * h * 0.9f, kb[1][1] = fr[f] * h * 1.9f, kb[2][2] = fr[f] * h * 2.1f;
         add_arrays(out, skin_m, engine::build_primitive(kp),
-                   engine::Transform3D(kb, rr[1].centre + Vector3(side_x * 0.0095f * h, 0.0f, 0.0f)), hs);
+                   engine::Transform3D(kb, rr[1].centre + Vector3(side_x * 0.0065f * h, 0.0f, 0.0f)), hs);
     }
 }
 

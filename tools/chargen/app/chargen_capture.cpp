@@ -28,15 +28,21 @@ int main(int argc, char** argv) {
     int focus = -1;  // a model's face close up (0..5), or the whole row
     bool hand = false;  // with --focus: the model's left hand and shoulder instead of the face
     std::string shapes, only_clip;  // blend shapes set to full on every face, comma separated
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--assets")) assets = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--out")) out = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--pose")) pose = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--time")) time = std::atof(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--focus")) focus = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--hand")) hand = true, --i;
-        else if (!std::strcmp(argv[i], "--shapes")) shapes = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--clip")) only_clip = argv[i + 1];
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--hand")) {  // the one flag without a value, anywhere on the line
+            hand = true;
+            continue;
+        }
+        if (i + 1 >= argc) break;
+        const char* v = argv[++i];
+        if (!std::strcmp(a, "--assets")) assets = v;
+        else if (!std::strcmp(a, "--out")) out = v;
+        else if (!std::strcmp(a, "--pose")) pose = v;
+        else if (!std::strcmp(a, "--time")) time = std::atof(v);
+        else if (!std::strcmp(a, "--focus")) focus = std::atoi(v);
+        else if (!std::strcmp(a, "--shapes")) shapes = v;
+        else if (!std::strcmp(a, "--clip")) only_clip = v;
     }
     if (assets.empty()) {
         std::fprintf(stderr, "usage: chargen_capture --assets <dir> --out <png> [--pose rest|clip] [--time s]\n");
