@@ -27,6 +27,7 @@
 #include "game/frame/main_node.h"
 #include "game/frame/shading_values.h"
 #include "game/frame/view_settings.h"
+#include "game/scavenge/scavenge_routines.h"
 #include "game/services/ads.h"
 #include "game/services/desktop_platform.h"
 #include "game/services/game_audio.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     game::declare_shading_values();  // before any custom shader is built
     game::register_city_builders();
     game::register_ambience_routines();
+    game::register_scavenge_routines();
 
     // Held keys, buttons and touches are polled from the input state; nothing is held when the
     // window loses focus or the app goes to the background, and headless there are no keys.

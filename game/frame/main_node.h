@@ -36,6 +36,7 @@
 #include "game/frame/engine_day_light.h"
 #include "game/frame/meta.h"
 #include "game/frame/shading_values.h"
+#include "game/scavenge/scavenge_fields.h"
 
 namespace engine {
 class AudioPlayer3D;
@@ -64,7 +65,7 @@ class CameraRig;
 class StoryCards;
 class MainRunWorld;
 
-class Main : public engine::Node3D, public TownFields {
+class Main : public engine::Node3D, public TownFields, public ScavengeFields {
 public:
     static constexpr double WATER_Y = 6.0;
     static constexpr double HERO_H = 13.0;

@@ -4,6 +4,8 @@
 #include "game/city/ladders.h"
 #include "game/frame/main_node.h"
 #include "game/scavenge/build_mode.h"
+#include "game/scavenge/context_actions.h"
+#include "game/scavenge/interaction.h"
 #include "game/scavenge/raft.h"
 #include "game/ui/hud.h"
 
@@ -23,6 +25,9 @@ bool MainPlayerWorld::toast(const std::string& text) {
     main->hud->toast(text);
     return true;
 }
+
+InteractionChoice MainPlayerWorld::best_interaction(const Player& player) { return game::best_interaction(*main, player); }
+void MainPlayerWorld::interact(const std::string& label, engine::Node3D* node) { game::interact(*main, label, node); }
 
 Raft* MainPlayerWorld::raft() { return dynamic_cast<Raft*>(main->find_child("PlayerRaft", false)); }
 

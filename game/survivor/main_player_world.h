@@ -26,6 +26,9 @@ public:
     bool has_threats() const override;
     bool has_events() const override;
     bool toast(const std::string& text) override;
+    // Scavenging's choice of interaction and its deeds (game/scavenge).
+    InteractionChoice best_interaction(const Player& player) override;
+    void interact(const std::string& label, engine::Node3D* node) override;
     Raft* raft() override;
 };
 

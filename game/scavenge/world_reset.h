@@ -1,0 +1,19 @@
+#pragma once
+// World reset and prop presence. The town is built once per launch; a new run and the return to the
+// menu put it back in place (`_reset_world`). Searching, taking and flooding hide a prop with its
+// colliders and contact shadow rather than freeing it (`set_prop_present`), so the reset can show
+// it again.
+namespace engine {
+class Node3D;
+}  // namespace engine
+
+namespace game {
+
+class Main;
+
+void set_prop_present(Main& m, engine::Node3D* node, bool present);
+// Shows or hides the node's contact shadow, when the town gave it one.
+void _cshadow_set(Main& m, engine::Node3D* node, bool on);
+void _reset_world(Main& m);
+
+}  // namespace game
