@@ -4,10 +4,10 @@
 
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/render/light_3d.h"
-#include "engine/render/multimesh_instance_3d.h"
 #include "engine/scene/node_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "game/frame/main_node.h"
+#include "game/city/props.h"
 #include "game/frame/survival.h"
 #include "game/scavenge/structures.h"
 #include "game/scavenge/tags.h"
@@ -34,17 +34,6 @@ void drop_from(std::vector<engine::NodeRef<engine::Node3D>>& list, const engine:
 }
 
 }  // namespace
-
-void _cshadow_set(Main& m, engine::Node3D* node, bool on) {
-    if (!node) return;
-    auto it = m._cshadow.find(node->get_instance_id());
-    if (it == m._cshadow.end()) return;
-    engine::MultiMeshInstance3D* set = it->second.set.get();
-    if (!set || !set->multimesh) return;
-    engine::Transform3D t = it->second.xform;
-    if (!on) t.basis = engine::Basis(0.0f);
-    set->multimesh->set_instance_transform(it->second.index, t);
-}
 
 void set_prop_present(Main& m, engine::Node3D* node, bool present) {
     if (!node) return;

@@ -12,8 +12,6 @@ namespace game {
 class Main;
 
 void set_prop_present(Main& m, engine::Node3D* node, bool present);
-// Shows or hides the node's contact shadow, when the town gave it one.
-void _cshadow_set(Main& m, engine::Node3D* node, bool on);
 void _reset_world(Main& m);
 
 }  // namespace game
