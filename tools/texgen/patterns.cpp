@@ -26,8 +26,11 @@ void _planks(float u, float v, uint32_t seed, const Rgba& base, Rgba& out, float
     const float seam_v = smoothstep(0.0f, 0.05f, in_row) * smoothstep(0.0f, 0.05f, 1.0f - in_row);
     const float seam_u = smoothstep(0.0f, 0.01f, board_u) * smoothstep(0.0f, 0.01f, 1.0f - board_u);
     const float seam = seam_v * seam_u;
+    // A knot in about one cell in four: a small dark core in a faint ring, not a dot in every cell.
     const Cellular knot = worley(u, v, 5, seed + 3u);
-    const float knots = 1.0f - smoothstep(0.0f, 0.12f, knot.f1) * 1.0f;
+    const float has_knot = knot.id % 4u == 0u ? 1.0f : 0.0f;
+    const float knots = has_knot * (1.0f - smoothstep(0.02f, 0.06f, knot.f1) +
+                                    0.3f * (smoothstep(0.07f, 0.1f, knot.f1) - smoothstep(0.1f, 0.14f, knot.f1)));
     const float k = tone * (0.75f + 0.35f * grain) * (1.0f - 0.35f * knots) * (0.35f + 0.65f * seam);
     out = scale_rgb(base, k);
     // Board edges meet at the bottom of the groove, so the boards' own relief fades out there.
@@ -158,14 +161,14 @@ float _wear_mask(float u, float v, uint32_t seed, float amount) {
     const float wu = u + 0.06f * (fbm(u, v, 4, 3, seed + 12u) - 0.5f);
     const float wv = v + 0.06f * (fbm(u, v, 4, 3, seed + 13u) - 0.5f);
     const float detail = fbm(wu, wv, 16, 5, seed + 14u);
-    const float field = detail + (density - 0.5f) * 1.2f;
+    const float field = detail + (density - 0.5f) * 0.8f;  // dense regions wear more, but stay patches
     const float threshold = 0.78f - 0.28f * amount;
     const float patch = smoothstep(threshold, threshold + 0.05f, field);
     // Streaks below: the mask sampled a little higher up, stretched along v.
     float run = 0.0f;
     for (int k = 1; k <= 4; ++k) {
         const float up = v - 0.025f * float(k);
-        const float f = fbm(wu, up, 16, 5, seed + 14u) + (fbm(u, up, 2, 3, seed + 11u) - 0.5f) * 1.2f;
+        const float f = fbm(wu, up, 16, 5, seed + 14u) + (fbm(u, up, 2, 3, seed + 11u) - 0.5f) * 0.8f;
         const float cols = fbm(u * 1.0f, 0.0f, 64, 2, seed + 15u);
         run = std::max(run, smoothstep(threshold, threshold + 0.05f, f) * smoothstep(0.45f, 0.7f, cols) * (1.0f - 0.2f * float(k)));
     }
