@@ -161,7 +161,7 @@ TEST_F(QualityApply, LowSwitchesTheDetailOffAndTheGovernorFollowsTheNewPreset) {
     const ShadingValues shading(engine::shader_globals());
     EXPECT_FLOAT_EQ(shading.get_float(ShadingValue::GfxDetail), 0.0f);
     EXPECT_FLOAT_EQ(shading.get_float(ShadingValue::PropFadeEnd), 35.0f);
-    EXPECT_EQ(s.telemetry->keys["quality"].as_int(), Quality::LOW);
+    EXPECT_EQ(s.key("quality"), std::to_string(Quality::LOW));
 
     m.apply_quality(Quality::HIGH);
     EXPECT_FLOAT_EQ(m.perf->ceiling, 1.0f);

@@ -11,6 +11,7 @@
 #include "game/frame/main_node.h"
 #include "game/frame/test_user_dir.h"
 #include "game/services/ads.h"
+#include "game/services/services_test_support.h"
 #include "game/services/telemetry.h"
 
 namespace game {
@@ -33,6 +34,7 @@ protected:
         district_ok(true);
         Main::reset_load_stall_for_tests();
         Loader::reset_capture_retried_for_tests();
+        platform.fake->with_analytics = true;  // the load reports reach a recording analytics glue
         telemetry = tree.add_service(std::make_unique<Telemetry>());
         ads = tree.add_service(std::make_unique<Ads>());
         scene->factory = [] { return std::make_unique<Main>(); };
@@ -101,6 +103,9 @@ protected:
         return n;
     }
 
+    FakeAnalytics& sent() { return platform.fake->fake_analytics; }
+
+    ScopedPlatform platform;
     TestUserDir user_dir;
     engine::LogCapture quiet;  // missing pictures in the test folder are logged, not printed
     engine::SceneTree tree;
@@ -123,10 +128,10 @@ TEST_F(LoaderRun, FailedPropIsSkippedAndCountedAndTheLoadFinishes) {
     ASSERT_NE(loader(), nullptr);
     EXPECT_EQ(loader()->screen_index, 0);
     EXPECT_EQ(engine::UserFiles::read_text(Loader::SEQ_FILE).value_or(""), "0");
-    ASSERT_EQ(telemetry->errors.size(), 1u);
-    EXPECT_EQ(telemetry->errors[0].rfind("load did not finish last launch (2 lines): ", 0), 0u);
-    ASSERT_EQ(telemetry->events.size(), 1u);
-    EXPECT_EQ(telemetry->events[0].first, "load_unfinished");
+    ASSERT_EQ(sent().errors.size(), 1u);
+    EXPECT_EQ(sent().errors[0].rfind("load did not finish last launch (2 lines): ", 0), 0u);
+    ASSERT_EQ(sent().events.size(), 1u);
+    EXPECT_EQ(sent().events[0].first, "load_unfinished");
 
     engine::NodeRef<Loader> screen = loader();
     run_until([&] { return !screen.get() || screen->stage >= LoadStage::Building; }, 30);
@@ -169,7 +174,7 @@ TEST_F(LoaderRun, StalledFileHintsAfter15sAndFailsAfter120s) {
     EXPECT_EQ(l->status_line(), "Loading stopped responding.");
     EXPECT_EQ(l->hint_text, Loader::RETRY_HINT);
     EXPECT_TRUE(has_line(l->log_lines, "STALLED 121s on assets/props/slow.glb"));
-    EXPECT_EQ(telemetry->errors.back(), "load failed: Loading stopped responding.");
+    EXPECT_EQ(sent().errors.back(), "load failed: Loading stopped responding.");
 }
 
 TEST_F(LoaderRun, BuildStepSetsTheBarAndTheStatusLine) {

@@ -266,7 +266,9 @@ void MainRunWorld::event(std::string_view name, const engine::Dictionary& params
     if (Telemetry* tel = service<Telemetry>(&_m)) tel->event(std::string(name), params);
 }
 
-void MainRunWorld::check_meta(const Meta& /*meta*/) {}
+void MainRunWorld::check_meta(const Meta& meta) {
+    if (PlayGames* pg = service<PlayGames>(&_m)) pg->check_meta(meta);
+}
 
 void MainRunWorld::check_days(int days_survived) {
     if (PlayGames* pg = service<PlayGames>(&_m)) pg->check_days(days_survived);

@@ -66,8 +66,8 @@ TEST_F(DawnSave, ContinueInTheSameLaunchFindsTheRunAsItWasSaved) {
     const engine::Vector3 spot = saved.get("pos").as_vector3();
     const double facing = saved.get("facing").as_float();
     EXPECT_EQ(saved.get("day").as_int(), 3);
-    EXPECT_EQ(s.play_games->best_days, 2);
-    EXPECT_TRUE(s.play_games->save_due);
+    EXPECT_EQ(s.games_log(), std::vector<std::string>{"ach first_night"});  // two days survived
+    EXPECT_TRUE(s.play_games->save_pending);
 
     // Play on, then leave for the menu and continue.
     m.survival->bag = {{"rope", 1, 0}};

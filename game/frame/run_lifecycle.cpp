@@ -36,11 +36,6 @@ void send_event(const Main& m, const std::string& name, const engine::Dictionary
     if (Telemetry* tel = service<Telemetry>(&m)) tel->event(name, params);
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 }  // namespace
 
 int Main::current_day() const { return day ? day->day : 1; }
@@ -172,7 +167,7 @@ void Main::_finish_run(const std::string& title) {
         if (PlayGames* pg = service<PlayGames>(this)) pg->run_finished(this, false, days, last_summary.rescue, run_clock);
     }
     engine::Dictionary params;
-    params.set("result", lower(title).substr(0, 36));
+    params.set("result", Telemetry::run_end_result(title));
     params.set("day", current_day());
     params.set("escaped", false);
     params.set("revived", revive_used);

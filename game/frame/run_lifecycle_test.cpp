@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/frame/lifecycle_rules.h"
 #include "game/frame/run_save.h"
 #include "game/frame/run_scene_test_util.h"
@@ -147,7 +149,9 @@ TEST_F(RunLifecycle, ARescueBanksOnceAndShowsTheSummaryAfterNineSeconds) {
     EXPECT_EQ(m.meta.runs, 1);
     EXPECT_EQ(m.meta.escapes, 1);
     EXPECT_EQ(s.events("run_end").size(), 1u);
-    EXPECT_EQ(s.play_games->runs_finished, 1);
+    const std::vector<std::string> games = s.games_log();
+    EXPECT_EQ(std::count(games.begin(), games.end(), "score " + std::string(PlayGames::LB_SCORE) + " 0"), 1)
+        << "one end of the run reached the games service";
     EXPECT_TRUE(m.last_summary.escaped);
     EXPECT_EQ(m.last_summary.title, "RESCUED");
     EXPECT_FALSE(RunSave::has_run_save());
@@ -205,7 +209,7 @@ TEST_F(RunLifecycle, DawnBannersAndTheCampFloodsWarning) {
     m._on_dawn(3);
     EXPECT_EQ(m.hud->last_banner, "DAY 3");
     EXPECT_EQ(m.hud->last_banner_line, "The water is rising. Storms, live wires in the water, and looters after dark");
-    EXPECT_EQ(s.telemetry->keys["day"].as_int(), 3);
+    EXPECT_EQ(s.key("day"), "3");
     EXPECT_EQ(s.events("day_reached").back().get("day").as_int(), 3);
 
     // Only day 6 past 70% of the day floods the camp at the next dawn.

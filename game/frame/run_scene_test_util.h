@@ -20,6 +20,7 @@
 #include "game/services/game_audio.h"
 #include "game/services/haptics.h"
 #include "game/services/play_games.h"
+#include "game/services/services_test_support.h"
 #include "game/services/telemetry.h"
 #include "game/survivor/camera_rig.h"
 #include "game/survivor/player.h"
@@ -33,6 +34,7 @@ namespace game::test {
 inline constexpr engine::Vector3 SPAWN = SPAWN_POINT;
 
 struct RunScene {
+    ScopedPlatform platform;  // the desktop's answers, with a recording analytics glue
     TestUserDir user_dir;
     EnvGuard env;
     engine::SceneTree tree;
@@ -49,6 +51,9 @@ struct RunScene {
                               "SURGEFRONT"}) {
             env.set(v, nullptr);
         }
+        platform.fake->with_analytics = true;
+        platform.fake->ram = Platform().ram_bytes();
+        platform.fake->language = Platform().language_code();
         audio = tree.add_service(std::make_unique<GameAudio>());
         audio->seen_intro = seen_intro;
         haptics = tree.add_service(std::make_unique<Haptics>());
@@ -92,8 +97,21 @@ struct RunScene {
     // The events of one name sent to analytics, in order.
     std::vector<engine::Dictionary> events(const std::string& name) const {
         std::vector<engine::Dictionary> out;
-        for (const auto& [n, params] : telemetry->events)
+        for (const auto& [n, params] : platform.fake->fake_analytics.events)
             if (n == name) out.push_back(params);
+        return out;
+    }
+    // A crash key's text, empty when never set.
+    std::string key(const std::string& name) const {
+        const auto& keys = platform.fake->fake_analytics.keys;
+        const auto it = keys.find(name);
+        return it == keys.end() ? std::string() : it->second;
+    }
+    // The achievements and scores the games service evaluated, as "ach key" or "score id value".
+    std::vector<std::string> games_log() const {
+        std::vector<std::string> out;
+        for (const PlayGames::LogEntry& e : play_games->test_log)
+            out.push_back(e.kind == "ach" ? "ach " + e.key : "score " + e.key + " " + std::to_string(e.value));
         return out;
     }
 };

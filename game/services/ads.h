@@ -1,13 +1,12 @@
 #pragma once
-// Ads: the rewarded-video service. The ad path is switched off in this build: start() only notes
-// that it was asked, and every rewarded request is granted at the end of the frame it was made in
-// (the failure routine is never called). Each request sends the analytics event "rewarded_ad".
+// Ads: the service through which the game grants its three rewarded bonuses (a revive after death,
+// doubled Supplies on the summary, a new draw of the boon cards). No video is shown and no ad
+// service is reached: each request sends its analytics event and the reward follows at the end of
+// the frame. It keeps running while the game is paused.
 #include <functional>
 #include <string>
 
 #include "engine/scene/node.h"
-#include "engine/scene/scene_tree.h"
-#include "game/services/telemetry.h"
 
 namespace game {
 
@@ -16,35 +15,24 @@ public:
     Ads() { set_name("Ads"); }
     const char* get_class() const override { return "Ads"; }
 
-    void start() { ++start_calls; }
-
-    // Asks for a rewarded bonus ("revive", "double", "reroll"); `on_reward` runs at the end of
-    // the frame (at once outside a tree).
-    void show_rewarded(const std::string& placement, std::function<void()> on_reward,
-                       std::function<void(const std::string&)> /*on_fail*/) {
-        ++rewarded_asked;
-        engine::SceneTree* tree = get_tree();
-        if (Telemetry* tel = tree ? tree->get_service<Telemetry>() : nullptr) {
-            engine::Dictionary params;
-            params.set("placement", placement);
-            tel->event("rewarded_ad", params);
-        }
-        if (!on_reward) return;
-        if (tree) {
-            tree->call_deferred(std::move(on_reward));
-        } else {
-            on_reward();
-        }
-    }
-    // The request waiting for an ad: always empty, since every request is granted at once.
+    int shown_count = 0;        // bonuses granted since start
+    const bool native = false;  // never an ad service of the platform
+    std::string stage;          // the debug line's status
+    // The request waiting for a video: always empty, so the revive offer's countdown never holds.
     std::string _pending;
-    bool needs_ad = true;                   // the reward buttons carry the "AD" pill
-    bool privacy_options_required = false;  // the consent service asks for no privacy entry
-    void show_privacy_options() {}
-    std::string status_text() const { return "Ads: switched off (rewards granted at once)"; }
-
     int start_calls = 0;
-    int rewarded_asked = 0;
+
+    // Placement "revive", "double" or "reroll": the "rewarded_ad" event, one more shown, and the
+    // reward at the end of the current frame (never inside the call). `on_fail` is never called.
+    void show_rewarded(const std::string& placement, std::function<void()> on_reward,
+                       std::function<void(const std::string&)> on_fail = {});
+    const bool needs_ad = true;  // the bonus buttons keep their "AD" mark
+    void start() { ++start_calls; }  // the loading screen's call: nothing to start
+    const bool privacy_options_required = false;  // the settings panel hides "Ad privacy choices"
+    void show_privacy_options() {}
+    std::string status_text() const;
+
+    void _enter_tree() override;
 };
 
 }  // namespace game

@@ -3,11 +3,32 @@
 // name and memory, whether this is a phone, the system language, the rendering method in use,
 // the 3D view's measured GPU time and render scale, and a vibration motor. The desktop backend
 // (DesktopPlatform) answers from the engine; tests install a fake with Platform::set.
+//
+// The phone's outside services (analytics with crash reports, the games service) come through
+// the platform too: a platform without them answers null, and each service then runs its own
+// logic and sends nothing.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "engine/core/variant.h"
+
 namespace game {
+
+class GamesBackend;
+
+// The analytics and crash-report service's glue: events with parameters, crash-log lines, crash
+// keys, user properties, non-fatal errors and a test crash.
+class AnalyticsBackend {
+public:
+    virtual ~AnalyticsBackend() = default;
+    virtual void set_crash_key(const std::string& name, const std::string& text) = 0;
+    virtual void set_user_property(const std::string& name, const std::string& text) = 0;
+    virtual void log_event(const std::string& name, const engine::Dictionary& params) = 0;
+    virtual void crash_log(const std::string& text) = 0;
+    virtual void record_error(const std::string& text) = 0;
+    virtual void test_crash() = 0;
+};
 
 class Platform {
 public:
@@ -25,6 +46,9 @@ public:
     virtual float render_scale() const { return 1.0f; }
     virtual bool can_vibrate() const { return false; }
     virtual void vibrate(int /*ms*/, double /*amplitude*/) {}
+    // The analytics glue and the games service, or null where the platform has none (desktop).
+    virtual AnalyticsBackend* analytics() { return nullptr; }
+    virtual GamesBackend* games() { return nullptr; }
 
     // The backend in use: a plain desktop one (no renderer, no motor) until the game sets its own.
     static Platform& get();

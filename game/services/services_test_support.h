@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers for the services: a scripted platform and a tree with a null-device audio server.
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,8 +13,28 @@
 
 namespace game {
 
+// Records what the analytics glue was asked, in order.
+class FakeAnalytics : public AnalyticsBackend {
+public:
+    std::vector<std::pair<std::string, engine::Dictionary>> events;
+    std::vector<std::string> log, errors;
+    std::map<std::string, std::string> keys, properties;
+    int crashes = 0;
+
+    void set_crash_key(const std::string& n, const std::string& t) override { keys[n] = t; }
+    void set_user_property(const std::string& n, const std::string& t) override { properties[n] = t; }
+    void log_event(const std::string& n, const engine::Dictionary& p) override { events.emplace_back(n, p); }
+    void crash_log(const std::string& t) override { log.push_back(t); }
+    void record_error(const std::string& t) override { errors.push_back(t); }
+    void test_crash() override { ++crashes; }
+};
+
 class FakePlatform : public Platform {
 public:
+    FakeAnalytics fake_analytics;
+    bool with_analytics = false;  // a platform that carries the analytics glue
+    GamesBackend* fake_games = nullptr;
+
     bool mobile = false;
     bool android = false;
     uint64_t ram = 0;
@@ -37,6 +58,8 @@ public:
     float render_scale() const override { return scale; }
     bool can_vibrate() const override { return motor; }
     void vibrate(int ms, double amplitude) override { vibrations.emplace_back(ms, amplitude); }
+    AnalyticsBackend* analytics() override { return with_analytics ? &fake_analytics : nullptr; }
+    GamesBackend* games() override { return fake_games; }
 };
 
 // Installs a FakePlatform for one test and restores the plain one after.

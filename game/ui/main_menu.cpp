@@ -239,6 +239,16 @@ void MainMenu::_ready() {
         GpuGuard::notice.clear();
         GpuGuard::notice_preset = -1;
     }
+
+    // 9. A cloud restore that could not write the phone's files says so until one succeeds.
+    cloud_label = label_in(*root, "", body_font, 15, engine::color_with_alpha(Hud::RED, 0.95f));
+    cloud_label->set_name("CloudError");
+    cloud_label->set_auto_translate(false);
+    cloud_label->anchor[1] = cloud_label->anchor[3] = 1.0f;
+    cloud_label->offset[0] = 66;
+    cloud_label->offset[2] = 66 + 560;
+    cloud_label->offset[1] = cloud_label->offset[3] = -80;
+    cloud_label->grow_vertical = engine::GrowDirection::Begin;
     refresh();
 }
 
@@ -280,6 +290,11 @@ void MainMenu::refresh() {
     if (!root) return;
     const PlayGames* pg = service<PlayGames>(this);
     if (pg && pg->has_offer() && visible) _show_restore();
+    if (cloud_label) {
+        const std::string failed = pg && !pg->restore_error.empty() ? engine::tr(pg->restore_error) : std::string();
+        cloud_label->set_text(failed);
+        cloud_label->set_visible(!failed.empty());
+    }
     const engine::Dictionary info = RunSave::run_save_info();
     const bool can_continue = !info.empty();
     continue_btn->set_visible(can_continue);
@@ -362,8 +377,9 @@ void MainMenu::_answer_restore(bool restore) {
         restore_panel->queue_free();
         restore_panel = nullptr;
     }
-    if (PlayGames* pg = service<PlayGames>(this)) pg->answer_offer(restore, main);
-    if (restore && hud) hud->toast(engine::tr("Progress restored from the cloud"));
+    PlayGames* pg = service<PlayGames>(this);
+    if (pg) pg->answer_offer(restore, main);
+    if (restore && hud && pg && !pg->has_offer()) hud->toast(engine::tr("Progress restored from the cloud"));
     refresh();
 }
 

@@ -49,6 +49,7 @@ public:
     engine::Button* lb_item = nullptr;
     engine::Label* footer = nullptr;
     engine::Label* notice = nullptr;
+    engine::Label* cloud_label = nullptr;  // "Cloud restore failed" while a failed restore's offer waits
     SettingsPanel* settings = nullptr;
     engine::PanelContainer* credits = nullptr;
     engine::PanelContainer* restore_panel = nullptr;
