@@ -9,6 +9,7 @@
 #include "engine/core/os.h"
 #include "engine/physics/physics_space.h"
 #include "engine/platform/app.h"
+#include "engine/platform/rumble.h"
 #include "engine/platform/app_options.h"
 #include "engine/platform/run_data.h"
 #include "engine/render/camera_3d.h"
@@ -73,7 +74,9 @@ int main(int argc, char** argv) {
     renderer.viewport_size = [&app] { return app.viewport_size(); };
     renderer.attach(tree, app.has_gl_context(),
                     game::GpuGuard::launch_in_compat() ? engine::RenderMethod::Compatibility : engine::RenderMethod::Default);
-    game::Platform::set(std::make_unique<game::DesktopPlatform>(&renderer));
+    engine::Rumble rumble;  // a haptic device or game controller that can vibrate, when one is plugged in
+    if (!parsed.options.headless) rumble.open();
+    game::Platform::set(std::make_unique<game::DesktopPlatform>(&renderer, &rumble));
     std::unique_ptr<engine::AudioSession> audio = engine::attach_audio(tree, parsed.options.headless);
     if (parsed.options.test_tone) engine::play_test_tone(audio->server());
     audio->listener = [&tree](engine::Transform3D& t) {

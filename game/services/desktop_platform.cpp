@@ -2,6 +2,7 @@
 
 #include "engine/render/render_scale.h"
 #include "engine/render/renderer.h"
+#include "engine/platform/rumble.h"
 
 namespace game {
 
@@ -20,6 +21,12 @@ double DesktopPlatform::gpu_ms() const { return _renderer ? _renderer->get_stats
 
 void DesktopPlatform::set_render_scale(float scale) {
     if (_renderer) _renderer->settings.render_scale = engine::clamp_render_scale(scale);
+}
+
+bool DesktopPlatform::can_vibrate() const { return _rumble && _rumble->available(); }
+
+void DesktopPlatform::vibrate(int ms, double amplitude) {
+    if (_rumble) _rumble->play(ms, amplitude);
 }
 
 float DesktopPlatform::render_scale() const { return _renderer ? _renderer->settings.render_scale : 1.0f; }

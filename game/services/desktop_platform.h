@@ -1,18 +1,22 @@
 #pragma once
 // The desktop backend of Platform: the GPU name, rendering method, GPU time and render scale of
-// the game's renderer; the system's memory and language from the engine.
+// the game's renderer; the system's memory and language from the engine; vibration through a
+// haptic device or game controller when one is plugged in.
 #include "game/services/games_backend.h"
 #include "game/services/platform.h"
 
 namespace engine {
 class Renderer;
+class Rumble;
 }
 
 namespace game {
 
 class DesktopPlatform : public Platform {
 public:
-    explicit DesktopPlatform(engine::Renderer* renderer) : _renderer(renderer) {}
+    // `rumble`: the vibration motor of a haptic device or game controller (none: no vibration).
+    explicit DesktopPlatform(engine::Renderer* renderer, engine::Rumble* rumble = nullptr)
+        : _renderer(renderer), _rumble(rumble) {}
 
     std::string gpu_name() const override;
     std::string render_method() const override;
@@ -20,10 +24,13 @@ public:
     double gpu_ms() const override;
     void set_render_scale(float scale) override;
     float render_scale() const override;
+    bool can_vibrate() const override;
+    void vibrate(int ms, double amplitude) override;
     GamesBackend* games() override { return &_games; }  // answers that there is none
 
 private:
     engine::Renderer* _renderer;
+    engine::Rumble* _rumble;
     DesktopGames _games;
 };
 
