@@ -8,6 +8,7 @@
 #include "game/city/floating.h"
 #include "game/city/ladders.h"
 #include "game/city/props.h"
+#include "game/city/sleep.h"
 #include "game/city/skyline.h"
 #include "game/city/small_mesh_culling.h"
 #include "game/city/urban_details.h"
@@ -23,6 +24,16 @@ Main::Builder always(F fn) {
     return [fn](Main& m, engine::Node*) {
         fn(m);
         return Main::BuildResult{};
+    };
+}
+
+// A builder whose profile line carries the count it returns.
+template <class F>
+Main::Builder counted(F fn) {
+    return [fn](Main& m, engine::Node*) {
+        Main::BuildResult r;
+        r.first = fn(m);
+        return r;
     };
 }
 
@@ -45,33 +56,13 @@ void register_city_builders() {
         return r;
     });
     Main::register_builder("_dress_hero_roof", always(_dress_hero_roof));
-    Main::register_builder("_dress_neighbour_roofs", [](Main& m, engine::Node*) {
-        Main::BuildResult r;
-        r.first = _dress_neighbour_roofs(m);
-        return r;
-    });
+    Main::register_builder("_dress_neighbour_roofs", counted(_dress_neighbour_roofs));
     Main::register_builder("_solidify_roof_props", always(_solidify_roof_props));
     Main::register_builder("_contact_shadows", always(_contact_shadows));
-    Main::register_builder("_build_debris", [](Main& m, engine::Node*) {
-        Main::BuildResult r;
-        r.first = _build_debris(m);
-        return r;
-    });
-    Main::register_builder("_build_plank_bundles", [](Main& m, engine::Node*) {
-        Main::BuildResult r;
-        r.first = _build_plank_bundles(m);
-        return r;
-    });
-    Main::register_builder("_build_flotsam", [](Main& m, engine::Node*) {
-        Main::BuildResult r;
-        r.first = _build_flotsam(m);
-        return r;
-    });
-    Main::register_builder("_build_ladders", [](Main& m, engine::Node*) {
-        Main::BuildResult r;
-        r.first = _build_ladders(m);
-        return r;
-    });
+    Main::register_builder("_build_debris", counted(_build_debris));
+    Main::register_builder("_build_plank_bundles", counted(_build_plank_bundles));
+    Main::register_builder("_build_flotsam", counted(_build_flotsam));
+    Main::register_builder("_build_ladders", counted(_build_ladders));
     Main::register_builder("FireEscapes.build", [](Main& m, engine::Node* target) {
         Main::BuildResult r;
         r.first = FireEscapes::build(m, target);
@@ -84,16 +75,14 @@ void register_city_builders() {
         r.second = cables;
         return r;
     });
-    Main::register_builder("_cull_small_meshes", [](Main& m, engine::Node*) {
-        Main::BuildResult r;
-        r.first = _cull_small_meshes(m);
-        return r;
-    });
+    Main::register_builder("_cull_small_meshes", counted(_cull_small_meshes));
     Main::register_routine("_after_surge", [](Main& m, double) { _after_surge(m, m.current_day()); });
     Main::register_routine("_float_flooded_props", [](Main& m, double) { _float_flooded_props(m); });
     Main::register_routine("_wash_up", [](Main& m, double) { _wash_up(m, m.current_day()); });
     Main::register_routine("_update_supply_crate", [](Main& m, double delta) { _update_supply_crate(m, delta); });
     Main::register_routine("_remove_supply_crate", [](Main& m, double) { _remove_supply_crate(m); });
+    Main::register_routine("_update_sleep", [](Main& m, double delta) { _update_sleep(m, delta); });
+    Main::register_routine("_wake", [](Main& m, double) { _wake(m); });
     Main::register_routine("_reset_floats", [](Main& m, double) { _reset_floats(m); });
     Main::register_builder("_pw_count", [](Main& m, engine::Node*) {
         Main::BuildResult r;

@@ -2,6 +2,7 @@
 
 #include "game/city/district.h"
 #include "game/city/ladders.h"
+#include "game/city/sleep.h"
 #include "game/frame/main_node.h"
 #include "game/scavenge/build_mode.h"
 #include "game/scavenge/context_actions.h"
@@ -14,6 +15,12 @@ namespace game {
 JumpSpot MainPlayerWorld::jump_spot(const engine::Vector3& at) { return game::jump_spot(*main, at); }
 LadderRecord MainPlayerWorld::nearest_ladder(const engine::Vector3& at, float radius) { return game::nearest_ladder(*main, at, radius); }
 bool MainPlayerWorld::inside_building(const engine::Vector3& at, float pad) { return _inside_building(*main, {at.x, at.z}, pad); }
+
+// The second button offers sleep by a cosy camp; the scavenging code's other second actions join here.
+std::string MainPlayerWorld::alt_action_for(const Player&) { return can_sleep(*main) ? "SLEEP" : ""; }
+void MainPlayerWorld::alt_interact(const std::string& label, Player&) {
+    if (label == "SLEEP") _start_sleep(*main);
+}
 
 bool MainPlayerWorld::has_build_mode() const { return main->build != nullptr; }
 bool MainPlayerWorld::build_active() const { return main->build && main->build->active; }

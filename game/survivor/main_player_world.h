@@ -21,6 +21,8 @@ public:
     JumpSpot jump_spot(const engine::Vector3& at) override;
     LadderRecord nearest_ladder(const engine::Vector3& at, float radius) override;
     bool inside_building(const engine::Vector3& at, float pad) override;
+    std::string alt_action_for(const Player& p) override;
+    void alt_interact(const std::string& label, Player& p) override;
     bool has_build_mode() const override;
     bool build_active() const override;
     bool has_threats() const override;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/scene/node.h"
+#include "engine/scene/node_3d.h"
+#include "engine/scene/node_ref.h"
 
 namespace game {
 
@@ -20,6 +22,7 @@ public:
 
     Main* main = nullptr;
     double storm_t = -1.0;                // seconds into a storm; below 0 when none runs
+    engine::NodeRef<engine::Node3D> looter;  // the looter's body while one is in the world
     bool won = false;                     // the survivor boarded the helicopter
     std::string heli_state = "idle";      // "idle", "approach", "hover", "leave"
     double hit_mult = 1.0;                // damage dealt to looters
