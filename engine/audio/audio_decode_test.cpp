@@ -4,6 +4,7 @@
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -298,7 +299,8 @@ TEST(AudioDecode, DamagedCodebooksBehindAValidChecksum) {
 }
 
 TEST(AudioDecode, LoadAudioFileChoosesByContentAndWarnsOnce) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bf_audio_decode_test";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bf_audio_decode_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
         std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

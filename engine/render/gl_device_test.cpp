@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 #include "engine/core/log.h"
 #include "engine/platform/gl_context.h"
@@ -185,7 +186,7 @@ TEST_F(GlSceneTest, LitShadowedBlendedAndGlobalsDrivenScene) {
     ASSERT_EQ(requested.get_width(), W);
     EXPECT_LT(at(requested, {-2.0f, 2.2f, 1.0f}).r, 0.1f);
 
-    const auto dir = std::filesystem::temp_directory_path() / "bf_render_gl_test";
+    const auto dir = std::filesystem::temp_directory_path() / ("bf_render_gl_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(renderer.save_capture((dir / "scene.png").string()));
     EXPECT_TRUE(renderer.save_capture((dir / "scene.jpg").string()));

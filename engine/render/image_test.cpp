@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 #include "engine/core/log.h"
 
@@ -51,7 +52,7 @@ TEST(Image, FlipAndEncode) {
     EXPECT_EQ(png[1], 'P');
     EXPECT_EQ(png[2], 'N');
 
-    const auto dir = std::filesystem::temp_directory_path() / "bf_render_image_test";
+    const auto dir = std::filesystem::temp_directory_path() / ("bf_render_image_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(img.save_png((dir / "a.png").string()));
     EXPECT_TRUE(img.save_jpg((dir / "a.jpg").string(), 94));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 
 #include "engine/core/log.h"
@@ -146,7 +147,7 @@ TEST(Shader, MalformedSourceReportsAndStaysUsable) {
 }
 
 TEST(Shader, LoadsFromFileByName) {
-    const auto dir = std::filesystem::temp_directory_path() / "bf_render_shader_test";
+    const auto dir = std::filesystem::temp_directory_path() / ("bf_render_shader_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
         std::ofstream f(dir / "water.glsl");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
 #include <filesystem>
 #include <map>
 
@@ -318,7 +319,7 @@ TEST(DistrictModel, CampColliderOrder) {
 // The engine's own importer reads the district: the root, the nodes by name, and the collider boxes
 // and group keys as tags.
 TEST(DistrictModel, EngineImporterReadsTheContract) {
-    const auto dir = std::filesystem::temp_directory_path() / "towngen_import_test";
+    const auto dir = std::filesystem::temp_directory_path() / ("towngen_import_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto file = dir / "district.glb";
     ASSERT_TRUE(tools::write_file_bytes(file.string(), _files().district));
