@@ -2,7 +2,10 @@
 
 #include "game/frame/main_node.h"
 #include "game/frame/main_run_world.h"
+#include "game/scavenge/drops.h"
 #include "game/scavenge/scavenge_hooks.h"
+#include "game/scavenge/tags.h"
+#include "game/survivor/player.h"
 #include "game/scavenge/structures.h"
 #include "game/scavenge/world_reset.h"
 
@@ -13,8 +16,15 @@ WaterFx& water_fx() {
     return fx;
 }
 
+BuildLinks& build_links() {
+    static BuildLinks links;
+    return links;
+}
+
 void register_scavenge_routines() {
     Main::register_routine("_reset_world", [](Main& m, double) { _reset_world(m); });
+    Main::register_routine("_update_structures", [](Main& m, double delta) { _update_structures(m, delta); });
+    Main::register_routine("_update_floating_drops", [](Main& m, double) { _update_floating_drops(m); });
     RunSaveHooks& hooks = run_save_hooks();
     hooks.set_prop_present = [](Main& m, engine::Node3D* node, bool present) { set_prop_present(m, node, present); };
     hooks.set_camp_fire = [](Main& m, bool lit, double fuel) {
@@ -22,6 +32,27 @@ void register_scavenge_routines() {
         if (!pit) return;
         _set_fire(m, pit, lit);
         pit->set_meta("fuel", fuel);
+    };
+    hooks.spawn_loot = [](Main& m, const LootFind& f) {
+        return _spawn_loot_node(m, f.item, f.count, f.pos, int(f.floor), f.bld.value_or(""));
+    };
+    hooks.place_structure = [](Main& m, const StructRecord& r) {
+        if (r.kind == "firepit") {
+            engine::Node3D* root = _place_campfire(m, r.pos);
+            for (const auto& ref : m.structures) {
+                engine::Node3D* pit = ref.get();
+                if (!pit || pit->get_parent() != root) continue;
+                _set_fire(m, pit, r.lit);
+                pit->set_meta("fuel", r.fuel);
+            }
+        } else if (r.kind == "boiler") {
+            engine::Node3D* root = _place_boiler(m, r.pos);
+            for (const auto& ref : m.structures) {
+                if (ref.get() && ref.get()->get_parent() == root) ref.get()->set_meta("stock", r.stock);
+            }
+        } else if (r.kind == "lean_to") {
+            _place_lean_to(m, r.pos, float(r.yaw.value_or(m.player ? double(m.player->facing) : 0.0)));
+        }
     };
 }
 

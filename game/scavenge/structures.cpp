@@ -1,9 +1,26 @@
 #include "game/scavenge/structures.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/audio/audio_player_3d.h"
+#include "engine/core/math.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/mesh_instance_3d.h"
 #include "engine/render/particles.h"
 #include "engine/scene/node_3d.h"
+#include "game/city/mesh_kit.h"
+#include "game/city/props.h"
+#include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
+#include "game/frame/survival.h"
+#include "game/scavenge/camp_pieces.h"
+#include "game/scavenge/registry.h"
+#include "game/survivor/camera_rig.h"
+#include "game/survivor/player.h"
+#include "game/threats/threats.h"
+#include "game/ui/hud.h"
+#include "engine/ui/translation.h"
 #include "game/frame/run_records.h"
 #include "game/scavenge/tags.h"
 #include "game/services/game_audio.h"
@@ -25,6 +42,43 @@ constexpr double FIRE_SND_UNIT = 3.0;
 constexpr double FIRE_SND_REACH = 25.0;
 constexpr float FIRE_SND_HEIGHT = 0.4f;
 constexpr double FIRE_SND_SPREAD = 20.0;  // s: a lit fire's loop starts somewhere in its first 20 s
+
+constexpr float NEAR_FIRE = 3.2f;      // m: near enough to rest by it
+constexpr float NEAR_LEAN_TO = 3.5f;   // m
+constexpr float FLOOD_MARGIN = 0.05f;  // m under the water before the flood takes a structure
+constexpr float BURNOUT_NOTICE = 40.0f;
+
+// Storm strength 0..1; a storm at full strength while one runs, until the weather gives its ramps.
+double storm_k(const Main& m) { return m.threats && m.threats->storm_t >= 0.0 ? 1.0 : 0.0; }
+double rain_share(const Main& m) { return m.threats ? std::clamp(m.threats->rain_k / 0.55, 0.0, 1.0) : 0.0; }
+
+engine::Node3D* new_root(Main& m, const char* name, const engine::Vector3& at) {
+    auto root = std::make_unique<engine::Node3D>(name);
+    root->set_position(at);
+    root->set_meta("built", true);
+    return m.add_child(std::move(root));
+}
+
+engine::Node3D* marker(Main& m, engine::Node3D* root, const char* kind, const engine::Dictionary& data) {
+    auto* n = root->add_child(std::make_unique<engine::Node3D>(kind));
+    _register(m, n, kind, data);
+    m.structures.emplace_back(n);
+    return n;
+}
+
+void remove_ref(std::vector<engine::NodeRef<engine::Node3D>>& list, const engine::Node* n) {
+    std::erase_if(list, [n](const engine::NodeRef<engine::Node3D>& r) { return !r.get() || r.get() == n; });
+}
+
+bool immersed(const Player& p) {
+    return p.state == Player::SWIM || p.state == Player::DIVE || p.state == Player::DROWN ||
+           (p.state == Player::WADE && p.depth > 0.9f) || (p.state == Player::CLIMB && p.climb.phase == 0);
+}
+
+bool is_night(const Main& m) {
+    const double f = m.day ? m.day->fraction() : 0.5;
+    return f >= 0.78 || f < 0.03;
+}
 
 }  // namespace
 
@@ -50,6 +104,187 @@ void _set_fire(Main& m, engine::Node3D* pit, bool lit) {
         if (lit && !snd->is_playing()) snd->play(double(m.scav_rng.randf()) * FIRE_SND_SPREAD);
         if (!lit) snd->stop();
     }
+}
+
+engine::Node3D* _place_campfire(Main& m, const engine::Vector3& at) {
+    engine::Node3D* root = new_root(m, "Campfire", at);
+    const int seed = int(std::floor(std::abs(13.0f * at.x + 7.0f * at.z)));
+    _rubble_ring(m, {0.0f, 0.0f, 0.0f}, 9, 0.5f, {0.26f, 0.18f, 0.2f}, root, seed);
+    const auto charred = _flat(m, {0.12f, 0.08f, 0.05f, 1.0f});
+    for (int i = 0; i < 3; ++i) {
+        engine::MeshInstance3D* log = cyl(m, 0.07f, 0.8f, {0.0f, 0.12f + 0.04f * float(i), 0.0f}, charred, false, root, 8);
+        log->set_basis(engine::basis_from_euler_yxz({0.0f, 1.1f * float(i), 0.0f}) *
+                       engine::basis_from_euler_yxz({0.0f, 0.0f, float(M_PI) * 0.5f}));
+    }
+    auto light = std::make_unique<engine::OmniLight3D>("FireLight");
+    light->color = {1.0f, 0.5f, 0.2f, 1.0f};
+    light->range = 5.0f;
+    light->set_position({0.0f, 0.45f, 0.0f});
+    engine::OmniLight3D* l = root->add_child(std::move(light));
+    engine::Node3D* pit = _make_pit(m, {0.0f, 0.0f, 0.0f}, l, root);
+    _set_fire(m, pit, true);
+    return root;
+}
+
+engine::Node3D* _place_boiler(Main& m, const engine::Vector3& at) {
+    engine::Node3D* root = new_root(m, "RainCollector", at);
+    engine::Node3D* barrel = prop(m, "barrel_03", {0.0f, 0.0f, 0.0f}, float(m.scav_rng.randf_range(0.0, 6.28)), 1.0f, root);
+    if (barrel) _solid(m, barrel, {0.62f, 0.93f, 0.62f});
+    const auto tarp = _flat(m, {0.12f, 0.23f, 0.32f, 1.0f});
+    cyl(m, 0.9f, 0.05f, {0.0f, 1.2f, 0.0f}, tarp, false, root, 16);  // the funnel's mouth
+    const auto pole = _flat(m, {0.35f, 0.33f, 0.3f, 1.0f});
+    for (int k = 0; k < 4; ++k) {
+        const float a = 0.4f + float(k) * float(M_PI) * 0.5f;
+        cyl(m, 0.03f, 1.45f, {0.75f * std::cos(a), 0.725f, 0.75f * std::sin(a)}, pole, true, root, 6);
+    }
+    const engine::Vector3 rain_at(0.0f, 1.2f, 0.0f);
+    _tarp_rain(m, root, &rain_at);
+    engine::Dictionary data;
+    data.set("range", 1.8);
+    data.set("hy", 0.6);
+    data.set("stock", int64_t(0));
+    data.set("fill_t", 0.0);
+    marker(m, root, "boiler", data);
+    return root;
+}
+
+engine::Node3D* _place_lean_to(Main& m, const engine::Vector3& at, float yaw) {
+    engine::Node3D* root = new_root(m, "LeanTo", at);
+    root->set_rotation({0.0f, yaw, 0.0f});
+    const auto planks = _tex_mat(m, "brown_planks_03", 0.6f, {0.8f, 0.74f, 0.68f, 1.0f}, 0.85f);
+    for (float x : {-1.1f, 1.1f}) box(m, {0.1f, 1.6f, 0.1f}, {x, 0.8f, -0.6f}, planks, true, root);
+    engine::MeshInstance3D* slab = box(m, {2.4f, 0.05f, 1.9f}, {0.0f, 0.95f, 0.1f}, planks, true, root);
+    slab->set_rotation({0.55f, 0.0f, 0.0f});
+    auto* bed = soft_bag(m, {0.75f, 0.14f, 1.8f}, {0.0f, 0.07f, 0.25f}, _flat(m, {0.2f, 0.3f, 0.22f, 1.0f}), root);
+    (void)bed;
+    engine::Dictionary data;
+    data.set("range", 0.0);
+    data.set("yaw", double(yaw));
+    marker(m, root, "lean_to", data);
+    return root;
+}
+
+void _flood_structure(Main& m, engine::Node3D* node, const std::string& kind) {
+    if (!node) return;
+    if (kind == "trap") {
+        remove_ref(m.structures, node);
+        m._routine("_remove_flooded_traps");
+        return;
+    }
+    remove_ref(m.structures, node);
+    remove_ref(m.interactables, node);
+    if (kind == "firepit" && tag_b(node, "lit")) _set_fire(m, node, false);
+    engine::Node* parent = node->get_parent();
+    if (parent && parent->get_meta("built", false).as_bool()) {
+        parent->queue_free();
+    } else {
+        const engine::Variant light = node->get_meta("light");
+        if (light.is_object()) {
+            if (auto* l = dynamic_cast<engine::Node3D*>(engine::object_from_id(light.as_object()))) l->set_visible(false);
+        }
+    }
+    static const std::pair<const char*, const char*> WORDS[] = {
+        {"firepit", "campfire"}, {"boiler", "rain collector"}, {"lean_to", "lean-to"}, {"bridge", "plank bridge"}};
+    std::string word = kind;
+    for (const auto& [k, w] : WORDS) {
+        if (kind == k) word = engine::tr(w);
+    }
+    if (m.hud) m.hud->toast(engine::tr_format("The water took your %s", {word}));
+}
+
+double warmth_rate(const Main& m, double fire_k, bool near_lean_to) {
+    if (!m.player) return 0.0;
+    const Player& p = *m.player;
+    const bool under = immersed(p);
+    const double s = storm_k(m);
+    double cold = under ? COLD_SWIM : p.state == Player::WADE ? COLD_WADE : COLD_WET * std::max(0.0, double(p.wet) - 0.3) / 0.7;
+    if (is_night(m)) cold += COLD_NIGHT * (near_lean_to ? 0.4 : 1.0);
+    if (!near_lean_to) cold += COLD_STORM * s;
+    const bool indoors = m.rig && m.rig->indoor_k > 0.5f;
+    if (m.threats && !under && !near_lean_to && !indoors) {
+        const double exposure = std::clamp((double(p.get_global_position().y) - 9.0) / 14.0, 0.0, 1.0);
+        cold += COLD_WIND * m.threats->wind_str * exposure * (0.4 + 0.6 * double(p.wet));
+    }
+    cold *= m.survival ? m.survival->cold_mult : 1.0;
+    if (fire_k > 0.0) return engine::lerp(-cold, WARM_FIRE - 0.3 * cold, fire_k);
+    if (!under && p.state != Player::WADE && p.wet < 0.45f && !is_night(m) && s < 0.2) return WARM_DRY + (near_lean_to ? 0.1 : 0.0);
+    return -cold;
+}
+
+void _update_structures(Main& m, double delta) {
+    m.fish_cool = std::max(0.0, m.fish_cool - delta);
+    const double level = m.day ? m.day->level : 0.0;
+    const engine::Vector3 me = m.player ? m.player->get_global_position() : engine::Vector3(1e9f);
+    const bool warmable = m.player && (m.player->state == Player::LAND || (m.player->state == Player::WADE && m.player->depth < 0.4f));
+    double fire_k = 0.0;
+    bool near_fire = false, near_lean = false;
+    const std::vector<engine::NodeRef<engine::Node3D>> list = m.structures;
+    for (const auto& ref : list) {
+        engine::Node3D* n = ref.get();
+        if (!n) continue;
+        const std::string kind = tag_s(n, "kind");
+        const engine::Vector3 p = n->get_global_position();
+        if (double(p.y) < level - FLOOD_MARGIN) {
+            _flood_structure(m, n, kind);
+            continue;
+        }
+        const float d = glm::length(p - me);
+        if (kind == "firepit") {
+            const double flicker = 0.3 * std::sin(9.0 * m.t + p.x) * std::sin(5.3 * m.t + 1.0) + 0.1 * m.scav_rng.randf();
+            double energy = 0.45 + 0.3 * flicker;
+            if (tag_b(n, "lit")) {
+                const double fuel = tag_f(n, "fuel", FIRE_FUEL) - delta * (m.day ? m.day->speed : 1.0);
+                n->set_meta("fuel", std::max(0.0, fuel));
+                if (fuel <= 0.0) {
+                    _set_fire(m, n, false);
+                    if (d < BURNOUT_NOTICE && m.hud) m.hud->toast(engine::tr("Your fire has burned out. Light it again, or feed it planks next time"));
+                } else {
+                    energy = 2.0 * std::clamp(fuel / 60.0, 0.25, 1.0) + flicker;
+                    if (warmable) {
+                        fire_k = std::max(fire_k, std::clamp(1.0 - (double(d) - 1.0) / 3.5, 0.0, 1.0));
+                        near_fire = near_fire || d < NEAR_FIRE;
+                    }
+                }
+            }
+            const engine::Variant light = n->get_meta("light");
+            if (light.is_object()) {
+                if (auto* l = dynamic_cast<engine::OmniLight3D*>(engine::object_from_id(light.as_object()))) l->energy = float(energy);
+            }
+        } else if (kind == "boiler") {
+            double rate = 0.0;
+            if (m.threats) rate = storm_k(m) > 0.3 ? 3.0 : rain_share(m);
+            double fill = tag_f(n, "fill_t", 0.0) + delta * rate;
+            if (fill > 90.0) {
+                fill = 0.0;
+                n->set_meta("stock", std::min<int64_t>(3, tag_i(n, "stock", 0) + 1));
+            }
+            n->set_meta("fill_t", fill);
+        } else if (kind == "lean_to") {
+            near_lean = near_lean || d < NEAR_LEAN_TO;
+        }
+    }
+    if (m.survival) {
+        m.survival->rest_rate = near_fire ? (near_lean ? 1.0 : 0.5) : 0.0;
+        m.survival->warm_rate = warmth_rate(m, fire_k, near_lean);
+    }
+    m.camp_cosy = near_lean && fire_k > 0.3;
+    if (!m.player) return;
+    Player& p = *m.player;
+    if (fire_k > 0.0) p.wet = std::max(0.15f, p.wet - float(delta / 25.0 * fire_k));
+    const double s = storm_k(m);
+    const bool sheltered = near_lean || (m.rig && m.rig->indoor_k > 0.5f);
+    if (sheltered) {
+        p.dry_mult = 1.0f;
+    } else if (s > 0.2) {
+        p.dry_mult = 0.0f;
+        if (p.state == Player::LAND && p.wet < 0.5f) p.wet = std::min(0.5f, p.wet + float(delta / 90.0 * s));
+    } else if (is_night(m)) {
+        p.dry_mult = 0.3f;
+    } else {
+        p.dry_mult = 1.0f;
+        if (p.state == Player::LAND && p.wet < 0.35f) p.wet = std::min(0.35f, p.wet + float(delta / 150.0 * rain_share(m)));
+    }
+    p.wet_floor = sheltered ? 0.0f : 0.15f;
 }
 
 }  // namespace game
