@@ -6,11 +6,13 @@
 #include "game/city/mesh_kit.h"
 #include "game/city/fire_escapes.h"
 #include "game/city/floating.h"
+#include "game/city/floating_junk.h"
 #include "game/city/ladders.h"
 #include "game/city/props.h"
 #include "game/city/sleep.h"
 #include "game/city/skyline.h"
 #include "game/city/small_mesh_culling.h"
+#include "game/city/street_props.h"
 #include "game/city/urban_details.h"
 #include "game/frame/main_node.h"
 
@@ -75,6 +77,15 @@ void register_city_builders() {
         r.second = cables;
         return r;
     });
+    Main::register_builder("FloatingJunk.build", [](Main& m, engine::Node* target) {
+        auto* junk = (target ? target : &m)->add_child(std::make_unique<FloatingJunk>());
+        junk->build(m);
+        Main::BuildResult r;
+        r.first = int(junk->items.size());
+        return r;
+    });
+    Main::register_builder("_build_street_props", always(_build_street_props));
+    Main::register_builder("_build_drowned_trees", always(_build_drowned_trees));
     Main::register_builder("_cull_small_meshes", counted(_cull_small_meshes));
     Main::register_routine("_after_surge", [](Main& m, double) { _after_surge(m, m.current_day()); });
     Main::register_routine("_float_flooded_props", [](Main& m, double) { _float_flooded_props(m); });
