@@ -3,6 +3,7 @@
 #include "game/frame/main_node.h"
 #include "game/frame/main_run_world.h"
 #include "game/scavenge/drops.h"
+#include "game/scavenge/fishing.h"
 #include "game/scavenge/scavenge_hooks.h"
 #include "game/scavenge/tags.h"
 #include "game/survivor/player.h"
@@ -24,6 +25,12 @@ BuildLinks& build_links() {
 void register_scavenge_routines() {
     Main::register_routine("_reset_world", [](Main& m, double) { _reset_world(m); });
     Main::register_routine("_update_structures", [](Main& m, double delta) { _update_structures(m, delta); });
+    Main::register_routine("_update_fishing", [](Main& m, double delta) { _update_fishing(m, delta); });
+    // The run restart ends a cast silently and forgets the fish taken.
+    Main::register_routine("_end_fishing", [](Main& m, double) {
+        _end_fishing(m, "");
+        m.fish_taken.clear();
+    });
     Main::register_routine("_update_floating_drops", [](Main& m, double) { _update_floating_drops(m); });
     RunSaveHooks& hooks = run_save_hooks();
     hooks.set_prop_present = [](Main& m, engine::Node3D* node, bool present) { set_prop_present(m, node, present); };

@@ -2,10 +2,10 @@
 
 #include "game/city/district.h"
 #include "game/city/ladders.h"
-#include "game/city/sleep.h"
 #include "game/frame/main_node.h"
 #include "game/scavenge/build_mode.h"
 #include "game/scavenge/context_actions.h"
+#include "game/scavenge/fishing.h"
 #include "game/scavenge/interaction.h"
 #include "game/scavenge/raft.h"
 #include "game/ui/hud.h"
@@ -16,11 +16,9 @@ JumpSpot MainPlayerWorld::jump_spot(const engine::Vector3& at) { return game::ju
 LadderRecord MainPlayerWorld::nearest_ladder(const engine::Vector3& at, float radius) { return game::nearest_ladder(*main, at, radius); }
 bool MainPlayerWorld::inside_building(const engine::Vector3& at, float pad) { return _inside_building(*main, {at.x, at.z}, pad); }
 
-// The second button offers sleep by a cosy camp; the scavenging code's other second actions join here.
-std::string MainPlayerWorld::alt_action_for(const Player&) { return can_sleep(*main) ? "SLEEP" : ""; }
-void MainPlayerWorld::alt_interact(const std::string& label, Player&) {
-    if (label == "SLEEP") _start_sleep(*main);
-}
+// The second button: cancelling, fishing, sleep by a cosy camp, filling the pot, drinking (game/scavenge).
+std::string MainPlayerWorld::alt_action_for(const Player& p) { return game::alt_action_for(*main, p); }
+void MainPlayerWorld::alt_interact(const std::string& label, Player& p) { game::alt_interact(*main, label, p); }
 
 bool MainPlayerWorld::has_build_mode() const { return main->build != nullptr; }
 bool MainPlayerWorld::build_active() const { return main->build && main->build->active; }
