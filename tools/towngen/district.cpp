@@ -524,7 +524,8 @@ struct Drawing {
         }
         windows(kit, r, look);
         bands(kit, r, fp.h, fp.storey_h, look, false);
-        kit.flat("roof_tar", r.x, r.z, r.x1(), r.z1(), fp.h);
+        // Tar weathered grey, or gravel on about one block in three, so the roofscape is not one black.
+        kit.flat(engine::hash32(roof_key(r)) % 3u == 0u ? "roof_gravel" : "roof_tar", r.x, r.z, r.x1(), r.z1(), fp.h);
     }
 
     // An enterable building's shell: walls with the openings cut through (outside and inside

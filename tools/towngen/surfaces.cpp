@@ -33,7 +33,7 @@ const SurfaceDef SURFACES[] = {
     {"plaster_ochre", Finish::Render, {0.78f, 0.66f, 0.45f, 1}}, {"plaster_teal", Finish::Render, {0.45f, 0.60f, 0.58f, 1}},
     {"render_blue", Finish::Render, {0.40f, 0.50f, 0.65f, 1}},  {"concrete_grey", Finish::Concrete, {0.55f, 0.56f, 0.56f, 1}},
     {"stone_sand", Finish::Stone, {0.70f, 0.65f, 0.55f, 1}},    {"tile_white", Finish::Tile, {0.85f, 0.87f, 0.86f, 1}},
-    {"coping_stone", Finish::Coping, {0.62f, 0.61f, 0.58f, 1}}, {"roof_tar", Finish::Tar, {0.16f, 0.16f, 0.17f, 1}},
+    {"coping_stone", Finish::Coping, {0.62f, 0.61f, 0.58f, 1}}, {"roof_tar", Finish::Tar, {0.25f, 0.25f, 0.26f, 1}},
     {"roof_gravel", Finish::Gravel, {0.35f, 0.34f, 0.32f, 1}},
 };
 
