@@ -480,8 +480,12 @@ TEST(DistrictLooks, WallsCarryTheTideLineAndGrimeAtTheirHeights) {
                 if (std::abs(y - (roof.h + towngen::DECK)) < 1e-3) top = std::min(top, l);
             }
             if (on_walls == 0) continue;
-            if (roof.h > towngen::TIDE_LINE + 2.0) EXPECT_LT(at_line, above - 0.3f) << roof.key() << ": a sharp tide line";
-            if (roof.h - 1.5 > towngen::OLD_MARK + 0.5) EXPECT_LT(top, mid - 0.1f) << roof.key() << ": grime under the cornice";
+            if (roof.h > towngen::TIDE_LINE + 2.0) {
+                EXPECT_LT(at_line, above - 0.3f) << roof.key() << ": a sharp tide line";
+            }
+            if (roof.h - 1.5 > towngen::OLD_MARK + 0.5) {
+                EXPECT_LT(top, mid - 0.1f) << roof.key() << ": grime under the cornice";
+            }
             ++walls;
         }
     }
