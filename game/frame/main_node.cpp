@@ -341,10 +341,14 @@ void Main::_make_plan() {
             if (hud) hud->toast(text);
         });
         if (player) player->survival = survival;
-        hud = _add<Hud>();
-        hud->main = this;
-        hud->rig = rig;
-        hud->player = player;
+        {
+            // The HUD builds its screens as it joins, so its links are set first.
+            auto h = std::make_unique<Hud>();
+            h->main = this;
+            h->rig = rig;
+            h->player = player;
+            hud = add_child(std::move(h));
+        }
         threats = _add<Threats>();
         threats->main = this;
         traps = _add<Traps>("Traps");

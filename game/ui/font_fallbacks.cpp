@@ -120,6 +120,24 @@ void FontFallbacks::setup(std::string_view locale) {
     for (const auto& f : fonts) {
         if (f) f->set_fallbacks(list);
     }
+    _set_symbol_fallbacks(list);
+}
+
+void FontFallbacks::_set_symbol_fallbacks(const std::vector<std::shared_ptr<engine::Font>>& list) {
+    if (!_symbol_font) return;
+    std::vector<std::shared_ptr<engine::Font>> with_symbols = list;
+    if (auto sym = _load(SYMBOLS)) with_symbols.push_back(sym);
+    _symbol_font->set_fallbacks(with_symbols);
+}
+
+std::shared_ptr<engine::Font> FontFallbacks::symbol_font() {
+    if (_symbol_tried) return _symbol_font;
+    _symbol_tried = true;
+    const std::filesystem::path file = engine::ResourceLoader::globalize_path(BODY_FONT);
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) _symbol_font = engine::Font::load(file.string());
+    _set_symbol_fallbacks(for_locale(engine::TranslationServer::get_locale()));
+    return _symbol_font;
 }
 
 }  // namespace game

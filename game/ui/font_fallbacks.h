@@ -52,6 +52,11 @@ public:
     // Gives the engine's default font and the game's two fonts the fallbacks of `locale` (empty:
     // the current one).
     static void setup(std::string_view locale = {});
+    // The body font for the few lines that carry symbols the game's fonts lack (the close cross,
+    // the summary's ticks and rings): its own instance, with the language's fallbacks and then
+    // SYMBOLS, so that other lines stay free of the symbol font. Null without the fonts.
+    static constexpr const char* SYMBOLS = "DejaVuSans.ttf";
+    static std::shared_ptr<engine::Font> symbol_font();
 
     // The files `for_locale` wants (the row of the locale, else of its language part).
     static std::vector<std::string> wanted_files(std::string_view locale);
@@ -59,6 +64,9 @@ public:
 private:
     static inline std::vector<std::shared_ptr<engine::Font>> _list;
     static inline bool _built = false;
+    static inline std::shared_ptr<engine::Font> _symbol_font;
+    static inline bool _symbol_tried = false;
+    static void _set_symbol_fallbacks(const std::vector<std::shared_ptr<engine::Font>>& list);
 };
 
 }  // namespace game

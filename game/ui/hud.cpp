@@ -159,6 +159,10 @@ std::unique_ptr<engine::Button> Hud::_round_button(std::string_view text, float 
     return b;
 }
 
+void Hud::_symbols(engine::Control& c) {
+    if (auto f = FontFallbacks::symbol_font()) c.add_theme_font_override("font", f);
+}
+
 std::shared_ptr<engine::Font> Hud::font() const {
     if (day_label) {
         if (auto f = day_label->get_theme_font()) return f;
@@ -466,6 +470,7 @@ void Hud::_build_widgets() {
     auto meta = std::make_unique<MetaUI>();
     meta->hud = this;
     meta->main = main;
+    meta->theme = _theme;  // the HUD's font
     meta_ui = add_child(std::move(meta));
 
     _push_stick();
@@ -706,6 +711,7 @@ void Hud::set_photo(bool on) {
             photo_layer->set_name("PhotoLayer");
             auto* close = photo_layer->add_child(std::make_unique<engine::Button>("✕"));
             close->set_name("PhotoClose");
+            _symbols(*close);
             close->add_theme_font_size_override("font_size", 22);
             place(close, 1, 0, -70, 16, 52, 52);
             auto s2 = _style(engine::color_with_alpha(GLASS, 0.5f), 26);
@@ -714,6 +720,7 @@ void Hud::set_photo(bool on) {
             close->pressed.connect(*this, [this] { set_photo(false); });
             _photo_hint = photo_layer->add_child(_label(18, Color(0.95f, 0.94f, 0.9f, 0.9f)));
             _photo_hint->set_name("PhotoHint");
+            _symbols(*_photo_hint);
             _photo_hint->set_text("PHOTO MODE  ·  move and swipe to frame  ·  ✕ to exit");
             _photo_hint->horizontal_alignment = engine::HAlign::Center;
             place(_photo_hint, 0.5f, 0, -400, 24, 800, 26);

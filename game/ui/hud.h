@@ -178,6 +178,8 @@ public:
                                                          int font_size = 18);
     void _shadow_text(engine::Control& canvas, engine::Vector2 pos, std::string_view text, int size, engine::Color colour,
                       engine::HAlign align = engine::HAlign::Left, float width = -1.0f) const;
+    // Sets a control's text in the body font with the symbol fallback (for "✕", "✓" ...).
+    static void _symbols(engine::Control& c);
     // The HUD's font (the day label's theme font), which every screen draws text with.
     std::shared_ptr<engine::Font> font() const;
 

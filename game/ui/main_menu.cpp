@@ -107,7 +107,12 @@ void MainMenu::_ready() {
     _draw_3d(!visible);
 
     // 2. Backdrop, 3. wash.
-    backdrop = add_child(std::make_unique<engine::TextureRect>());
+    // The picture lies on a layer under the HUD's, so the meta screens (the survivors screen opened
+    // from the menu) show over it while the menu's own items stay above them.
+    back_layer = add_child(std::make_unique<engine::CanvasLayer>(BACK_LAYER));
+    back_layer->set_name("BackdropLayer");
+    back_layer->visible = visible;
+    backdrop = back_layer->add_child(std::make_unique<engine::TextureRect>());
     backdrop->set_name("Backdrop");
     backdrop->set_anchors_and_offsets_preset(engine::LayoutPreset::FullRect);
     backdrop->stretch_mode = engine::StretchMode::KeepAspectCovered;
@@ -269,6 +274,7 @@ void MainMenu::_build_credits() {
     t->size_flags_horizontal = engine::size_flags::FILL | engine::size_flags::EXPAND;
     head->add_child(std::move(t));
     auto close = Hud::_round_button("✕", 40, CLOSE_FILL, 18);
+    Hud::_symbols(*close);
     close->set_name("Close");
     head->add_child(std::move(close))->pressed.connect(*this, [this] { credits->hide(); });
     auto* scroll = col2->add_child(std::make_unique<engine::ScrollContainer>());
@@ -317,11 +323,13 @@ void MainMenu::refresh() {
 
 void MainMenu::show() {
     visible = true;
+    if (back_layer) back_layer->visible = true;
     _draw_3d(false);
 }
 
 void MainMenu::hide() {
     visible = false;
+    if (back_layer) back_layer->visible = false;
     _draw_3d(true);
 }
 
@@ -384,6 +392,7 @@ void MainMenu::_answer_restore(bool restore) {
 }
 
 void MainMenu::update(double /*dt*/) {
+    if (back_layer) back_layer->visible = visible;
     if (!visible) return;
     _draw_3d(false);
     if (col) col->modulate.a = 1.0f;

@@ -29,6 +29,7 @@ class SettingsPanel;
 class MainMenu : public engine::CanvasLayer {
 public:
     static constexpr int LAYER = 20;
+    static constexpr int BACK_LAYER = 5;  // the backdrop, under the HUD's layer
     static constexpr engine::Color INKC{0.92f, 0.91f, 0.87f, 1.0f};
     static constexpr const char* MENU_BACKS[4] = {"assets/ui/loading/menu_raft.jpg", "assets/ui/loading/menu_rescue.jpg",
                                                   "assets/ui/loading/menu_dusk.jpg", "assets/ui/loading/menu_camp.jpg"};
@@ -42,6 +43,7 @@ public:
     Hud* hud = nullptr;
     engine::Control* root = nullptr;
     engine::VBoxContainer* col = nullptr;
+    engine::CanvasLayer* back_layer = nullptr;
     engine::TextureRect* backdrop = nullptr;
     engine::Button* continue_btn = nullptr;
     engine::Label* continue_sub = nullptr;

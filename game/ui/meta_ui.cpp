@@ -35,12 +35,14 @@ constexpr Color PANEL_FILL{0.03f, 0.09f, 0.1f, 0.95f};
 
 Color dim(float a) { return engine::color_with_alpha(MetaUI::INKC, a); }
 
+// Takes every child out at once (layout and names are free for the new ones) and frees them at the
+// end of the frame, since the press being handled may belong to one of them.
 void clear_children(engine::Node* n) {
     if (!n) return;
-    // Hidden at once (containers lay out visible children only), freed at the end of the frame.
+    engine::SceneTree* tree = n->get_tree();
     for (engine::Node* c : n->get_children()) {
-        if (auto* ctl = dynamic_cast<engine::Control*>(c)) ctl->hide();
-        c->queue_free();
+        std::shared_ptr<engine::Node> owned(n->remove_child(c));
+        if (tree) tree->call_deferred([owned] {});
     }
 }
 
@@ -323,8 +325,7 @@ std::unique_ptr<engine::Control> MetaUI::_boon_card(const std::string& id) {
     add(*col, _lbl(def ? upper(engine::tr(def->name)) : id, 19, Hud::AMBER, false, engine::HAlign::Center));
     auto* text = add(*col, _lbl(def ? def->text : "", 16, INKC, true, engine::HAlign::Center));
     text->custom_minimum_size = {198, 0};
-    const Vector2 inner = m->get_combined_minimum_size();
-    card->custom_minimum_size = {std::max(230.0f, inner.x), std::max(270.0f, inner.y)};
+    card->custom_minimum_size = {230, 270};
     card->pressed.connect(*this, [this, id] {
         if (main) main->take_boon(id);
     });
@@ -346,6 +347,7 @@ void MetaUI::_build_survivors() {
     title->size_flags_horizontal = engine::size_flags::FILL | engine::size_flags::EXPAND;
     surv_supplies = add(*head, _lbl("", 18, Hud::AMBER, false, engine::HAlign::Right));
     auto close = Hud::_round_button("✕", 40, DARK_FILL, 18);
+    Hud::_symbols(*close);
     close->set_name("Close");
     auto* close_btn = add(*head, std::move(close));
     close_btn->pressed.connect(*this, [this] { close_survivors(); });
@@ -460,7 +462,6 @@ void MetaUI::show_summary() {
     if (!summary_panel || !main) return;
     if (surv_panel) surv_panel->hide();
     clear_children(summary_box);
-    const size_t old_rows = summary_box->get_children().size();  // hidden, freed at the end of the frame
     double_btn = nullptr;
     const RunSummary& r = main->last_summary;
     const Meta& m = main->meta;
@@ -480,8 +481,9 @@ void MetaUI::show_summary() {
         add(*grade_row, _lbl(engine::tr_format("RESCUE SCORE\n%d", {res.get("score").to_int()}), 18, INKC));
         auto* feats = grid(*summary_box, 16, 1);
         feats->set_meta("rescue_row", true);
-        if (res.get("feats").is_array()) {
-            for (const engine::Variant& f : res.get("feats").as_array()) {
+        const engine::Variant feat_list = res.get("feats");
+        if (feat_list.is_array()) {
+            for (const engine::Variant& f : feat_list.as_array()) {
                 if (!f.is_dictionary()) continue;
                 const engine::Dictionary& d = f.as_dictionary();
                 const bool got = d.get("got").as_bool();
@@ -490,6 +492,7 @@ void MetaUI::show_summary() {
                 if (!prog.empty()) line += "  (" + prog + ")";
                 auto* l = add(*feats, _lbl(line, 14, got ? INKC : dim(0.45f)));
                 l->set_auto_translate(false);
+                Hud::_symbols(*l);
                 add(*feats, _lbl(got ? engine::format("+%d", {d.get("pts").to_int()}) : std::string("—"), 14,
                                  got ? Hud::AMBER : dim(0.45f), false, engine::HAlign::Right));
             }
@@ -577,7 +580,7 @@ void MetaUI::show_summary() {
         left->custom_minimum_size = {470, 0};
         auto* right = column(*cols, 10);
         right->custom_minimum_size = {500, 0};
-        for (size_t i = old_rows + 2; i < rows.size(); ++i) {
+        for (size_t i = 2; i < rows.size(); ++i) {
             engine::Control* c = rows[i];
             if (!c) continue;
             auto owned = summary_box->remove_child(c);
@@ -667,7 +670,9 @@ std::unique_ptr<engine::Control> MetaUI::_survivor_card(const SurvivorDef& def) 
     const bool chosen = offer == SurvivorOffer::Playing;
     auto card = std::make_unique<engine::PanelContainer>();
     card->set_name("Survivor_" + std::string(def.id));
-    card->add_theme_stylebox_override("panel", Hud::_style(DARK_FILL, 16, chosen ? Hud::AMBER : Hud::RIM, chosen ? 3.0f : 1.0f));
+    auto frame = Hud::_style(DARK_FILL, 16, chosen ? Hud::AMBER : Hud::RIM, chosen ? 3.0f : 1.0f);
+    frame->set_content_margin_all(1);  // every card the same size, whatever its rim
+    card->add_theme_stylebox_override("panel", frame);
     card->custom_minimum_size = {228, 0};
     card->mouse_filter = engine::MouseFilter::Pass;
     auto* m = card->add_child(std::make_unique<engine::MarginContainer>());
@@ -736,12 +741,7 @@ std::unique_ptr<engine::Control> MetaUI::_survivor_card(const SurvivorDef& def) 
 }
 
 void MetaUI::_after_pick() {
-    // The cards are rebuilt after the press that called this has finished.
-    if (engine::SceneTree* tree = get_tree()) {
-        tree->call_deferred(this, [this] { _refresh_survivors(); });
-    } else {
-        _refresh_survivors();
-    }
+    _refresh_survivors();
     if (main && main->run_over_t < 0.0 && hud) hud->toast(engine::tr("Plays from your next run"));
 }
 

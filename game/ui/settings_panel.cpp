@@ -171,6 +171,7 @@ void SettingsPanel::_build() {
         expand(t.get());
         head->add_child(std::move(t));
         auto close = Hud::_round_button("✕", 40, DARK_FILL, 18);
+        Hud::_symbols(*close);
         close->set_name("Close");
         head->add_child(std::move(close))->pressed.connect(*this, [this] { hide(); });
     }
