@@ -27,6 +27,7 @@ TEST_F(FrameLoop, ADawnSurgeShakesTheViewAndPulsesTwice) {
     std::vector<double> strengths;
     m.day->set_day(2, 0.99);
     m.day->t = DayCycle::DAY_LENGTH - 0.01;  // dawn of day 3 on the next frame
+    m.boon_day = 2;  // tonight's boon was offered already: the pick would pause the game
     double max_shake = 0.0;
     for (int i = 0; i < 12 * 20; ++i) {
         const int p = s.haptics->pulses;

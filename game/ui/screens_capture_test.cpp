@@ -155,6 +155,12 @@ TEST(ScreenCapture, EveryScreenAtAPhoneScreen) {
         {
             test::RunScene s;
             s.tree.add_service(std::make_unique<Ads>());
+            if (std::string_view(shot.lang) != "en") {
+                engine::TranslationServer::load_po_text(JA_PO, shot.lang);
+                s.audio->language = shot.lang;
+                s.audio->apply_language();
+                s.m->menu->refresh();
+            }
             engine::Gui* gui = s.tree.get_service<engine::Gui>();
             if (!gui) gui = s.tree.add_service(std::make_unique<engine::Gui>());
             gui->set_window_size(window);
