@@ -37,7 +37,7 @@ TEST(Screens, RerollGrantIsTakenOncePerDayAndNeverAfterACard) {
         s.offer_boons();
         s.meta_ui->reroll_btn->pressed.emit();
         s.meta_ui->reroll_btn->pressed.emit();
-        EXPECT_EQ(s.ads->rewarded_asked, 2);  // both asked before either grant landed
+        EXPECT_EQ(s.ads->shown_count, 2);  // both asked before either grant landed
         s.m->boon_choices = {"a", "b", "c"};  // marks what the first grant replaces
         s.frame();                            // the grants land at the end of the frame
         EXPECT_EQ(s.meta_ui->reroll_day, s.m->current_day());
