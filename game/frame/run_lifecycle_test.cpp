@@ -218,6 +218,7 @@ TEST_F(RunLifecycle, DawnBannersAndTheCampFloodsWarning) {
         EXPECT_FALSE(camp_floods_warning_due(d, 0.69)) << "day " << d;
     }
     to_day(6);
+    m.threats->storm_at.clear();  // jumping into the day would start its squall's banner first
     m.day->t = 0.75 * DayCycle::DAY_LENGTH;
     m.hud->last_banner.clear();
     s.frame();

@@ -1,13 +1,29 @@
 #pragma once
-// Threats: storms, the looter raid, the shark and the helicopter. Until they land, no storm runs and
-// no helicopter comes; the fields the run frame reads and writes are here with their defaults.
+// Threats: the weather of a run and what comes with it. This file holds the weather: drizzle, dry
+// spells, clear nights, storms and squalls on their days, the wind, the shared weather shading
+// values, and the lightning of a storm's strong middle (flashes, restrikes, thunder after the
+// time sound takes to come, close claps that shake and buzz, bolts drawn in front of the camera).
+// A storm puts out unsheltered fires and may tear a plank bridge away; a squall only blows.
+//
+// The looter raid, the shark and the helicopter read and set the fields kept here for them.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/core/math_types.h"
+#include "engine/core/rng.h"
 #include "engine/scene/node.h"
 #include "engine/scene/node_3d.h"
 #include "engine/scene/node_ref.h"
+
+namespace engine {
+class MeshInstance3D;
+class StandardMaterial;
+}  // namespace engine
 
 namespace game {
 
@@ -18,26 +34,98 @@ public:
     Threats() { set_name("Threats"); }
     const char* get_class() const override { return "Threats"; }
 
+    static constexpr double STORM_LEN = 80.0;   // s
+    static constexpr double SQUALL_LEN = 45.0;  // s
+    static constexpr double STORM_RAMP = 6.0;   // s in and out
+    static constexpr double DRIZZLE = 0.55;     // the ordinary rain strength
+    static constexpr double RAIN_RATE = 1.0 / 6.0;  // rain strength per second
+    static constexpr double SHELTER_R = 4.5;    // a lean-to this near keeps a fire alight
+    static constexpr double BRIDGE_TEAR = 0.4;  // chance a full storm tears a plank bridge away
+    static constexpr double SOUND_SPEED = 343.0;  // m/s
+    static constexpr std::array<int, 3> LOOTER_DAYS = {3, 4, 5};
     static constexpr double HELI_AT = 0.45;  // fraction of the last day at which the rescue flight comes
 
     Main* main = nullptr;
-    double storm_t = -1.0;                // seconds into a storm; below 0 when none runs
-    engine::NodeRef<engine::Node3D> looter;  // the looter's body while one is in the world
-    bool won = false;                     // the survivor boarded the helicopter
-    std::string heli_state = "idle";      // "idle", "approach", "hover", "leave"
-    double hit_mult = 1.0;                // damage dealt to looters
-    bool gold_flare = false;              // the signal flare burns gold
-    std::map<int64_t, double> storm_at;   // day -> day fraction its storm starts
-    int64_t looters_driven = 0;
-    double rain_k = 0.0;    // rain strength; 0.55 counts as full (the world ambience reads it)
-    double wind_str = 0.3;  // 0..1
+    engine::Rng rng;  // every weather and lightning draw; seeded from the clock on entering the tree
 
-    void reset() {
-        storm_t = -1.0;
-        won = false;
-        heli_state = "idle";
-        looters_driven = 0;
-    }
+    // ---- Weather ----
+    std::map<int64_t, double> storm_at;                 // day -> day fraction its storm starts (saved)
+    std::map<int64_t, std::array<double, 2>> dry_at;    // day -> dry spell [start, end] fractions
+    std::map<int64_t, std::array<double, 2>> night_clear;  // day -> clear night [start, end]
+    double rain_k = DRIZZLE;  // 0 none, 0.55 drizzle, up to 1 in a storm
+    double storm_t = -1.0;    // seconds into a storm; below 0 when none runs
+    double storm_len = STORM_LEN;
+    int64_t storm_day = 0;    // the day the last storm started
+    bool storm_hit = false;   // the running storm's damage pass was made
+    engine::Vector3 wind{0.0f};  // the running storm's wind, horizontal, length 0.75
+    double surface_wet = 1.0;
+    double breeze_a = 0.0;    // the calm breeze's base heading (radians)
+    engine::Vector2 wind_dir2{1.0f, 0.0f};
+    double wind_str = 0.3;
+    engine::Vector2 wind_drift{0.0f};
+    engine::Vector2 cloud_drift{0.0f};
+    double _fx_t = 0.0;       // to the next particle wind update
+
+    // ---- Lightning ----
+    struct Stroke {
+        double delay = 0.0;
+        double brightness = 0.0;
+    };
+    struct Thunder {
+        double delay = 0.0;
+        double db = 0.0;
+        int variant = 1;  // 0 the close clap, 1 the distant roll
+    };
+    double next_flash = 0.0;
+    std::vector<Stroke> strokes;
+    std::vector<Thunder> thunders;
+    std::shared_ptr<engine::StandardMaterial> _bolt_mat;
+
+    // ---- Shared with the raid, the helicopter and the run frame ----
+    engine::NodeRef<engine::Node3D> looter;  // the looter's body while one is in the world
+    bool won = false;                 // the survivor boarded the helicopter
+    std::string heli_state = "idle";  // "idle", "approach", "hover", "leave"
+    double hit_mult = 1.0;            // damage dealt to looters
+    bool gold_flare = false;          // the signal flare burns gold
+    int64_t looters_driven = 0;
+
+    // What a storm does to the camp, set by the code that owns fires and bridges; unset, a storm
+    // leaves them alone. `flood_structure` takes a structure away with its own toast.
+    std::function<void(engine::Node3D* pit, bool lit)> set_fire;
+    std::function<void(engine::Node3D* structure)> flood_structure;
+
+    // ---- Operations ----
+    void reset();
+    void update(double delta);
+    bool is_dry_spell() const { return rain_k < 0.1; }
+    double _storm_k() const;
+    engine::Vector3 wind_now() const;
+    void start_storm();
+    void _end_storm_fx();
+    // The day's schedule rules, on their own (reset uses them).
+    void roll_schedule();
+    // A strike: its flashes and thunder queued, and a bolt when near (near in 0..1).
+    void strike(double near);
+    // A bolt `distance` m ahead of the camera; held, it stays until the caller frees it. None
+    // without a camera.
+    engine::MeshInstance3D* _bolt(double distance, bool hold = false);
+    // The bolt's triangles from `a` to `b`, in the order the Part draws them (main bolt, branches
+    // after their segment); `branch_depth` 0 for the main bolt.
+    static void bolt_path(engine::Rng& rng, const engine::Vector3& a, const engine::Vector3& b,
+                          const engine::Vector3& side, float w, int depth, std::vector<engine::Vector3>& pos,
+                          std::vector<engine::Vector2>& uv);
+
+    void _enter_tree() override;
+    void _process(double delta) override { update(delta); }
+
+private:
+    void _update_rain(double delta, double f);
+    void _update_wind(double delta);
+    void _storm_step(double delta);
+    void _storm_damage();
+    void _lightning_check(double delta);
+    void _drain(double delta);
+    double _clock = 0.0;  // seconds of weather time, for the breeze's slow swings
 };
 
 }  // namespace game
