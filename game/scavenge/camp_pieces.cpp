@@ -1,5 +1,6 @@
 #include "game/scavenge/camp_pieces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -11,6 +12,8 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/particles.h"
+#include "engine/render/primitives.h"
+#include "engine/resource/resource_loader.h"
 #include "engine/render/surface_tool.h"
 #include "game/frame/main_node.h"
 #include "game/scavenge/registry.h"
@@ -34,13 +37,65 @@ void quad(engine::SurfaceTool& st, const engine::Vector3 (&p)[4], const engine::
 
 }  // namespace
 
+engine::Node3D* _fire_fx(Main& m, const engine::Vector3& point, engine::Node* parent, float size) {
+    static std::shared_ptr<engine::StandardMaterial> flame_mat;
+    if (!flame_mat) {
+        flame_mat = std::make_shared<engine::StandardMaterial>();
+        flame_mat->shading_mode = engine::ShadingMode::Unshaded;
+        flame_mat->blend_mode = engine::BlendMode::Add;
+        flame_mat->transparency = engine::Transparency::Alpha;
+        flame_mat->billboard_mode = engine::BillboardMode::Particles;
+        flame_mat->vertex_color_use_as_albedo = true;
+        flame_mat->albedo_color = engine::Color(1.6f, 1.25f, 1.0f, 1.0f);
+        flame_mat->albedo_texture = engine::ResourceLoader::load_as<engine::Texture>("assets/fx/flame_sheet.png");
+    }
+    const float s = std::clamp(size, 0.0f, 1.0f);
+    auto fx = std::make_unique<engine::Particles3D>("Flames");
+    engine::Particles3D* f = fx.get();
+    f->set_amount(int(10.0f + 8.0f * s));
+    f->lifetime = 0.55f;
+    f->local_coords = false;
+    f->emission_shape = engine::EmissionShape::Sphere;
+    f->emission_sphere_radius = 0.16f * size;
+    f->direction = {0.0f, 1.0f, 0.0f};
+    f->spread = 8.0f;
+    f->initial_velocity_min = 0.25f * size + 0.1f;
+    f->initial_velocity_max = 0.6f * size + 0.15f;
+    f->gravity = {0.0f, 0.5f * size, 0.0f};
+    f->scale_min = 0.7f;
+    f->scale_max = 1.15f;
+    f->angular_velocity_min = -8.0f;
+    f->angular_velocity_max = 8.0f;
+    f->anim_h_frames = 4;
+    f->anim_v_frames = 4;
+    f->anim_speed_min = 0.9f;
+    f->anim_speed_max = 1.4f;
+    f->anim_offset_max = 1.0f;
+    f->scale_curve.add(0.0f, 0.55f);
+    f->scale_curve.add(0.25f, 1.0f);
+    f->scale_curve.add(1.0f, 0.35f);
+    f->color_ramp.add(0.0f, {1.0f, 0.9f, 0.7f, 0.0f});
+    f->color_ramp.add(0.15f, {1.0f, 0.85f, 0.6f, 1.0f});
+    f->color_ramp.add(1.0f, {1.0f, 0.45f, 0.15f, 0.0f});
+    engine::PlaneParams quad;
+    quad.size = {0.42f * size, 0.62f * size};
+    quad.orientation = engine::PlaneOrientation::FaceZ;
+    quad.center_offset = {0.0f, 0.26f * size, 0.0f};
+    f->draw_mesh = engine::PlaneMesh::make(quad);
+    f->material_override = flame_mat;
+    f->cast_shadow = engine::ShadowCasting::Off;
+    f->set_position(point + engine::Vector3(0.0f, 0.1f * size, 0.0f));
+    f->emitting = false;
+    f->set_visible(false);
+    (void)f;
+    return parent_or(m, parent)->add_child(std::move(fx));
+}
+
 engine::Node3D* _make_pit(Main& m, const engine::Vector3& pos, engine::OmniLight3D* light, engine::Node* parent) {
     auto node = std::make_unique<engine::Node3D>("FirePit");
     node->set_position(pos);
     engine::Node3D* pit = parent_or(m, parent)->add_child(std::move(node));
-    auto* flames = pit->add_child(std::make_unique<engine::Particles3D>("Flames"));
-    flames->emitting = false;
-    flames->set_visible(false);
+    auto* flames = dynamic_cast<engine::Particles3D*>(_fire_fx(m, {0.0f, 0.0f, 0.0f}, pit));
     if (light) {
         pit->set_meta("light", light->get_instance_id());
         light->energy = 0.0f;

@@ -15,6 +15,10 @@ namespace game {
 
 class Main;
 
+// Flames at `point` under `parent` (size 1 for a camp fire): a world-space emitter of camera-facing,
+// additive flip-book quads rising from a small sphere; it starts switched off.
+engine::Node3D* _fire_fx(Main& m, const engine::Vector3& point, engine::Node* parent, float size = 1.0f);
+
 // A new fire pit "FirePit" at `pos` under `parent`, tagged with its `light` and its `flames`,
 // registered as a "firepit" (reach 2.0 m, height 0.3 m, unlit), listed in `structures` and unlit:
 // flames hidden, light dark.
