@@ -210,11 +210,15 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
     }
 
     // std::sort with the collection order as the last key: deterministic like a stable sort,
-    // without the temporary buffer a stable sort allocates every frame.
+    // without the temporary buffer a stable sort allocates every frame. Materials batch by their
+    // serial number, not their address, so surfaces meeting at one depth draw alike at every run.
     std::sort(out.opaque.begin(), out.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.priority != b.priority) return a.priority < b.priority;
         if (a.overlay != b.overlay) return !a.overlay;
-        if (a.material != b.material) return std::less<const Material*>()(a.material, b.material);
+        if (a.material != b.material) {
+            const uint64_t ra = a.material ? a.material->rid() : 0, rb = b.material ? b.material->rid() : 0;
+            if (ra != rb) return ra < rb;
+        }
         if (a.depth != b.depth) return a.depth < b.depth;
         return a.order < b.order;
     });

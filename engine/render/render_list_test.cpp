@@ -171,6 +171,25 @@ TEST_F(RenderListTest, TransparentSortAndPriority) {
     EXPECT_EQ(list.transparent[2].owner, near_q);
 }
 
+// Opaque draws batch by material in the order the materials were made, not by where they sit in
+// memory: surfaces that meet at one depth must come out the same at every run (icons, captures).
+TEST_F(RenderListTest, OpaqueOrderFollowsMaterialsNotTheirAddresses) {
+    // Freed blocks are handed out again newest first, so materials made in order get falling
+    // addresses here.
+    std::vector<std::shared_ptr<StandardMaterial>> spare(12), mats;
+    for (auto& m : spare) m = std::make_shared<StandardMaterial>();
+    for (auto& m : spare) m.reset();
+    std::vector<MeshInstance3D*> boxes;
+    for (int i = 0; i < 12; ++i) {
+        mats.push_back(std::make_shared<StandardMaterial>());
+        boxes.push_back(box_at({0, 0, -10}));
+        boxes.back()->material_override = mats.back();
+    }
+    build();
+    ASSERT_EQ(list.opaque.size(), 12u);
+    for (size_t i = 0; i < 12; ++i) EXPECT_EQ(list.opaque[i].owner, boxes[i]) << i;
+}
+
 TEST_F(RenderListTest, NearestEightLightsPerDraw) {
     auto* b = box_at({0, 0, -10});
     for (int i = 0; i < 12; ++i) {
