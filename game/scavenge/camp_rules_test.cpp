@@ -142,7 +142,8 @@ TEST(Structures, ACollectorFillsWithRainAndHoldsThree) {
     s.m.structures.emplace_back(c);
     _update_structures(s.m, 1.0);
     EXPECT_NEAR(c->get_meta("fill_t").to_float(0), 0.05 / 0.55, 1e-9);  // about 0.09 a second
-    threats.storm_t = 1.0;
+    threats.storm_len = 400.0;
+    threats.storm_t = 100.0;  // well inside a storm: full strength
     for (int i = 0; i < 200; ++i) _update_structures(s.m, 1.0);
     EXPECT_EQ(c->get_meta("stock").as_int(), 3);
     s.m.threats = nullptr;

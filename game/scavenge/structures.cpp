@@ -48,8 +48,8 @@ constexpr float NEAR_LEAN_TO = 3.5f;   // m
 constexpr float FLOOD_MARGIN = 0.05f;  // m under the water before the flood takes a structure
 constexpr float BURNOUT_NOTICE = 40.0f;
 
-// Storm strength 0..1; a storm at full strength while one runs, until the weather gives its ramps.
-double storm_k(const Main& m) { return m.threats && m.threats->storm_t >= 0.0 ? 1.0 : 0.0; }
+double storm_k(const Main& m) { return m.threats ? m.threats->_storm_k() : 0.0; }
+bool dry_spell(const Main& m) { return m.threats && m.threats->is_dry_spell(); }
 double rain_share(const Main& m) { return m.threats ? std::clamp(m.threats->rain_k / 0.55, 0.0, 1.0) : 0.0; }
 
 engine::Node3D* new_root(Main& m, const char* name, const engine::Vector3& at) {
@@ -212,6 +212,11 @@ double warmth_rate(const Main& m, double fire_k, bool near_lean_to) {
 }
 
 void _update_structures(Main& m, double delta) {
+    // What a storm does to the camp: it reaches the fires and the structures through these.
+    if (m.threats && !m.threats->set_fire) {
+        m.threats->set_fire = [&m](engine::Node3D* pit, bool lit) { _set_fire(m, pit, lit); };
+        m.threats->flood_structure = [&m](engine::Node3D* n) { _flood_structure(m, n, tag_s(n, "kind")); };
+    }
     m.fish_cool = std::max(0.0, m.fish_cool - delta);
     const double level = m.day ? m.day->level : 0.0;
     const engine::Vector3 me = m.player ? m.player->get_global_position() : engine::Vector3(1e9f);
@@ -280,11 +285,13 @@ void _update_structures(Main& m, double delta) {
         if (p.state == Player::LAND && p.wet < 0.5f) p.wet = std::min(0.5f, p.wet + float(delta / 90.0 * s));
     } else if (is_night(m)) {
         p.dry_mult = 0.3f;
+    } else if (dry_spell(m)) {
+        p.dry_mult = 1.6f;
     } else {
         p.dry_mult = 1.0f;
         if (p.state == Player::LAND && p.wet < 0.35f) p.wet = std::min(0.35f, p.wet + float(delta / 150.0 * rain_share(m)));
     }
-    p.wet_floor = sheltered ? 0.0f : 0.15f;
+    p.wet_floor = sheltered || dry_spell(m) ? 0.0f : 0.15f;
 }
 
 }  // namespace game
