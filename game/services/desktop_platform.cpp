@@ -29,6 +29,16 @@ void DesktopPlatform::vibrate(int ms, double amplitude) {
     if (_rumble) _rumble->play(ms, amplitude);
 }
 
+int DesktopPlatform::draw_calls() const {
+    const engine::RenderDevice* d = _renderer ? _renderer->get_device() : nullptr;
+    return d ? static_cast<int>(d->get_stats().draw_calls + d->get_stats().canvas_draw_calls) : 0;
+}
+
+double DesktopPlatform::render_cpu_ms() const {
+    const engine::RenderDevice* d = _renderer ? _renderer->get_device() : nullptr;
+    return d ? d->get_stats().cpu_ms : 0.0;
+}
+
 float DesktopPlatform::render_scale() const { return _renderer ? _renderer->settings.render_scale : 1.0f; }
 
 }  // namespace game

@@ -24,6 +24,8 @@ public:
     double gpu_ms() const override;
     void set_render_scale(float scale) override;
     float render_scale() const override;
+    int draw_calls() const override;
+    double render_cpu_ms() const override;
     bool can_vibrate() const override;
     void vibrate(int ms, double amplitude) override;
     GamesBackend* games() override { return &_games; }  // answers that there is none

@@ -44,6 +44,8 @@ public:
     virtual double gpu_ms() const { return 0.0; }  // the 3D view's last GPU time; 0 = not measured
     virtual void set_render_scale(float /*scale*/) {}
     virtual float render_scale() const { return 1.0f; }
+    virtual int draw_calls() const { return 0; }         // of the last frame, 3D and 2D passes
+    virtual double render_cpu_ms() const { return 0.0; }  // CPU time building and sending the last frame
     virtual bool can_vibrate() const { return false; }
     virtual void vibrate(int /*ms*/, double /*amplitude*/) {}
     // The analytics glue and the games service, or null where the platform has none (desktop).

@@ -1075,7 +1075,9 @@ void Hud::update(double dt) {
         std::string line = fps_text + "\n" + engine::tr(Quality::NAMES[static_cast<size_t>(std::clamp(Quality::current, 0, 2))]);
         line += engine::format("  ·  res %d%%", {static_cast<int64_t>(std::lround(Platform::get().render_scale() * 100.0))});
         if (const GameAudio* a = service<GameAudio>(this)) line += engine::format("  ·  cap %d", {int64_t(a->frame_cap)});
+        line += engine::format("  ·  %d draws", {int64_t(Platform::get().draw_calls())});
         if (main && main->perf && main->perf->gpu_ms > 0.0) line += engine::format("  ·  gpu %.1f ms", {main->perf->gpu_ms});
+        line += engine::format("  ·  cpu %.1f ms", {Platform::get().render_cpu_ms()});
         line += "  ·  " + engine::OS::device_model();
         if (fps_label->get_text() != line) fps_label->set_text(line);
     }

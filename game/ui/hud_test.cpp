@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "game/services/platform.h"
 #include "game/ui/feat_toast.h"
 #include "game/ui/hud_test_scene.h"
 
@@ -216,6 +217,11 @@ TEST(HudFrame, StatusDayAndPhaseLinesAndOverlays) {
 }
 
 TEST(HudFrame, FpsLineAndTheLayoutItMoves) {
+    struct Measured : Platform {
+        int draw_calls() const override { return 42; }
+        double render_cpu_ms() const override { return 3.26; }
+    };
+    Platform::set(std::make_unique<Measured>());
     HudScene s;
     s.frames(61);  // the first full second
     EXPECT_EQ(s.hud->fps_text.rfind("FPS 60   ·   16.7 ms   ·   worst 60 fps", 0), 0u) << s.hud->fps_text;
@@ -228,6 +234,9 @@ TEST(HudFrame, FpsLineAndTheLayoutItMoves) {
     EXPECT_FLOAT_EQ(s.hud->day_label->get_position().y, 64.0f);
     EXPECT_TRUE(s.hud->fps_label->is_visible());
     EXPECT_EQ(s.hud->fps_label->get_text().rfind(s.hud->fps_text + "\nHigh  ·  res ", 0), 0u) << s.hud->fps_label->get_text();
+    EXPECT_NE(s.hud->fps_label->get_text().find("  ·  42 draws"), std::string::npos);
+    EXPECT_NE(s.hud->fps_label->get_text().find("  ·  cpu 3.3 ms"), std::string::npos);
+    Platform::set(nullptr);
 }
 
 // The heartbeat of the air overlay must not strobe when its rate changes late in a session: with
