@@ -153,10 +153,29 @@ engine::Node3D* _place_lean_to(Main& m, const engine::Vector3& at, float yaw) {
     root->set_rotation({0.0f, yaw, 0.0f});
     const auto planks = _tex_mat(m, "brown_planks_03", 0.6f, {0.8f, 0.74f, 0.68f, 1.0f}, 0.85f);
     for (float x : {-1.1f, 1.1f}) box(m, {0.1f, 1.6f, 0.1f}, {x, 0.8f, -0.6f}, planks, true, root);
+    // The roof slab keeps its collider but is drawn as nine jittered planks under a draped tarp.
     engine::MeshInstance3D* slab = box(m, {2.4f, 0.05f, 1.9f}, {0.0f, 0.95f, 0.1f}, planks, true, root);
     slab->set_rotation({0.55f, 0.0f, 0.0f});
-    auto* bed = soft_bag(m, {0.75f, 0.14f, 1.8f}, {0.0f, 0.07f, 0.25f}, _flat(m, {0.2f, 0.3f, 0.22f, 1.0f}), root);
-    (void)bed;
+    slab->set_visible(false);
+    auto* roof = root->add_child(std::make_unique<engine::Node3D>("Roof"));
+    roof->set_transform(slab->get_transform());
+    engine::Rng rng(uint64_t(std::floor(std::abs(31.0f * at.x + 17.0f * at.z))));
+    for (int k = 0; k < 9; ++k) {
+        const float len = 1.9f + float(rng.randf_range(-0.12, 0.1));
+        const engine::Vector3 c(-1.08f + 0.27f * float(k) + float(rng.randf_range(-0.015, 0.015)),
+                                float(rng.randf_range(0.0, 0.012)), float(rng.randf_range(-0.04, 0.04)));
+        engine::MeshInstance3D* plank = box(m, {0.24f, 0.045f, len}, c, planks, false, roof);
+        plank->set_rotation({0.0f, float(rng.randf_range(-0.03, 0.03)), 0.0f});
+    }
+    merge_static(m, roof);
+    auto tarp = std::make_unique<engine::MeshInstance3D>("Tarp");
+    tarp->mesh = draped_sheet(m, {2.6f, 2.05f}, 0.035f, int(std::floor(std::abs(at.x))));
+    tarp->material_override = _tarp(m, {0.32f, 0.36f, 0.3f, 1.0f});
+    tarp->cast_shadow = engine::ShadowCasting::Off;
+    tarp->set_position({0.0f, 0.075f, 0.0f});
+    engine::MeshInstance3D* sheet = roof->add_child(std::move(tarp));
+    _tarp_rain(m, sheet);
+    soft_bag(m, {0.75f, 0.14f, 1.8f}, {0.0f, 0.07f, 0.25f}, _flat(m, {0.2f, 0.3f, 0.22f, 1.0f}), root);
     engine::Dictionary data;
     data.set("range", 0.0);
     data.set("yaw", double(yaw));
