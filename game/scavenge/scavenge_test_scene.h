@@ -1,6 +1,6 @@
 #pragma once
 // Test fixture for scavenging: a tree holding a world node, a main node outside it (so nothing is
-// built) with a bag, a day cycle and a survivor standing at the origin, and a helper that places
+// built) with a bag, a day cycle and a survivor standing at the origin, and a routine that places
 // registered interactables.
 #include <memory>
 #include <string>
