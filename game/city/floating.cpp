@@ -85,17 +85,6 @@ float debris_sink(std::string_view prop) {
     return 0.15f;
 }
 
-int litter_kind(double u) {
-    double total = 0.0;
-    for (const LitterKind& k : LITTER) total += k.weight;
-    double r = u * total;
-    for (size_t i = 0; i < LITTER.size(); ++i) {
-        r -= LITTER[i].weight;
-        if (r <= 0.0) return int(i);
-    }
-    return 0;
-}
-
 }  // namespace floating
 
 int _build_debris(Main& m) {

@@ -75,9 +75,20 @@ inline constexpr std::array<LitterKind, 6> LITTER = {{
     {{0.12f, 0.12f, 0.28f}, {0.55f, 0.62f, 0.66f, 1.0f}, 0.52f, 1.5f},    // pale grey-blue block
     {{0.6f, 0.02f, 0.5f}, {0.24f, 0.30f, 0.12f, 1.0f}, 0.508f, 1.5f},     // dark green mat
 }};
-// The kind of a draw u in [0, 1): walk the weights until the remainder reaches 0 (the first row if
-// it never does).
-int litter_kind(double u);
+// The row of a weighted table for a draw u in [0, 1): u times the total weight, less each row's
+// weight in turn until the remainder reaches 0 (the first row if it never does).
+template <class Rows>
+int weighted_row(const Rows& rows, double u) {
+    double total = 0.0;
+    for (const auto& row : rows) total += row.weight;
+    double r = u * total;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        r -= rows[i].weight;
+        if (r <= 0.0) return int(i);
+    }
+    return 0;
+}
+inline int litter_kind(double u) { return weighted_row(LITTER, u); }
 // Rope bands of a bundle of `count` planks, m across.
 inline float bundle_band(int count) { return float(count) * 0.165f + 0.04f; }
 }  // namespace floating

@@ -9,6 +9,7 @@
 #include "engine/core/rng.h"
 #include "engine/render/camera_3d.h"
 #include "game/city/district.h"
+#include "game/city/floating.h"
 #include "game/city/props.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
@@ -27,16 +28,7 @@ const engine::Vector3 X(1.0f, 0.0f, 0.0f);
 
 }  // namespace
 
-int FloatingJunk::pick_kind(double u) {
-    double total = 0.0;
-    for (const Kind& k : KINDS) total += k.weight;
-    double r = u * total;
-    for (size_t i = 0; i < KINDS.size(); ++i) {
-        r -= KINDS[i].weight;
-        if (r <= 0.0) return int(i);
-    }
-    return 0;
-}
+int FloatingJunk::pick_kind(double u) { return floating::weighted_row(KINDS, u); }
 
 void FloatingJunk::build(Main& m) {
     main = &m;

@@ -20,6 +20,13 @@ uniform int palette_n = 0;
 uniform float value_lo = 0.88;
 uniform bool far_fade = false;
 
+// Where the placement stands; the fragment stage has no node position of its own.
+varying vec3 node_at;
+
+void vertex() {
+    node_at = NODE_POSITION_WORLD;
+}
+
 float hash12(vec2 p) {
     vec3 q = fract(vec3(p.xyx) * 0.1031);
     q += dot(q, q.yzx + 33.33);
@@ -40,7 +47,7 @@ vec3 hsv_to_rgb(vec3 c) {
 }
 
 void fragment() {
-    vec2 seed = floor(NODE_POSITION_WORLD.xz * 4.0) + floor(NODE_POSITION_WORLD.y * 4.0);
+    vec2 seed = floor(node_at.xz * 4.0) + floor(node_at.y * 4.0);
     float h0 = hash12(seed);
     float h1 = hash12(seed + 17.31);
     float amount = clamp(float(level) / 3.0, 0.0, 1.0);

@@ -2,7 +2,9 @@
 // BM_CampView/<preset>: the camp view drawn on the GL device (offscreen context) at each quality
 // preset, with the renderer's draw calls, triangles and frame time as counters. With TOWN_SHOTS set
 // to a folder, the GL run also writes the looked-at views there: the camp by day and at dusk, a
-// street view and the skyline (PNG).
+// street view, the skyline, the dressed camp roof close up and the water round the camp (PNG).
+// BM_FloatingDrift: one frame's drift of every floating piece (props, bundles, floated and washed-up
+// pieces) and the floating junk in the built town, headless.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,6 +25,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
 #include "game/city/city_builders.h"
+#include "game/city/floating_junk.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/shading_values.h"
 #include "game/frame/main_node.h"
@@ -85,6 +88,9 @@ constexpr View CAMP_DAY = {"camp_day", {18.0f, 21.0f, 20.0f}, {-2.0f, 12.0f, -2.
 constexpr View CAMP_DUSK = {"camp_dusk", {18.0f, 21.0f, 20.0f}, {-2.0f, 12.0f, -2.0f}, 0.74};
 constexpr View STREET = {"street", {20.0f, 4.2f, 62.0f}, {20.0f, 9.0f, -30.0f}, 0.4};
 constexpr View SKYLINE = {"skyline", {0.0f, 34.0f, 12.0f}, {20.0f, 40.0f, -400.0f}, 0.45};
+// The camp's fire, pallet, stores and SOS from above the duct; the water south-east of the camp.
+constexpr View CAMP_ROOF = {"camp_roof", {4.0f, 18.5f, 11.0f}, {-1.5f, 13.1f, 1.0f}, 0.35};
+constexpr View CAMP_WATER = {"camp_water", {9.0f, 17.5f, 8.0f}, {24.0f, 3.0f, 34.0f}, 0.4};
 
 engine::App* gl_app() {
     static std::unique_ptr<engine::App> app;
@@ -144,7 +150,7 @@ void BM_CampView(benchmark::State& state) {
     apply_preset(town, preset);
     if (const char* shots = std::getenv("TOWN_SHOTS"); shots && *shots && preset == Quality::HIGH) {
         std::filesystem::create_directories(shots);
-        for (const View& v : {CAMP_DAY, CAMP_DUSK, STREET, SKYLINE}) shoot(town, cam, v, shots);
+        for (const View& v : {CAMP_DAY, CAMP_DUSK, STREET, SKYLINE, CAMP_ROOF, CAMP_WATER}) shoot(town, cam, v, shots);
         // A close look at the first message mark on the walls, 5 m out in front of it.
         if (engine::Node* urban = town.main->find_child("UrbanDetails", false)) {
             bool shot = false;
@@ -181,6 +187,24 @@ void BM_CampView(benchmark::State& state) {
     state.counters["cpu_ms"] = s.cpu_ms;
 }
 BENCHMARK(BM_CampView)->Arg(Quality::LOW)->Arg(Quality::MEDIUM)->Arg(Quality::HIGH)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_FloatingDrift(benchmark::State& state) {
+    setup_once();
+    Town town(nullptr);
+    if (!town.main || !town.main->built) {
+        state.SkipWithError("the town did not finish building");
+        return;
+    }
+    Main& m = *town.main;
+    auto* junk = dynamic_cast<FloatingJunk*>(m.find_child("FloatingJunk", false) ? m.find_child("FloatingJunk", false)->find_child("Junk", false) : nullptr);
+    for (auto _ : state) {
+        m._drift_debris(1.0 / 60.0);
+        if (junk) junk->_process(1.0 / 60.0);
+    }
+    state.counters["debris"] = double(m.debris.size());
+    state.counters["junk"] = junk ? double(junk->items.size()) : 0.0;
+}
+BENCHMARK(BM_FloatingDrift)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace game
