@@ -1,5 +1,9 @@
 #include "game/city/city_builders.h"
 
+#include <cmath>
+
+#include "engine/render/light_3d.h"
+
 #include "game/city/camp_roof.h"
 #include "game/city/district.h"
 #include "game/city/environment_builder.h"
@@ -94,6 +98,10 @@ void register_city_builders() {
     Main::register_routine("_remove_supply_crate", [](Main& m, double) { _remove_supply_crate(m); });
     Main::register_routine("_update_sleep", [](Main& m, double delta) { _update_sleep(m, delta); });
     Main::register_routine("_wake", [](Main& m, double) { _wake(m); });
+    // The camp lantern flickers a little.
+    Main::register_routine("_lantern_flicker", [](Main& m, double) {
+        if (engine::OmniLight3D* l = m.lantern_light.get()) l->energy = float(0.9 + 0.05 * std::sin(13.0 * m.t));
+    });
     Main::register_routine("_reset_floats", [](Main& m, double) { _reset_floats(m); });
     Main::register_builder("_pw_count", [](Main& m, engine::Node*) {
         Main::BuildResult r;
