@@ -5,6 +5,10 @@
 
 #include "engine/audio/audio_decode.h"
 
+// libvorbisfile 1.3.7 loses its list of stream serial numbers (8 bytes) when opening a damaged
+// file fails part-way through its headers; that is the library's, not a fault of ours to chase.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
     if (auto s = engine::decode_wav(bytes)) {
