@@ -2,8 +2,36 @@
 # show every build step up to "Ready", in order, and that the screen reached ready. The frame count
 # leaves room for slow builds (the sanitizer build loads for about five seconds). The routines the
 # build called with no builder registered are listed ("no builder for NAME").
-#   cmake -DGAME=<brinefall> -DUSER_DIR=<folder> -P startup_check.cmake
+# With -DMETA=deep or -DMETA=ids the user folder starts with a damaged meta.json (a value nested
+# 100,000 deep, or a journal of 100,000 ids): the start must be the same, with one warning naming
+# the damage and the text kept whole in meta.json.bad; the time the record took is printed.
+#   cmake -DGAME=<brinefall> -DUSER_DIR=<folder> [-DMETA=deep|ids] -P startup_check.cmake
 file(REMOVE_RECURSE ${USER_DIR})
+if(META STREQUAL "deep")
+  string(REPEAT "[" 100000 open)
+  string(REPEAT "]" 100000 close)
+  set(meta_text "{\"journal\": ${open}${close}, \"supplies\": 420}")
+  set(meta_reason "nested too deeply")
+elseif(META STREQUAL "ids")
+  # A thousand ids, copied a hundred times with a prefix each (appending 100,000 one by one is slow).
+  set(thousand "")
+  foreach(i RANGE 999)
+    string(APPEND thousand ", \"recipe_${i}\": true")
+  endforeach()
+  set(ids "")
+  foreach(j RANGE 99)
+    string(REPLACE "\"recipe_" "\"recipe_${j}_" part "${thousand}")
+    string(APPEND ids "${part}")
+  endforeach()
+  string(SUBSTRING "${ids}" 2 -1 ids)
+  set(meta_text "{\"supplies\": 420, \"journal\": {${ids}}}")
+  set(meta_reason "more than 4096 entries")
+elseif(DEFINED META)
+  message(FATAL_ERROR "META is deep or ids, not '${META}'")
+endif()
+if(DEFINED META)
+  file(WRITE ${USER_DIR}/meta.json "${meta_text}")
+endif()
 set(ENV{BF_USER_DATA_DIR} ${USER_DIR})
 set(ENV{LOADPROF} 1)
 execute_process(COMMAND ${GAME} --headless --fixed-fps 60 --quit-after 1500
@@ -57,4 +85,21 @@ list(LENGTH unbuilt unbuilt_count)
 if(unbuilt_count GREATER 0)
   list(JOIN unbuilt "\n  " unbuilt_text)
   message(STATUS "${unbuilt_count} build routines have no builder yet:\n  ${unbuilt_text}")
+endif()
+
+if(DEFINED META)
+  string(REGEX MATCHALL "meta.json is damaged \\(${meta_reason}[^)\n]*\\)" warned "${out}${err}")
+  list(LENGTH warned warned_count)
+  if(NOT warned_count EQUAL 1)
+    message(FATAL_ERROR "expected one 'meta.json is damaged (${meta_reason}' warning, got ${warned_count}\n${out}\n${err}")
+  endif()
+  if(NOT EXISTS ${USER_DIR}/meta.json.bad)
+    message(FATAL_ERROR "no meta.json.bad was written")
+  endif()
+  file(READ ${USER_DIR}/meta.json.bad bad_copy)
+  if(NOT bad_copy STREQUAL meta_text)
+    message(FATAL_ERROR "meta.json.bad differs from the damaged meta.json")
+  endif()
+  string(REGEX MATCH "LOAD meta.load_save +[0-9]+ ms" meta_time "${out}")
+  message(STATUS "${warned}; ${meta_time}")
 endif()

@@ -1,5 +1,6 @@
 #include "engine/core/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -21,6 +22,8 @@ using Json = nlohmann::ordered_json;
 // refused before it costs any stack or memory.
 class VariantBuilder final : public nlohmann::json_sax<nlohmann::json> {
 public:
+    explicit VariantBuilder(const JsonLimits& limits) : _limits(limits) {}
+
     Variant root;
     std::string error;
 
@@ -51,32 +54,40 @@ public:
     }
 
 private:
+    JsonLimits _limits;
     std::vector<Variant*> _open_containers;  // innermost last; each lives in its parent or is root
     std::string _key;                        // the key of the next value in the innermost object
 
-    // The slot the next value goes into. The parent is not touched again while a child container
-    // is open, so the pointers on the stack stay valid.
-    Variant& _slot() {
-        if (_open_containers.empty()) return root;
+    // The slot the next value goes into, or null when the innermost container is full. The parent
+    // is not touched again while a child container is open, so the pointers on the stack stay valid.
+    Variant* _slot() {
+        if (_open_containers.empty()) return &root;
         Variant& parent = *_open_containers.back();
-        if (parent.is_array()) return parent.array().emplace_back();
+        const size_t held = parent.is_array() ? parent.as_array().size() : parent.as_dictionary().size();
+        if (held >= _limits.max_entries && !(parent.is_dictionary() && parent.as_dictionary().has(Variant(_key)))) {
+            error = "more than " + std::to_string(_limits.max_entries) + " entries in one list or object";
+            return nullptr;
+        }
+        if (parent.is_array()) return &parent.array().emplace_back();
         Variant& slot = parent.dictionary()[Variant(_key)];  // a repeated key: the later value wins
         slot = Variant();
-        return slot;
+        return &slot;
     }
     bool _put(Variant v) {
-        _slot() = std::move(v);
-        return true;
+        Variant* slot = _slot();
+        if (slot) *slot = std::move(v);
+        return slot != nullptr;
     }
     bool _open(bool array) {
-        if (_open_containers.size() >= size_t(JSON_MAX_DEPTH)) {
+        if (_open_containers.size() >= size_t(std::max(_limits.max_depth, 0))) {
             error = "nested too deeply";
             return false;
         }
-        Variant& slot = _slot();
-        if (array) slot.array();
-        else slot.dictionary();
-        _open_containers.push_back(&slot);
+        Variant* slot = _slot();
+        if (!slot) return false;
+        if (array) slot->array();
+        else slot->dictionary();
+        _open_containers.push_back(slot);
         return true;
     }
     bool _close() {
@@ -152,9 +163,9 @@ Json _to_json(const Variant& v) {
 
 }  // namespace
 
-JsonResult parse_json(std::string_view text) {
+JsonResult parse_json(std::string_view text, const JsonLimits& limits) {
     JsonResult r;
-    VariantBuilder builder;
+    VariantBuilder builder(limits);
     bool ok = false;
     try {
         ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
@@ -170,8 +181,8 @@ JsonResult parse_json(std::string_view text) {
     return r;
 }
 
-std::optional<Dictionary> parse_json_object(std::string_view text, std::string* error) {
-    JsonResult r = parse_json(text);
+std::optional<Dictionary> parse_json_object(std::string_view text, std::string* error, const JsonLimits& limits) {
+    JsonResult r = parse_json(text, limits);
     if (!r.ok) {
         if (error) *error = r.error;
         return std::nullopt;

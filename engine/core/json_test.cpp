@@ -123,6 +123,33 @@ TEST(Json, DeepNestingIsRefusedWhileParsing) {
     }
 }
 
+TEST(Json, LimitsAreEnforcedWhileParsing) {
+    JsonLimits small;
+    small.max_depth = 2;
+    small.max_entries = 3;
+    struct Row {
+        const char* text;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"[1, 2, 3]", true},
+        {"[1, 2, 3, 4]", false},
+        {R"({"a": 1, "b": 2, "c": 3, "a": 5})", true},  // a repeated key takes no new entry
+        {R"({"a": 1, "b": 2, "c": 3, "d": 5})", false},
+        {"[[1, 2, 3], [4, 5, 6], []]", true},
+        {"[[[]]]", false},
+        {"[[], [1, 2, 3, 4]]", false},
+    };
+    for (const Row& r : rows) {
+        const JsonResult j = parse_json(r.text, small);
+        EXPECT_EQ(j.ok, r.ok) << r.text << ": " << j.error;
+        if (!j.ok) {
+            EXPECT_TRUE(j.error == "nested too deeply" || j.error == "more than 3 entries in one list or object")
+                << j.error;
+        }
+    }
+}
+
 TEST(Json, ManyKeysKeepTheirOrderAndRepeatsKeepTheFirstPlace) {
     std::string text = "{";
     for (int i = 0; i < 20000; ++i) text += "\"id" + std::to_string(i) + "\":" + std::to_string(i) + ",";

@@ -40,15 +40,12 @@ bool contains(const std::vector<std::string>& list, std::string_view id) {
 }
 
 // The keys of a {id: true} map, in order; other values are skipped. Keys are unique already.
-// false when the map holds more than Meta::LIST_MAX entries.
-bool read_flag_map(const engine::Dictionary& d, std::string_view key, std::vector<std::string>& out) {
-    const engine::Dictionary& map = engine::rec_dict(d, key);
-    if (map.size() > Meta::LIST_MAX) return false;
-    out.clear();
-    for (const auto& [k, v] : map) {
+std::vector<std::string> read_flag_map(const engine::Dictionary& d, std::string_view key) {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : engine::rec_dict(d, key)) {
         if (k.is_string() && engine::var_bool(v, false)) out.push_back(k.as_string());
     }
-    return true;
+    return out;
 }
 
 engine::Dictionary write_flag_map(const std::vector<std::string>& ids) {
@@ -123,27 +120,23 @@ bool Meta::_keep_bad_copy() {
 }
 
 bool Meta::load_from_text(std::string_view text, std::string* error) {
+    // No list of the record may pass LIST_MAX: the reader refuses such a text as soon as it gets
+    // there, so a file of a hundred thousand ids costs no more than one of a few thousand.
+    engine::JsonLimits limits;
+    limits.max_entries = LIST_MAX;
     std::string reason;
-    const std::optional<engine::Dictionary> parsed = engine::parse_json_object(text, &reason);
-    const auto refuse = [&](std::string why) {
-        if (error) *error = std::move(why);
+    const std::optional<engine::Dictionary> parsed = engine::parse_json_object(text, &reason, limits);
+    if (!parsed) {
+        if (error) *error = reason;
         return false;
-    };
-    if (!parsed) return refuse(reason);
+    }
     const engine::Dictionary& d = *parsed;
     using engine::rec_int;
-
-    // Every list is read and checked before any field changes, so a refused record leaves all as it was.
-    const engine::Array& unlocked_ids = engine::rec_array(d, "unlocked");
-    std::vector<std::string> journal_ids, landmark_ids;
-    if (unlocked_ids.size() > LIST_MAX || !read_flag_map(d, "journal", journal_ids) ||
-        !read_flag_map(d, "landmarks", landmark_ids))
-        return refuse("a list holds more than " + std::to_string(LIST_MAX) + " ids");
 
     supplies = rec_int(d, "supplies", 0, 0, COUNT_MAX);
 
     unlocked.clear();
-    for (const engine::Variant& e : unlocked_ids) {
+    for (const engine::Variant& e : engine::rec_array(d, "unlocked")) {
         // Only ids of known survivors count; anything else in the list is dropped.
         if (!e.is_string() || !find_survivor(e.as_string_ref()) || contains(unlocked, e.as_string_ref())) continue;
         unlocked.push_back(e.as_string());
@@ -153,13 +146,13 @@ bool Meta::load_from_text(std::string_view text, std::string* error) {
     survivor = engine::rec_string(d, "survivor", "rider");
     if (!find_survivor(survivor) || !contains(unlocked, survivor)) survivor = "rider";
 
-    journal = std::move(journal_ids);
+    journal = read_flag_map(d, "journal");
     runs = rec_int(d, "runs", 0, 0, COUNT_MAX);
     escapes = rec_int(d, "escapes", 0, 0, COUNT_MAX);
     best_day = rec_int(d, "best_day", 0, 0, COUNT_MAX);
     lifetime_supplies = rec_int(d, "lifetime_supplies", 0, 0, COUNT_MAX);
     tips_done = engine::rec_bool(d, "tips_done", runs > 0);
-    landmarks = std::move(landmark_ids);
+    landmarks = read_flag_map(d, "landmarks");
     if (error) error->clear();
     return true;
 }

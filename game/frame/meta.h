@@ -59,8 +59,8 @@ public:
     static constexpr int64_t SUPPLIES_PER_DAY = 10;
     // Counters read from the file or banked stop here, far above any real play, so sums never overflow.
     static constexpr int64_t COUNT_MAX = 1'000'000'000'000;
-    // The most ids a list of the record (unlocked, journal, landmarks) may hold; the game has a few
-    // dozen recipes and landmarks, so a longer list means the file is damaged.
+    // The most entries a list or map of the record (unlocked, journal, landmarks) may hold; the
+    // game has a few dozen recipes and landmarks, so a longer one means the file is damaged.
     static constexpr size_t LIST_MAX = 4096;
     static const std::span<const std::string_view> SURVIVOR_ORDER;
     static const std::span<const BoonDef> BOONS;

@@ -1,5 +1,5 @@
-// Loading the meta record from text: a file of 100,000 journal ids (refused as damaged, but it
-// must be read to the end first) and a full one at the list cap.
+// Loading the meta record from text: a full record at the list cap, and a file of 100,000 journal
+// ids (damaged: the reader stops at the 4097th id).
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -214,9 +214,9 @@ TEST_F(MetaTest, ImpossibleFilesAreTreatedAsDamaged) {
     };
     const Row rows[] = {
         {deep, "nested too deeply"},
-        {record_with_ids("journal", 100000), "more than 4096 ids"},
-        {record_with_ids("landmarks", Meta::LIST_MAX + 1), "more than 4096 ids"},
-        {unlocked, "more than 4096 ids"},
+        {record_with_ids("journal", 100000), "more than 4096 entries"},
+        {record_with_ids("landmarks", Meta::LIST_MAX + 1), "more than 4096 entries"},
+        {unlocked, "more than 4096 entries"},
     };
     for (const Row& r : rows) {
         ASSERT_TRUE(UserFiles::write_atomic(Meta::SAVE_PATH, r.text));
