@@ -15,6 +15,7 @@
 #include "engine/render/multimesh_instance_3d.h"
 #include "engine/render/sdf_font.h"
 #include "engine/render/surface_tool.h"
+#include "engine/resource/resource_loader.h"
 #include "game/city/district.h"
 #include "game/city/mesh_kit.h"
 #include "game/city/props.h"
@@ -177,7 +178,7 @@ void _build_street_extras(Main& m, engine::Node* holder) {
     box(m, {6.2f, 0.06f, 0.02f}, {-2.5f, 7.1f, 0.18f}, stripe, false, gantry);
     auto text = std::make_unique<engine::Label3D>("GantryText");
     text->text = "EVACUATION ROUTE  \xE2\x86\x91\nHIGH GROUND";
-    text->font = engine::SdfFont::load("assets/fonts/Barlow-SemiBold.ttf");
+    text->font = engine::SdfFont::load(engine::ResourceLoader::globalize_path("assets/fonts/Barlow-SemiBold.ttf").string());
     text->font_size = 64;
     text->pixel_size = 0.0085f;
     text->modulate = {0.9f, 0.9f, 0.86f, 1.0f};

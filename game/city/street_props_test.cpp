@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/render/multimesh.h"
 #include "engine/render/surface_tool.h"
 #include "engine/render/multimesh_instance_3d.h"
+#include "engine/render/label_3d.h"
 #include "game/city/district.h"
 #include "game/frame/main_node.h"
 
@@ -45,6 +48,20 @@ TEST(StreetProps, TreeTubesHaveNoCaps) {
     engine::SurfaceTool st;
     _cyl_seg(st, {0, 0, 0}, {0, 1, 0}, 0.2f, 0.1f, 6);
     EXPECT_EQ(st.vertex_count(), size_t(6 * 6));  // two triangles a side, nothing across the ends
+}
+
+// The evacuation gantry's sign finds its font in the asset folder whatever folder the game was
+// started from.
+TEST(StreetProps, GantrySignHasItsFontFromAnyWorkingFolder) {
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    Main m;
+    auto* holder = m.add_child(std::make_unique<engine::Node3D>("Extras"));
+    _build_street_extras(m, holder);
+    std::filesystem::current_path(was);
+    auto* sign = dynamic_cast<engine::Label3D*>(m.find_child("GantryText"));
+    ASSERT_NE(sign, nullptr);
+    EXPECT_NE(sign->font, nullptr);
 }
 
 }  // namespace
