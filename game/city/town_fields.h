@@ -25,6 +25,7 @@ class Material;
 class MeshInstance3D;
 class MultiMeshInstance3D;
 class OmniLight3D;
+class Particles3D;
 class Node3D;
 class PackedScene;
 class RenderResource;
@@ -73,6 +74,7 @@ struct TownFields {
     size_t _contact_done = 0;
     std::unordered_map<engine::ObjectId, ContactShadow> _cshadow;
     std::vector<engine::NodeRef<engine::AudioPlayer3D>> _tarps;  // every rain-on-tarp sound, for the ambience
+    engine::NodeRef<engine::Particles3D> rain;  // the rain, carried by the camera rig
 
     // ---- Skyline ----
     std::shared_ptr<engine::ShaderMaterial> beacon_mat;  // `day` is set by the per-frame loop
