@@ -1,10 +1,24 @@
 // One frame of the run's clock and needs: DayCycle + Survival updates, with the shading values going
 // to a store of the renderer's kind and the light to a stand-in that only counts (the renderer's cost
-// is measured on its own).
+// is measured on its own). Below, the main node's frame in the built town.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
+#include "engine/physics/physics_space.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/gui.h"
+#include "game/city/city_builders.h"
 #include "game/frame/day_cycle.h"
+#include "game/frame/main_node.h"
+#include "game/frame/shading_values.h"
 #include "game/frame/survival.h"
+#include "game/services/game_audio.h"
+#include "game/services/haptics.h"
+#include "game/services/play_games.h"
+#include "game/services/telemetry.h"
+#include "game/survivor/spawn_player.h"
 
 namespace {
 
@@ -62,3 +76,72 @@ void BM_FrameLightningStorm(benchmark::State& state) { day_and_needs(state, fals
 BENCHMARK(BM_FrameCalmDay);
 BENCHMARK(BM_FrameDawnSurge);
 BENCHMARK(BM_FrameLightningStorm);
+
+// ---- The main node's frame in the built town ----
+// The whole world built headless (null device) with the survivor on the camp roof, a run started
+// from the menu. BM_MainNodeFrame times the main node's own per-frame loop alone (water, surge,
+// debris, countdowns, the other parts' loop routines); BM_WholeFrameHeadless one whole frame of
+// the tree (every component, the physics step, the HUD and the null device's counting).
+namespace {
+
+struct BuiltRun {
+    engine::SceneTree tree;
+    engine::Renderer renderer;
+    game::Main* main = nullptr;
+
+    BuiltRun() {
+        game::GameAudio* audio = tree.add_service(std::make_unique<game::GameAudio>());
+        audio->seen_intro = true;  // NEW RUN goes straight into the run
+        tree.add_service(std::make_unique<game::Haptics>());
+        tree.add_service(std::make_unique<game::Telemetry>());
+        tree.add_service(std::make_unique<game::PlayGames>());
+        tree.add_service(std::make_unique<engine::Gui>());
+        tree.add_service(std::make_unique<engine::PhysicsSpace>());
+        renderer.attach(tree, false);
+        tree.change_scene([] { return std::make_unique<game::Main>(); });
+        for (int i = 0; i < 400 && !(main && main->built && main->in_menu); ++i) {
+            tree.process_frame(FRAME);
+            main = dynamic_cast<game::Main*>(tree.get_current_scene());
+        }
+        if (main && main->in_menu) main->menu_new_run();
+        for (int i = 0; i < 30; ++i) tree.process_frame(FRAME);
+    }
+    ~BuiltRun() { renderer.detach(); }
+    bool ok() const { return main && main->built && !main->in_menu; }
+};
+
+BuiltRun& built_run() {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        game::declare_shading_values();
+        game::register_city_builders();
+        game::register_survivor_builders();
+    }
+    static BuiltRun run;
+    return run;
+}
+
+void BM_MainNodeFrame(benchmark::State& state) {
+    BuiltRun& run = built_run();
+    if (!run.ok()) {
+        state.SkipWithError("the town did not build into a run");
+        return;
+    }
+    for (auto _ : state) run.main->_frame(FRAME);
+    state.counters["debris"] = double(run.main->debris.size());
+}
+BENCHMARK(BM_MainNodeFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_WholeFrameHeadless(benchmark::State& state) {
+    BuiltRun& run = built_run();
+    if (!run.ok()) {
+        state.SkipWithError("the town did not build into a run");
+        return;
+    }
+    for (auto _ : state) run.tree.process_frame(FRAME);
+    state.counters["day"] = run.main->current_day();
+}
+BENCHMARK(BM_WholeFrameHeadless)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

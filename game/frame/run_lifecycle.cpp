@@ -74,7 +74,10 @@ void Main::_on_died(const std::string& cause) {
 void Main::_on_drowned() { end_run(std::string(cause::DROWNED)); }
 
 bool Main::can_revive(const std::string& title) const {
-    return !revive_used && !auto_restart && !in_menu && hud && title != HELI_LEFT && current_day() <= DayCycle::DAYS;
+    // The offer needs the revive screen that answers it: without one, a run held on an offer
+    // nobody can take or decline would stand still for good.
+    return !revive_used && !auto_restart && !in_menu && hud && hud->meta_ui && title != HELI_LEFT &&
+           current_day() <= DayCycle::DAYS;
 }
 
 void Main::end_run(const std::string& title) {

@@ -103,6 +103,17 @@ TEST_F(RunLifecycle, ARevivedSurvivorGetsNoSecondOffer) {
     EXPECT_TRUE(s.events("run_end").back().get("revived").as_bool());
 }
 
+TEST_F(RunLifecycle, WithoutTheReviveScreenADeathEndsTheRunAtOnce) {
+    Main& m = *s.m;
+    to_day(3);
+    m.hud->meta_ui = nullptr;  // no screen could take or decline an offer
+    kill(m);
+    EXPECT_EQ(state_of(m), RunState::Over);
+    EXPECT_EQ(m.meta.supplies, 20);
+    s.run_for(4.2);
+    EXPECT_EQ(state_of(m), RunState::Summary);
+}
+
 TEST_F(RunLifecycle, InTestingModeADeathRestartsTheRunFourSecondsLater) {
     Main& m = *s.m;
     m.auto_restart = true;
