@@ -8,6 +8,7 @@
 #include "game/scavenge/fishing.h"
 #include "game/scavenge/interaction.h"
 #include "game/scavenge/raft.h"
+#include "game/threats/threats.h"
 #include "game/ui/hud.h"
 
 namespace game {
@@ -33,6 +34,10 @@ bool MainPlayerWorld::toast(const std::string& text) {
 
 InteractionChoice MainPlayerWorld::best_interaction(const Player& player) { return game::best_interaction(*main, player); }
 void MainPlayerWorld::interact(const std::string& label, engine::Node3D* node) { game::interact(*main, label, node); }
+
+bool MainPlayerWorld::can_fire_flare() { return main->threats && main->threats->can_fire_flare(); }
+
+std::string MainPlayerWorld::fire_flare() { return main->threats ? main->threats->fire_flare() : std::string(); }
 
 Raft* MainPlayerWorld::raft() { return dynamic_cast<Raft*>(main->find_child("PlayerRaft", false)); }
 

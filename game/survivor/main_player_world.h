@@ -32,6 +32,10 @@ public:
     InteractionChoice best_interaction(const Player& player) override;
     void interact(const std::string& label, engine::Node3D* node) override;
     Raft* raft() override;
+
+    // The signal flare, through the threats component.
+    bool can_fire_flare() override;
+    std::string fire_flare() override;
 };
 
 }  // namespace game

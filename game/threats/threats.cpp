@@ -91,15 +91,19 @@ void Threats::reset() {
     if (engine::Node3D* l = looter.get()) l->queue_free();
     looter = {};
     looters_driven = 0;
-    won = false;
-    heli_state = "idle";
+    reset_flight();
 }
 
 // ---- Per frame ----
 
 void Threats::update(double delta) {
-    if (!main || !main->built || main->in_menu || !main->day) return;
-    if (main->run_over_t >= 0.0) return;
+    if (!main) return;
+    _look_up_lz();
+    if (!main->built || main->in_menu || !main->day) return;
+    if (main->run_over_t >= 0.0) {
+        rescue_frame(delta, true);  // only a boarded helicopter and a flare in flight move
+        return;
+    }
     if (!main->revive_offer.empty()) return;  // everything stands still under the revive offer
     DayCycle& day = *main->day;
     const double f = day.fraction();
@@ -110,6 +114,7 @@ void Threats::update(double delta) {
     auto at = storm_at.find(today);
     if (storm_t < 0.0 && at != storm_at.end() && f >= at->second && storm_day != today && !day.paused) start_storm();
     if (storm_t >= 0.0) _storm_step(delta);
+    rescue_frame(delta, false);
 }
 
 double Threats::_storm_k() const {

@@ -5,7 +5,8 @@
 // time sound takes to come, close claps that shake and buzz, bolts drawn in front of the camera).
 // A storm puts out unsheltered fires and may tear a plank bridge away; a squall only blows.
 //
-// The looter raid, the shark and the helicopter read and set the fields kept here for them.
+// The looter raid and the shark read and set the fields kept here for them; the rescue helicopter
+// and the flare are RescueFlight's (rescue_flight.h), moved as the last step of the update.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "engine/scene/node.h"
 #include "engine/scene/node_3d.h"
 #include "engine/scene/node_ref.h"
+#include "game/threats/rescue_flight.h"
 
 namespace engine {
 class MeshInstance3D;
@@ -29,7 +31,7 @@ namespace game {
 
 class Main;
 
-class Threats : public engine::Node {
+class Threats : public engine::Node, public RescueFlight {
 public:
     Threats() { set_name("Threats"); }
     const char* get_class() const override { return "Threats"; }
@@ -43,7 +45,6 @@ public:
     static constexpr double BRIDGE_TEAR = 0.4;  // chance a full storm tears a plank bridge away
     static constexpr double SOUND_SPEED = 343.0;  // m/s
     static constexpr std::array<int, 3> LOOTER_DAYS = {3, 4, 5};
-    static constexpr double HELI_AT = 0.45;  // fraction of the last day at which the rescue flight comes
 
     Main* main = nullptr;
     engine::Rng rng;  // every weather and lightning draw; seeded from the clock on entering the tree
@@ -83,16 +84,15 @@ public:
 
     // ---- Shared with the raid, the helicopter and the run frame ----
     engine::NodeRef<engine::Node3D> looter;  // the looter's body while one is in the world
-    bool won = false;                 // the survivor boarded the helicopter
-    std::string heli_state = "idle";  // "idle", "approach", "hover", "leave"
     double hit_mult = 1.0;            // damage dealt to looters
-    bool gold_flare = false;          // the signal flare burns gold
     int64_t looters_driven = 0;
 
     // What a storm does to the camp, set by the code that owns fires and bridges; unset, a storm
     // leaves them alone. `flood_structure` takes a structure away with its own toast.
     std::function<void(engine::Node3D* pit, bool lit)> set_fire;
     std::function<void(engine::Node3D* structure)> flood_structure;
+
+    Main* flight_main() const override { return main; }
 
     // ---- Operations ----
     void reset();

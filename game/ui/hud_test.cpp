@@ -9,6 +9,7 @@
 #include "game/services/platform.h"
 #include "game/ui/feat_toast.h"
 #include "game/ui/hud_test_scene.h"
+#include "game/ui/meta_ui.h"
 
 namespace game {
 namespace {
@@ -376,6 +377,8 @@ TEST(HudPhoto, DrowningInPhotoModeLeavesTheClockPausedUnderTheReviveOffer) {
     HudScene s;
     Main& m = *s.main;
     m.hud = s.hud;
+    MetaUI meta;  // the revive screen that takes the offer
+    s.hud->meta_ui = &meta;
     s.day->paused = false;
     s.survival->paused = false;
     s.hud->set_photo(true);
@@ -386,6 +389,7 @@ TEST(HudPhoto, DrowningInPhotoModeLeavesTheClockPausedUnderTheReviveOffer) {
     EXPECT_TRUE(s.hud->run_over_shown);
     EXPECT_TRUE(s.day->paused);
     EXPECT_TRUE(s.survival->paused);
+    s.hud->meta_ui = nullptr;
     m.hud = nullptr;
 }
 

@@ -1,0 +1,170 @@
+// The rescue flight in the built town. BM_HeliFrame: one frame of the helicopter's flight (circling,
+// then hovering with its downwash, ladder and search light), headless. With RESCUE_SHOTS set to a
+// folder, BM_HeliShots draws the town on the GL device (offscreen context) and writes the looked-at
+// views there: the helicopter circling the tower, hovering over the landing zone with its ladder
+// down, and close by the pad (PNG).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/physics/physics_space.h"
+#include "engine/platform/app.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/image.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/gui.h"
+#include "game/city/city_builders.h"
+#include "game/frame/day_cycle.h"
+#include "game/frame/main_node.h"
+#include "game/frame/shading_values.h"
+#include "game/frame/survival.h"
+#include "game/services/game_audio.h"
+#include "game/survivor/player.h"
+#include "game/survivor/spawn_player.h"
+#include "game/threats/threats.h"
+
+namespace game {
+namespace {
+
+constexpr double FRAME = 1.0 / 60.0;
+
+struct RescueTown {
+    engine::SceneTree tree;
+    engine::Renderer renderer;
+    Main* main = nullptr;
+
+    explicit RescueTown(engine::App* app) {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            declare_shading_values();
+            register_city_builders();
+            register_survivor_builders();
+        }
+        GameAudio* audio = tree.add_service(std::make_unique<GameAudio>());
+        audio->seen_intro = true;
+        tree.add_service(std::make_unique<engine::Gui>());
+        tree.add_service(std::make_unique<engine::PhysicsSpace>());
+        if (app) renderer.viewport_size = [app] { return app->viewport_size(); };
+        renderer.attach(tree, app && app->has_gl_context());
+        tree.change_scene([] { return std::make_unique<Main>(); });
+        for (int i = 0; i < 400 && !(main && main->built && main->in_menu); ++i) {
+            tree.process_frame(FRAME);
+            main = dynamic_cast<Main*>(tree.get_current_scene());
+        }
+        if (main && main->in_menu) main->menu_new_run();
+        for (int i = 0; i < 10; ++i) tree.process_frame(FRAME);
+    }
+    ~RescueTown() { renderer.detach(); }
+    bool ok() const { return main && main->built && !main->in_menu && main->threats && !main->threats->lz.empty(); }
+
+    // The last day with the helicopter come; the survivor with a flare on the pad.
+    void heli_overhead() {
+        main->day->set_day(DayCycle::DAYS, Threats::HELI_AT + 0.001);
+        main->survival->add("flare", 1);
+        tree.process_frame(FRAME);
+    }
+    void stand_on_pad() {
+        const LandingZone& lz = main->threats->lz;
+        main->player->teleport(lz.center + engine::Vector3(-3.0f, 0.0f, 2.0f));
+        main->player->velocity = engine::Vector3(0.0f);
+    }
+    void run(double seconds) {
+        for (double t = 0.0; t < seconds; t += FRAME) {
+            stand_on_pad();
+            tree.process_frame(FRAME);
+        }
+    }
+};
+
+void BM_HeliFrame(benchmark::State& state) {
+    RescueTown town(nullptr);
+    if (!town.ok()) {
+        state.SkipWithError("the town did not build into a run with a landing zone");
+        return;
+    }
+    town.heli_overhead();
+    Threats& th = *town.main->threats;
+    const bool hover = state.range(0) == 1;
+    if (hover) {
+        town.stand_on_pad();
+        th.fire_flare();
+        for (int i = 0; i < 3600 && th.heli_state == "approach"; ++i) th.rescue_frame(FRAME, false);
+    }
+    for (auto _ : state) {
+        th.HELI_WINDOW = 1e9;  // keeps it circling
+        th.rescue_frame(FRAME, false);
+    }
+    state.SetLabel(th.heli_state);
+}
+BENCHMARK(BM_HeliFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+engine::App* gl_app() {
+    static std::unique_ptr<engine::App> app;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        engine::AppOptions o;
+        o.offscreen = true;
+        o.width = 1280;
+        o.height = 720;
+        app = std::make_unique<engine::App>(o);
+        std::string error;
+        if (!app->init(&error) || !app->has_gl_context()) app.reset();
+    }
+    return app.get();
+}
+
+void shoot(RescueTown& town, engine::Camera3D* cam, const engine::Vector3& eye, const engine::Vector3& at,
+           const std::filesystem::path& file) {
+    cam->make_current();
+    cam->set_global_position(eye);
+    cam->look_at(at);
+    town.tree.process_frame(FRAME);
+    const std::string path = file.string();
+    town.renderer.capture_next_frame([path](const engine::Image& img) { img.save_png(path); });
+    town.tree.process_frame(FRAME);
+}
+
+void BM_HeliShots(benchmark::State& state) {
+    const char* shots = std::getenv("RESCUE_SHOTS");
+    engine::App* app = shots && *shots ? gl_app() : nullptr;
+    if (!app) {
+        state.SkipWithError("set RESCUE_SHOTS to a folder (and have a GL context) to take the pictures");
+        return;
+    }
+    const std::filesystem::path dir(shots);
+    std::filesystem::create_directories(dir);
+    RescueTown town(app);
+    if (!town.ok()) {
+        state.SkipWithError("the town did not build into a run with a landing zone");
+        return;
+    }
+    auto* cam = town.main->add_child(std::make_unique<engine::Camera3D>("ShotCamera"));
+    cam->far = 1500.0f;
+    cam->fov = 60.0f;
+    Threats& th = *town.main->threats;
+    const engine::Vector3 c = th.lz.center;
+    for (auto _ : state) {
+        town.heli_overhead();
+        town.run(6.0);
+        shoot(town, cam, c + engine::Vector3(-30.0f, 12.0f, 34.0f), th.heli->get_global_position(), dir / "heli_circling.png");
+        town.stand_on_pad();
+        th.fire_flare();
+        town.run(0.8);
+        shoot(town, cam, c + engine::Vector3(-26.0f, 8.0f, 26.0f), c + engine::Vector3(0.0f, 12.0f, 0.0f), dir / "heli_flare.png");
+        for (int i = 0; i < 3600 && th.heli_state == "approach"; ++i) town.run(FRAME);
+        town.run(1.0);
+        shoot(town, cam, c + engine::Vector3(-22.0f, 6.0f, 20.0f), c + engine::Vector3(0.0f, 6.0f, 0.0f), dir / "heli_hover.png");
+        shoot(town, cam, c + engine::Vector3(-7.0f, 2.5f, 8.0f), c + engine::Vector3(0.0f, 7.0f, 0.0f), dir / "heli_ladder.png");
+        state.SetLabel(th.heli_state);
+    }
+}
+BENCHMARK(BM_HeliShots)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace game
