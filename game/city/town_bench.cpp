@@ -29,6 +29,7 @@
 #include "game/frame/day_cycle.h"
 #include "game/frame/shading_values.h"
 #include "game/frame/main_node.h"
+#include "game/frame/offscreen_app.h"
 #include "game/frame/view_settings.h"
 #include "game/services/game_audio.h"
 #include "game/services/quality.h"
@@ -92,22 +93,6 @@ constexpr View SKYLINE = {"skyline", {0.0f, 34.0f, 12.0f}, {20.0f, 40.0f, -400.0
 constexpr View CAMP_ROOF = {"camp_roof", {4.0f, 18.5f, 11.0f}, {-1.5f, 13.1f, 1.0f}, 0.35};
 constexpr View CAMP_WATER = {"camp_water", {9.0f, 17.5f, 8.0f}, {24.0f, 3.0f, 34.0f}, 0.4};
 
-engine::App* gl_app() {
-    static std::unique_ptr<engine::App> app;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        engine::AppOptions o;
-        o.offscreen = true;
-        o.width = 1280;
-        o.height = 720;
-        app = std::make_unique<engine::App>(o);
-        std::string error;
-        if (!app->init(&error) || !app->has_gl_context()) app.reset();
-    }
-    return app.get();
-}
-
 void look(Town& town, engine::Camera3D* cam, const View& v) {
     cam->set_position(v.eye);
     cam->look_at(v.at);
@@ -132,7 +117,7 @@ void apply_preset(Town& town, int preset) {
 
 void BM_CampView(benchmark::State& state) {
     setup_once();
-    engine::App* app = gl_app();
+    engine::App* app = offscreen_app();
     if (!app) {
         state.SkipWithError("no GL context");
         return;

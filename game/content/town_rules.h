@@ -23,6 +23,10 @@ inline constexpr std::array<double, 3> SPOT_BOX = {1.4, 1.5, 1.4};
 inline constexpr double SPOT_LIFT = 0.9;
 inline constexpr double SPOT_LADDER_CLEAR = 2.5;
 
+// A landing-pad roof stands at least this high: above the last day's water (15 m, 17 m after the
+// final surge) with room for the helicopter's hover, so the landing zone is never flooded.
+inline constexpr double LZ_MIN_H = 18.5;
+
 // The roof dresser: its ground is the roof shrunk by DRESS_MARGIN; a spot is open when the probe
 // column from PROBE_LOW to PROBE_HIGH above the deck meets nothing and it lies outside the avoid
 // squares (half side AVOID_HALF) set along each ladder's landing strip, at these offsets along

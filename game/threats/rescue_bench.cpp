@@ -20,6 +20,7 @@
 #include "game/city/city_builders.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
+#include "game/frame/offscreen_app.h"
 #include "game/frame/shading_values.h"
 #include "game/frame/survival.h"
 #include "game/services/game_audio.h"
@@ -103,22 +104,6 @@ void BM_HeliFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeliFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-engine::App* gl_app() {
-    static std::unique_ptr<engine::App> app;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        engine::AppOptions o;
-        o.offscreen = true;
-        o.width = 1280;
-        o.height = 720;
-        app = std::make_unique<engine::App>(o);
-        std::string error;
-        if (!app->init(&error) || !app->has_gl_context()) app.reset();
-    }
-    return app.get();
-}
-
 void shoot(RescueTown& town, engine::Camera3D* cam, const engine::Vector3& eye, const engine::Vector3& at,
            const std::filesystem::path& file) {
     cam->make_current();
@@ -132,7 +117,7 @@ void shoot(RescueTown& town, engine::Camera3D* cam, const engine::Vector3& eye, 
 
 void BM_HeliShots(benchmark::State& state) {
     const char* shots = std::getenv("RESCUE_SHOTS");
-    engine::App* app = shots && *shots ? gl_app() : nullptr;
+    engine::App* app = shots && *shots ? offscreen_app() : nullptr;
     if (!app) {
         state.SkipWithError("set RESCUE_SHOTS to a folder (and have a GL context) to take the pictures");
         return;

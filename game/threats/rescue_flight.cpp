@@ -20,6 +20,7 @@
 #include "game/frame/lifecycle_rules.h"
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
+#include "game/scavenge/registry.h"
 #include "game/services/game_audio.h"
 #include "game/services/haptics.h"
 #include "game/services/service_lookup.h"
@@ -243,11 +244,11 @@ void RescueFlight::_drop_rope() {
     for (float sx : {-0.2f, 0.2f}) cyl(*m, 0.018f, len, {sx, len / 2.0f, 0.0f}, side, false, ladder, 5);
     const int rungs = int(LADDER_LEN / 0.36);
     for (int i = 0; i < rungs; ++i) box(*m, {0.44f, 0.04f, 0.06f}, {0.0f, 0.3f + 0.36f * float(i), 0.0f}, wood, false, ladder);
-    ladder->set_meta("bottom", c);
-    ladder->set_meta("kind", "rope");
-    ladder->set_meta("range", 3.6);
-    ladder->set_meta("hy", 0.6);
-    m->interactables.emplace_back(ladder);
+    engine::Dictionary data;
+    data.set("bottom", c);
+    data.set("range", 3.6);
+    data.set("hy", 0.6);
+    _register(*m, ladder, "rope", data);
     rope = ladder;
     banner(*m, "THEY'VE SEEN YOU", engine::tr("Grab the rope ladder"));
 }
@@ -450,26 +451,30 @@ void RescueFlight::_find_lz() {
     }
 }
 
-void RescueFlight::_mark_lz() {
-    Main* m = flight_main();
-    if (!m || lz.empty()) return;
-    const auto mat = _flat(*m, engine::Color(0.86f, 0.84f, 0.76f, 1.0f), 0.7f);
+engine::MeshInstance3D* paint_landing_pad(Main& m, const engine::Vector3& at, const PadLook& look) {
+    const auto mat = _flat(m, engine::Color(0.86f, 0.84f, 0.76f, 1.0f), 0.7f);
     auto pad = std::make_unique<engine::Node3D>("LandingPad");
-    engine::Node3D* p = m->add_child(std::move(pad));
-    p->set_global_position(lz.center + engine::Vector3(0.0f, 0.01f, 0.0f));
+    engine::Node3D* p = m.add_child(std::move(pad));
+    p->set_global_position(at + engine::Vector3(0.0f, 0.01f, 0.0f));
     engine::TorusParams tp;
-    tp.inner_radius = 4.6f;
-    tp.outer_radius = 5.0f;
+    tp.inner_radius = look.ring_inner;
+    tp.outer_radius = look.ring_outer;
     tp.rings = 48;
     tp.ring_segments = 4;
     auto ring = std::make_unique<engine::MeshInstance3D>("PadRing");
-    auto mesh = std::make_shared<engine::TorusMesh>(tp);
-    ring->mesh = mesh;
+    ring->mesh = std::make_shared<engine::TorusMesh>(tp);
     ring->material_override = mat;
     ring->set_scale({1.0f, 0.02f, 1.0f});
-    p->add_child(std::move(ring));
-    for (float sx : {-1.5f, 1.5f}) box(*m, {0.6f, 0.02f, 4.4f}, {sx, 0.0f, 0.0f}, mat, false, p, false);
-    box(*m, {2.4f, 0.02f, 0.6f}, {0.0f, 0.0f, 0.0f}, mat, false, p, false);
+    engine::MeshInstance3D* r = p->add_child(std::move(ring));
+    for (float sx : {-look.bar_x, look.bar_x}) box(m, {look.bar.x, 0.02f, look.bar.y}, {sx, 0.0f, 0.0f}, mat, false, p, false);
+    box(m, {look.cross.x, 0.02f, look.cross.y}, {0.0f, 0.0f, 0.0f}, mat, false, p, false);
+    return r;
+}
+
+void RescueFlight::_mark_lz() {
+    Main* m = flight_main();
+    if (!m || lz.empty()) return;
+    paint_landing_pad(*m, lz.center, {4.6f, 5.0f, 1.5f, {0.6f, 4.4f}, {2.4f, 0.6f}});
 }
 
 void RescueFlight::_look_up_lz() {

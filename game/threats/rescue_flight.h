@@ -14,6 +14,7 @@
 
 namespace engine {
 class AudioPlayer3D;
+class MeshInstance3D;
 class OmniLight3D;
 class Particles3D;
 class SpotLight3D;
@@ -38,6 +39,17 @@ struct LandingZone {
 double heli_fly_toward(engine::Node3D& node, const engine::Vector3& goal, double speed, double delta);
 // Whether p stands on the landing zone: inside its rectangle and within 1 m of its height.
 bool point_on_lz(const LandingZone& lz, const engine::Vector3& p);
+
+// A painted landing pad: a flat ring and an "H" of two bars `bar_x` either side of the centre and
+// a cross bar, in one off-white paint, without colliders.
+struct PadLook {
+    float ring_inner = 3.6f, ring_outer = 3.95f;
+    float bar_x = 1.2f;
+    engine::Vector2 bar{0.5f, 3.6f};    // x by z of each upright
+    engine::Vector2 cross{1.9f, 0.5f};  // x by z of the cross bar
+};
+// Paints it 0.01 m above `at` under the main node; returns the ring.
+engine::MeshInstance3D* paint_landing_pad(Main& m, const engine::Vector3& at, const PadLook& look);
 
 class RescueFlight {
 public:

@@ -154,6 +154,7 @@ TEST(TownRules, DamagedFilesBreakTheirRule) {
                  if (n["h"].get<double>() >= 20 && !n["helipad"].get<bool>()) n["h"] = 18.0;
          }},
         {"landing-pad roof", [](Json& j) { j["near"][3]["helipad"] = false; }},
+        {"landing-pad roof", [](Json& j) { j["near"][3]["h"] = 18.0; }},
         // A kiosk where the live-wire run swims by the first (west) cable's end.
         {"open water where the game swims and rows",
          [](Json& j) {

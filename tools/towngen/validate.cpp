@@ -373,6 +373,7 @@ void _helipad(Context& c) {
         if (n.helipad) pads.push_back(&n);
     if (pads.size() != 1) return c.fail(_fmt("%zu landing-pad roofs", pads.size()));
     const NearRoof& p = *pads[0];
+    if (p.h < rules::LZ_MIN_H) c.fail(_fmt("the landing-pad roof (%g m) lies under the final water", p.h));
     if (p.rect.x != 59 || std::abs(p.rect.cz()) > 1.0) c.fail("the landing-pad roof is not at x 59 about z 0");
     if (std::abs(p.h - 30.05) > EPS || !p.rect.contains(64, -6)) c.fail("the landing-pad roof does not hold (64, 30.15, -6)");
     int lz = 0;
