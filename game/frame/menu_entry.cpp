@@ -188,8 +188,12 @@ void Main::_on_back_request() {
     } else if (hud->any_panel_open()) {
         hud->close_panels();
         if (hud->meta_ui) hud->meta_ui->close_survivors();
-    } else {
-        _routine("_open_settings");  // the in-run settings panel, which pauses the game
+    } else if (hud->settings_panel) {
+        // The in-run settings panel, which pauses the game while it shows.
+        hud->release_sticks();
+        hud->settings_panel->show();
+        hud->settings_panel->refresh();
+        hud->settings_panel->move_to_front();
     }
 }
 

@@ -157,8 +157,8 @@ TEST(MenuEntry, EnteringTheMenuWakesASleeperFirst) {
 TEST(MenuEntry, TheBackRequestTakesTheFirstCaseThatApplies) {
     RunScene s;
     Main& m = *s.m;
-    int settings = 0, maps = 0;
-    Main::register_routine("_open_settings", [&settings](Main&, double) { ++settings; });
+    int maps = 0;
+    auto settings_shown = [&m] { return m.hud->settings_panel->is_visible(); };
     Main::register_routine("toggle_map", [&maps](Main& main, double) {
         ++maps;
         main.map_on = !main.map_on;
@@ -168,18 +168,21 @@ TEST(MenuEntry, TheBackRequestTakesTheFirstCaseThatApplies) {
     s.meta_ui->open_survivors(false);
     s.tree.back_requested.emit();
     EXPECT_FALSE(s.meta_ui->surv_panel->is_visible());
-    EXPECT_EQ(settings, 0);
+    EXPECT_FALSE(settings_shown());
     EXPECT_TRUE(m.in_menu);
 
     s.new_run();
-    s.tree.back_requested.emit();  // nothing open during play: the settings panel
-    EXPECT_EQ(settings, 1);
+    s.tree.back_requested.emit();  // nothing open during play: the settings panel, pausing the game
+    EXPECT_TRUE(settings_shown());
+    EXPECT_TRUE(s.tree.is_paused());
+    s.tree.back_requested.emit();  // a panel open: the panels close
+    EXPECT_FALSE(settings_shown());
 
     m.map_on = true;
     s.tree.back_requested.emit();  // an open map is closed first
     EXPECT_EQ(maps, 1);
     EXPECT_FALSE(m.map_on);
-    EXPECT_EQ(settings, 1);
+    EXPECT_FALSE(settings_shown());
 
     m.hud->set_photo(true);
     m.map_on = true;
