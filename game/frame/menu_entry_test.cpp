@@ -6,6 +6,7 @@
 #include "game/frame/run_scene_test_util.h"
 #include "game/threats/story_cards.h"
 #include "game/ui/main_menu.h"
+#include "game/ui/settings_panel.h"
 
 namespace game {
 namespace {

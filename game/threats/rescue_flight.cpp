@@ -20,6 +20,7 @@
 #include "game/frame/lifecycle_rules.h"
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
+#include "game/scavenge/interaction.h"
 #include "game/scavenge/registry.h"
 #include "game/services/game_audio.h"
 #include "game/services/haptics.h"
@@ -249,6 +250,11 @@ void RescueFlight::_drop_rope() {
     data.set("range", 3.6);
     data.set("hy", 0.6);
     _register(*m, ladder, "rope", data);
+    // Its "CLIMB ROPE" boards the helicopter that dropped it.
+    register_kind_hooks("rope", {{}, [](Main& main, engine::Node3D&, const std::string&) {
+                                     if (main.threats) main.threats->board();
+                                     return std::string();
+                                 }});
     rope = ladder;
     banner(*m, "THEY'VE SEEN YOU", engine::tr("Grab the rope ladder"));
 }
