@@ -53,7 +53,7 @@ TEST(MenuEntry, NewRunPlaysTheStoryTheFirstTimeOnly) {
     EXPECT_TRUE(m.story->playing);
     EXPECT_FALSE(m.menu->visible);
     EXPECT_TRUE(m.in_menu);
-    s.frame();  // the cards end
+    m.story->_finish();  // SKIP
     EXPECT_TRUE(s.audio->seen_intro);
     EXPECT_FALSE(m.in_menu);
     EXPECT_EQ(m.day->day, 1);
@@ -67,7 +67,8 @@ TEST(MenuEntry, NewRunPlaysTheStoryTheFirstTimeOnly) {
 
     m.enter_menu();
     m.play_intro(false);  // STORY replays the cards and returns to the menu
-    s.frame();
+    EXPECT_EQ(m.story->idx, 0);  // from the first card
+    m.story->_finish();
     EXPECT_TRUE(m.in_menu);
     EXPECT_TRUE(m.menu->visible);
     EXPECT_EQ(m.story->plays, 2);
