@@ -172,10 +172,10 @@ TEST_F(RunBoons, TheJournalNotesARecipeOnlyTheFirstTimeEver) {
 
 TEST_F(RunBoons, EveryLandmarkFoundBurnsTheFlareGold) {
     Main& m = *s.m;
-    m.landmarks->gold = true;
+    m.meta.landmarks = {"henge", "moai", "liberty", "tower"};  // every landmark found in earlier runs
     m.restart_run();
     EXPECT_TRUE(m.threats->gold_flare);
-    m.landmarks->gold = false;
+    m.meta.landmarks = {"henge"};  // a reset meta save with fewer
     m._apply_run_mods();
     EXPECT_FALSE(m.threats->gold_flare);
 }
