@@ -19,6 +19,7 @@
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
 #include "game/scavenge/registry.h"
+#include "game/scavenge/scavenge_hooks.h"
 #include "game/services/game_audio.h"
 #include "game/services/service_lookup.h"
 #include "game/survivor/player.h"
@@ -68,6 +69,10 @@ void RescuePlan::setup_towers(Main* m) {
     towers.clear();
     pads.clear();
     if (!main) return;
+    // Crafting the radio brings the coastguard's message.
+    build_links().radio_built = [](Main& m) {
+        if (m.plan) m.plan->radio_built();
+    };
     for (const NearRoof& n : main->near_roofs) {
         if (n.hero || !n.btype.empty() || WorldEvents::is_candidate(roof_key(n.rect))) continue;
         if (!n.helipad && !(n.h >= TOWER_MIN_H && centre_distance(n.rect) < 80.0f)) continue;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/frame/run_scene_test_util.h"
+#include "game/scavenge/crafting.h"
 #include "game/threats/rescue_plan.h"
 #include "game/threats/threats.h"
 
@@ -154,10 +155,15 @@ TEST_F(RescuePlanTest, TheNextStepFollowsWhatTheBagHoldsAndTheRadio) {
     bag.add("flare", 1);
     EXPECT_EQ(plan->next_step().title, "Find a broken radio");  // a flare alone
     bag.bag.clear();
-    plan->radio_built();
+    bag.add("radio_set", 1);
+    bag.add("battery", 1);
+    bag.add("scrap", 1);
+    craft(*m, "radio");  // crafting the radio brings the coastguard's message
+    EXPECT_TRUE(plan->radio_on);
     EXPECT_EQ(m->hud->last_banner, "THE RADIO CRACKLES INTO LIFE");
     EXPECT_NE(m->hud->last_banner_line.find(plan->lz().name), std::string::npos);
     EXPECT_EQ(plan->next_step().title, "Find flare cartridges");
+    bag.bag.clear();
     bag.add("flare", 1);
     const PlanStep last = plan->next_step();
     EXPECT_EQ(last.title, "Reach the landing zone by day 7");
