@@ -1,7 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "engine/render/image.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/canvas_raster.h"
+#include "engine/ui/draw_list.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "game/frame/run_scene_test_util.h"
+#include "game/services/game_audio.h"
 #include "game/threats/story_cards.h"
 
 namespace game {
@@ -84,6 +94,43 @@ TEST_F(StoryCardsTest, SkipEndsTheIntroAtAnyCard) {
     EXPECT_FALSE(cards->playing);
     EXPECT_EQ(cards->idx, -1);
     EXPECT_FALSE(m->in_menu);  // from a first NEW RUN the run starts
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// The card drawn by the software rasteriser from the frame's draw list, as the window shows it;
+// with STORY_SHOTS set to a folder the pictures are written there.
+TEST(StoryCardsPicture, TheCardsDrawOverEverythingWhilePlaying) {
+    engine::SceneTree tree;
+    engine::Gui* gui = tree.add_service(std::make_unique<engine::Gui>());
+    tree.add_service(std::make_unique<GameAudio>());
+    gui->set_window_size({1280, 720});
+    auto* cards = tree.get_root()->add_child(std::make_unique<StoryCards>());
+    engine::CanvasDrawList list;
+    gui->build_draw_list(list);
+    EXPECT_TRUE(list.empty());  // hidden until played
+    cards->play(false);
+    const char* dir = std::getenv("STORY_SHOTS");
+    for (int card = 0; card < 6; ++card) {
+        for (int i = 0; i < 20; ++i) tree.process_frame(0.1);  // faded in, typing under way
+        for (int i = 0; i < 10; ++i) tree.process_frame(0.1);  // the last card's title fades in
+        gui->build_draw_list(list);
+        EXPECT_GT(list.triangle_count(), 20u) << "card " << card;
+        if (dir && *dir) {
+            engine::Image img(1280, 720, engine::ImageFormat::RGBA8);
+            img.fill(engine::Color(0, 0, 0, 1));
+            ASSERT_TRUE(engine::rasterize_canvas(list, img));
+            img.save_png((std::filesystem::path(dir) / ("story_card_" + std::to_string(card + 1) + ".png")).string());
+        }
+        if (card < 5) {
+            cards->_tap();
+            cards->_tap();
+        }
+    }
 }
 
 }  // namespace
