@@ -191,6 +191,9 @@ void StoryCards::_next() {
     set_alpha(pic_low, 1.0f);
     const std::string path = std::string("assets/ui/story/") + card.img + ".jpg";
     pic_high->texture = engine::ResourceLoader::exists(path) ? engine::ResourceLoader::load(path).as<engine::Texture>() : nullptr;
+    // A texture is a plain field: both pictures draw again, so no canvas keeps the one let go.
+    pic_low->queue_redraw();
+    pic_high->queue_redraw();
     set_alpha(pic_high, 0.0f);
     fade = 0.0;
     _caption = engine::tr(card.text);
