@@ -1,0 +1,229 @@
+// The survivor's per-step costs. BM_PlayerStep/<state>: one fixed 60 Hz step of the survivor (with
+// the survivor model) in a small walled world: walking on a roof (0), swimming (1), diving (2).
+// BM_CameraRig: one frame of the camera rig following a walking survivor (its sphere probes
+// against the same world). BM_SurvivorFrame: one whole frame of the tree (physics step, posing,
+// the rig).
+//
+// With SURVIVOR_SHOTS set to a folder, a GL run raises the whole town, spawns the survivor on the
+// camp roof and writes what the game camera shows: walking and running across the roof, the
+// roof-edge leap (walk-up, flight, entry) and a ladder climb up the camp's south wall (PNG).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/physics/physics_space.h"
+#include "engine/platform/app.h"
+#include "engine/render/image.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/gui.h"
+#include "game/city/city_builders.h"
+#include "game/frame/day_cycle.h"
+#include "game/frame/main_node.h"
+#include "game/frame/shading_values.h"
+#include "game/services/game_audio.h"
+#include "game/survivor/player_test_world.h"
+#include "game/survivor/spawn_player.h"
+
+namespace game {
+namespace {
+
+using engine::Vector3;
+
+// A roof at 0 with walls and a ramp; deep water beside it for the swimmer and the diver.
+struct BenchWorld : test::PlayerWorldFixture {
+    explicit BenchWorld(int mode) : PlayerWorldFixture(Vector3(0, 0.05f, 0)) {
+        player->load_default_model = true;
+        player->set_model(Player::DEFAULT_MODEL);
+        floor(0.0f);
+        box({6, 1, 0}, {0.3f, 2, 12});
+        box({-6, 1, 0}, {0.3f, 2, 12});
+        box({0, 1, 6}, {12, 2, 0.3f});
+        box({0, 0.2f, -3}, {3, 0.4f, 3}, engine::Basis(glm::angleAxis(0.15f, Vector3(1, 0, 0))));
+        if (mode == 0) {
+            player->move_input = {0.3f, -0.95f};
+        } else {
+            player->water_y = 5.0f;
+            teleport_to({0, 5.0f - Player::SWIM_ORIGIN, 0});
+            player->_set_state(mode == 1 ? Player::SWIM : Player::DIVE);
+            if (mode == 2) {
+                teleport_to({0, 2.5f, 0});
+                rig->pitch = -0.6f;  // looking down: the diver keeps pushing toward the floor
+            }
+            player->move_input = {0.2f, -0.8f};
+        }
+        steps(10);
+    }
+};
+
+void BM_PlayerStep(benchmark::State& state) {
+    BenchWorld w(int(state.range(0)));
+    const double dt = engine::SceneTree::PHYSICS_STEP;
+    int n = 0;
+    for (auto _ : state) {
+        w.player->_physics_process(dt);
+        // Turn now and then so the walker keeps meeting the walls and the swimmer the current.
+        if (++n % 240 == 0) w.player->move_input = {-w.player->move_input.y, w.player->move_input.x};
+    }
+    state.counters["state"] = w.player->state;
+}
+BENCHMARK(BM_PlayerStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_CameraRig(benchmark::State& state) {
+    BenchWorld w(0);
+    w.rig->cam_follow = true;
+    int n = 0;
+    for (auto _ : state) {
+        w.rig->update(1.0 / 60);
+        if (++n % 30 == 0) w.rig->add_look({7.0f, 2.0f});
+    }
+}
+BENCHMARK(BM_CameraRig)->Unit(benchmark::kMicrosecond);
+
+void BM_SurvivorFrame(benchmark::State& state) {
+    BenchWorld w(0);
+    int n = 0;
+    for (auto _ : state) {
+        w.tree.process_frame(1.0 / 60);
+        if (++n % 240 == 0) w.player->move_input = {-w.player->move_input.y, w.player->move_input.x};
+    }
+}
+BENCHMARK(BM_SurvivorFrame)->Unit(benchmark::kMicrosecond);
+
+// ---- Looked-at pictures in the real town ----
+
+void shots(const std::filesystem::path& dir) {
+    engine::AppOptions o;
+    o.offscreen = true;
+    o.width = 1280;
+    o.height = 720;
+    engine::App app(o);
+    std::string error;
+    if (!app.init(&error) || !app.has_gl_context()) {
+        std::fprintf(stderr, "survivor shots: no GL context (%s)\n", error.c_str());
+        return;
+    }
+    declare_shading_values();
+    register_city_builders();
+    register_survivor_builders();
+    engine::SceneTree tree;
+    tree.add_service(std::make_unique<GameAudio>());
+    tree.add_service(std::make_unique<engine::Gui>());
+    tree.add_service(std::make_unique<engine::PhysicsSpace>());
+    engine::Renderer renderer;
+    renderer.viewport_size = [&app] { return app.viewport_size(); };
+    renderer.attach(tree, true);
+    tree.change_scene([] { return std::make_unique<Main>(); });
+    Main* main = nullptr;
+    for (int i = 0; i < 400 && !(main && main->built); ++i) {
+        tree.process_frame(1.0 / 60);
+        main = dynamic_cast<Main*>(tree.get_current_scene());
+    }
+    if (!main || !main->player || !main->rig) {
+        std::fprintf(stderr, "survivor shots: the town or the survivor did not build\n");
+        renderer.detach();
+        return;
+    }
+    std::filesystem::create_directories(dir);
+    Player& p = *main->player;
+    CameraRig& rig = *main->rig;
+    // The built world enters the menu, which holds the survivor under its own camera; then a run
+    // starts as "NEW RUN" starts it.
+    for (int i = 0; i < 120 && !main->in_menu; ++i) tree.process_frame(1.0 / 60);
+    main->_start_run(false);
+    for (int i = 0; i < 5; ++i) tree.process_frame(1.0 / 60);
+    main->day->t = 0.35 * DayCycle::DAY_LENGTH;
+    main->day->paused = true;
+    p.frozen = false;
+    // The camp's south edge and a ladder on its south wall, offered in place of the town's spots
+    // (the town's own jump spots and ladders come with the camp and the water's edge).
+    test::FakeWorld world;
+    p.world = &world;
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) tree.process_frame(1.0 / 60);
+    };
+    const auto shoot = [&](const std::string& name) {
+        const std::string file = (dir / (name + ".png")).string();
+        renderer.capture_next_frame([file](const engine::Image& img) { img.save_png(file); });
+        tree.process_frame(1.0 / 60);
+        std::printf("%s: state %s at (%.2f, %.2f, %.2f)\n", name.c_str(), std::string(Player::STATE_NAMES[size_t(p.state)]).c_str(),
+                    p.get_global_position().x, p.get_global_position().y, p.get_global_position().z);
+    };
+    frames(30);
+    shoot("survivor_idle");
+    p.move_input = {0.0f, -0.7f};
+    frames(50);
+    shoot("survivor_walk");
+    p.move_input = {0.0f, -1.0f};
+    frames(40);
+    shoot("survivor_run");
+    p.move_input = {0.0f, 0.0f};
+    frames(40);
+
+    // The leap off the camp's south edge (roof 13.1, parapet top about 1 m higher, z = 9).
+    const float water = p.water_y;
+    const Vector3 at = p.get_global_position();
+    p.teleport({1.0f, at.y, 7.6f});
+    p.facing = 0.0f;
+    rig.yaw = 0.0f + 3.14159265f;
+    frames(20);
+    world.jump.valid = true;
+    world.jump.n = {0, 0, 1};
+    world.jump.edge = {1.0f, at.y, 9.0f};
+    world.jump.edge_y = at.y + 1.0f;
+    world.jump.land = {1.0f, water, 11.6f};
+    p._jump_spot = world.jump;
+    p._start_leap();
+    rig.yaw = 3.14159265f * 0.5f;
+    for (int i = 0; i < 8; ++i) {
+        frames(6);
+        shoot("survivor_leap_" + std::to_string(i) + "_ph" + std::to_string(p.leap.ph));
+    }
+    int guard = 0;
+    while (p.state == Player::LEAP && guard++ < 600) frames(1);
+    frames(40);
+    shoot("survivor_swim");
+
+    // A ladder up the south wall, 2 m east of the landing.
+    world.jump = {};
+    LadderRecord& l = world.ladder;
+    l.valid = true;
+    l.wall = {3.0f, 0.0f, 9.0f};
+    l.n = {0, 0, 1};
+    l.tan = {1, 0, 0};
+    l.step = 0.3f;
+    l.out = 0.14f;
+    l.bottom = 0.0f;
+    l.top_y = at.y + 1.15f;
+    l.inside = {3.0f, at.y, 8.0f};
+    p.teleport({3.0f, water - Player::SWIM_ORIGIN, 9.9f});
+    frames(10);
+    p._ladder = l;
+    p._start_climb();
+    rig.yaw = 0.35f;  // from behind and to the side, out over the water
+    rig.pitch = 0.1f;
+    for (int i = 0; i < 8 && p.state == Player::CLIMB; ++i) {
+        frames(i < 2 ? 25 : 150);
+        shoot("survivor_climb_" + std::to_string(i) + "_phase" + std::to_string(p.climb.phase));
+    }
+    guard = 0;
+    while (p.state == Player::CLIMB && guard++ < 2000) frames(1);
+    frames(20);
+    shoot("survivor_over_the_top");
+    renderer.detach();
+}
+
+void BM_SurvivorShots(benchmark::State& state) {
+    const char* d = std::getenv("SURVIVOR_SHOTS");
+    for (auto _ : state) {
+        if (d && *d) shots(d);
+    }
+    if (!d || !*d) state.SkipWithError("SURVIVOR_SHOTS names no folder");
+}
+BENCHMARK(BM_SurvivorShots)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace game
