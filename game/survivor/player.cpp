@@ -145,6 +145,9 @@ bool Player::set_model(const std::string& path) {
     model_path = path;
     ++model_gen;
     wet_tints.clear();
+    _wet_sh.clear();
+    _wet_shown = -1.0f;
+    _soak_shown = -1.0f;
     if (const std::string ws = engine::OS::get_env("WETSTYLE"); !ws.empty()) wet_style = int(engine::parse_int_prefix(ws));
     current_anim.clear();
     bones.clear();
@@ -207,16 +210,13 @@ bool Player::set_model(const std::string& path) {
 
     anim = dynamic_cast<engine::AnimationPlayer*>(visual->find_child("AnimationPlayer", true));
     if (anim) {
-        const std::vector<std::string> roots = {rig::bone_name("Pelvis", rig_as)};
+        natural_walk = 1.0f;
+        natural_run = 2.75f;
         for (std::string_view c : rig::LOOP_CLIPS) {
             const std::string name(c);
             if (!anim->has_animation(name)) continue;
             anim->set_animation_loop(name, true);
-            if (auto clip = anim->get_animation(name)) {
-                const float ns = engine::strip_root_travel(*clip, roots, true);
-                if (ns > 0.05f && name == "walk") natural_walk = ns;
-                if (ns > 0.05f && name == "run") natural_run = ns;
-            }
+            if (auto clip = anim->get_animation(name)) _strip_root_travel(name, *clip);
         }
         if (anim->has_animation("idle")) {
             anim->play("idle", 0.0);
@@ -407,10 +407,13 @@ void Player::_physics_process(double delta) {
         case SWIM: _physics_swim(delta); break;
         case DIVE: _physics_dive(delta); break;
         case RAFT: _physics_raft(delta); break;
-        default:
+        default: {
             _update_act(delta);
             _physics_ground(delta);
+            const Vector3 v = get_real_velocity();
+            _choose_clip(engine::is_finite(v) ? std::hypot(v.x, v.z) : 0.0f);
             break;
+        }
     }
     _update_breath(delta);
     _ctx_t -= delta;
@@ -423,25 +426,6 @@ void Player::_physics_process(double delta) {
 }
 
 // ---- The per-frame look ----
-
-void Player::_choose_clip(float hv) {
-    if (!anim || !anim->active) return;
-    std::string want = "idle";
-    float speed = 1.0f;
-    if (hv > 2.2f && anim->has_animation("run")) {
-        want = "run";
-        speed = hv / std::max(natural_run, 0.1f);
-    } else if (hv > 0.15f && anim->has_animation("walk")) {
-        want = "walk";
-        speed = hv / std::max(natural_walk, 0.1f);
-    }
-    if (!anim->has_animation(want)) return;
-    if (want != current_anim) {
-        anim->play(want, 0.2);
-        current_anim = want;
-    }
-    anim->speed_scale = engine::clampf(speed, 0.5f, 2.0f);
-}
 
 // Footfalls on land: a step every 0.75 m (1.05 m above 2 m/s), at the foot bone that is due.
 void Player::_footfalls(float hv, double delta) {
@@ -462,15 +446,10 @@ void Player::_footfalls(float hv, double delta) {
 }
 
 void Player::_process(double delta) {
-    const float dt = float(delta);
-    const float rate = state == LAND ? 22.0f : 12.0f;
-    vis_yaw = engine::lerp_angle(vis_yaw, facing, engine::exp_decay(rate, dt));
-    if (!std::isfinite(vis_yaw)) vis_yaw = facing;
-    pivot->set_rotation({0.0f, vis_yaw, 0.0f});
     const Vector3 hv3 = get_real_velocity();
     const float hv = engine::is_finite(hv3) ? glm::length(Vector3(hv3.x, 0.0f, hv3.z)) : 0.0f;
-    _choose_clip(hv);
     _footfalls(hv, delta);
+    _pose_frame(delta);
     if (paddle && paddle->is_visible()) {
         // The paddle across the lap, dipping on the right side in time with the stroke.
         const Vector3 f = engine::yaw_direction(vis_yaw);

@@ -14,6 +14,7 @@
 // the scripted ones (LEAP, CLIMB, DROWN, the raft hops) place the body directly every step and read
 // no stick input. Only `_set_state` changes `state`.
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,13 +29,16 @@
 #include "engine/physics/character_body_3d.h"
 #include "engine/scene/node_ref.h"
 #include "game/survivor/player_records.h"
+#include "game/survivor/pose_record.h"
 #include "game/ui/hud_links.h"
 
 namespace engine {
+class Animation;
 class AnimationPlayer;
 class CollisionShape3D;
 class InputEvent;
 class Material;
+class ShaderMaterial;
 class Skeleton3D;
 }  // namespace engine
 
@@ -189,8 +193,83 @@ public:
         float dry_rough = 0.9f, wet_rough = 0.5f, wet_albedo = 1.0f;
     };
     std::vector<WetTint> wet_tints;
+    // The wet-look shader materials (none while every material keeps the standard look).
+    std::vector<std::shared_ptr<engine::ShaderMaterial>> _wet_sh;
     // Rises with every model change; bone-index caches compare against it.
     uint32_t model_gen = 0;
+
+    // ---- Posing (the per-frame look) ----
+    float swim_blend = 0.0f;   // 0 treading water, 1 full stroke
+    float stroke = 0.0f;       // stroke phase in cycles
+    float _wet_shown = -1.0f, _soak_shown = -1.0f;  // last sent to the materials
+    std::map<std::string, float> face_override;     // face input -> value; replaces the face's own update
+    float hip_h = PIVOT_H;     // the pivot's shown height over the body origin
+    float shown_pitch = 0.0f, shown_roll = 0.0f;
+    int poses_applied = 0;     // procedural poses written (frames in the procedural states)
+    // Stroke tables, rows {phase, ua, fa, th, ca} for the left side.
+    struct StrokeKey {
+        float phase;
+        engine::Vector3 ua, fa, th, ca;
+    };
+    static const std::array<StrokeKey, 5> BREAST_KEYS;
+    static const std::array<StrokeKey, 5> DIVE_KEYS;
+    // Limb chains in the order they are posed: key, bone, the child it points toward.
+    struct Chain {
+        std::string_view key, bone, child;
+    };
+    static constexpr std::array<Chain, 11> CHAINS = {{{"neck", "Neck", "Head"},
+                                                      {"ua_l", "L UpperArm", "L Forearm"},
+                                                      {"fa_l", "L Forearm", "L Hand"},
+                                                      {"ua_r", "R UpperArm", "R Forearm"},
+                                                      {"fa_r", "R Forearm", "R Hand"},
+                                                      {"th_l", "L Thigh", "L Calf"},
+                                                      {"ca_l", "L Calf", "L Foot"},
+                                                      {"ft_l", "L Foot", "L Toe0"},
+                                                      {"th_r", "R Thigh", "R Calf"},
+                                                      {"ca_r", "R Calf", "R Foot"},
+                                                      {"ft_r", "R Foot", "R Toe0"}}};
+
+    // Pose routines (2.120): records in the body frame.
+    static PoseRecord _blend(const PoseRecord& a, const PoseRecord& b, float w);
+    static PoseRecord _sym(const engine::Vector3& ua, const engine::Vector3& fa, const engine::Vector3& th,
+                           const engine::Vector3& ca, const engine::Vector3& ft, const engine::Vector3& neck);
+    static PoseRecord _spline_pose(const TimedKeys& keys, float t);
+    static PoseRecord _spline_overlap(const TimedKeys& keys, float t);
+    static PoseRecord& _jitter(PoseRecord& p, float t, float amp, float seed);
+    // Poses of the water and the leap (2.121).
+    PoseRecord _pose_breast(const std::array<StrokeKey, 5>& keys) const;
+    PoseRecord _pose_tread() const;
+    static PoseRecord _pose_dive();
+    static PoseRecord _jp_stand();
+    static PoseRecord _jp_top();
+    static PoseRecord _jp_step_a();
+    static PoseRecord _jp_step_b();
+    static PoseRecord _jp_crouch();
+    static PoseRecord _jp_push(bool head);
+    static PoseRecord _jp_pencil();
+    static PoseRecord _jp_spread();
+    static PoseRecord _jp_thrown();
+    static PoseRecord _jp_look_down();
+    static TimedKeys _windup_keys(bool head, float walk);
+    static PoseRecord _jp_flight(float t, float T, float sgn, int style, float seed);
+    PoseRecord _pose_leap() const;
+    PoseRecord _pose_kneel() const;
+    PoseRecord _pose_board_trail() const;
+    // The record for the current procedural state (empty on the ladder: it is posed by IK).
+    PoseRecord _state_pose() const;
+    // Turns `bone` (skeleton indices) so that `child` lies along the skeleton-space `dir`.
+    void _aim(int bone, int child, const engine::Vector3& dir);
+    engine::Vector3 _child_off(int bone, int child);
+    void _apply_pose(double delta);
+    // The whole per-frame look after the sounds: hips, wetness, yaw and tilt, the pose.
+    void _pose_frame(double delta);
+    // The clip for a horizontal speed on land and wading (each physics step).
+    void _choose_clip(float hv);
+    void _update_wet(double delta);
+    void _write_wet();
+    void _set_grip(float l, float r);
+    void _play(const std::string& name);
+    void _strip_root_travel(const std::string& name, engine::Animation& clip);
 
     // ---- Signals ----
     engine::Signal<engine::Vector3, bool> splashed;        // point on the surface, big
@@ -296,12 +375,13 @@ private:
     bool _swim_capsule = false;
     std::array<int, 2> _feet{-1, -1};
     uint32_t _feet_gen = 0;
+    std::map<int, engine::Vector3> _child_offs;  // bone * 4096 + child -> the child's rest offset
+    uint32_t _child_offs_gen = 0;
     float _step_dist = 0.0f;
     int _step_foot = 0;
     std::shared_ptr<engine::Material> _paddle_mat;
 
     void _build_paddle();
-    void _choose_clip(float hv);
     void _footfalls(float hv, double delta);
     float _regen_mult() const;
     void _sound(const char* id, const engine::Vector3& at, double db, double reach, double pitch_var = 0.06) const;

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "engine/anim/animation.h"
+#include "engine/anim/animation_player.h"
+#include "engine/render/material.h"
+#include "game/survivor/player_test_world.h"
+
+namespace game {
+namespace {
+
+using engine::Vector3;
+using test::PlayerWorldFixture;
+
+// A chained rig of the first family: pelvis at 1 m, spine up to the neck and head, each arm
+// hanging from its shoulder (upper arm, forearm, hand), each leg from its hip (thigh, calf, foot,
+// toe), every bone's rest a pure offset from its parent. Its clips "idle", "walk" and "run" move
+// the pelvis forward by 0, 1.2 and 3.0 m a second.
+void register_chain_rig(const std::string& path, bool family_a = false) {
+    auto scene = std::make_shared<engine::PackedScene>();
+    scene->path = path;
+    // One set of clips for every instance, as a loaded model shares its clips.
+    std::vector<std::pair<std::string, std::shared_ptr<engine::Animation>>> clips;
+    const std::string pel = rig::bone_name("Pelvis", family_a);
+    for (const auto& [name, speed] : {std::pair<const char*, float>{"idle", 0.0f}, {"walk", 1.2f}, {"run", 3.0f}}) {
+        auto clip = std::make_shared<engine::Animation>();
+        clip->name = name;
+        clip->length = 1.0f;
+        auto& t = clip->add_track(engine::TrackType::Position, "Skeleton3D", pel);
+        for (int k = 0; k <= 4; ++k) {
+            t.times.push_back(0.25f * float(k));
+            t.values.emplace_back(0.0f, 1.0f + 0.02f * float(k % 2), speed * 0.25f * float(k), 0.0f);
+        }
+        clips.emplace_back(name, clip);
+    }
+    scene->factory = [family_a, clips]() -> std::unique_ptr<engine::Node> {
+        auto root = std::make_unique<engine::Node3D>("Character");
+        auto* s = root->add_child(std::make_unique<engine::Skeleton3D>("Skeleton3D"));
+        const auto add = [&](const char* game, int parent, const Vector3& off) {
+            return s->add_bone(rig::bone_name(game, family_a), parent, {engine::Basis(1.0f), off});
+        };
+        const int pelvis = add("Pelvis", -1, {0, 1.0f, 0});
+        const int sp1 = add("Spine1", pelvis, {0, 0.15f, 0});
+        const int sp2 = add("Spine2", sp1, {0, 0.2f, 0});
+        const int neck = add("Neck", sp2, {0, 0.2f, 0});
+        add("Head", neck, {0, 0.15f, 0});
+        for (int side = 0; side < 2; ++side) {
+            const float x = side == 0 ? 1.0f : -1.0f;  // +x is the character's left
+            const bool l = side == 0;
+            const int ua = add(l ? "L UpperArm" : "R UpperArm", sp2, {0.2f * x, 0.15f, 0});
+            const int fa = add(l ? "L Forearm" : "R Forearm", ua, {0, -0.28f, 0});
+            add(l ? "L Hand" : "R Hand", fa, {0, -0.25f, 0});
+            const int th = add(l ? "L Thigh" : "R Thigh", pelvis, {0.1f * x, -0.05f, 0});
+            const int ca = add(l ? "L Calf" : "R Calf", th, {0, -0.42f, 0});
+            const int ft = add(l ? "L Foot" : "R Foot", ca, {0, -0.43f, 0});
+            add(l ? "L Toe0" : "R Toe0", ft, {0, -0.05f, 0.12f});
+        }
+        auto* ap = root->add_child(std::make_unique<engine::AnimationPlayer>("AnimationPlayer"));
+        for (const auto& [name, clip] : clips) ap->add_animation(name, clip);
+        return root;
+    };
+    engine::ResourceLoader::register_resource(path, scene);
+}
+
+// The world direction from one bone's joint to another's, as drawn.
+Vector3 seg(const Player& p, std::string_view from, std::string_view to) {
+    const Vector3 a = p.skel->get_bone_world_transform(p.find_game_bone(from)).origin;
+    const Vector3 b = p.skel->get_bone_world_transform(p.find_game_bone(to)).origin;
+    return glm::normalize(b - a);
+}
+
+struct PosedRig : PlayerWorldFixture {
+    explicit PosedRig(bool family_a = false) : PlayerWorldFixture({0, 0.05f, 0}) {
+        const std::string path = family_a ? "test://chain_rig_a" : "test://chain_rig";
+        static std::set<std::string> registered;
+        if (registered.insert(path).second) register_chain_rig(path, family_a);
+        floor(0.0f);
+        EXPECT_TRUE(player->set_model(path));
+        player->facing = 0.0f;
+        player->vis_yaw = 0.0f;
+        steps(2);
+    }
+    // The body frame's directions in the world, with the pivot's current rotation.
+    Vector3 world_dir(const Vector3& body) const {
+        return glm::normalize(player->skel->get_global_transform().basis * (player->body_to_skel * body));
+    }
+};
+
+TEST(PlayerPose, WetnessByStateDepthAndDrying) {
+    struct Row {
+        const char* what;
+        int state;
+        float depth;
+        int style;
+        float wet0, soak0, floor, dry_mult, seconds;
+        float wet, soak;
+    };
+    for (const Row& r : std::vector<Row>{
+             {"swimming soaks all over", Player::SWIM, 3.0f, 3, 0.2f, 0.0f, 0.15f, 1.0f, 0.1f, 1.0f, 2.0f},
+             {"deep wading soaks all over", Player::WADE, 1.0f, 3, 0.2f, 0.0f, 0.15f, 1.0f, 0.1f, 1.0f, 2.0f},
+             {"shallow wading keeps the higher soak", Player::WADE, 0.4f, 3, 1.0f, 2.0f, 0.15f, 1.0f, 1.0f, 1.0f, 2.0f},
+             {"shallow wading soaks to the water", Player::WADE, 0.4f, 3, 0.2f, 0.0f, 0.15f, 1.0f, 0.1f, 1.0f, 0.48f},
+             {"old style: shallow wading dries", Player::WADE, 0.4f, 1, 0.5f, 0.3f, 0.15f, 1.0f, 18.0f, 0.4f, 0.3f},
+             {"the default never dries below its floor", Player::LAND, 0.0f, 3, 0.15f, 0.0f, 0.15f, 1.0f, 60.0f, 0.15f, 0.0f},
+             {"with no floor it is dry in 27 s", Player::LAND, 0.0f, 3, 0.15f, 0.0f, 0.0f, 1.0f, 27.1f, 0.0f, 0.0f},
+             {"no drying at a factor of 0", Player::LAND, 0.0f, 3, 0.8f, 2.0f, 0.15f, 0.0f, 30.0f, 0.8f, 2.0f},
+             {"the soak stays until 0.16", Player::LAND, 0.0f, 3, 1.0f, 2.0f, 0.15f, 1.0f, 150.0f, 1.0f - 150.0f / 180.0f, 2.0f},
+             {"and goes at 0.16", Player::LAND, 0.0f, 3, 1.0f, 2.0f, 0.15f, 1.0f, 152.0f, 1.0f - 152.0f / 180.0f, 0.0f},
+             {"below the floor it stays", Player::LAND, 0.0f, 3, 0.05f, 0.0f, 0.15f, 1.0f, 30.0f, 0.05f, 0.0f}}) {
+        Player p;
+        p.load_default_model = false;
+        p.state = r.state;
+        p.depth = r.depth;
+        p.wet_style = r.style;
+        p.wet = r.wet0;
+        p.soak_h = r.soak0;
+        p.wet_floor = r.floor;
+        p.dry_mult = r.dry_mult;
+        const int n = int(std::lround(r.seconds * 60.0f));
+        for (int i = 0; i < n; ++i) p._update_wet(1.0 / 60);
+        EXPECT_NEAR(p.wet, r.wet, 0.004f) << r.what;
+        EXPECT_NEAR(p.soak_h, r.soak, 1e-4f) << r.what;
+    }
+}
+
+TEST(PlayerPose, WetDarkensTheColourButKeepsItsAlpha) {
+    Player p;
+    p.load_default_model = false;
+    auto hair = std::make_shared<engine::StandardMaterial>();
+    hair->albedo_color = engine::Color(0.5f, 0.4f, 0.3f, 1.0f);
+    auto lash = std::make_shared<engine::StandardMaterial>();
+    lash->albedo_color = engine::Color(0.2f, 0.2f, 0.2f, 0.6f);
+    p.wet_tints.push_back({hair, hair->albedo_color, 0.9f, 0.5f, 0.58f});
+    p.wet_tints.push_back({lash, lash->albedo_color, 0.8f, 0.4f, 0.5f});
+    p.state = Player::SWIM;
+    p._update_wet(1.0 / 60);
+    EXPECT_FLOAT_EQ(hair->albedo_color.a, 1.0f);
+    EXPECT_FLOAT_EQ(lash->albedo_color.a, 0.6f);
+    EXPECT_NEAR(hair->albedo_color.r, 0.5f * 0.58f, 1e-5f);
+    EXPECT_NEAR(lash->albedo_color.g, 0.2f * 0.5f, 1e-5f);
+    EXPECT_NEAR(hair->roughness, 0.5f, 1e-5f);
+    // Small changes wait: a change under 0.02 without wet-look shaders writes nothing.
+    p.state = Player::LAND;
+    p.wet_floor = 0.0f;
+    p._update_wet(1.0);
+    EXPECT_NEAR(p.wet, 1.0f - 1.0f / 180.0f, 1e-5f);
+    EXPECT_NEAR(hair->albedo_color.r, 0.5f * 0.58f, 1e-5f);
+}
+
+TEST(PlayerPose, SplinePassesItsKeysAndTheArmsAndHeadTrail) {
+    const TimedKeys keys = Player::_windup_keys(true, 0.0f);
+    // A leap without a walk-up: the first two rows share time 0; the first record stands there.
+    const PoseRecord at0 = Player::_spline_pose(keys, 0.0f);
+    const PoseRecord stand = Player::_jp_stand();
+    for (const auto& [k, d] : stand.keys) EXPECT_NEAR(glm::length(*at0.find(k) - d), 0.0f, 1e-5f) << k;
+    // Every later row is met at its time (directions normalised; the last row is returned as it is).
+    for (size_t i = 2; i < keys.size(); ++i) {
+        const PoseRecord p = Player::_spline_pose(keys, keys[i].first);
+        const bool last = i + 1 == keys.size();
+        for (const auto& [k, d] : keys[i].second.keys)
+            EXPECT_NEAR(glm::length(*p.find(k) - (last ? d : glm::normalize(d))), 0.0f, 1e-4f) << "row " << i << " " << k;
+    }
+    EXPECT_GT(glm::length(*Player::_spline_pose(keys, 0.01f).find("th_r") - *stand.find("th_r")), 1e-4f)
+        << "just after time 0 the pose leaves the stand toward the step";
+    // Overlap: arms 0.05 s and the head 0.08 s behind the legs.
+    const float t = 0.5f;
+    const PoseRecord o = Player::_spline_overlap(keys, t);
+    const auto near = [](const Vector3& a, const Vector3& b) { return glm::length(a - b) < 1e-5f; };
+    EXPECT_TRUE(near(*o.find("th_l"), *Player::_spline_pose(keys, t).find("th_l")));
+    EXPECT_TRUE(near(*o.find("ua_l"), *Player::_spline_pose(keys, t - 0.05f).find("ua_l")));
+    EXPECT_TRUE(near(*o.find("fa_r"), *Player::_spline_pose(keys, t - 0.05f).find("fa_r")));
+    EXPECT_TRUE(near(*o.find("neck"), *Player::_spline_pose(keys, t - 0.08f).find("neck")));
+    // The key order of the mirrored records, which the jitter reads.
+    std::vector<std::string_view> order;
+    for (const auto& [k, d] : o.keys) order.push_back(k);
+    EXPECT_EQ(order, (std::vector<std::string_view>{"neck", "ua_l", "fa_l", "th_l", "ca_l", "ft_l", "ua_r", "fa_r", "th_r",
+                                                   "ca_r", "ft_r"}));
+}
+
+TEST(PlayerPose, StrokeTablesAtTheirPhasesAndMirrored) {
+    Player p;
+    p.load_default_model = false;
+    for (const auto* table : {&Player::BREAST_KEYS, &Player::DIVE_KEYS}) {
+        for (size_t i = 0; i + 1 < table->size(); ++i) {
+            const Player::StrokeKey& row = (*table)[i];
+            p.stroke = 3.0f + row.phase;  // whole cycles do not matter
+            const PoseRecord r = p._pose_breast(*table);
+            EXPECT_NEAR(glm::length(*r.find("ua_l") - row.ua), 0.0f, 1e-4f) << row.phase;
+            EXPECT_NEAR(glm::length(*r.find("ca_l") - row.ca), 0.0f, 1e-4f) << row.phase;
+            EXPECT_NEAR(glm::length(*r.find("fa_r") - Vector3(-row.fa.x, row.fa.y, row.fa.z)), 0.0f, 1e-4f) << row.phase;
+        }
+        p.stroke = 0.999f;
+        EXPECT_NEAR(glm::length(*p._pose_breast(*table).find("ua_l") - (*table)[0].ua), 0.0f, 1e-3f);
+    }
+    // Treading follows the wall clock only.
+    p.clock_override = 12.5;
+    p.stroke = 0.1f;
+    const PoseRecord a = p._pose_tread();
+    p.stroke = 0.7f;
+    EXPECT_NEAR(glm::length(*p._pose_tread().find("th_l") - *a.find("th_l")), 0.0f, 1e-6f);
+}
+
+TEST(PlayerPose, FlightStylesAndTheFeetFirstEntry) {
+    // Style 1 raises the forearm across toward the face on the right for sign +1, on the left for -1.
+    for (const float sgn : {1.0f, -1.0f}) {
+        const PoseRecord p = Player::_jp_flight(5.0f, 1.0f, sgn, 1, 2.0f);  // late: the arms have settled
+        const Vector3 raised_l = *p.find("fa_l"), raised_r = *p.find("fa_r");
+        EXPECT_EQ(raised_r.y > 0.5f, sgn > 0.0f) << sgn;
+        EXPECT_EQ(raised_l.y > 0.5f, sgn < 0.0f) << sgn;
+    }
+    Player pl;
+    pl.load_default_model = false;
+    pl.leap.valid = true;
+    pl.leap.ph = 6;
+    pl.leap.t = 1.0f;
+    pl.leap.head = false;
+    pl.leap.vin = 10.0f;
+    const Vector3 spread = glm::normalize(*Player::_jp_spread().find("ua_l"));
+    const Vector3 thrown = glm::normalize(*Player::_jp_thrown().find("ua_l"));
+    pl.leap.v = {0, -6.0f, 0};  // still 60 % of the entry speed: thrown
+    EXPECT_NEAR(glm::length(*pl._pose_leap().find("ua_l") - thrown), 0.0f, 1e-4f);
+    pl.leap.v = {0, -1.0f, 0};  // 10 %: spread
+    EXPECT_NEAR(glm::length(*pl._pose_leap().find("ua_l") - spread), 0.0f, 1e-4f);
+}
+
+TEST(PlayerPose, AppliedPosesPointTheLimbsAndSkipMissingBones) {
+    PosedRig w;
+    Player& p = *w.player;
+    ASSERT_NE(p.skel, nullptr);
+    // Treading water: every chain of the record points where the record says, in the world.
+    p.water_y = 1.2f;
+    p._set_state(Player::SWIM);
+    w.steps(3);
+    ASSERT_GT(p.poses_applied, 0);
+    const PoseRecord rec = p._state_pose();
+    for (const Player::Chain& c : Player::CHAINS) {
+        const Vector3* d = rec.find(c.key);
+        ASSERT_NE(d, nullptr) << c.key;
+        EXPECT_GT(glm::dot(seg(p, c.bone, c.child), w.world_dir(*d)), 0.995f) << c.key;
+    }
+    // A zero direction and a missing bone leave the bone at rest; the others still turn.
+    const int ua = p.find_game_bone("L UpperArm");
+    const engine::Basis rest = p.skel->get_bone_global_rest(ua).basis;
+    p.skel->reset_bone_poses();
+    p._aim(ua, p.find_game_bone("L Forearm"), Vector3(0.0f));
+    p._aim(-1, p.find_game_bone("L Forearm"), Vector3(1, 0, 0));
+    p._aim(ua, 999, Vector3(1, 0, 0));
+    EXPECT_NEAR(glm::length(p.skel->get_bone_global_pose(ua).basis[0] - rest[0]), 0.0f, 1e-6f);
+    // Back on land the clips take over and the pivot stands at 0.95 again.
+    p._set_state(Player::LAND);
+    const int before = p.poses_applied;
+    w.steps(2);
+    EXPECT_EQ(p.poses_applied, before);
+    EXPECT_NEAR(p.pivot->get_position().y, Player::PIVOT_H, 1e-6f);
+}
+
+TEST(PlayerPose, HipHeightAndPitchByState) {
+    PosedRig w;
+    Player& p = *w.player;
+    // The leap sets the hips directly from its record.
+    p._set_state(Player::LEAP);
+    p.leap.valid = true;
+    p.leap.hoff = 0.7f;
+    p.leap.pitch = 0.5f;
+    p._pose_frame(1.0 / 60);
+    EXPECT_NEAR(p.pivot->get_position().y, 0.7f, 1e-5f);
+    // Treading water: the hips 0.48 m under the surface, whatever the body origin does.
+    p.teleport({0, 2.0f, 0});
+    p.water_y = 3.0f;
+    p._set_state(Player::SWIM);
+    p.velocity = Vector3(0.0f);
+    for (int i = 0; i < 120; ++i) p._pose_frame(1.0 / 60);
+    EXPECT_NEAR(p.get_global_position().y + p.pivot->get_position().y, 3.0f - 0.48f, 0.01f);
+    EXPECT_NEAR(p.shown_pitch, 0.22f, 0.01f);
+    // Drowning sinks the stroke at least 0.5 a second even while moving.
+    p.swim_blend = 1.0f;
+    p._set_state(Player::DROWN);
+    p.velocity = {1.2f, 0, 0};
+    for (int i = 0; i < 60; ++i) p._pose_frame(1.0 / 60);
+    EXPECT_LE(p.swim_blend, 0.5f + 1e-4f);
+}
+
+TEST(PlayerPose, WalkAndRunWithAGapBetweenThemAndStrippedClips) {
+    PosedRig w;
+    Player& p = *w.player;
+    ASSERT_NE(p.anim, nullptr);
+    EXPECT_NEAR(p.natural_walk, 1.2f, 1e-3f);
+    EXPECT_NEAR(p.natural_run, 3.0f, 1e-3f);
+    struct Row {
+        float speed;
+        const char* clip;
+    };
+    // Up past 2.4 to run; it takes 2.1 or less to walk again.
+    for (const Row& r : std::vector<Row>{{0.1f, "idle"}, {1.0f, "walk"}, {2.3f, "walk"}, {2.5f, "run"}, {2.2f, "run"},
+                                         {2.1f, "walk"}, {0.1f, "idle"}}) {
+        p._choose_clip(r.speed);
+        EXPECT_EQ(p.current_anim, r.clip) << r.speed;
+    }
+    p._choose_clip(2.5f);
+    EXPECT_NEAR(p.anim->speed_scale, 2.5f / 3.0f, 1e-5f) << "the run's feet match the ground";
+    p._choose_clip(2.2f);
+    EXPECT_NEAR(p.anim->speed_scale, 0.8f, 1e-5f) << "run clamped to 0.8..1.5";
+    p._choose_clip(0.5f);
+    EXPECT_NEAR(p.anim->speed_scale, 0.6f, 1e-5f) << "walk clamped to 0.6..1.8";
+    // The clips are shared: a second model of the same scene reads the stored speed.
+    auto clip = p.anim->get_animation("walk");
+    const float stored = clip->natural_speed;
+    PosedRig w2;
+    EXPECT_NEAR(w2.player->natural_walk, 1.2f, 1e-3f);
+    EXPECT_EQ(w2.player->anim->get_animation("walk")->natural_speed, stored);
+}
+
+TEST(PlayerPose, TheSecondRigFamilyStripsItsOwnPelvis) {
+    PosedRig w(true);
+    ASSERT_TRUE(w.player->rig_as);
+    EXPECT_NEAR(w.player->natural_run, 3.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace game
