@@ -41,4 +41,6 @@ std::string MainPlayerWorld::fire_flare() { return main->threats ? main->threats
 
 Raft* MainPlayerWorld::raft() { return dynamic_cast<Raft*>(main->find_child("PlayerRaft", false)); }
 
+double MainPlayerWorld::torch_left() const { return main->torch_left; }
+
 }  // namespace game

@@ -31,6 +31,7 @@ public:
     // Scavenging's choice of interaction and its deeds (game/scavenge).
     InteractionChoice best_interaction(const Player& player) override;
     void interact(const std::string& label, engine::Node3D* node) override;
+    double torch_left() const override;
     Raft* raft() override;
 
     // The signal flare, through the threats component.

@@ -27,6 +27,7 @@
 #include "game/services/haptics.h"
 #include "game/services/service_lookup.h"
 #include "game/survivor/camera_rig.h"
+#include "game/survivor/hand_grip.h"
 #include "game/survivor/player_world.h"
 
 namespace game {
@@ -159,6 +160,12 @@ bool Player::set_model(const std::string& path) {
     body_to_skel = b2s;
     hand_grip = nullptr;
     face = nullptr;
+    if (rig_as || s->find_bone(std::string(rig::BIP_PREFIX) + "L Finger1") >= 0) {
+        auto grip = std::make_unique<HandGrip>();
+        grip->setup(*s);
+        hand_grip = s->add_child(std::move(grip));
+        hand_grip->pre = [this] { _land_overlay(); };
+    }
     for (std::string_view n : BODY_BONES) bones.emplace_back(std::string(n), find_game_bone(n));
 
     // Geometry on layer 2; the tallest mesh gives the wet-look's foot and height.
@@ -450,8 +457,8 @@ void Player::_process(double delta) {
     const float hv = engine::is_finite(hv3) ? glm::length(Vector3(hv3.x, 0.0f, hv3.z)) : 0.0f;
     _footfalls(hv, delta);
     _pose_frame(delta);
-    if (paddle && paddle->is_visible()) {
-        // The paddle across the lap, dipping on the right side in time with the stroke.
+    if (paddle && paddle->is_visible() && !skel) {
+        // Without a model to hold it: the paddle across the lap, dipping on the right side in time with the stroke.
         const Vector3 f = engine::yaw_direction(vis_yaw);
         const Vector3 left(std::cos(vis_yaw), 0.0f, -std::sin(vis_yaw));
         const Vector3 hip = get_global_transform_interpolated().origin + Vector3(0.0f, KNEEL_HIP, 0.0f);

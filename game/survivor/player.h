@@ -45,6 +45,7 @@ class Skeleton3D;
 namespace game {
 
 class CameraRig;
+class HandGrip;
 class PlayerWorld;
 class Raft;
 class Survival;
@@ -178,7 +179,7 @@ public:
     engine::Node3D* visual = nullptr;
     engine::Skeleton3D* skel = nullptr;
     engine::AnimationPlayer* anim = nullptr;
-    engine::Node* hand_grip = nullptr;  // the hand rig comes with the posing
+    HandGrip* hand_grip = nullptr;      // the finger rig, on models with fingers
     engine::Node* face = nullptr;       // the face rig likewise
     engine::Node3D* paddle = nullptr;
     std::vector<std::pair<std::string, int>> bones;  // game bone name -> skeleton index (-1 missing)
@@ -261,6 +262,24 @@ public:
     void _aim(int bone, int child, const engine::Vector3& dir);
     engine::Vector3 _child_off(int bone, int child);
     void _apply_pose(double delta);
+    // Inverse kinematics (skeleton space unless said): the two-bone solve toward a target with
+    // the middle joint bent toward the pole; the hand's solve toward a world point; the ladder.
+    void _ik(int upper, int lower, int end, const engine::Vector3& target, const engine::Vector3& pole);
+    void _grip_ik(int s, const engine::Vector3& target_w, const engine::Vector3& axis_w, const engine::Vector3& pole);
+    void _apply_climb_ik(double delta);
+    void _apply_over_ik(const engine::Transform3D& g, const engine::Transform3D& gi, const engine::Vector3& wall,
+                        const engine::Vector3& n, const engine::Vector3& tan);
+    std::array<int, 3> _arm(int s) const;  // upper arm, forearm, hand of a side (+1 left, -1 right)
+    std::array<int, 3> _leg(int s) const;  // thigh, calf, foot
+    // The raft: the kneeling survivor's hands on the paddle, or on the deck edge while boarding.
+    std::array<engine::Vector3, 2> _paddle_hands() const;  // lower (right), upper (left): forward, outward, up
+    void _apply_paddle_ik();
+    void _apply_board_grip_ik();
+    engine::Vector3 grip_world(int side) const;  // where a hand holds (1 left, -1 right)
+    static const std::array<std::array<float, 7>, 5> PADDLE_KEYS;  // phase, lower hand, upper hand
+    static constexpr engine::Vector3 PADDLE_REST_LOWER{0.34f, 0.26f, -0.02f};
+    static constexpr engine::Vector3 PADDLE_REST_UPPER{0.34f, -0.26f, 0.0f};
+    static constexpr float PADDLE_THROAT = 0.85f;
     // The whole per-frame look after the sounds: hips, wetness, yaw and tilt, the pose.
     void _pose_frame(double delta);
     // The clip for a horizontal speed on land and wading (each physics step).
@@ -268,6 +287,17 @@ public:
     void _update_wet(double delta);
     void _write_wet();
     void _set_grip(float l, float r);
+    // Turns a hand (0 left, 1 right) so its knuckles run along the skeleton-space `axis` (at most 1.3 rad).
+    void _align_wrist(int side, int hand, const engine::Vector3& axis);
+    // The land overlay (run by the hand rig before it curls the fingers): the torch hold, a shivering
+    // hug when cold, a hand to the side when hurt, hands on the knees when winded, the reaches of
+    // the timed acts.
+    void _land_overlay();
+    float _cold_k = 0.0f, _hurt_k = 0.0f, _wind_k = 0.0f;
+    bool _winded = false;
+    int overlay_runs = 0;
+    float act_hand_y = -9999.0f;
+    float _last_dt = 1.0f / 60.0f;
     void _play(const std::string& name);
     void _strip_root_travel(const std::string& name, engine::Animation& clip);
 

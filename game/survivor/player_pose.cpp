@@ -10,7 +10,9 @@
 #include "engine/core/math.h"
 #include "engine/render/material.h"
 #include "engine/scene/scene_tree.h"
+#include "game/survivor/hand_grip.h"
 #include "game/survivor/player.h"
+#include "game/survivor/player_world.h"
 
 namespace game {
 
@@ -132,18 +134,28 @@ void Player::_aim(int bone, int child, const Vector3& dir) {
     skel->set_bone_global_pose(bone, pose);
 }
 
-void Player::_apply_pose(double /*delta*/) {
+void Player::_apply_pose(double delta) {
     if (!skel) return;
     skel->reset_bone_poses();
     ++poses_applied;
-    if (state == CLIMB) return;  // the ladder is posed by reaching for the rungs
+    if (state == CLIMB) {  // the ladder is posed by reaching for the rungs
+        _apply_climb_ik(delta);
+        return;
+    }
     const PoseRecord rec = _state_pose();
     for (const Chain& c : CHAINS) {
         const Vector3* d = rec.find(c.key);
         if (!d) continue;
         _aim(bone(c.bone), bone(c.child), body_to_skel * *d);
     }
-    if (state == RAFT && paddle) paddle->set_visible(!rec.has("ua_l") && !rec.grip);
+    if (state == RAFT && paddle) {
+        paddle->set_visible(!rec.has("ua_l") && !rec.grip);
+        if (rec.grip) {
+            _apply_board_grip_ik();
+        } else if (paddle->is_visible()) {
+            _apply_paddle_ik();
+        }
+    }
 }
 
 PoseRecord Player::_state_pose() const {
@@ -178,10 +190,6 @@ PoseRecord Player::_pose_board_trail() const {
     for (std::string_view key : {"ua_l", "ua_r", "fa_l", "fa_r"}) p.erase(key);
     p.grip = true;
     return p;
-}
-
-void Player::_set_grip(float /*l*/, float /*r*/) {
-    // The hand rig closes the fingers; a model without one has nothing to close.
 }
 
 // ---- Wetness ----
@@ -267,6 +275,7 @@ void Player::_choose_clip(float hv) {
 
 void Player::_pose_frame(double delta) {
     const float dt = float(delta);
+    _last_dt = dt > 0.0f && std::isfinite(dt) ? dt : 1.0f / 60.0f;
     const Vector3 v = engine::is_finite(velocity) ? velocity : Vector3(0.0f);
     const float spd = std::hypot(v.x, v.z);
     const float y = get_global_position().y;
@@ -351,6 +360,22 @@ void Player::_pose_frame(double delta) {
     if (!std::isfinite(shown_pitch)) shown_pitch = 0.0f;
     if (!std::isfinite(shown_roll)) shown_roll = 0.0f;
     pivot->set_transform({engine::basis_from_euler_yxz({shown_pitch, yaw, shown_roll}), Vector3(0.0f, hip_h, 0.0f)});
+
+    // Grip targets (the ladder, the paddle and the overlay may set others later this frame).
+    if (hand_grip) {
+        float g = 0.38f;
+        switch (state) {
+            case SWIM:
+            case DIVE:
+            case DROWN: g = 0.12f; break;
+            case LEAP: g = 0.3f; break;
+            case CLIMB: g = climb.phase == 2 ? 0.15f : 1.0f; break;
+            case RAFT: g = 0.25f; break;
+            default: g = current_anim == "run" ? 0.5f : 0.38f; break;
+        }
+        const bool torch = (state == LAND || state == WADE) && world && world->torch_left() > 0.0;
+        _set_grip(g, torch ? 1.0f : g);
+    }
 
     if (procedural(state)) _apply_pose(delta);
 }

@@ -6,6 +6,8 @@
 #include "engine/anim/animation.h"
 #include "engine/anim/animation_player.h"
 #include "engine/render/material.h"
+#include "game/frame/survival.h"
+#include "game/survivor/hand_grip.h"
 #include "game/survivor/player_test_world.h"
 
 namespace game {
@@ -56,6 +58,18 @@ void register_chain_rig(const std::string& path, bool family_a = false) {
             const int ca = add(l ? "L Calf" : "R Calf", th, {0, -0.42f, 0});
             const int ft = add(l ? "L Foot" : "R Foot", ca, {0, -0.43f, 0});
             add(l ? "L Toe0" : "R Toe0", ft, {0, -0.05f, 0.12f});
+            if (family_a) continue;
+            // Fingers hanging from the hand: thumb 0 in front, index 1 to pinky 4 from front to back.
+            const int hand = s->find_bone(rig::bone_name(l ? "L Hand" : "R Hand", false));
+            const char sc = l ? 'L' : 'R';
+            for (int f = 0; f < 5; ++f) {
+                Vector3 off = f == 0 ? Vector3(0.0f, -0.03f, 0.04f) : Vector3(0.0f, -0.08f, 0.03f - 0.02f * float(f - 1));
+                int parent = hand;
+                for (int j = 0; j < 3; ++j) {
+                    parent = s->add_bone(rig::bip_finger_bone(f, j, sc), parent, {engine::Basis(1.0f), off});
+                    off = f == 0 ? Vector3(0.0f, -0.025f, 0.02f) : Vector3(0.0f, -0.03f, 0.0f);
+                }
+            }
         }
         auto* ap = root->add_child(std::make_unique<engine::AnimationPlayer>("AnimationPlayer"));
         for (const auto& [name, clip] : clips) ap->add_animation(name, clip);
@@ -316,6 +330,130 @@ TEST(PlayerPose, TheSecondRigFamilyStripsItsOwnPelvis) {
     PosedRig w(true);
     ASSERT_TRUE(w.player->rig_as);
     EXPECT_NEAR(w.player->natural_run, 3.0f, 1e-3f);
+}
+
+TEST(PlayerReach, TwoBoneSolveReachesBendsByThePoleAndStretchesTowardFarTargets) {
+    PosedRig w;
+    Player& p = *w.player;
+    engine::Skeleton3D& s = *p.skel;
+    const std::array<int, 3> arm = p._arm(1);
+    const auto pos = [&](int b) { return s.get_bone_global_pose(b).origin; };
+    struct Row {
+        const char* what;
+        Vector3 target, pole;
+        bool in_reach;
+    };
+    for (const Row& r : std::vector<Row>{{"in front", {0.3f, 1.3f, 0.35f}, {0, -1, -0.3f}, true},
+                                         {"overhead", {0.25f, 1.75f, 0.1f}, {0, 0, -1}, true},
+                                         {"low to the side", {0.45f, 1.1f, 0.1f}, {0, 0, -1}, true},
+                                         {"too far", {1.5f, 1.3f, 0.8f}, {0, -1, 0}, false}}) {
+        s.reset_bone_poses();
+        const Vector3 sh = pos(arm[0]);
+        p._ik(arm[0], arm[1], arm[2], r.target, r.pole);
+        if (r.in_reach) {
+            EXPECT_LT(glm::length(pos(arm[2]) - r.target), 1e-3f) << r.what;
+            // The elbow lies on the pole's side of the shoulder-to-hand line.
+            const Vector3 line = glm::normalize(r.target - sh);
+            const Vector3 bend = pos(arm[1]) - sh - line * glm::dot(pos(arm[1]) - sh, line);
+            EXPECT_GT(glm::dot(bend, r.pole - line * glm::dot(r.pole, line)), 0.0f) << r.what;
+        } else {
+            const Vector3 hand = pos(arm[2]) - sh;
+            EXPECT_GT(glm::dot(glm::normalize(hand), glm::normalize(r.target - sh)), 0.9999f) << r.what;
+            EXPECT_NEAR(glm::length(hand), 0.999f * 0.53f, 2e-3f) << "99.9 % straight";
+        }
+    }
+    // A pole along the limb's line bends the elbow toward skeleton-space up.
+    s.reset_bone_poses();
+    const Vector3 sh = pos(arm[0]);
+    const Vector3 target = sh + Vector3(0.4f, 0.0f, 0.0f);
+    p._ik(arm[0], arm[1], arm[2], target, Vector3(1, 0, 0));
+    EXPECT_GT(pos(arm[1]).y, sh.y + 0.05f);
+    EXPECT_LT(glm::length(pos(arm[2]) - target), 1e-3f);
+}
+
+TEST(PlayerReach, FingersCurlToTheirGripAndTheWristTurnsAtMostItsLimit) {
+    PosedRig w;
+    Player& p = *w.player;
+    ASSERT_NE(p.hand_grip, nullptr);
+    HandGrip& g = *p.hand_grip;
+    ASSERT_TRUE(g.ready_ok);
+    EXPECT_TRUE(g.rb);
+    engine::Skeleton3D& s = *p.skel;
+    // Eased toward the target at rate 14: after a second the curl is there.
+    g.grip_l = 0.3f;
+    g.grip_r = 1.0f;
+    for (int i = 0; i < 60; ++i) g._process_modification(s, 1.0 / 60);
+    const auto turned = [&](const char* name) {
+        const int b = s.find_bone(name);
+        const engine::Quaternion d = glm::inverse(engine::quat_from_basis(s.get_bone_rest(b).basis)) * s.get_bone_pose_rotation(b);
+        return 2.0f * std::acos(engine::clampf(std::abs(d.w), 0.0f, 1.0f));
+    };
+    EXPECT_NEAR(turned("Bip01 L Finger1"), 0.3f * 1.25f, 1e-3f);
+    EXPECT_NEAR(turned("Bip01 L Finger11"), 0.3f * 1.6f, 1e-3f);
+    EXPECT_NEAR(turned("Bip01 L Finger12"), 0.3f * 1.1f, 1e-3f);
+    EXPECT_NEAR(turned("Bip01 R Finger41"), 1.6f * 1.08f, 1e-3f) << "the pinky's second joint at a fist";
+    // The fingers fold toward the palm's side (the thumb's side).
+    // The wrist: a bar 90 degrees off the knuckles turns the hand 1.3 rad; a reversed bar not at all.
+    s.reset_bone_poses();
+    const int hand = p.bone("L Hand");
+    const Vector3 k = g.knuckle_axis(s, 0);
+    const Vector3 perp = engine::safe_normalize(glm::cross(k, Vector3(0, 1, 0)));
+    p._align_wrist(0, hand, perp);
+    EXPECT_NEAR(std::acos(engine::clampf(glm::dot(g.knuckle_axis(s, 0), k), -1.0f, 1.0f)), 1.3f, 1e-3f);
+    s.reset_bone_poses();
+    p._align_wrist(0, hand, -k);
+    EXPECT_NEAR(glm::dot(g.knuckle_axis(s, 0), k), 1.0f, 1e-5f);
+    // The grip solve puts the grip point, not the wrist, on the target.
+    s.reset_bone_poses();
+    const Vector3 target_w = p.skel->get_global_transform().xform(Vector3(0.3f, 1.3f, 0.35f));
+    p._grip_ik(1, target_w, Vector3(1, 0, 0), Vector3(0, -1, 0));
+    EXPECT_LT(glm::length(p.grip_world(1) - target_w), 0.02f) << "two passes bring the palm within 2 cm";
+    const Vector3 wrist = p.skel->get_global_transform().xform(s.get_bone_global_pose(hand).origin);
+    EXPECT_GT(glm::length(wrist - target_w), 0.05f) << "the wrist stays short of the bar";
+}
+
+TEST(PlayerReach, OverlayLayersFollowWarmthHealthAndBreath) {
+    PosedRig w;
+    Player& p = *w.player;
+    Survival needs;
+    p.survival = &needs;
+    struct Row {
+        double warmth, health;
+        float cold, hurt;
+    };
+    for (const Row& r : std::vector<Row>{{38, 38, 0, 0}, {16, 100, 1, 0}, {27, 100, 0.5f, 0}, {100, 15, 0, 1}}) {
+        needs.warmth = r.warmth;
+        needs.health = r.health;
+        p._cold_k = p._hurt_k = 0.0f;
+        for (int i = 0; i < 180; ++i) p._land_overlay();  // 3 s at 60 Hz: 0.8 a second reaches any target
+        EXPECT_NEAR(p._cold_k, r.cold, 1e-4f) << r.warmth;
+        EXPECT_NEAR(p._hurt_k, r.hurt, 1e-4f) << r.health;
+    }
+    needs.warmth = needs.health = 100;
+    // Winded below 20 stamina, until it climbs above 65; hands to the knees only when still on land.
+    const auto run = [&](float stamina, int frames) {
+        p.stamina = stamina;
+        for (int i = 0; i < frames; ++i) p._land_overlay();
+    };
+    run(19.0f, 60);
+    EXPECT_TRUE(p._winded);
+    EXPECT_NEAR(p._wind_k, 1.0f, 1e-4f);
+    run(60.0f, 1);
+    EXPECT_TRUE(p._winded) << "stays winded while stamina refills to 65";
+    p.velocity = {0.5f, 0, 0};
+    run(60.0f, 60);
+    EXPECT_NEAR(p._wind_k, 0.0f, 1e-4f) << "walking does not bend to the knees";
+    p.velocity = Vector3(0.0f);
+    run(66.0f, 1);
+    EXPECT_FALSE(p._winded);
+    // Out of land and wading water every layer is off at once.
+    needs.warmth = 0;
+    run(50.0f, 120);
+    EXPECT_GT(p._cold_k, 0.9f);
+    p._set_state(Player::SWIM);
+    p._land_overlay();
+    EXPECT_EQ(p._cold_k, 0.0f);
+    p.survival = nullptr;
 }
 
 }  // namespace

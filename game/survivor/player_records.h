@@ -125,6 +125,13 @@ struct ClimbState {
     engine::Vector3 over_from{0.0f};
     float over_t = 0.0f;
     float lean = 0.0f;
+    // Written by the ladder posing: the starting rungs of the left and right hand and foot (once a
+    // climb), and the last world targets of the hands and feet (left, right) for the way over the top.
+    bool has_base = false;
+    int base_hl = 0, base_hr = 0, base_fl = 0, base_fr = 0;
+    bool has_limbs = false;
+    engine::Vector3 hands_w[2]{engine::Vector3(0.0f), engine::Vector3(0.0f)};
+    engine::Vector3 feet_w[2]{engine::Vector3(0.0f), engine::Vector3(0.0f)};
     bool empty() const { return !ladder.valid; }
 };
 

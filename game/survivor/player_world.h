@@ -56,6 +56,9 @@ public:
     // The HUD's passing message; false when there is no HUD.
     virtual bool toast(const std::string& /*text*/) { return false; }
 
+    // Seconds of a lit torch left (0 when none burns).
+    virtual double torch_left() const { return 0.0; }
+
     // The player's raft, or null.
     virtual Raft* raft() { return nullptr; }
 

@@ -21,6 +21,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
 #include "game/city/city_builders.h"
+#include "game/city/ladders.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 #include "game/frame/shading_values.h"
@@ -138,10 +139,6 @@ void shots(const std::filesystem::path& dir) {
     main->day->t = 0.35 * DayCycle::DAY_LENGTH;
     main->day->paused = true;
     p.frozen = false;
-    // The camp's south edge and a ladder on its south wall, offered in place of the town's spots
-    // (the town's own jump spots and ladders come with the camp and the water's edge).
-    test::FakeWorld world;
-    p.world = &world;
     const auto frames = [&](int n) {
         for (int i = 0; i < n; ++i) tree.process_frame(1.0 / 60);
     };
@@ -163,51 +160,56 @@ void shots(const std::filesystem::path& dir) {
     p.move_input = {0.0f, 0.0f};
     frames(40);
 
-    // The leap off the camp's south edge (roof 13.1, parapet top about 1 m higher, z = 9).
-    const float water = p.water_y;
+    // The leap off the camp's south edge, from the town's own jump spot there.
     const Vector3 at = p.get_global_position();
-    p.teleport({1.0f, at.y, 7.6f});
+    JumpSpot spot;
+    Vector3 from = at;
+    for (float z = 6.5f; z < 9.5f && spot.empty(); z += 0.1f) {
+        from = {1.0f, at.y, z};
+        spot = jump_spot(*main, from);
+    }
+    if (spot.empty()) std::printf("survivor shots: no jump spot by the camp's south edge\n");
+    p.teleport(from - Vector3(0.0f, 0.0f, 1.0f));
     p.facing = 0.0f;
-    rig.yaw = 0.0f + 3.14159265f;
     frames(20);
-    world.jump.valid = true;
-    world.jump.n = {0, 0, 1};
-    world.jump.edge = {1.0f, at.y, 9.0f};
-    world.jump.edge_y = at.y + 1.0f;
-    world.jump.land = {1.0f, water, 11.6f};
-    p._jump_spot = world.jump;
-    p._start_leap();
-    rig.yaw = 3.14159265f * 0.5f;
-    for (int i = 0; i < 8; ++i) {
-        frames(6);
-        shoot("survivor_leap_" + std::to_string(i) + "_ph" + std::to_string(p.leap.ph));
+    if (!spot.empty()) {
+        p._jump_spot = spot;
+        p._start_leap();
+        rig.yaw = 3.14159265f - 0.6f;  // from behind and to the side, over the roof
+        for (int i = 0; i < 10; ++i) {
+            frames(i < 6 ? 6 : 10);
+            shoot("survivor_leap_" + std::to_string(i) + "_ph" + std::to_string(p.leap.ph));
+        }
     }
     int guard = 0;
     while (p.state == Player::LEAP && guard++ < 600) frames(1);
     frames(40);
-    shoot("survivor_swim");
+    shoot("survivor_tread");
+    p.move_input = {0.0f, -1.0f};
+    frames(60);
+    shoot("survivor_swim_stroke");
+    p.move_input = {0.0f, 0.0f};
 
-    // A ladder up the south wall, 2 m east of the landing.
-    world.jump = {};
-    LadderRecord& l = world.ladder;
-    l.valid = true;
-    l.wall = {3.0f, 0.0f, 9.0f};
-    l.n = {0, 0, 1};
-    l.tan = {1, 0, 0};
-    l.step = 0.3f;
-    l.out = 0.14f;
-    l.bottom = 0.0f;
-    l.top_y = at.y + 1.15f;
-    l.inside = {3.0f, at.y, 8.0f};
-    p.teleport({3.0f, water - Player::SWIM_ORIGIN, 9.9f});
-    frames(10);
-    p._ladder = l;
-    p._start_climb();
-    rig.yaw = 0.35f;  // from behind and to the side, out over the water
-    rig.pitch = 0.1f;
-    for (int i = 0; i < 8 && p.state == Player::CLIMB; ++i) {
-        frames(i < 2 ? 25 : 150);
-        shoot("survivor_climb_" + std::to_string(i) + "_phase" + std::to_string(p.climb.phase));
+    // Up the camp's south ladder, seen from behind and to the side, out over the water.
+    if (main->ladders.size() < 2) std::printf("survivor shots: the camp has no second ladder\n");
+    const LadderRecord l = main->ladders.size() > 1 ? main->ladders[1] : LadderRecord{};
+    if (!l.empty()) {
+        const Vector3 foot = ladder_bottom(l) + l.n * 0.8f;
+        p.teleport({foot.x, p.water_y - Player::SWIM_ORIGIN, foot.z});
+        frames(10);
+        p._ladder = l;
+        p._start_climb();
+        rig.yaw = std::atan2(l.n.x, l.n.z) + 0.35f;
+        rig.pitch = 0.1f;
+        for (int i = 0; i < 8 && p.state == Player::CLIMB; ++i) {
+            frames(i < 2 ? 25 : 150);
+            shoot("survivor_climb_" + std::to_string(i) + "_phase" + std::to_string(p.climb.phase));
+        }
+        while (p.state == Player::CLIMB && p.climb.phase < 2 && guard++ < 4000) frames(1);
+        for (int i = 0; i < 4 && p.state == Player::CLIMB; ++i) {
+            frames(25);
+            shoot("survivor_over_" + std::to_string(i));
+        }
     }
     guard = 0;
     while (p.state == Player::CLIMB && guard++ < 2000) frames(1);
