@@ -434,28 +434,9 @@ void Player::_physics_process(double delta) {
 
 // ---- The per-frame look ----
 
-// Footfalls on land: a step every 0.75 m (1.05 m above 2 m/s), at the foot bone that is due.
-void Player::_footfalls(float hv, double delta) {
-    if ((state != LAND && state != WADE) || !is_on_floor() || hv < 0.35f) return;
-    _step_dist += hv * float(delta);
-    const float every = hv > 2.0f ? 1.05f : 0.75f;
-    if (_step_dist < every) return;
-    _step_dist = 0.0f;
-    _step_foot = 1 - _step_foot;
-    ++steps_heard;
-    Vector3 at = get_global_position();
-    const std::array<int, 2> feet = foot_bones();
-    if (skel && feet[size_t(_step_foot)] >= 0) {
-        const Vector3 f = skel->get_bone_world_transform(feet[size_t(_step_foot)]).origin;
-        if (engine::is_finite(f)) at = Vector3(f.x, at.y, f.z);
-    }
-    if (state == LAND) stepped.emit(at, vis_yaw, _step_foot);
-}
-
 void Player::_process(double delta) {
-    const Vector3 hv3 = get_real_velocity();
-    const float hv = engine::is_finite(hv3) ? glm::length(Vector3(hv3.x, 0.0f, hv3.z)) : 0.0f;
-    _footfalls(hv, delta);
+    _last_dt = delta > 0.0 && std::isfinite(delta) ? float(delta) : 1.0f / 60.0f;
+    _sounds(delta);
     _pose_frame(delta);
     if (paddle && paddle->is_visible() && !skel) {
         // Without a model to hold it: the paddle across the lap, dipping on the right side in time with the stroke.

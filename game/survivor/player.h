@@ -298,6 +298,25 @@ public:
     int overlay_runs = 0;
     float act_hand_y = -9999.0f;
     float _last_dt = 1.0f / 60.0f;
+
+    // Sounds (each frame, first): footfalls by foot touch-down (or every 0.75 / 1.05 m without
+    // foot bones), stroke splashes, bubbles, paddle and creak, rungs, the heartbeat.
+    void _sounds(double delta);
+    int _foot_down();  // 1 a foot touched down this frame, 0 none, -1 the feet cannot tell
+    // The torch in the right hand, in front of the shoulder; `torch_held` says it was placed this
+    // frame (the torch's own update places it otherwise).
+    void _hold_torch();
+    bool torch_held = false;
+    std::array<float, 2> _foot_min{0.14f, 0.14f};
+    std::array<bool, 2> _foot_up{true, true};
+    int last_foot = 0;
+    float _snd_dist = 0.0f;
+    int _snd_stroke = 0;
+    float _snd_bub = 1.0f;
+    int _snd_paddle = 0;
+    float _snd_rung_y = 0.0f;
+    float _snd_beat = 0.0f;
+    int beats_heard = 0;
     void _play(const std::string& name);
     void _strip_root_travel(const std::string& name, engine::Animation& clip);
 
@@ -407,12 +426,9 @@ private:
     uint32_t _feet_gen = 0;
     std::map<int, engine::Vector3> _child_offs;  // bone * 4096 + child -> the child's rest offset
     uint32_t _child_offs_gen = 0;
-    float _step_dist = 0.0f;
-    int _step_foot = 0;
     std::shared_ptr<engine::Material> _paddle_mat;
 
     void _build_paddle();
-    void _footfalls(float hv, double delta);
     float _regen_mult() const;
     void _sound(const char* id, const engine::Vector3& at, double db, double reach, double pitch_var = 0.06) const;
     void _sound2d(const char* id, double db) const;

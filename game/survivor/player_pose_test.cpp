@@ -58,16 +58,18 @@ void register_chain_rig(const std::string& path, bool family_a = false) {
             const int ca = add(l ? "L Calf" : "R Calf", th, {0, -0.42f, 0});
             const int ft = add(l ? "L Foot" : "R Foot", ca, {0, -0.43f, 0});
             add(l ? "L Toe0" : "R Toe0", ft, {0, -0.05f, 0.12f});
-            if (family_a) continue;
-            // Fingers hanging from the hand: thumb 0 in front, index 1 to pinky 4 from front to back.
-            const int hand = s->find_bone(rig::bone_name(l ? "L Hand" : "R Hand", false));
+            // Fingers hanging from the hand: the thumb in front, index to pinky from front to back.
+            const int hand = s->find_bone(rig::bone_name(l ? "L Hand" : "R Hand", family_a));
             const char sc = l ? 'L' : 'R';
-            for (int f = 0; f < 5; ++f) {
-                Vector3 off = f == 0 ? Vector3(0.0f, -0.03f, 0.04f) : Vector3(0.0f, -0.08f, 0.03f - 0.02f * float(f - 1));
+            for (int f = 0; f < 5; ++f) {  // the "Bip01" numbering: 0 thumb .. 4 pinky
+                const bool thumb = f == 0;
+                Vector3 off = thumb ? Vector3(0.0f, -0.03f, 0.04f) : Vector3(0.0f, -0.08f, 0.03f - 0.02f * float(f - 1));
                 int parent = hand;
-                for (int j = 0; j < 3; ++j) {
-                    parent = s->add_bone(rig::bip_finger_bone(f, j, sc), parent, {engine::Basis(1.0f), off});
-                    off = f == 0 ? Vector3(0.0f, -0.025f, 0.02f) : Vector3(0.0f, -0.03f, 0.0f);
+                const int joints = family_a ? rig::AS_FINGER_JOINTS : rig::BIP_FINGER_JOINTS;
+                for (int j = 0; j < joints; ++j) {
+                    const std::string name = family_a ? rig::as_finger_bone(thumb ? 4 : f - 1, j + 1, sc) : rig::bip_finger_bone(f, j, sc);
+                    parent = s->add_bone(name, parent, {engine::Basis(1.0f), off});
+                    off = thumb ? Vector3(0.0f, -0.025f, 0.02f) : Vector3(0.0f, -0.03f, 0.0f);
                 }
             }
         }
@@ -454,6 +456,103 @@ TEST(PlayerReach, OverlayLayersFollowWarmthHealthAndBreath) {
     p._land_overlay();
     EXPECT_EQ(p._cold_k, 0.0f);
     p.survival = nullptr;
+}
+
+TEST(PlayerSounds, FootfallsByDistanceWithoutFeetAndTheHeartbeatByBreath) {
+    // No model: footfalls every 0.75 m below 2 m/s, every 1.05 m above (the count restarts at each
+    // step, so a step takes whole frames); none at 0.35 m/s or less.
+    struct Row {
+        float speed;
+        double seconds;
+        int steps;
+    };
+    for (const Row& r : std::vector<Row>{{1.5f, 3.2, 6}, {3.0f, 2.4, 6}, {0.35f, 3.0, 0}}) {
+        PlayerWorldFixture w;
+        w.floor();
+        w.steps(30);
+        Player& p = *w.player;
+        ASSERT_TRUE(p.is_on_floor());
+        p.steps_heard = 0;
+        p.velocity = {r.speed, 0.0f, 0.0f};
+        const int n = int(std::lround(r.seconds * 60.0));
+        for (int i = 0; i < n; ++i) p._sounds(1.0 / 60);
+        EXPECT_EQ(p.steps_heard, r.steps) << r.speed;
+    }
+    // The heartbeat: with 4 s of air a beat every 0.82 s, with none every 0.4 s; the first at once.
+    for (const auto& [air, every] : {std::pair<float, double>{4.0f, 0.82}, {0.0f, 0.4}}) {
+        Player p;
+        p.load_default_model = false;
+        p.state = Player::DIVE;
+        p.breath = air;
+        p._sounds(1.0 / 60);
+        EXPECT_EQ(p.beats_heard, 1) << "at once";
+        const int n = int(std::lround(every * 10.0 * 60.0));
+        for (int i = 0; i < n; ++i) p._sounds(1.0 / 60);
+        EXPECT_NEAR(p.beats_heard, 11, 1) << air;
+        p.state = Player::SWIM;
+        p._sounds(1.0 / 60);
+        EXPECT_EQ(p._snd_beat, 0.0f);
+    }
+}
+
+TEST(PlayerSounds, AFootTouchingDownIsHeardOnceUntilItLiftsAgain) {
+    PosedRig w;
+    Player& p = *w.player;
+    engine::Skeleton3D& s = *p.skel;
+    const int lf = p.find_game_bone("L Foot");
+    const Vector3 rest = s.get_bone_pose_position(lf);
+    const auto foot_at = [&](float dy) {
+        s.set_bone_pose_position(lf, rest + Vector3(0.0f, dy, 0.0f));
+        return p._foot_down();
+    };
+    // Settle the floor estimate on the resting foot, then lift and lower it.
+    for (int i = 0; i < 10; ++i) foot_at(0.0f);
+    EXPECT_EQ(foot_at(0.1f), 0);
+    EXPECT_EQ(foot_at(0.0f), 1);
+    EXPECT_EQ(p.last_foot, 0);
+    EXPECT_EQ(foot_at(0.03f), 0) << "hovering between 12 and 45 mm neither lands nor lifts";
+    EXPECT_EQ(foot_at(0.0f), 0);
+    EXPECT_EQ(foot_at(0.05f), 0);
+    EXPECT_EQ(foot_at(0.0f), 1);
+}
+
+TEST(PlayerSounds, TheTorchIsHeldOnlyWhereTheHoldRunsAndOnlyOnLandOrWading) {
+    // {named-joint rig with fingers, Bip01 with fingers, Bip01 without} x {LAND, WADE, SWIM}: the
+    // survivor places the holder itself only on the named-joint rig on foot; in every other case
+    // `torch_held` stays false, so the torch's own update keeps placing it.
+    struct Rig {
+        const char* path;
+        bool family_a, fingers;
+    };
+    test::register_rig("test/rigs/no_fingers", test::full_body(), false, 0);
+    for (const Rig& r : std::vector<Rig>{{"test://chain_rig_a", true, false}, {"test://chain_rig", false, true},
+                                         {"test/rigs/no_fingers", false, false}}) {
+        for (int st : {Player::LAND, Player::WADE, Player::SWIM}) {
+            PosedRig w(r.family_a);
+            Player& p = *w.player;
+            if (std::string(r.path) == "test/rigs/no_fingers") ASSERT_TRUE(p.set_model(r.path));
+            auto holder = std::make_unique<engine::Node3D>("Holder");
+            holder->set_top_level(true);
+            engine::Node3D* h = w.root->add_child(std::move(holder));
+            w.world.torch = 30.0;
+            w.world.holder = h;
+            if (st == Player::SWIM) {
+                p.water_y = 3.0f;
+                p.teleport({0, 3.0f - Player::SWIM_ORIGIN, 0});
+            }
+            p._set_state(st);
+            p.torch_held = false;
+            h->set_global_position({0, -50, 0});
+            w.tree.process_frame(1.0 / 60);
+            const bool want = r.family_a && st != Player::SWIM;
+            EXPECT_EQ(p.torch_held, want) << r.path << " state " << st;
+            if (want) {
+                EXPECT_NEAR(glm::length(h->get_global_position() - p.get_global_position()), 1.4f, 0.5f) << "in front of the shoulder";
+            } else {
+                EXPECT_EQ(h->get_global_position().y, -50.0f) << r.path << " state " << st;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -185,14 +185,21 @@ TEST(PlayerModel, FamiliesAndBoneCachesFollowAModelChange) {
     EXPECT_EQ(p.skel->get_bone_name(feet[0]), "Ankle_L");
     EXPECT_EQ(p.find_game_bone("No Such Bone"), -1);
 
-    // Walking on: every footfall is placed at a real bone of the new rig.
+    // Walking on: the feet of the new rig are read, never an index of the old one. They do not
+    // move in this clipless rig, so after each foot's first touch-down no step comes.
     int steps = 0;
-    bool finite = true;
-    p.stepped.connect([&](Vector3 at, float, int) {
-        ++steps;
-        finite = finite && engine::is_finite(at);
-    });
+    p.stepped.connect([&](Vector3, float, int) { ++steps; });
     p.move_input = {0.0f, -1.0f};
+    w.steps(120);
+    EXPECT_LE(steps, 2);
+    EXPECT_EQ(p._foot_down(), 0);
+    steps = 0;
+    // A rig without feet counts its steps by distance, each placed beside the body.
+    test::register_rig("test/rigs/footless", {"Pelvis", "Head", "L UpperArm", "R UpperArm"}, false, 3);
+    ASSERT_TRUE(p.set_model("test/rigs/footless"));
+    EXPECT_EQ(p._foot_down(), -1);
+    bool finite = true;
+    p.stepped.connect([&](Vector3 at, float, int) { finite = finite && engine::is_finite(at); });
     w.steps(120);
     EXPECT_GT(steps, 2);
     EXPECT_TRUE(finite);

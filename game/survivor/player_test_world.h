@@ -37,6 +37,8 @@ struct FakeWorld : PlayerWorld {
     bool hud = true;
     bool footprints_everywhere = false;  // inside_building answers true everywhere
     Raft* the_raft = nullptr;
+    double torch = 0.0;
+    engine::Node3D* holder = nullptr;
 
     std::vector<std::string> interacts;  // labels passed to interact
     std::vector<std::string> toasts;
@@ -69,6 +71,8 @@ struct FakeWorld : PlayerWorld {
         return hud;
     }
     Raft* raft() override { return the_raft; }
+    double torch_left() const override { return torch; }
+    engine::Node3D* torch_holder() override { return holder; }
     void ripple(const Vector3&, float) override { ++ripples; }
 };
 

@@ -58,6 +58,8 @@ public:
 
     // Seconds of a lit torch left (0 when none burns).
     virtual double torch_left() const { return 0.0; }
+    // The lit torch's free-standing holder (stick, flame and light), or null.
+    virtual engine::Node3D* torch_holder() { return nullptr; }
 
     // The player's raft, or null.
     virtual Raft* raft() { return nullptr; }
