@@ -173,6 +173,13 @@ TEST(AudioDecode, TruncatedWavKeepsTheFramesItHas) {
     const std::shared_ptr<AudioSample> s = decode_wav(file);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->length_frames(), 59);
+    // A file with a header and no frames reads as nothing (the sanitizer build sees no null copy).
+    for (const int channels : {1, 2}) {
+        const std::shared_ptr<AudioSample> empty = decode_wav(make_wav(channels, 8000, 16, false, 0, value));
+        if (!empty) continue;
+        float buf[64];
+        EXPECT_EQ(empty->instantiate()->read(buf, 32), 0) << channels;
+    }
 }
 
 // ---- Ogg Vorbis ----------------------------------------------------------------------------------

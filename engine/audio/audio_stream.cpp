@@ -21,6 +21,7 @@ public:
         const std::span<const float> d = _sample->data();
         const int64_t total = _sample->length_frames();
         const int n = static_cast<int>(std::clamp<int64_t>(total - _pos, 0, frames));
+        if (n == 0) return 0;  // an empty sample has no data to copy from
         if (_sample->channels() == 2) {
             std::memcpy(lr, d.data() + _pos * 2, sizeof(float) * 2 * static_cast<size_t>(n));
         } else {
