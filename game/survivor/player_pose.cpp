@@ -65,7 +65,9 @@ PoseRecord Player::_spline_pose(const TimedKeys& keys, float t) {
     PoseRecord out;
     out.grip = p1.grip;
     const float u2 = u * u, u3 = u2 * u;
-    for (const auto& [k, d1] : p1.keys) {
+    for (const auto& entry : p1.keys) {
+        const auto& k = entry.first;
+        const Vector3& d1 = entry.second;
         const auto dir = [&](const PoseRecord& p) {
             const Vector3* d = p.find(k);
             return engine::safe_normalize(d ? *d : d1);
