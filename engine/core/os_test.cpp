@@ -124,6 +124,11 @@ TEST(OsFacts, LocaleFromEnvironment) {
     }
 }
 
+TEST(OsFacts, AppVersionIsTheStampedProjectVersion) {
+    // The menu prints "v" + this; an unstamped build would show "v?".
+    EXPECT_TRUE(std::regex_match(OS::app_version(), std::regex(R"(\d+\.\d+\.\d+)"))) << OS::app_version();
+}
+
 TEST(OsClocks, FormatsAndMonotonicTicks) {
     EXPECT_TRUE(std::regex_match(OS::local_datetime_iso(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
     EXPECT_TRUE(std::regex_match(OS::local_hour_minute(), std::regex(R"(\d\d:\d\d)")));

@@ -56,7 +56,9 @@ std::shared_ptr<engine::Texture> band_picture() {
     constexpr int H = 64;
     engine::Image img(1, H, engine::ImageFormat::RGBA8);
     for (int y = 0; y < H; ++y) img.set_pixel(0, y, Color(0.01f, 0.03f, 0.035f, 0.88f * (float(y) + 0.5f) / H));
-    return engine::Texture::from_image(std::move(img));
+    auto tex = engine::Texture::from_image(std::move(img));
+    tex->repeat = false;  // a repeating sampler would draw the dark bottom row along the band's clear top
+    return tex;
 }
 
 engine::TextureRect* picture(engine::Control& parent) {

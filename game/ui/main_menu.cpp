@@ -50,7 +50,10 @@ std::shared_ptr<engine::Texture> wash_picture() {
         const float a = f < 0.45f ? 0.86f + (0.6f - 0.86f) * (f / 0.45f) : 0.6f * (1.0f - (f - 0.45f) / 0.55f);
         img.set_pixel(x, 0, Color(0.02f, 0.06f, 0.07f, a));
     }
-    return engine::Texture::from_image(std::move(img));
+    // Clamped: a repeating sampler blends the clear right end with the dark left end into a seam.
+    auto tex = engine::Texture::from_image(std::move(img));
+    tex->repeat = false;
+    return tex;
 }
 
 engine::Label* label_in(engine::Control& parent, std::string_view text, const std::shared_ptr<engine::Font>& font, int size,
