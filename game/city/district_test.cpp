@@ -8,8 +8,10 @@
 #include "engine/physics/collision_object_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitives.h"
+#include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
 #include "game/frame/main_node.h"
+#include "game/frame/test_env.h"
 
 namespace game {
 namespace {
@@ -119,6 +121,42 @@ TEST_F(DistrictFiles, TownDataOnTheMainNode) {
     engine::Node* tanks = m.find_child("WaterTanks", false);
     ASSERT_NE(tanks, nullptr);
     EXPECT_EQ(tanks->get_child_count(), 1);
+}
+
+TEST_F(DistrictFiles, NoProxySwitchLeavesTheShadowProxiesOut) {
+    write("near_roofs.json", R"({"version": 1, "all": [[0, 0, 10, 10, 5]],
+        "near": [{"rect": [0, 0, 10, 10], "h": 5, "btype": "shop"}]})");
+    auto scene = std::make_shared<engine::PackedScene>();
+    engine::SceneNodeRecord root;
+    root.name = "District";
+    engine::SceneNodeRecord building;
+    building.name = "Bld_0_0";
+    building.parent = 0;
+    building.kind = engine::SceneNodeKind::MeshInstance3D;
+    building.mesh = std::make_shared<engine::Mesh>();
+    building.mesh->add_surface(engine::build_primitive(engine::BoxParams{engine::Vector3(10, 5, 10)}));
+    scene->nodes = {root, building};
+    scene->path = DISTRICT_MODEL;
+    engine::ResourceLoader::register_resource(DISTRICT_MODEL, scene);
+
+    struct Row {
+        const char* noproxy;
+        bool proxies;
+    };
+    // Set and non-empty switches the proxies off; set but empty counts as unset.
+    for (const Row& r : {Row{nullptr, true}, Row{"", true}, Row{"1", false}}) {
+        EnvGuard env;
+        env.set("NOPROXY", r.noproxy);
+        Main m;
+        ASSERT_TRUE(_load_district(m));
+        auto* bld = dynamic_cast<engine::MeshInstance3D*>(m.find_child("District", false)->find_child("Bld_0_0", false));
+        ASSERT_NE(bld, nullptr);
+        EXPECT_EQ(m.find_child("ShadowProxies", false) != nullptr, r.proxies) << (r.noproxy ? r.noproxy : "unset");
+        // Without proxies the building casts its own shadow.
+        EXPECT_EQ(bld->cast_shadow, r.proxies ? engine::ShadowCasting::Off : engine::ShadowCasting::On);
+    }
+    // Leave an empty scene in the model's place for the tests after this one in the same process.
+    engine::ResourceLoader::register_resource(DISTRICT_MODEL, std::make_shared<engine::PackedScene>());
 }
 
 TEST_F(DistrictFiles, NoFacadesNoTankHolder) {
