@@ -1,0 +1,30 @@
+// Cloth: washing, bunting, banners and hammocks that ripple in the wind, the more the further from
+// their top edge. Alone a cloth reads its own `color`, `amp` and `tex`; batched, the colour comes in
+// red, green and blue of the vertex colour, the amplitude as alpha / 4, and the cloth's own 0..1
+// coordinates in UV2.
+render_mode cull_disabled;
+uniform vec4 color : source_color = vec4(1.0);
+uniform float amp = 0.12;
+uniform sampler2D tex : source_color;
+uniform bool has_tex = false;
+uniform bool batched = false;
+
+varying vec3 shade;
+
+void vertex() {
+    vec2 own = batched ? UV2 : UV;
+    float a = batched ? COLOR.a / 4.0 : amp;
+    shade = batched ? COLOR.rgb : color.rgb;
+    vec3 w = (MODEL_MATRIX * vec4(VERTEX, 1.0)).xyz;
+    float gust = 0.6 + 0.4 * clamp(wind_vec.z, 0.0, 2.0);
+    float ph = TIME * 2.4 + w.x * 0.9 + w.z * 0.7 + own.x * 3.0;
+    float k = clamp(own.y, 0.0, 1.0);
+    VERTEX += NORMAL * sin(ph) * a * gust * k;
+}
+
+void fragment() {
+    vec3 col = shade;
+    if (has_tex) col *= texture(tex, UV2).rgb;
+    ALBEDO = col;
+    ROUGHNESS = 0.9;
+}
