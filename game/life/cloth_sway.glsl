@@ -9,12 +9,14 @@ uniform sampler2D tex : source_color;
 uniform bool has_tex = false;
 uniform bool batched = false;
 
-varying vec3 shade;
+varying vec3 tone;
+varying vec2 own_uv;
 
 void vertex() {
     vec2 own = batched ? UV2 : UV;
     float a = batched ? COLOR.a / 4.0 : amp;
-    shade = batched ? COLOR.rgb : color.rgb;
+    tone = batched ? COLOR.rgb : color.rgb;
+    own_uv = own;
     vec3 w = (MODEL_MATRIX * vec4(VERTEX, 1.0)).xyz;
     float gust = 0.6 + 0.4 * clamp(wind_vec.z, 0.0, 2.0);
     float ph = TIME * 2.4 + w.x * 0.9 + w.z * 0.7 + own.x * 3.0;
@@ -23,8 +25,8 @@ void vertex() {
 }
 
 void fragment() {
-    vec3 col = shade;
-    if (has_tex) col *= texture(tex, UV2).rgb;
+    vec3 col = tone;
+    if (has_tex) col *= texture(tex, own_uv).rgb;
     ALBEDO = col;
     ROUGHNESS = 0.9;
 }
