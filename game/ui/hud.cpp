@@ -24,7 +24,10 @@
 #include "game/services/platform.h"
 #include "game/services/quality.h"
 #include "game/services/service_lookup.h"
+#include "game/threats/landmarks.h"
 #include "game/threats/threats.h"
+#include "game/ui/bag_view.h"
+#include "game/ui/craft_wheel.h"
 #include "game/ui/feat_toast.h"
 #include "game/ui/font_fallbacks.h"
 #include "game/ui/main_menu.h"
@@ -436,6 +439,16 @@ void Hud::_build_widgets() {
     };
     bag_panel = holder("BagPanel");
     craft_panel = holder("CraftPanel");
+    {
+        auto bv = std::make_unique<BagView>();
+        bv->hud = this;
+        bv->main = main;
+        bag_view = bag_panel->add_child(std::move(bv));
+        auto cw = std::make_unique<CraftWheel>();
+        cw->hud = this;
+        cw->main = main;
+        craft_wheel = craft_panel->add_child(std::move(cw));
+    }
 
     // 11. Achievement pills.
     feat_pill = root->add_child(std::make_unique<FeatToast>());
@@ -577,8 +590,9 @@ bool Hud::any_panel_open() const {
 }
 
 void Hud::_refresh_panels() {
-    if (bag_panel && bag_panel->is_visible()) bag_panel->queue_redraw();
-    if (craft_panel && craft_panel->is_visible()) craft_panel->queue_redraw();
+    const Vector2 vp = root ? root->get_size() : _last_viewport;
+    if (bag_view && bag_panel && bag_panel->is_visible()) bag_view->fit(vp);
+    if (craft_wheel && craft_panel && craft_panel->is_visible()) craft_wheel->queue_redraw();
 }
 
 void Hud::open_stash() {
@@ -611,6 +625,19 @@ void Hud::_use_slot(int slot) {
     if (slot >= 0 && slot < static_cast<int>(s->bag.size())) id = s->bag[static_cast<size_t>(slot)].id;
     GameAudio* audio = service<GameAudio>(this);
     const ItemDef* def = id.empty() ? nullptr : Items::find(id);
+    // The torch, the compass and the flare are answered by the parts that own them.
+    if (id == "torch") {
+        main->_routine("light_torch");
+        _refresh_panels();
+        return;
+    }
+    if (id == "compass" || id == "flare") {
+        const std::string answer = id == "compass" ? (main->landmarks ? main->landmarks->use_compass() : std::string())
+                                                   : (main->threats ? main->threats->fire_flare() : std::string());
+        if (!answer.empty()) toast(answer);
+        _refresh_panels();
+        return;
+    }
     const std::string msg = s->use_slot(slot);
     if (!msg.empty()) {
         toast(msg);
@@ -787,6 +814,19 @@ void Hud::_input(const engine::InputEvent& e) {
 
 void Hud::_unhandled_input(const engine::InputEvent& e) {
     if (!root) return;
+    // On a keyboard B and C open and close the bag and the craft wheel, like their buttons.
+    if (e.type == engine::InputType::Key) {
+        if (!e.is_press() || run_over_shown || summary_on || photo_on) return;
+        if (e.keycode == 'b') {
+            _toggle(bag_panel);
+        } else if (e.keycode == 'c') {
+            _toggle(craft_panel);
+        } else {
+            return;
+        }
+        if (get_tree()) get_tree()->set_input_as_handled();
+        return;
+    }
     const float width = root->get_size().x;
     if (e.type == engine::InputType::TouchPress) {
         const Vector2 p = _to_root(e.position);

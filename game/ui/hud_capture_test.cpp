@@ -12,6 +12,7 @@
 #include "engine/ui/canvas_raster.h"
 #include "engine/ui/font.h"
 #include "engine/ui/translation.h"
+#include "game/ui/capture_test_util.h"
 #include "game/ui/font_fallbacks.h"
 #include "game/ui/hud_test_scene.h"
 
@@ -80,14 +81,6 @@ struct Shot {
     const char* lang;
 };
 
-std::filesystem::path out_dir() {
-    std::filesystem::path d = engine::OS::get_env("BF_USER_DATA_DIR");
-    if (d.empty()) d = std::filesystem::temp_directory_path();
-    d /= "hud_captures";
-    std::filesystem::create_directories(d);
-    return d;
-}
-
 void stage(test::HudScene& s, const Shot& shot) {
     auto* back_layer = s.world->add_child(std::make_unique<engine::CanvasLayer>(0));
     auto* back = back_layer->add_child(std::make_unique<Backdrop>());
@@ -144,7 +137,7 @@ TEST(HudCapture, PicturesAtAPhoneScreenAndAt4By3InSeveralLanguages) {
         {"calm_day_ja_2400x1080", {2400, 1080}, false, "ja"},
         {"calm_day_ar_2400x1080", {2400, 1080}, false, "ar"},
     };
-    const std::filesystem::path dir = out_dir();
+    const std::filesystem::path dir = test::capture_dir("hud_captures");
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
         engine::TranslationServer::clear();

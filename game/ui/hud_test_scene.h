@@ -86,6 +86,7 @@ struct HudScene {
     ~HudScene() {
         if (main) {
             main->survival = nullptr;
+            main->hud = nullptr;
             main->day = nullptr;
         }
     }

@@ -13,6 +13,7 @@
 #include "engine/ui/canvas_raster.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/translation.h"
+#include "game/ui/capture_test_util.h"
 #include "game/frame/run_scene_test_util.h"
 #include "game/services/ads.h"
 #include "game/ui/font_fallbacks.h"
@@ -52,14 +53,6 @@ msgstr "ぶっし ごうけい: %d"
 msgid "Days survived  %d × %d"
 msgstr "いきのびた ひ  %d × %d"
 )";
-
-std::filesystem::path out_dir() {
-    std::filesystem::path d = engine::OS::get_env("BF_USER_DATA_DIR");
-    if (d.empty()) d = std::filesystem::temp_directory_path();
-    d /= "screen_captures";
-    std::filesystem::create_directories(d);
-    return d;
-}
 
 engine::Dictionary rescue_result() {
     engine::Dictionary r;
@@ -144,7 +137,7 @@ TEST(ScreenCapture, EveryScreenAtAPhoneScreen) {
         {"menu_ja", "ja", [](test::RunScene& s) { return static_cast<engine::Control*>(s.m->menu->col); }},
         {"summary_death_ja", "ja", [summary](test::RunScene& s) { return summary(s, false); }},
     };
-    const std::filesystem::path dir = out_dir();
+    const std::filesystem::path dir = test::capture_dir("screen_captures");
     const engine::Vector2i window{2400, 1080};
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);

@@ -1,0 +1,121 @@
+// Offscreen pictures of the scavenging panels over the HUD at a phone screen (2400 x 1080), drawn by
+// the software rasteriser from the frame's draw list: the bag with an item chosen, both pages of
+// the craft wheel, and the bag in Japanese. Written to "panel_captures" in the tests' user data
+// folder; each panel is checked to lie inside the screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "engine/core/os.h"
+#include "engine/render/image.h"
+#include "engine/ui/canvas_raster.h"
+#include "engine/ui/translation.h"
+#include "game/ui/capture_test_util.h"
+#include "game/content/items.h"
+#include "game/ui/bag_view.h"
+#include "game/ui/craft_wheel.h"
+#include "game/ui/font_fallbacks.h"
+#include "game/ui/hud_test_scene.h"
+
+namespace game {
+namespace {
+
+const char* JA_PO = R"(msgid ""
+msgstr "Language: ja\n"
+msgid "BAG"
+msgstr "かばん"
+msgid "%d / %d slots"
+msgstr "%d / %d わく"
+msgid "Axe"
+msgstr "おの"
+msgid "Plank"
+msgstr "いた"
+msgid "Rope"
+msgstr "ロープ"
+msgid "DROP"
+msgstr "すてる"
+msgid "Chop furniture and tables into planks. %d%% left"
+msgstr "かぐや テーブルを わって いたに する。のこり %d%%"
+)";
+
+void fill_bag(Survival& s) {
+    const ItemDef* axe = Items::find("axe");
+    s.bag = {{"plank", 7, 0},        {"rope", 2, 0},    {"scrap", 3, 0},   {"cloth", 2, 0},
+             {"axe", 1, axe ? axe->dur / 4 : 1},       {"canned", 2, 0},  {"water", 1, 0},
+             {"fishing_spear", 1, 9}, {"pot", 1, 1},    {"flare_pistol", 1, 0}, {"igniter_wet", 1, 0},
+             {"clean_water", 2, 0}};
+}
+
+void open_bag(test::HudScene& s) {
+    fill_bag(*s.survival);
+    s.hud->_toggle(s.hud->bag_panel);
+    s.hud->bag_view->selected = 4;  // the worn axe
+}
+
+engine::Control* bag_of(test::HudScene& s) { return s.hud->bag_view; }
+
+struct Shot {
+    const char* name;
+    const char* lang;
+    std::function<void(test::HudScene&)> stage;
+    std::function<engine::Control*(test::HudScene&)> panel;
+};
+
+TEST(PanelCapture, ScavengingPanelsAtAPhoneScreen) {
+    if (!FontFallbacks::load_font(FontFallbacks::BODY_FONT)) GTEST_SKIP() << "the game's fonts are not built";
+    const Shot shots[] = {
+        {"bag", "en", open_bag, bag_of},
+        {"bag_ja", "ja", open_bag, bag_of},
+        {"craft_tools", "en",
+         [](test::HudScene& s) {
+             fill_bag(*s.survival);
+             s.hud->_toggle(s.hud->craft_panel);
+             s.hud->craft_wheel->selected = 8;  // the lean-to
+         },
+         [](test::HudScene& s) -> engine::Control* { return s.hud->craft_wheel; }},
+        {"craft_rescue", "en",
+         [](test::HudScene& s) {
+             fill_bag(*s.survival);
+             s.hud->_toggle(s.hud->craft_panel);
+             s.hud->craft_wheel->set_page(1);
+             s.hud->craft_wheel->selected = 3;
+         },
+         [](test::HudScene& s) -> engine::Control* { return s.hud->craft_wheel; }},
+    };
+    const std::filesystem::path dir = test::capture_dir("panel_captures");
+    const engine::Vector2i window{2400, 1080};
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        engine::TranslationServer::clear();
+        if (std::string_view(shot.lang) == "ja") engine::TranslationServer::load_po_text(JA_PO, "ja");
+        engine::TranslationServer::set_locale(shot.lang);
+        FontFallbacks::setup(shot.lang);
+        {
+            test::HudScene s(window);
+            if (std::string_view(shot.lang) != "en") {
+                engine::TranslationServer::load_po_text(JA_PO, shot.lang);
+                s.audio->language = shot.lang;
+                s.audio->apply_language();
+            }
+            shot.stage(s);
+            s.frames(30);
+            EXPECT_TRUE(test::save_capture(*s.gui, window, dir / (std::string(shot.name) + ".png"),
+                                           engine::Color(0.2f, 0.26f, 0.27f, 1)));
+            engine::Control* p = shot.panel(s);
+            ASSERT_TRUE(p && p->is_visible_in_tree());
+            const engine::Rect2 r = p->get_global_rect();
+            const engine::Vector2 view = s.gui->get_viewport_size();
+            EXPECT_GE(r.position.x, 0.0f);
+            EXPECT_GE(r.position.y, 0.0f);
+            EXPECT_LE(r.end().x, view.x + 0.5f);
+            EXPECT_LE(r.end().y, view.y + 0.5f);
+        }
+    }
+    engine::TranslationServer::clear();
+    engine::TranslationServer::set_locale("en");
+    FontFallbacks::setup("en");
+}
+
+}  // namespace
+}  // namespace game
