@@ -166,7 +166,7 @@ void Main::_finish_run(const std::string& title) {
     last_summary = meta.bank_run(days, false, 0);
     last_summary.title = title;
     if (score) {
-        last_summary.rescue = score->compute(false, days);
+        last_summary.rescue = score->compute(false, days).to_variant();
         if (PlayGames* pg = service<PlayGames>(this)) pg->run_finished(this, false, days, last_summary.rescue, run_clock);
     }
     engine::Dictionary params;
@@ -204,7 +204,7 @@ void Main::win_run() {
     last_summary = meta.bank_run(days, true, items);
     last_summary.title = std::string(RESCUED);
     if (score) {
-        last_summary.rescue = score->compute(true, days);
+        last_summary.rescue = score->compute(true, days).to_variant();
         if (PlayGames* pg = service<PlayGames>(this)) pg->run_finished(this, true, days, last_summary.rescue, run_clock);
     }
     engine::Dictionary params;

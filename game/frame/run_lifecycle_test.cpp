@@ -161,7 +161,9 @@ TEST_F(RunLifecycle, ARescueBanksOnceAndShowsTheSummaryAfterNineSeconds) {
     EXPECT_EQ(m.meta.escapes, 1);
     EXPECT_EQ(s.events("run_end").size(), 1u);
     const std::vector<std::string> games = s.games_log();
-    EXPECT_EQ(std::count(games.begin(), games.end(), "score " + std::string(PlayGames::LB_SCORE) + " 0"), 1)
+    const int64_t scored = m.last_summary.rescue.as_dictionary().get("score").to_int();
+    EXPECT_GE(scored, 1000) << "the rescue row counts";
+    EXPECT_EQ(std::count(games.begin(), games.end(), "score " + std::string(PlayGames::LB_SCORE) + " " + std::to_string(scored)), 1)
         << "one end of the run reached the games service";
     EXPECT_TRUE(m.last_summary.escaped);
     EXPECT_EQ(m.last_summary.title, "RESCUED");

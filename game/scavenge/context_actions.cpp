@@ -20,6 +20,7 @@
 #include "game/services/service_lookup.h"
 #include "game/survivor/camera_rig.h"
 #include "game/survivor/player.h"
+#include "game/threats/rescue_score.h"
 #include "game/ui/hud.h"
 
 namespace game {
@@ -63,7 +64,7 @@ std::string grab_loot(Main& m, engine::Node3D& node) {
         node.set_meta("count", int64_t(count - got));
         return gained(got, item) + engine::tr("  \u00b7  ") + engine::tr(BAG_FULL);
     }
-    m._routine("_score_on_loot");
+    if (m.score) m.score->on_loot(node);
     m.looted.emit(item);
     remove_from(m.loot, &node);
     remove_from(m.interactables, &node);
@@ -84,7 +85,7 @@ std::string search(Main& m, engine::Node3D& node, bool chop) {
     }
     node.set_meta("searched", true);
     set_prop_present(m, &node, false);
-    if (!chop) m._routine("_score_on_search");
+    if (!chop && m.score) m.score->on_search(node);
     return text.empty() ? engine::tr("Nothing useful") : text;
 }
 

@@ -185,12 +185,12 @@ void PlayGames::run_finished(Main* main, bool escaped, int days, const engine::V
             f.has_score = true;
             f.never_sick = s->never_sick;
             f.biscuit = s->biscuit;
-            f.stranded = s->stranded;
-            f.helped = s->helped_count;
-            f.deep = s->deep;
+            f.stranded = int(s->stranded.size());
+            f.helped = s->helped_count();
+            f.deep = !main->dives.empty() && s->deep.size() >= main->dives.size();
             f.garden = s->garden;
             f.hive = s->hive;
-            f.roofs = s->roofs;
+            f.roofs = int(s->roofs.size());
         }
     }
     run_finished(f, meta, escaped, days, clock);
