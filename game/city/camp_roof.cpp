@@ -19,6 +19,7 @@
 #include "game/city/props.h"
 #include "game/city/water_tanks.h"
 #include "game/content/items.h"
+#include "game/city/rain.h"
 #include "game/frame/main_node.h"
 #include "game/scavenge/camp_pieces.h"
 #include "game/scavenge/registry.h"
@@ -175,6 +176,7 @@ void camp_fire(Main& m, engine::Node3D* root) {
     engine::OmniLight3D* light = point_light(root, "FireLight", {1.0f, 0.5f, 0.2f, 1.0f}, 1.2f, 4.5f, C + engine::Vector3(0.0f, 0.45f, 0.0f));
     m.fire_light = light;
     m.camp_pit = _make_pit(m, C, light, root);
+    _build_smoke(m, C + engine::Vector3(0.0f, 0.3f, 0.0f), root);
 }
 
 void pallet(Main& m, engine::Node3D* root) {

@@ -14,6 +14,10 @@
 #include "game/city/ladders.h"
 #include "game/city/props.h"
 #include "game/city/rain.h"
+#include "game/city/shallows.h"
+#include "game/city/rain_splash.h"
+#include "game/city/underwater.h"
+#include "game/city/water_fx.h"
 #include "game/city/sleep.h"
 #include "game/city/skyline.h"
 #include "game/city/small_mesh_culling.h"
@@ -93,6 +97,10 @@ void register_city_builders() {
     Main::register_builder("_build_drowned_trees", always(_build_drowned_trees));
     Main::register_builder("_cull_small_meshes", counted(_cull_small_meshes));
     register_rain();
+    register_shallows();
+    register_water_fx();
+    register_underwater();
+    register_rain_splash();
     Main::register_routine("_after_surge", [](Main& m, double) { _after_surge(m, m.current_day()); });
     Main::register_routine("_float_flooded_props", [](Main& m, double) { _float_flooded_props(m); });
     Main::register_routine("_wash_up", [](Main& m, double) { _wash_up(m, m.current_day()); });

@@ -9,8 +9,11 @@
 #include "engine/render/particles.h"
 #include "engine/render/primitives.h"
 #include "engine/render/texture.h"
+#include "game/city/fx_kit.h"
 #include "game/frame/main_node.h"
+#include "game/frame/view_settings.h"
 #include "game/survivor/camera_rig.h"
+#include "game/threats/threats.h"
 
 namespace game {
 
@@ -81,12 +84,68 @@ void _rain_tint(Main& m) {
     mat->albedo_color = engine::Color(0.8f * lum, 0.83f * lum, 0.86f * lum, RAIN_COLOUR.a);
 }
 
+void _build_smoke(Main& m, const engine::Vector3& pos, engine::Node3D* parent) {
+    if (!parent || m.smoke.get()) return;
+    auto node = std::make_unique<engine::Particles3D>("CampSmoke");
+    engine::Particles3D* s = node.get();
+    s->set_amount(24);
+    s->lifetime = 5.0f;
+    s->direction = {0.15f, 1.0f, 0.0f};
+    s->spread = 10.0f;
+    s->initial_velocity_min = 0.4f;
+    s->initial_velocity_max = 0.7f;
+    s->gravity = {0.12f, 0.05f, 0.0f};
+    s->scale_min = 0.6f;
+    s->scale_max = 1.2f;
+    s->scale_curve.add(0.0f, 0.3f);
+    s->scale_curve.add(1.0f, 1.6f);
+    s->color_ramp.add(0.0f, {0.35f, 0.34f, 0.33f, 0.0f});
+    s->color_ramp.add(0.15f, {0.38f, 0.37f, 0.36f, 0.35f});
+    s->color_ramp.add(1.0f, {0.5f, 0.5f, 0.5f, 0.0f});
+    auto mat = particle_material(_soft_dot());
+    mat->shading_mode = engine::ShadingMode::PerPixel;  // the puffs take the light of the hour
+    mat->roughness = 1.0f;
+    mat->metallic_specular = 0.0f;
+    s->draw_mesh = particle_quad({0.9f, 0.9f}, mat);
+    s->cast_shadow = engine::ShadowCasting::Off;
+    s->set_position(pos);
+    m.smoke = parent->add_child(std::move(node));
+}
+
+void _weather_fx(Main& m, double delta) {
+    Threats* th = m.threats;
+    if (!th || !m.built) return;
+    const double indoor = m.rig ? m.rig->indoor_k : 0.0;
+    engine::Particles3D* rain = m.rain.get();
+    if (rain) {
+        rain->amount_ratio = float(std::clamp(th->rain_k / Threats::DRIZZLE, 0.02, 1.0) * (1.0 - indoor));
+        rain->emitting = th->rain_k > 0.02 && indoor < 0.95;
+        rain->speed_scale = float(1.0 + 0.6 * th->_storm_k());
+    }
+    th->_fx_t -= delta;
+    if (th->_fx_t > 0.0) return;
+    th->_fx_t = 0.2;
+    const engine::Vector2 w = th->wind_dir2 * float(th->wind_str);
+    if (rain) rain->direction = {w.x * 0.34f, -1.0f, w.y * 0.34f};
+    if (engine::Particles3D* smoke = m.smoke.get()) smoke->gravity = {w.x * 0.45f, 0.05f, w.y * 0.45f};
+}
+
+void _apply_quality_world(Main& m) {
+    const ViewSettings& v = view_settings();
+    if (engine::Particles3D* rain = m.rain.get()) {
+        if (rain->get_amount() != v.rain_drops) rain->set_amount(v.rain_drops);
+    }
+    if (engine::MultiMeshInstance3D* f = m.flotsam.get()) f->set_visible(!v.low);
+}
+
 void register_rain() {
     Main::register_builder("_build_rain", [](Main& m, engine::Node*) {
         _build_rain(m);
         return Main::BuildResult{};
     });
     Main::register_routine("_rain_tint", [](Main& m, double) { _rain_tint(m); });
+    Main::register_routine("_weather_fx", _weather_fx);
+    Main::register_routine("_apply_quality_world", [](Main& m, double) { _apply_quality_world(m); });
 }
 
 }  // namespace game

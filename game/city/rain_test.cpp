@@ -10,7 +10,9 @@
 #include "engine/render/particles.h"
 #include "engine/render/texture.h"
 #include "game/frame/main_node.h"
+#include "game/frame/view_settings.h"
 #include "game/survivor/camera_rig.h"
+#include "game/threats/threats.h"
 
 namespace game {
 namespace {
@@ -102,6 +104,87 @@ TEST(SoftDot, EachCallIsANewTextureOfTheSameRadialDot) {
     EXPECT_FLOAT_EQ(a->image->get_pixel(0, 0).a, 0.0f);    // beyond it
     EXPECT_NEAR(a->image->get_pixel(32, 16).a, 0.5f, 0.05f);
     EXPECT_FLOAT_EQ(a->image->get_pixel(32, 16).r, 1.0f);  // white all through
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// The weather steering the particles: a rig, the rain and the camp smoke, and the weather.
+struct WeatherFx : RainRig {
+    Threats* th = nullptr;
+    engine::Node3D* camp = nullptr;
+    void SetUp() override {
+        RainRig::SetUp();
+        _build_rain(m);
+        camp = m.add_child(std::make_unique<engine::Node3D>("Camp"));
+        _build_smoke(m, {1.0f, 13.3f, 2.0f}, camp);
+        th = m.add_child(std::make_unique<Threats>());
+        m.threats = th;
+        m.built = true;
+    }
+};
+
+TEST_F(WeatherFx, RainEmitsByStrengthAndStopsIndoorsOrInADrySpell) {
+    struct Row {
+        double rain_k, indoor;
+        bool emitting;
+        float ratio;
+    } rows[] = {
+        {0.55, 0.0, true, 1.0f},    // drizzle: every drop
+        {1.0, 0.0, true, 1.0f},     // a storm cannot ask for more
+        {0.275, 0.0, true, 0.5f},   // half the drizzle, half the drops
+        {0.01, 0.0, false, 0.02f},  // a dry spell: stopped, the share floored
+        {0.55, 0.5, true, 0.5f},    // under an awning
+        {0.55, 0.96, false, 0.04f}, // inside
+    };
+    for (const Row& r : rows) {
+        th->rain_k = r.rain_k;
+        rig->indoor_k = r.indoor;
+        _weather_fx(m, 0.016);
+        EXPECT_EQ(m.rain.get()->emitting, r.emitting) << r.rain_k << " " << r.indoor;
+        EXPECT_NEAR(m.rain.get()->amount_ratio, r.ratio, 1e-5f) << r.rain_k << " " << r.indoor;
+    }
+}
+
+TEST_F(WeatherFx, WindSlantsTheRainAndPushesTheSmokeEveryFifthOfASecond) {
+    engine::Particles3D* smoke = m.smoke.get();
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke->get_parent(), camp);
+    EXPECT_EQ(smoke->gravity, engine::Vector3(0.12f, 0.05f, 0.0f));  // until the weather pushes it
+    th->wind_dir2 = {0.6f, -0.8f};
+    th->wind_str = 0.5;
+    _weather_fx(m, 0.016);  // the first frame updates at once
+    EXPECT_NEAR(m.rain.get()->direction.x, 0.6f * 0.5f * 0.34f, 1e-6f);
+    EXPECT_NEAR(m.rain.get()->direction.z, -0.8f * 0.5f * 0.34f, 1e-6f);
+    EXPECT_NEAR(smoke->gravity.x, 0.6f * 0.5f * 0.45f, 1e-6f);
+    EXPECT_NEAR(smoke->gravity.y, 0.05f, 1e-6f);
+    th->wind_dir2 = {-1.0f, 0.0f};
+    _weather_fx(m, 0.1);  // not yet
+    EXPECT_GT(smoke->gravity.x, 0.0f);
+    _weather_fx(m, 0.11);
+    EXPECT_NEAR(smoke->gravity.x, -0.5f * 0.45f, 1e-6f);
+    EXPECT_NEAR(m.rain.get()->direction.x, -0.5f * 0.34f, 1e-6f);
+}
+
+TEST_F(WeatherFx, StormDropsFallFasterAndTheQualitySetsTheirCount) {
+    th->storm_len = Threats::STORM_LEN;
+    th->storm_t = 40.0;  // the height of the storm
+    _weather_fx(m, 0.016);
+    EXPECT_NEAR(m.rain.get()->speed_scale, 1.6f, 1e-5f);
+    th->storm_t = -1.0;
+    _weather_fx(m, 0.016);
+    EXPECT_NEAR(m.rain.get()->speed_scale, 1.0f, 1e-5f);
+
+    const ViewSettings kept = view_settings();
+    for (int preset : {Quality::LOW, Quality::MEDIUM, Quality::HIGH}) {
+        view_settings() = ViewSettings::for_preset(preset, false);
+        _apply_quality_world(m);
+        EXPECT_EQ(m.rain.get()->get_amount(), Quality::PRESETS[size_t(preset)].rain_drops) << preset;
+    }
+    view_settings() = kept;
 }
 
 }  // namespace

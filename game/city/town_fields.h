@@ -15,6 +15,7 @@
 #include "engine/core/math_types.h"
 #include "engine/scene/node_ref.h"
 #include "game/city/town_data.h"
+#include "game/city/water_look_fields.h"
 #include "game/survivor/player_records.h"
 
 namespace engine {
@@ -44,7 +45,7 @@ struct ContactShadow {
     engine::Transform3D xform;
 };
 
-struct TownFields {
+struct TownFields : WaterLookFields {
     // ---- Looks and water ----
     int look = 1;  // the look in use (LOOK), 0..2
     std::shared_ptr<engine::Environment> env;

@@ -109,6 +109,7 @@ void Main::_frame(double delta) {
     _update_menu_cam();
     if (run_over_t < 0.0 && !in_menu) _routine("_update_ambience", delta);
     _routine("_update_far_heli", delta);
+    _routine("_weather_fx", delta);
     _routine("_update_rain_splash", delta);
     _routine("_update_torch", delta);
     _routine("_update_floating_drops", delta);

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "game/city/water_fx.h"
+#include "game/city/wet_prints.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 #include "game/survivor/camera_rig.h"
@@ -28,6 +30,9 @@ void spawn_player(Main& m) {
     p->rig = m.add_child(std::move(rig));
     m.rig = p->rig;
 
+    p->splashed.connect(m, [&m](const engine::Vector3& at, bool big) { splash(m, at, big); });
+    p->entered_water.connect(m, [&m](const engine::Vector3& at, float speed) { splash_entry(m, at, speed); });
+    p->stepped.connect(m, [&m](const engine::Vector3& at, float yaw, int foot) { _on_stepped(m, at, yaw, foot); });
     p->drowned.connect(m, [&m] { m._on_drowned(); });
 }
 
