@@ -166,30 +166,34 @@ void BagView::_clamp_selection() {
     if (selected >= _filled()) selected = _filled() - 1;
 }
 
-void BagView::_ready() {
+void BagView::load_pictures(std::map<std::string, std::shared_ptr<engine::Texture>, std::less<>>& into) {
     for (const ItemDef& d : Items::ITEMS) {
         const std::string path = engine::format("assets/ui/items/%s.png", {std::string(d.id)});
         if (!engine::ResourceLoader::exists(path)) continue;
-        if (auto t = engine::ResourceLoader::load_as<engine::Texture>(path)) tex.emplace(std::string(d.id), std::move(t));
+        if (auto t = engine::ResourceLoader::load_as<engine::Texture>(path)) into.emplace(std::string(d.id), std::move(t));
     }
+}
+
+void BagView::draw_close(engine::Control& c, Vector2 at, const Color& ink) {
+    c.draw_circle(at, 19, Color(0.06f, 0.13f, 0.14f, 0.95f));
+    c.draw_arc(at, 19, 0, 6.2832f, 40, engine::color_with_alpha(Hud::RIM, 0.6f), 1.5f);
+    c.draw_line(at + Vector2(-6, -6), at + Vector2(6, 6), ink, 2);
+    c.draw_line(at + Vector2(-6, 6), at + Vector2(6, -6), ink, 2);
+}
+
+void BagView::_ready() {
+    load_pictures(tex);
     fit(ui_viewport(*this));
 }
 
 void BagView::fit(Vector2 vp) {
     H = height_for(_slots());
-    const Vector2 size(W, H);
-    custom_minimum_size = size;
-    set_size(size);
-    pivot_offset = size * 0.5f;
-    set_position(-size * 0.5f);
-    const float k = scale_for(vp, H);
-    scale = {k, k};
-    queue_redraw();
+    place_centred(*this, {W, H}, scale_for(vp, H));
 }
 
 void BagView::press(Vector2 at) {
     if (close_rect().grow(6.0f).has_point(at)) {
-        if (auto* p = dynamic_cast<engine::Control*>(get_parent())) p->hide();
+        hide_holder(*this);
         return;
     }
     const int slots = _slots();
@@ -236,11 +240,7 @@ void BagView::_draw() {
                 engine::tr_format("%d / %d slots", {int64_t(filled), int64_t(slots)}), UiText::px(13),
                 engine::color_with_alpha(ink, 0.5f));
 
-    const Vector2 cc = close_rect().center();
-    draw_circle(cc, 19, Color(0.06f, 0.13f, 0.14f, 0.95f));
-    draw_arc(cc, 19, 0, 6.2832f, 40, engine::color_with_alpha(Hud::RIM, 0.6f), 1.5f);
-    draw_line(cc + Vector2(-6, -6), cc + Vector2(6, 6), ink, 2);
-    draw_line(cc + Vector2(-6, 6), cc + Vector2(6, -6), ink, 2);
+    draw_close(*this, close_rect().center(), ink);
 
     _clamp_selection();
 

@@ -73,6 +73,10 @@ public:
     static TileName tile_name(const engine::Font& font, std::string_view id, const std::string& full, float width);
     static void draw_tile_name(engine::Control& canvas, std::string_view id, const std::string& full,
                                const engine::Rect2& tile, const engine::Color& colour);
+    // The round close button of the bag and the stash, centred at `at`.
+    static void draw_close(engine::Control& canvas, engine::Vector2 at, const engine::Color& ink);
+    // Every item picture "assets/ui/items/<id>.png" that exists, by item id.
+    static void load_pictures(std::map<std::string, std::shared_ptr<engine::Texture>, std::less<>>& into);
 
     // Refits to the bag and the viewport (called by the HUD with its root size).
     void fit(engine::Vector2 vp);

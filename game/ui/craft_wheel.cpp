@@ -18,6 +18,7 @@
 #include "game/services/service_lookup.h"
 #include "game/ui/font_fallbacks.h"
 #include "game/ui/hud.h"
+#include "game/ui/panel_fit.h"
 #include "game/ui/ui_icons.h"
 #include "game/ui/ui_text.h"
 
@@ -136,7 +137,7 @@ void CraftWheel::_ready() {
 
 void CraftWheel::press(Vector2 at) {
     if (glm::length(at - close_centre()) <= 26.0f) {
-        if (auto* p = dynamic_cast<engine::Control*>(get_parent())) p->hide();
+        hide_holder(*this);
         return;
     }
     if (tab_rect().grow(6.0f).has_point(at)) {
@@ -167,7 +168,7 @@ void CraftWheel::_act() {
     if (placeable(main->build, r)) {
         const RecipeDef* found = _recipe(id);
         if (found && _can(*found)) {
-            if (auto* p = dynamic_cast<engine::Control*>(get_parent())) p->hide();
+            hide_holder(*this);
         }
         if (begin_placing(main->build, id)) return;
     }

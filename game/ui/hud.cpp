@@ -33,6 +33,7 @@
 #include "game/ui/main_menu.h"
 #include "game/ui/meta_ui.h"
 #include "game/ui/settings_panel.h"
+#include "game/ui/stash_view.h"
 #include "game/ui/ui_icons.h"
 #include "game/ui/ui_text.h"
 
@@ -602,6 +603,10 @@ void Hud::open_stash() {
         stash_panel->set_name("StashPanel");
         stash_panel->set_anchors_and_offsets_preset(engine::LayoutPreset::Center);
         stash_panel->mouse_filter = engine::MouseFilter::Ignore;
+        auto sv = std::make_unique<StashView>();
+        sv->hud = this;
+        sv->main = main;
+        stash_view = stash_panel->add_child(std::move(sv));
         if (main && main->survival) main->survival->changed.connect(*stash_panel, [this] { refresh_stash(); });
     }
     close_panels();
@@ -610,7 +615,7 @@ void Hud::open_stash() {
 }
 
 void Hud::refresh_stash() {
-    if (stash_panel && stash_panel->is_visible()) stash_panel->queue_redraw();
+    if (stash_view && stash_panel && stash_panel->is_visible()) stash_view->fit(root ? root->get_size() : _last_viewport);
 }
 
 void Hud::flash_bag_full() {

@@ -1,6 +1,6 @@
 // Offscreen pictures of the scavenging panels over the HUD at a phone screen (2400 x 1080), drawn by
 // the software rasteriser from the frame's draw list: the bag with an item chosen, both pages of
-// the craft wheel, and the bag in Japanese. Written to "panel_captures" in the tests' user data
+// the craft wheel, the stash, and the bag in Japanese. Written to "panel_captures" in the tests' user data
 // folder; each panel is checked to lie inside the screen.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "game/ui/craft_wheel.h"
 #include "game/ui/font_fallbacks.h"
 #include "game/ui/hud_test_scene.h"
+#include "game/ui/stash_view.h"
 
 namespace game {
 namespace {
@@ -82,6 +83,14 @@ TEST(PanelCapture, ScavengingPanelsAtAPhoneScreen) {
              s.hud->craft_wheel->selected = 3;
          },
          [](test::HudScene& s) -> engine::Control* { return s.hud->craft_wheel; }},
+        {"stash", "en",
+         [](test::HudScene& s) {
+             fill_bag(*s.survival);
+             s.main->hud = s.hud;
+             s.main->stash_items = {{"plank", 8, 0}, {"canned", 3, 0}, {"radio_set", 1, 0}, {"cooked_fish", 1, 0}};
+             s.hud->open_stash();
+         },
+         [](test::HudScene& s) -> engine::Control* { return s.hud->stash_view; }},
     };
     const std::filesystem::path dir = test::capture_dir("panel_captures");
     const engine::Vector2i window{2400, 1080};

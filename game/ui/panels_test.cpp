@@ -9,6 +9,7 @@
 #include "game/ui/craft_wheel.h"
 #include "game/ui/font_fallbacks.h"
 #include "game/ui/hud_test_scene.h"
+#include "game/ui/stash_view.h"
 
 namespace game {
 namespace {
@@ -269,6 +270,68 @@ TEST_F(WheelFixture, TheTabTurnsThePageAndWinsWhereItOverlapsAToken) {
     EXPECT_EQ(w->recipes().size(), 7u);
     tap(s, w, CraftWheel::close_centre() + Vector2(20, 0));
     EXPECT_FALSE(s.hud->craft_panel->is_visible());
+}
+
+TEST(StashPanel, RowsFollowTheLargerSide) {
+    EXPECT_FLOAT_EQ(StashView::W, 990.0f);
+    EXPECT_FLOAT_EQ(StashView::height_for(16), 70.0f + 4 * 92.0f + 58.0f);
+    EXPECT_FLOAT_EQ(StashView::height_for(18), 496.0f);
+    EXPECT_FLOAT_EQ(StashView::height_for(8), 70.0f + 2 * 92.0f + 58.0f);  // the stash's ten slots
+    EXPECT_FLOAT_EQ(StashView::tile_rect(1, 0).position.x, 508.0f);
+    EXPECT_FLOAT_EQ(StashView::scale_for({2400, 1080}, 496), 1.0f);
+    EXPECT_FLOAT_EQ(StashView::scale_for({800, 720}, 496), 770.0f / 990.0f);
+}
+
+struct StashFixture : ::testing::Test {
+    HudScene s{{1280, 720}};
+    StashView* v = nullptr;
+    void SetUp() override {
+        s.main->hud = s.hud;
+        s.hud->open_stash();
+        s.frame();
+        v = s.hud->stash_view;
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(s.hud->stash_panel->is_visible());
+    }
+    void tap_tile(int side, int i) { tap(s, v, StashView::tile_rect(side, i).center()); }
+};
+
+TEST_F(StashFixture, WholeSlotsMoveAcrossAndMergeOnlyWithinOneStack) {
+    s.survival->bag = {{"plank", 6, 0}, {"axe", 1, 30}, {"plank", 6, 0}, {"rope", 2, 0}};
+    s.main->stash_items = {{"axe", 1, 50}};
+    tap_tile(0, 0);
+    // The gap closes: the axe moves one tile back.
+    ASSERT_EQ(s.survival->bag.size(), 3u);
+    EXPECT_EQ(s.survival->bag[0].id, "axe");
+    tap_tile(0, 1);  // the second six planks: 12 would not fit one stack of 10
+    tap_tile(0, 0);  // the axe: tools never merge
+    EXPECT_EQ(s.main->stash_items,
+              (std::vector<BagSlot>{{"axe", 1, 50}, {"plank", 6, 0}, {"plank", 6, 0}, {"axe", 1, 30}}));
+    EXPECT_EQ(s.survival->bag, (std::vector<BagSlot>{{"rope", 2, 0}}));
+    // Back to the bag, whole: the stash closes its gap too.
+    tap_tile(1, 1);
+    EXPECT_EQ(s.survival->count("plank"), 6);
+    EXPECT_EQ(s.main->stash_items.size(), 3u);
+    // An empty tile does nothing.
+    tap_tile(1, 9);
+    tap_tile(0, 15);
+    EXPECT_EQ(s.main->stash_items.size(), 3u);
+    EXPECT_EQ(s.survival->bag.size(), 2u);
+}
+
+TEST_F(StashFixture, AFullSideRefusesAndKeepsTheItem) {
+    s.main->stash_items.clear();
+    for (int i = 0; i < Main::STASH_SLOTS; ++i) s.main->stash_items.push_back({"axe", 1, 10});
+    s.survival->bag = {{"rope", 1, 0}};
+    tap_tile(0, 0);
+    EXPECT_EQ(s.hud->last_toast, "The stash is full");
+    EXPECT_EQ(s.survival->count("rope"), 1);
+    s.survival->bag.assign(size_t(s.survival->slots), BagSlot{"spear", 1, 5});
+    tap_tile(1, 0);
+    EXPECT_EQ(s.hud->last_toast, "Your bag is full");
+    EXPECT_EQ(s.main->stash_items.size(), size_t(Main::STASH_SLOTS));
+    tap(s, v, StashView::close_rect().center());
+    EXPECT_FALSE(s.hud->stash_panel->is_visible());
 }
 
 }  // namespace

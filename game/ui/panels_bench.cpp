@@ -1,0 +1,70 @@
+// What an open panel costs in a frame at a phone screen (2400 x 1080): the panel redrawn (as it is
+// whenever the bag changes while it shows) and the frame's draw list of the whole UI built, with a
+// full bag. The first figure is the same frame with every panel closed, to subtract.
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+#include "engine/ui/draw_list.h"
+#include "game/content/items.h"
+#include "game/ui/bag_view.h"
+#include "game/ui/craft_wheel.h"
+#include "game/ui/hud_test_scene.h"
+#include "game/ui/stash_view.h"
+
+namespace {
+
+using game::test::HudScene;
+
+void fill(HudScene& s) {
+    s.survival->bag.clear();
+    const char* ids[] = {"plank", "rope", "scrap", "cloth", "axe", "canned", "water", "fishing_spear", "pot",
+                         "flare_pistol", "igniter_wet", "clean_water", "plastic", "fuel", "battery", "bandage"};
+    for (const char* id : ids) s.survival->bag.push_back({id, id[0] == 'p' ? 3 : 1, 10});
+    s.main->stash_items = {{"plank", 8, 0}, {"rope", 2, 0}, {"canned", 3, 0}, {"cooked_fish", 1, 0}};
+}
+
+void redraw(benchmark::State& state, const std::function<engine::Control*(HudScene&)>& open) {
+    HudScene s({2400, 1080});
+    s.main->hud = s.hud;
+    fill(s);
+    engine::Control* view = open(s);
+    s.frames(10);
+    engine::CanvasDrawList list;
+    for (auto _ : state) {
+        if (view) view->queue_redraw();
+        s.gui->build_draw_list(list);
+        benchmark::DoNotOptimize(list.vertices.data());
+    }
+    state.counters["vertices"] = static_cast<double>(list.vertices.size());
+}
+
+void BM_PanelsClosedDrawList(benchmark::State& state) {
+    redraw(state, [](HudScene&) -> engine::Control* { return nullptr; });
+}
+void BM_BagPanelRedraw(benchmark::State& state) {
+    redraw(state, [](HudScene& s) -> engine::Control* {
+        s.hud->_toggle(s.hud->bag_panel);
+        s.hud->bag_view->selected = 4;
+        return s.hud->bag_view;
+    });
+}
+void BM_CraftWheelRedraw(benchmark::State& state) {
+    redraw(state, [](HudScene& s) -> engine::Control* {
+        s.hud->_toggle(s.hud->craft_panel);
+        return s.hud->craft_wheel;
+    });
+}
+void BM_StashPanelRedraw(benchmark::State& state) {
+    redraw(state, [](HudScene& s) -> engine::Control* {
+        s.hud->open_stash();
+        return s.hud->stash_view;
+    });
+}
+
+}  // namespace
+
+BENCHMARK(BM_PanelsClosedDrawList);
+BENCHMARK(BM_BagPanelRedraw);
+BENCHMARK(BM_CraftWheelRedraw);
+BENCHMARK(BM_StashPanelRedraw);
