@@ -1,6 +1,6 @@
 #pragma once
 // ScavengeFields: the main node's fields that belong to scavenging and building: the interaction
-// grid, the fishing cast and the fish taken per cell, and the dropped items afloat. Main inherits
+// grid, the fishing cast and the fish taken per cell, the dropped items afloat and the lit torch. Main inherits
 // them, so every part reaches them as the main node's own fields.
 #include <cstdint>
 #include <map>
@@ -40,6 +40,9 @@ struct ScavengeFields {
 
     // ---- Drops ----
     std::vector<engine::NodeRef<engine::Node3D>> floating_drops;
+
+    // ---- Torch ----
+    engine::NodeRef<engine::Node3D> torch_node;  // the hand attachment carrying the lit torch
 };
 
 }  // namespace game

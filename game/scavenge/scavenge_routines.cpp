@@ -4,10 +4,12 @@
 #include "game/frame/main_run_world.h"
 #include "game/scavenge/drops.h"
 #include "game/scavenge/fishing.h"
+#include "game/scavenge/raft_spots.h"
 #include "game/scavenge/scavenge_hooks.h"
 #include "game/scavenge/tags.h"
 #include "game/survivor/player.h"
 #include "game/scavenge/structures.h"
+#include "game/scavenge/torch.h"
 #include "game/scavenge/world_reset.h"
 
 namespace game {
@@ -32,7 +34,16 @@ void register_scavenge_routines() {
         m.fish_taken.clear();
     });
     Main::register_routine("_update_floating_drops", [](Main& m, double) { _update_floating_drops(m); });
+    Main::register_routine("_update_torch", [](Main& m, double delta) { _update_torch(m, delta); });
+    Main::register_routine("light_torch", [](Main& m, double) { light_torch(m); });
+    Main::register_routine("_free_torch", [](Main& m, double) { _free_torch(m); });
+    Main::register_routine("remove_raft", [](Main& m, double) { remove_raft(m); });
+    BuildLinks& links = build_links();
+    links.raft_launch_spot = [](Main& m) { return _raft_launch_spot(m); };
+    links.spawn_raft = [](Main& m, const engine::Vector3& pos, float yaw) { spawn_raft(m, pos, yaw); };
     RunSaveHooks& hooks = run_save_hooks();
+    hooks.raft_state = [](const Main& m) { return raft_state(m); };
+    hooks.spawn_raft = [](Main& m, const engine::Dictionary& d) { restore_raft(m, d); };
     hooks.set_prop_present = [](Main& m, engine::Node3D* node, bool present) { set_prop_present(m, node, present); };
     hooks.set_camp_fire = [](Main& m, bool lit, double fuel) {
         engine::Node3D* pit = m.camp_pit.get();

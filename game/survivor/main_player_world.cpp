@@ -8,6 +8,8 @@
 #include "game/scavenge/fishing.h"
 #include "game/scavenge/interaction.h"
 #include "game/scavenge/raft.h"
+#include "game/scavenge/raft_spots.h"
+#include "game/scavenge/torch.h"
 #include "game/threats/threats.h"
 #include "game/ui/hud.h"
 
@@ -39,8 +41,11 @@ bool MainPlayerWorld::can_fire_flare() { return main->threats && main->threats->
 
 std::string MainPlayerWorld::fire_flare() { return main->threats ? main->threats->fire_flare() : std::string(); }
 
-Raft* MainPlayerWorld::raft() { return dynamic_cast<Raft*>(main->find_child("PlayerRaft", false)); }
+Raft* MainPlayerWorld::raft() { return dynamic_cast<Raft*>(main->raft.get()); }
+
+RaftStepSpot MainPlayerWorld::raft_step_spot(const engine::Vector3& at) { return game::raft_step_spot(*main, at); }
 
 double MainPlayerWorld::torch_left() const { return main->torch_left; }
+engine::Node3D* MainPlayerWorld::torch_holder() { return game::torch_holder(*main); }
 
 }  // namespace game

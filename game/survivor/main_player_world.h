@@ -32,7 +32,9 @@ public:
     InteractionChoice best_interaction(const Player& player) override;
     void interact(const std::string& label, engine::Node3D* node) override;
     double torch_left() const override;
+    engine::Node3D* torch_holder() override;
     Raft* raft() override;
+    RaftStepSpot raft_step_spot(const engine::Vector3& at) override;
 
     // The signal flare, through the threats component.
     bool can_fire_flare() override;
