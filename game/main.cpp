@@ -114,19 +114,20 @@ int main(int argc, char** argv) {
     app.back_requested.connect([&tree] { tree.back_requested.emit(); });
     app.app_paused.connect([release_all](bool paused) { release_all(!paused); });
 
-    // The device's 2D pass draws the UI over the 3D image, inside the same frame, so captures hold
-    // both; headless the null device counts what it would draw.
+    // The device's 2D pass draws the UI over the 3D image, inside the same frame and before the
+    // frame is read back, so captures hold both; headless the null device counts what it would draw.
     engine::CanvasDrawList ui_list;
-    tree.render_hook = [&renderer, &app, gui, &ui_list](const engine::SceneTree&) {
+    renderer.post_hook = [&app, gui, &ui_list](engine::RenderDevice& device, const engine::RenderList&) {
+        gui->set_window_size(app.viewport_size());
+        gui->build_draw_list(ui_list);
+        device.draw_canvas(ui_list.batch(), app.viewport_size());
+    };
+    tree.render_hook = [&renderer](const engine::SceneTree&) {
         // The preset in force decides the 3D view's scale and multisampling (HIGH until one is
         // applied, so the render test scene shows the HIGH look too).
         renderer.settings.render_scale = game::view_settings().render_scale;
         renderer.settings.msaa = game::view_settings().msaa;
         renderer.render_frame();
-        gui->set_window_size(app.viewport_size());
-        gui->build_draw_list(ui_list);
-        if (engine::RenderDevice* device = renderer.get_device())
-            device->draw_canvas(ui_list.batch(), app.viewport_size());
     };
 
     // The main scene is made by code; the loading screen loads it by path like any other file.

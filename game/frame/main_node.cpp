@@ -18,6 +18,7 @@
 #include "game/life/roof_life.h"
 #include "game/life/street_life.h"
 #include "game/runs/scenario_script.h"
+#include "game/runs/scripted_run_table.h"
 #include "game/scavenge/build_mode.h"
 #include "game/services/game_audio.h"
 #include "game/services/haptics.h"
@@ -391,7 +392,7 @@ void Main::handle_user_args() {
         auto_restart = true;
     }
     for (const RunAttach& a : args.attach) {
-        auto run = std::make_unique<ScenarioScript>();
+        std::unique_ptr<ScenarioScript> run = make_scripted_run(a.run);
         run->run = a.run;
         run->out_dir = a.out_dir;
         run->out_path = a.out_path;

@@ -1,5 +1,8 @@
 #include "game/services/desktop_platform.h"
 
+#include <string_view>
+
+#include "engine/render/image.h"
 #include "engine/render/render_scale.h"
 #include "engine/render/renderer.h"
 #include "engine/platform/rumble.h"
@@ -37,6 +40,24 @@ int DesktopPlatform::draw_calls() const {
 double DesktopPlatform::render_cpu_ms() const {
     const engine::RenderDevice* d = _renderer ? _renderer->get_device() : nullptr;
     return d ? d->get_stats().cpu_ms : 0.0;
+}
+
+uint64_t DesktopPlatform::primitives() const {
+    const engine::RenderDevice* d = _renderer ? _renderer->get_device() : nullptr;
+    return d ? d->get_stats().primitives + d->get_stats().canvas_primitives : 0;
+}
+
+bool DesktopPlatform::draws_frames() const {
+    const engine::RenderDevice* d = _renderer ? _renderer->get_device() : nullptr;
+    return d && std::string_view(d->get_name()) != "null";
+}
+
+void DesktopPlatform::capture_next_frame(std::function<void(const engine::Image&)> done) {
+    if (!_renderer || !draws_frames()) {
+        Platform::capture_next_frame(std::move(done));
+        return;
+    }
+    _renderer->capture_next_frame(std::move(done));
 }
 
 float DesktopPlatform::render_scale() const { return _renderer ? _renderer->settings.render_scale : 1.0f; }

@@ -26,6 +26,9 @@ public:
     float render_scale() const override;
     int draw_calls() const override;
     double render_cpu_ms() const override;
+    uint64_t primitives() const override;
+    bool draws_frames() const override;
+    void capture_next_frame(std::function<void(const engine::Image&)> done) override;
     bool can_vibrate() const override;
     void vibrate(int ms, double amplitude) override;
     GamesBackend* games() override { return &_games; }  // answers that there is none

@@ -1,6 +1,7 @@
 #include "game/services/platform.h"
 
 #include "engine/core/os.h"
+#include "engine/render/image.h"
 
 namespace game {
 
@@ -23,6 +24,10 @@ std::string Platform::language_code() const {
     const size_t cut = code.find_first_of("_-.@");
     if (cut != std::string::npos) code.resize(cut);
     return code;
+}
+
+void Platform::capture_next_frame(std::function<void(const engine::Image&)> done) {
+    if (done) done(engine::Image());
 }
 
 Platform& Platform::get() { return *slot(); }

@@ -8,10 +8,15 @@
 // the platform too: a platform without them answers null, and each service then runs its own
 // logic and sends nothing.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/core/variant.h"
+
+namespace engine {
+class Image;
+}
 
 namespace game {
 
@@ -46,6 +51,11 @@ public:
     virtual float render_scale() const { return 1.0f; }
     virtual int draw_calls() const { return 0; }         // of the last frame, 3D and 2D passes
     virtual double render_cpu_ms() const { return 0.0; }  // CPU time building and sending the last frame
+    virtual uint64_t primitives() const { return 0; }     // triangles of the last frame, 3D and 2D passes
+    // Whether frames are really drawn (false headless, on the null device).
+    virtual bool draws_frames() const { return false; }
+    // Hands the next drawn frame (3D view and UI) to `done`; an empty image where nothing is drawn.
+    virtual void capture_next_frame(std::function<void(const engine::Image&)> done);
     virtual bool can_vibrate() const { return false; }
     virtual void vibrate(int /*ms*/, double /*amplitude*/) {}
     // The analytics glue and the games service, or null where the platform has none (desktop).

@@ -1,0 +1,196 @@
+#include "game/runs/scenario_script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <system_error>
+
+#include "engine/render/image.h"
+#include "engine/scene/scene_tree.h"
+#include "game/frame/day_cycle.h"
+#include "game/frame/main_node.h"
+#include "game/frame/survival.h"
+#include "game/runs/run_output.h"
+#include "game/services/platform.h"
+#include "game/survivor/camera_rig.h"
+#include "game/survivor/player.h"
+
+namespace game {
+
+namespace {
+
+double wall_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+const std::string& empty_text() {
+    static const std::string none;
+    return none;
+}
+
+}  // namespace
+
+std::string fmt(const char* format, ...) {
+    char buf[1024];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    if (n < 0) return {};
+    if (size_t(n) < sizeof buf) return std::string(buf, size_t(n));
+    std::string big(size_t(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(big.data(), big.size(), format, args);
+    va_end(args);
+    big.resize(size_t(n));
+    return big;
+}
+
+std::string vec_text(const engine::Vector3& v, double step) {
+    auto snap = [step](float x) {
+        const double s = step > 0.0 ? std::round(double(x) / step) * step : double(x);
+        return s == 0.0 ? 0.0 : s;  // never "-0"
+    };
+    const int places = step >= 1.0 ? 0 : std::clamp(int(std::lround(-std::log10(step))), 0, 6);
+    return fmt("(%.*f, %.*f, %.*f)", places, snap(v.x), places, snap(v.y), places, snap(v.z));
+}
+
+void ScenarioScript::say(std::string_view line) { run_output::line(line); }
+
+bool ScenarioScript::_check(std::string_view name, bool ok, std::string_view detail) {
+    results.push_back({std::string(name), ok});
+    say(run_output::check_line(name, ok, detail));
+    return ok;
+}
+
+void ScenarioScript::_missing(std::string_view name, std::string_view what) {
+    _check(name, false, "missing " + std::string(what));
+}
+
+std::filesystem::path ScenarioScript::shot_file(std::string_view folder, std::string_view name, std::string_view ext) {
+    if (folder.empty()) return {};
+    return std::filesystem::path(folder) / (std::string(name) + std::string(ext));
+}
+
+bool ScenarioScript::make_out_dir(const std::string& folder) {
+    if (folder.empty()) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec && !std::filesystem::is_directory(folder)) {
+        say("  output folder " + folder + " could not be made (" + ec.message() + ")");
+        return false;
+    }
+    return true;
+}
+
+bool ScenarioScript::has_display() { return Platform::get().draws_frames(); }
+
+void ScenarioScript::_shot(std::string_view name, std::string_view fields) {
+    if (shots_need_folder && out_dir.empty()) return;
+    if (!has_display()) return;
+    if (shot_rule == ShotRule::OnceOnly) {
+        if (shots_taken.count(name)) return;
+        shots_taken.insert(std::string(name));
+    }
+    const std::filesystem::path file = shot_file(out_dir, name);
+    if (file.empty()) return;
+    std::string line = "SHOT " + std::string(name) + std::string(fields);
+    std::string failed = "SHOT FAILED " + std::string(name);
+    const bool quiet = shot_rule == ShotRule::Silent;
+    ++_pending_shots;
+    // The callback runs inside the next frame's draw; the run outlives it (nothing frees a run
+    // before the program ends), and the counter lets the closing wait for it.
+    Platform::get().capture_next_frame([this, file, line = std::move(line), failed = std::move(failed),
+                                        quiet](const engine::Image& img) {
+        --_pending_shots;
+        const bool saved = !img.is_empty() && img.save_png(file.string());
+        if (!saved) {
+            say(failed);
+        } else if (!quiet) {
+            say(line);
+        }
+    });
+}
+
+void ScenarioScript::_next() {
+    ++step;
+    step_t = 0.0;
+}
+
+int ScenarioScript::passed() const {
+    return int(std::count_if(results.begin(), results.end(), [](const Result& r) { return r.ok; }));
+}
+
+void ScenarioScript::_close() { _closing = true; }
+
+void ScenarioScript::_ready() {
+    if (main) {
+        p = main->player;
+        rig = main->rig;
+        sv = main->survival;
+        dc = main->day;
+    }
+    _wall_start = wall_seconds();
+    if (!out_dir.empty()) make_out_dir(out_dir);
+    _start();
+}
+
+void ScenarioScript::_process(double delta) {
+    if (_closed) return;
+    if (_closing) {
+        // The closing line comes once the shots asked for are saved (a frame or two).
+        _close_wait += get_tree() ? get_tree()->get_real_delta() : delta;
+        if (_pending_shots > 0 && _close_wait < 2.0) return;
+        _closed = true;
+        std::string name = closing_name.empty() ? run : closing_name;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        say(fmt("  run took %.1f s wall clock, %.1f s game time", wall_seconds() - _wall_start, t));
+        say(closing_counts ? run_output::closing_line(name, passed(), int(results.size())) : name + " DONE");
+        if (get_tree()) get_tree()->quit(0);
+        return;
+    }
+    t += delta;
+    step_t += delta;
+    _update(delta);
+}
+
+void ScenarioScript::exempt_from_pausing() { set_process_mode(engine::ProcessMode::Always); }
+
+// ---- Drives ----
+
+void ScenarioScript::_place(const engine::Vector3& at) {
+    if (!p) return;
+    p->teleport(at);
+    p->velocity = engine::Vector3(0.0f);
+}
+
+void ScenarioScript::_place(const engine::Vector3& at, float rig_yaw) {
+    _place(at);
+    if (rig) rig->yaw = rig_yaw;
+}
+
+void ScenarioScript::_stick(engine::Vector2 v) {
+    if (p) p->move_input = v;
+}
+
+const std::string& ScenarioScript::ctx() const { return p ? p->context_action : empty_text(); }
+const std::string& ScenarioScript::alt() const { return p ? p->alt_action : empty_text(); }
+
+void ScenarioScript::press_main() {
+    if (p) p->do_context();
+}
+
+void ScenarioScript::press_second() {
+    if (p) p->do_alt();
+}
+
+const char* ScenarioScript::state_name() const {
+    if (!p || p->state < 0 || p->state >= int(Player::STATE_NAMES.size())) return "none";
+    return Player::STATE_NAMES[size_t(p->state)].data();
+}
+
+}  // namespace game
