@@ -40,6 +40,7 @@
 #include "game/survivor/spawn_player.h"
 #include "game/services/world_ambience.h"
 #include "game/ui/main_menu.h"
+#include "game/ui/map_view.h"
 
 int main(int argc, char** argv) {
     engine::OS::set_cmdline(argc, argv);
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     game::register_city_builders();
     game::register_ambience_routines();
     game::register_scavenge_routines();
+    game::register_ui_routines();
 
     // Held keys, buttons and touches are polled from the input state; nothing is held when the
     // window loses focus or the app goes to the background, and headless there are no keys.

@@ -31,6 +31,7 @@
 #include "game/ui/feat_toast.h"
 #include "game/ui/font_fallbacks.h"
 #include "game/ui/main_menu.h"
+#include "game/ui/map_view.h"
 #include "game/ui/meta_ui.h"
 #include "game/ui/settings_panel.h"
 #include "game/ui/stash_view.h"
@@ -273,7 +274,12 @@ void Hud::_build_widgets() {
     });
     map_btn = icon_button("MapButton", 80);
     map_btn->draw.connect(*map_btn, [this] {
-        UiIcons::draw(*map_btn, "map", map_btn->get_size() * 0.5f, 0.85f, engine::color_with_alpha(LIGHT_TEXT, 0.9f), 2.2f);
+        const Color ink = main && main->map_on ? AMBER : engine::color_with_alpha(LIGHT_TEXT, 0.9f);
+        UiIcons::draw(*map_btn, "map", map_btn->get_size() * 0.5f, 0.85f, ink, 2.2f);
+    });
+    map_btn->set_process_mode(engine::ProcessMode::Always);
+    map_btn->pressed.connect(*this, [this] {
+        if (main) toggle_map(*main);
     });
     waypoint_draw = full(root->add_child(std::make_unique<HudCanvas>()));
     waypoint_draw->set_name("Waypoint");
@@ -449,6 +455,14 @@ void Hud::_build_widgets() {
         cw->hud = this;
         cw->main = main;
         craft_wheel = craft_panel->add_child(std::move(cw));
+    }
+
+    // 10. The map, over everything but the pills.
+    {
+        auto mv = std::make_unique<MapView>();
+        mv->hud = this;
+        mv->main = main;
+        map_view = root->add_child(std::move(mv));
     }
 
     // 11. Achievement pills.

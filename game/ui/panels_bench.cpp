@@ -10,6 +10,8 @@
 #include "game/ui/bag_view.h"
 #include "game/ui/craft_wheel.h"
 #include "game/ui/hud_test_scene.h"
+#include "game/ui/map_view.h"
+#include "game/city/town_data.h"
 #include "game/ui/stash_view.h"
 
 namespace {
@@ -62,9 +64,32 @@ void BM_StashPanelRedraw(benchmark::State& state) {
     });
 }
 
+// The map over a town of 60 roofs and 300 buildings with a waypoint: redrawn, as after a tap.
+void BM_MapViewRedraw(benchmark::State& state) {
+    redraw(state, [](HudScene& s) -> engine::Control* {
+        game::Main& m = *s.main;
+        for (int i = 0; i < 60; ++i) {
+            game::NearRoof r;
+            r.rect = {float(i % 10) * 24.0f, float(i / 10) * 24.0f, 14.0f, 12.0f};
+            r.h = float(5 + i % 23);
+            r.hero = i == 0;
+            if (i % 9 == 4) r.btype = "pharmacy";
+            m.near_roofs.push_back(r);
+        }
+        for (int i = 0; i < 300; ++i) m.rects.push_back({{float(i % 20) * 12.0f - 10.0f, float(i / 20) * 10.0f, 8.0f, 7.0f}, 9.0f});
+        m.waypoint_set = true;
+        m.waypoint = {60, 10, 60};
+        m.waypoint_name = "WAYPOINT";
+        s.hud->map_view->world = game::MapView::world_of(m);
+        game::toggle_map(m);
+        return s.hud->map_view;
+    });
+}
+
 }  // namespace
 
 BENCHMARK(BM_PanelsClosedDrawList);
+BENCHMARK(BM_MapViewRedraw);
 BENCHMARK(BM_BagPanelRedraw);
 BENCHMARK(BM_CraftWheelRedraw);
 BENCHMARK(BM_StashPanelRedraw);

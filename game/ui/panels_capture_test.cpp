@@ -1,6 +1,6 @@
 // Offscreen pictures of the scavenging panels over the HUD at a phone screen (2400 x 1080), drawn by
 // the software rasteriser from the frame's draw list: the bag with an item chosen, both pages of
-// the craft wheel, the stash, and the bag in Japanese. Written to "panel_captures" in the tests' user data
+// the craft wheel, the stash, the map, and the bag in Japanese. Written to "panel_captures" in the tests' user data
 // folder; each panel is checked to lie inside the screen.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,10 @@
 #include "game/ui/craft_wheel.h"
 #include "game/ui/font_fallbacks.h"
 #include "game/ui/hud_test_scene.h"
+#include "game/ui/map_view.h"
+#include "game/threats/rescue_plan.h"
+#include "game/city/town_data.h"
+#include "game/frame/day_cycle.h"
 #include "game/ui/stash_view.h"
 
 namespace game {
@@ -46,6 +50,54 @@ void fill_bag(Survival& s) {
              {"axe", 1, axe ? axe->dur / 4 : 1},       {"canned", 2, 0},  {"water", 1, 0},
              {"fishing_spear", 1, 9}, {"pot", 1, 1},    {"flare_pistol", 1, 0}, {"igniter_wet", 1, 0},
              {"clean_water", 2, 0}};
+}
+
+// A small town: the camp, three towers, two dive buildings, a low roof under water, streets of
+// buildings around, ladders, a crate adrift and a waypoint set.
+void stage_map(test::HudScene& s) {
+    static RescuePlan plan;
+    Main& m = *s.main;
+    m.hud = s.hud;
+    auto roof = [](float x, float z, float w, float d, float h, bool hero = false, std::string btype = {}) {
+        NearRoof r;
+        r.rect = {x, z, w, d};
+        r.h = h;
+        r.hero = hero;
+        r.btype = std::move(btype);
+        return r;
+    };
+    m.near_roofs = {roof(0, 0, 14, 12, 13, true), roof(34, -20, 12, 12, 24), roof(70, 10, 12, 14, 26),
+                    roof(100, -30, 12, 12, 30),   roof(0, 30, 16, 12, 9, false, "pharmacy"),
+                    roof(40, 28, 12, 10, 6),      roof(-30, 10, 14, 12, 11, false, "hardware"),
+                    roof(70, 40, 14, 10, 12, false, "apartments"), roof(-20, -30, 12, 14, 15)};
+    for (int x = -40; x < 130; x += 22) {
+        for (int z = -50; z < 60; z += 26) m.rects.push_back({{float(x), float(z), 14.0f, 12.0f}, float((x + z) % 17 + 3)});
+    }
+    for (int i = 1; i <= 3; ++i) {
+        TowerRecord t;
+        t.rect = m.near_roofs[size_t(i)].rect;
+        t.h = m.near_roofs[size_t(i)].h;
+        t.name = "tower";
+        plan.towers.push_back(t);
+    }
+    plan.lz_i = 2;
+    plan.radio_on = true;
+    m.plan = &plan;
+    LadderRecord l;
+    l.valid = true;
+    l.wall = {7, 0, 12};
+    l.n = {0, 0, 1};
+    m.ladders = {l};
+    l.wall = {-16, 0, 16};
+    l.n = {1, 0, 0};
+    m.ladders.push_back(l);
+    s.day->day = 3;
+    s.day->level = 8.0;
+    m.waypoint_set = true;
+    m.waypoint = {76, 12, 17};
+    m.waypoint_name = "LANDING ZONE (day 7)";
+    s.hud->map_view->world = MapView::world_of(m);
+    toggle_map(m);
 }
 
 void open_bag(test::HudScene& s) {
@@ -83,6 +135,7 @@ TEST(PanelCapture, ScavengingPanelsAtAPhoneScreen) {
              s.hud->craft_wheel->selected = 3;
          },
          [](test::HudScene& s) -> engine::Control* { return s.hud->craft_wheel; }},
+        {"map", "en", stage_map, [](test::HudScene& s) -> engine::Control* { return s.hud->map_view; }},
         {"stash", "en",
          [](test::HudScene& s) {
              fill_bag(*s.survival);
@@ -115,6 +168,7 @@ TEST(PanelCapture, ScavengingPanelsAtAPhoneScreen) {
             ASSERT_TRUE(p && p->is_visible_in_tree());
             const engine::Rect2 r = p->get_global_rect();
             const engine::Vector2 view = s.gui->get_viewport_size();
+            if (std::string_view(shot.name) == "map") s.main->plan = nullptr;
             EXPECT_GE(r.position.x, 0.0f);
             EXPECT_GE(r.position.y, 0.0f);
             EXPECT_LE(r.end().x, view.x + 0.5f);
