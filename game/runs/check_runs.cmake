@@ -1,9 +1,11 @@
 # The scripted check runs as CTest tests, each with a wall-clock limit. The sanitizer build runs only
 # the runs marked SANITIZE (the rest run in the debug pass), to keep CI well inside its limit.
+# A run whose checks wait on a part of the game that is not built yet is listed with WAITS_FOR and
+# the missing part: CTest shows it as disabled (not run) until that part is in and the line goes.
 #   bf_check_run(NAME <switch word> CLOSING <NAME> TIMEOUT <s> [OFFSCREEN] [SANITIZE] [NO_COUNTS]
-#                [ENVS NAME=VALUE ...])
+#                [ENVS NAME=VALUE ...] [WAITS_FOR <what>])
 function(bf_check_run)
-  cmake_parse_arguments(R "OFFSCREEN;SANITIZE;NO_COUNTS" "NAME;CLOSING;TIMEOUT" "ENVS" ${ARGN})
+  cmake_parse_arguments(R "OFFSCREEN;SANITIZE;NO_COUNTS" "NAME;CLOSING;TIMEOUT;WAITS_FOR" "ENVS" ${ARGN})
   if(BF_SANITIZE AND NOT R_SANITIZE)
     return()
   endif()
@@ -23,8 +25,17 @@ function(bf_check_run)
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/check_run.cmake)
   set_tests_properties(${test} PROPERTIES TIMEOUT ${R_TIMEOUT} LABELS scripted_run
                        SKIP_REGULAR_EXPRESSION "SKIP no GL context")
+  if(R_WAITS_FOR)
+    set_tests_properties(${test} PROPERTIES DISABLED TRUE)
+    message(STATUS "${test} is disabled until the game has ${R_WAITS_FOR}")
+  endif()
 endfunction()
 
 bf_check_run(NAME laddertest CLOSING LADDERTEST TIMEOUT 120 SANITIZE)
 bf_check_run(NAME jumptest CLOSING JUMPTEST TIMEOUT 120)
 bf_check_run(NAME autotest CLOSING AUTOTEST TIMEOUT 600 OFFSCREEN NO_COUNTS)
+bf_check_run(NAME swimtest CLOSING SWIMTEST TIMEOUT 240
+             WAITS_FOR "the survivor's wet-look shader materials and the climb's high reach")
+bf_check_run(NAME survivetest CLOSING SURVIVETEST TIMEOUT 180 WAITS_FOR "furniture in the dive buildings")
+bf_check_run(NAME risetest CLOSING RISETEST TIMEOUT 240)
+bf_check_run(NAME menutest CLOSING MENUTEST TIMEOUT 180 SANITIZE)

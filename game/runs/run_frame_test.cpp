@@ -14,6 +14,7 @@
 #include "game/runs/run_output.h"
 #include "game/runs/scenario_script.h"
 #include "game/runs/scripted_run_table.h"
+#include "game/runs/swim_run.h"
 #include "game/services/platform.h"
 
 namespace game {
@@ -183,6 +184,40 @@ TEST(StrideTrace, AdvancesAlongTheHorizontalVelocity) {
     EXPECT_NEAR(tr.mean, 0.0225, 1e-9);
     EXPECT_EQ(tr.backwards, 1);
     EXPECT_NEAR(tr.worst_dev, 0.0325, 1e-9);
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+TEST(SwimSteering, StickFollowsTheCameraYaw) {
+    // Forward for a camera at yaw y is (-sin y, -cos y) on the ground; the stick's forward is -y.
+    struct Row {
+        float yaw, dx, dz, sx, sy;
+    };
+    const Row rows[] = {
+        {0.0f, 0.0f, -1.0f, 0.0f, -1.0f},           // straight ahead
+        {0.0f, 1.0f, 0.0f, 1.0f, 0.0f},             // to the right
+        {1.5707963f, -1.0f, 0.0f, 0.0f, -1.0f},     // a quarter turn left: ahead is -x
+        {-1.5707963f, 1.0f, 0.0f, 0.0f, -1.0f},     // and right: ahead is +x
+    };
+    for (const Row& r : rows) {
+        const engine::Vector2 s = stick_toward(r.dx, r.dz, r.yaw);
+        EXPECT_NEAR(s.x, r.sx, 1e-5) << r.yaw;
+        EXPECT_NEAR(s.y, r.sy, 1e-5) << r.yaw;
+    }
+}
+
+TEST(SwimSteering, FarLadderWithFewLadders) {
+    std::vector<LadderRecord> ladders(3);
+    for (size_t i = 0; i < ladders.size(); ++i) ladders[i].top_y = float(i);
+    EXPECT_EQ(far_ladder(ladders), &ladders[2]);
+    ladders.resize(2);
+    EXPECT_EQ(far_ladder(ladders), &ladders[0]);
+    ladders.clear();
+    EXPECT_EQ(far_ladder(ladders), nullptr);
 }
 
 }  // namespace

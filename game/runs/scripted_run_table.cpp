@@ -3,7 +3,11 @@
 #include <array>
 #include <utility>
 
+#include "game/runs/menu_run.h"
 #include "game/runs/movement_runs.h"
+#include "game/runs/rise_run.h"
+#include "game/runs/survival_run.h"
+#include "game/runs/swim_run.h"
 
 namespace game {
 
@@ -16,10 +20,14 @@ std::unique_ptr<ScenarioScript> make() {
     return std::make_unique<T>();
 }
 
-constexpr std::array<std::pair<std::string_view, Make>, 3> RUNS = {{
+constexpr std::array<std::pair<std::string_view, Make>, 7> RUNS = {{
     {"autotest", &make<StrideRun>},
     {"jumptest", &make<JumpRun>},
     {"laddertest", &make<LadderRun>},
+    {"swimtest", &make<SwimRun>},
+    {"survivetest", &make<SurvivalRun>},
+    {"risetest", &make<RiseRun>},
+    {"menutest", &make<MenuRun>},
 }};
 
 }  // namespace
