@@ -136,6 +136,7 @@ void _apply_quality_world(Main& m) {
         if (rain->get_amount() != v.rain_drops) rain->set_amount(v.rain_drops);
     }
     if (engine::MultiMeshInstance3D* f = m.flotsam.get()) f->set_visible(!v.low);
+    m._routine("recapture_reflections");  // hidden at LOW, shown and captured again otherwise
 }
 
 void register_rain() {

@@ -13,6 +13,8 @@
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
+#include "game/city/props.h"
+#include "game/scavenge/dive_block.h"
 #include "game/scavenge/registry.h"
 #include "game/scavenge/tags.h"
 #include "game/survivor/player.h"
@@ -28,22 +30,8 @@ constexpr float DROP_AHEAD = 0.7f;       // m ahead of the survivor's drawn faci
 constexpr float FLOAT_BELOW = 0.05f;     // m below the surface
 constexpr float WADE_FLOAT_DEPTH = 0.3f; // feet this far under: the drop floats
 constexpr float ON_GROUND = 0.02f;       // m above the hit
-
-// A small crate-coloured parcel of the item: the pickup's look until the dive buildings give loot
-// its own models.
-std::shared_ptr<engine::Material> parcel_material(const ItemDef* def) {
-    static std::shared_ptr<engine::StandardMaterial> by_kind[5];
-    const int k = def ? std::clamp(int(def->kind), 0, 4) : 0;
-    if (!by_kind[k]) {
-        static const engine::Color TINT[5] = {{0.55f, 0.42f, 0.28f, 1}, {0.45f, 0.47f, 0.5f, 1}, {0.75f, 0.55f, 0.2f, 1},
-                                              {0.3f, 0.55f, 0.8f, 1},   {0.85f, 0.85f, 0.85f, 1}};
-        auto mat = std::make_shared<engine::StandardMaterial>();
-        mat->albedo_color = TINT[k];
-        mat->roughness = 0.8f;
-        by_kind[k] = mat;
-    }
-    return by_kind[k];
-}
+constexpr float GLINT_SIZE = 0.55f;      // m, a pickup's glint ...
+constexpr float GLINT_UP = 0.45f;        // ... this far above its point
 
 engine::RayHit ray(const Main& m, const engine::Vector3& from, const engine::Vector3& to) {
     const engine::PhysicsSpace* space = engine::PhysicsSpace::of(&m);
@@ -55,9 +43,7 @@ engine::RayHit ray(const Main& m, const engine::Vector3& from, const engine::Vec
 }
 
 void set_visible_to(engine::Node3D* n, float end) {
-    for (engine::Node* c : n->get_children()) {
-        if (auto* mesh = dynamic_cast<engine::MeshInstance3D*>(c)) mesh->visibility_range.end = end;
-    }
+    n->for_each_descendant<engine::GeometryInstance3D>([end](engine::GeometryInstance3D* g) { g->visibility_range.end = end; });
 }
 
 }  // namespace
@@ -67,18 +53,29 @@ bool is_unstealable(const std::string& item) {
 }
 
 engine::Node3D* _spawn_loot_node(Main& m, const std::string& item, int count, const engine::Vector3& pos, int floor,
-                                 const std::string& bld) {
+                                 const std::string& bld, engine::Rng* gen) {
+    engine::Rng& rng = gen ? *gen : m.scav_rng;
     auto node = std::make_unique<engine::Node3D>("Loot");
     node->set_position(pos);
+    node->set_meta("floor", int64_t(floor));
     engine::Node3D* n = m.add_child(std::move(node));
-    auto mesh = std::make_unique<engine::MeshInstance3D>("Parcel");
-    engine::BoxParams size;
-    size.size = {0.3f, 0.18f, 0.24f};
-    mesh->mesh = engine::BoxMesh::make(size);
-    mesh->material_override = parcel_material(Items::find(item));
-    mesh->set_position({0.0f, 0.09f, 0.0f});
-    mesh->visibility_range.end = LOOT_VISIBLE;
-    n->add_child(std::move(mesh));
+    // The item's own prop, or a small model of it, turned at random and brought to about half a metre.
+    const float yaw = float(rng.randf_range(0.0, 6.283));
+    const ItemDef* def = Items::find(item);
+    engine::Node3D* model = nullptr;
+    if (def && !def->prop.empty()) {
+        model = prop(m, std::string(def->prop), engine::Vector3(0.0f), yaw, 1.0f, n);
+    } else {
+        model = _item_model(m, item, n);
+        model->set_rotation({0.0f, yaw, 0.0f});
+    }
+    if (model) {
+        const engine::AABB box = _visual_aabb(model);
+        const float largest = std::max({box.size.x, box.size.y, box.size.z});
+        if (largest > 0.01f) model->set_scale(engine::Vector3(loot_model_scale(largest)));
+    }
+    if (m.glint_mat) _add_glint(m, n, GLINT_SIZE, {0.0f, GLINT_UP, 0.0f});
+    set_visible_to(n, LOOT_VISIBLE);
     engine::Dictionary data;
     data.set("item", item);
     data.set("count", int64_t(std::max(1, count)));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/math_types.h"
+#include "engine/core/rng.h"
 
 namespace engine {
 class Node3D;
@@ -22,9 +23,11 @@ inline constexpr float DROP_VISIBLE = 120.0f; // m: a dropped item stays visible
 inline constexpr float LOOT_VISIBLE = 32.0f;  // m: any other pickup
 
 // A pickup of `count` `item` at `pos`, registered as loot (reach 1.45 m, aim 0.2 m) and listed in
-// `loot`; `bld` is the building type it was found in ("" for none).
+// `loot`; `bld` is the building type it was found in ("" for none). Its model (the item's prop, or a
+// small model of it) is turned by a yaw from `rng` (the main node's `scav_rng` when null), with a
+// warm glint over it once the dive buildings have made the glint material.
 engine::Node3D* _spawn_loot_node(Main& m, const std::string& item, int count, const engine::Vector3& pos, int floor,
-                                 const std::string& bld = {});
+                                 const std::string& bld = {}, engine::Rng* rng = nullptr);
 
 // Drops bag slot `i` whole; "Dropped %s", or "" for an index outside the bag.
 std::string drop_from_bag(Main& m, int i);

@@ -13,6 +13,7 @@
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
+#include "game/scavenge/bridges.h"
 #include "game/scavenge/build_mode.h"
 #include "game/scavenge/context_actions.h"
 #include "game/scavenge/scavenge_hooks.h"
@@ -91,8 +92,9 @@ engine::Node3D* _cast_line(Main& m, const Player& p, const engine::Vector3& bob)
 std::string alt_action_for(Main& m, const Player& p) {
     if (!m.survival || m.survival->dead) return {};
     if (m.fishing.active) return m.fishing.biting ? "HOOK!" : "REEL IN";
-    if (m.build && m.build->active) return "CANCEL";
+    if (m.bridge_mode || (m.build && m.build->active)) return "CANCEL";
     const int s = p.state;
+    if (s == Player::LAND && !bridge_key(p._bridge).empty()) return "BRIDGE";
     const double surface = m.day ? m.day->surface() : 0.0;
     if (has(m, "fishing_spear") && m.fish_cool <= 0.0) {
         if (in_water(p)) return "FISH";
@@ -114,8 +116,16 @@ void alt_interact(Main& m, const std::string& action, Player& p) {
     Survival& s = *m.survival;
     const double level = m.day ? m.day->level : 0.0;
     std::string text;
+    if (action == "BRIDGE") {
+        enter_bridge_mode(m, p._bridge);
+        return;
+    }
     if (action == "CANCEL") {
-        if (m.build && m.build->active) m.build->cancel(false);
+        if (m.build && m.build->active) {
+            m.build->cancel(false);
+        } else {
+            exit_bridge_mode(m);
+        }
         return;
     }
     if (action == "JUMP IN") {

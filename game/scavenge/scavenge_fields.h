@@ -1,15 +1,24 @@
 #pragma once
 // ScavengeFields: the main node's fields that belong to scavenging and building: the interaction
-// grid, the fishing cast and the fish taken per cell, the dropped items afloat and the lit torch. Main inherits
+// grid, the fishing cast and the fish taken per cell, the dropped items afloat, the lit torch, the
+// plank bridges, the dive buildings' interiors and the district's reflections. Main inherits
 // them, so every part reaches them as the main node's own fields.
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/math_types.h"
 #include "engine/scene/node_3d.h"
 #include "engine/scene/node_ref.h"
+
+namespace engine {
+class Material;
+class StandardMaterial;
+}  // namespace engine
 
 namespace game {
 
@@ -43,6 +52,22 @@ struct ScavengeFields {
 
     // ---- Torch ----
     engine::NodeRef<engine::Node3D> torch_node;  // the hand attachment carrying the lit torch
+
+    // ---- Plank bridges ----
+    std::vector<engine::NodeRef<engine::Node3D>> bridges;  // every bridge's marker; gone ones are skipped
+    engine::NodeRef<engine::Node3D> bridge_preview;
+    bool bridge_mode = false;
+    std::string bridge_mode_key;
+
+    // ---- Dive buildings ----
+    engine::NodeRef<engine::Node3D> furniture_holder;  // "DiveInterior", parent of every interior
+    int interior_level = 3;                             // INTERIOR replaces it
+    std::shared_ptr<engine::StandardMaterial> glint_mat;
+    std::set<std::string> _hinted;  // building types whose banner was shown this launch
+
+    // ---- Reflections and ground shading ----
+    engine::NodeRef<engine::Node3D> refl_probe;
+    std::shared_ptr<engine::Material> _ao_material;
 };
 
 }  // namespace game

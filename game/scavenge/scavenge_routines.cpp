@@ -2,12 +2,17 @@
 
 #include "game/frame/main_node.h"
 #include "game/frame/main_run_world.h"
+#include "game/scavenge/bridges.h"
+#include "game/scavenge/dive_block.h"
+#include "game/scavenge/dive_signs.h"
 #include "game/scavenge/drops.h"
 #include "game/scavenge/fishing.h"
 #include "game/scavenge/raft_spots.h"
+#include "game/scavenge/reflections.h"
 #include "game/scavenge/scavenge_hooks.h"
 #include "game/scavenge/tags.h"
 #include "game/survivor/player.h"
+#include "game/threats/traps.h"
 #include "game/scavenge/structures.h"
 #include "game/scavenge/torch.h"
 #include "game/scavenge/world_reset.h"
@@ -38,7 +43,22 @@ void register_scavenge_routines() {
     Main::register_routine("light_torch", [](Main& m, double) { light_torch(m); });
     Main::register_routine("_free_torch", [](Main& m, double) { _free_torch(m); });
     Main::register_routine("remove_raft", [](Main& m, double) { remove_raft(m); });
+    Main::register_builder("_build_dive_block", [](Main& m, engine::Node*) {
+        Main::BuildResult r;
+        r.first = _build_dive_block(m);
+        return r;
+    });
+    Main::register_builder("_build_reflections", [](Main& m, engine::Node*) {
+        _build_reflections(m);
+        return Main::BuildResult{};
+    });
+    Main::register_routine("recapture_reflections", [](Main& m, double) { recapture_reflections(m); });
+    Main::register_routine("_spawn_loot", [](Main& m, double) { _spawn_loot(m); });
+    Main::register_routine("_dive_hint", [](Main& m, double) { _dive_hint(m); });
     BuildLinks& links = build_links();
+    links.place_trap = [](Main& m, const std::string& id, const engine::Vector3& pos, float yaw) {
+        if (m.traps) m.traps->place(id, pos, yaw);
+    };
     links.raft_launch_spot = [](Main& m) { return _raft_launch_spot(m); };
     links.spawn_raft = [](Main& m, const engine::Vector3& pos, float yaw) { spawn_raft(m, pos, yaw); };
     RunSaveHooks& hooks = run_save_hooks();
@@ -68,6 +88,8 @@ void register_scavenge_routines() {
             for (const auto& ref : m.structures) {
                 if (ref.get() && ref.get()->get_parent() == root) ref.get()->set_meta("stock", r.stock);
             }
+        } else if (r.is_bridge()) {
+            place_bridge(m, bridge_from_record(r.spot), true);
         } else if (r.kind == "lean_to") {
             _place_lean_to(m, r.pos, float(r.yaw.value_or(m.player ? double(m.player->facing) : 0.0)));
         }

@@ -192,6 +192,7 @@ void _flood_structure(Main& m, engine::Node3D* node, const std::string& kind) {
     }
     remove_ref(m.structures, node);
     remove_ref(m.interactables, node);
+    remove_ref(m.bridges, node);
     if (kind == "firepit" && tag_b(node, "lit")) _set_fire(m, node, false);
     engine::Node* parent = node->get_parent();
     if (parent && parent->get_meta("built", false).as_bool()) {

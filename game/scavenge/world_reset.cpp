@@ -9,6 +9,8 @@
 #include "game/frame/main_node.h"
 #include "game/city/props.h"
 #include "game/frame/survival.h"
+#include "game/scavenge/bridges.h"
+#include "game/scavenge/dive_block.h"
 #include "game/scavenge/structures.h"
 #include "game/scavenge/tags.h"
 #include "game/threats/landmarks.h"
@@ -54,15 +56,7 @@ void _reset_world(Main& m) {
     // 1. Floated props home again, washed-up wreckage gone (the city's).
     m._routine("_reset_floats");
     // 2. Every pickup and drop cleared; new loot scattered (the dive buildings').
-    for (const auto& ref : m.loot) {
-        if (engine::Node3D* n = ref.get()) {
-            drop_from(m.interactables, n);
-            n->queue_free();
-        }
-    }
-    m.loot.clear();
-    m.floating_drops.clear();
-    m._routine("_spawn_loot");
+    _spawn_loot(m);
     // 3. Floating pieces back at their homes.
     for (const auto& ref : m.debris) {
         engine::Node3D* n = ref.get();
@@ -93,6 +87,8 @@ void _reset_world(Main& m) {
     }
     std::erase_if(m.structures, [](const engine::NodeRef<engine::Node3D>& r) { return !r.get() || is_built(r.get()); });
     for (engine::Node* b : builds) b->queue_free();
+    m.bridges.clear();
+    exit_bridge_mode(m);
     // 8. The camp's own pit back in the lists, its light on and its fire out.
     if (engine::Node3D* pit = m.camp_pit.get()) {
         const auto listed = [pit](const std::vector<engine::NodeRef<engine::Node3D>>& list) {

@@ -3,6 +3,7 @@
 #include "game/city/district.h"
 #include "game/city/ladders.h"
 #include "game/frame/main_node.h"
+#include "game/scavenge/bridges.h"
 #include "game/scavenge/build_mode.h"
 #include "game/scavenge/context_actions.h"
 #include "game/scavenge/fishing.h"
@@ -25,6 +26,17 @@ void MainPlayerWorld::alt_interact(const std::string& label, Player& p) { game::
 
 bool MainPlayerWorld::has_build_mode() const { return main->build != nullptr; }
 bool MainPlayerWorld::build_active() const { return main->build && main->build->active; }
+void MainPlayerWorld::build_confirm() {
+    if (main->build) main->build->confirm();
+}
+
+BridgeSpot MainPlayerWorld::bridge_spot(const engine::Vector3& at, float facing) { return game::bridge_spot(*main, at, facing); }
+std::string MainPlayerWorld::bridge_key(const BridgeSpot& spot) { return game::bridge_key(spot); }
+bool MainPlayerWorld::bridge_mode() const { return main->bridge_mode; }
+std::string MainPlayerWorld::bridge_mode_key() const { return main->bridge_mode_key; }
+int MainPlayerWorld::bridge_cost() const { return main->bridge_cost; }
+bool MainPlayerWorld::place_bridge(const BridgeSpot& spot) { return game::place_bridge(*main, spot); }
+void MainPlayerWorld::exit_bridge_mode() { game::exit_bridge_mode(*main); }
 bool MainPlayerWorld::has_threats() const { return main->threats != nullptr; }
 bool MainPlayerWorld::has_events() const { return main->events != nullptr; }
 

@@ -25,6 +25,15 @@ public:
     void alt_interact(const std::string& label, Player& p) override;
     bool has_build_mode() const override;
     bool build_active() const override;
+    void build_confirm() override;
+    // Plank bridges (game/scavenge).
+    BridgeSpot bridge_spot(const engine::Vector3& at, float facing) override;
+    std::string bridge_key(const BridgeSpot& spot) override;
+    bool bridge_mode() const override;
+    std::string bridge_mode_key() const override;
+    int bridge_cost() const override;
+    bool place_bridge(const BridgeSpot& spot) override;
+    void exit_bridge_mode() override;
     bool has_threats() const override;
     bool has_events() const override;
     bool toast(const std::string& text) override;

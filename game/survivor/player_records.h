@@ -50,13 +50,21 @@ struct LadderRecord {
 };
 
 // A plank-bridge gap in front of the survivor, as the main node found it. `key` names the gap;
-// `exists` marks a gap that already has a bridge.
+// `exists` marks a gap that already has a bridge. Points lie on the ground plane (height 0): `a` on
+// the near roof's edge straight out from the survivor along the edge's outward normal `n`, `b`
+// opposite on the far roof's facing edge; `tan` (n x up) runs across the bridge; `h1` and `h2` are
+// the roofs' heights and `gap` the search distance at which the far roof was met.
 struct BridgeSpot {
     bool valid = false;
     bool exists = false;
     std::string key;
-    engine::Vector3 from{0.0f};
-    engine::Vector3 to{0.0f};
+    engine::Vector3 a{0.0f};
+    engine::Vector3 b{0.0f};
+    engine::Vector3 n{0.0f, 0.0f, 1.0f};
+    engine::Vector3 tan{1.0f, 0.0f, 0.0f};
+    float h1 = 0.0f;
+    float h2 = 0.0f;
+    float gap = 0.0f;
     bool empty() const { return !valid; }
 };
 

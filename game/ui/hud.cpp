@@ -423,6 +423,9 @@ void Hud::_build_widgets() {
     });
     rotate_btn = root->add_child(_round_button("ROTATE", 84, GLASS, 15));
     rotate_btn->set_name("RotateButton");
+    rotate_btn->pressed.connect(*this, [this] {
+        if (main && main->build && main->build->active) main->build->rotate_step();
+    });
     place(rotate_btn, 1, 1, -300, -262, 84, 84);
     rotate_btn->hide();
     bag_btn = root->add_child(_round_button("BAG", 84, GLASS, 17));

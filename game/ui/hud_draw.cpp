@@ -14,6 +14,7 @@
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
+#include "game/scavenge/build_mode.h"
 #include "game/ui/hud.h"
 #include "game/ui/ui_icons.h"
 #include "game/ui/ui_text.h"
@@ -292,8 +293,25 @@ void Hud::_draw_waypoint(engine::Control& c) {
     }
 }
 
-void Hud::_draw_build_label(engine::Control&) {
-    // The placement label belongs to build mode; it is drawn once build mode reports one.
+void Hud::_draw_build_label(engine::Control& c) {
+    // Build mode's label over its ghost: green when it can be placed, amber with a warning, red
+    // with the reason it cannot.
+    if (!main || !main->build || run_over_shown || !root) return;
+    const auto label = main->build->label();
+    HudRig* r = hud_rig_of(rig);
+    ViewPoint vp;
+    const float up = main->build->id == "lean_to" ? 2.3f : 1.6f;
+    if (!label || !r || !r->project(main->build->spot + engine::Vector3(0.0f, up, 0.0f), vp) || vp.behind) return;
+    const std::shared_ptr<engine::Font> f = font();
+    if (!f) return;
+    const engine::Gui* gui = get_tree() ? get_tree()->get_service<engine::Gui>() : nullptr;
+    const Vector2 view = gui ? gui->get_viewport_size() : engine::Gui::default_viewport_size();
+    const Vector2 at = vp.at * view - root->get_global_position();
+    const Color col = !label->second ? engine::color_lightened(RED, 0.25f) : main->build->warn.empty() ? SICK_GREEN : AMBER;
+    const int ts = UiText::px(15);
+    const float tw = engine::text_width(*f, label->first, ts);
+    c.draw_style_box(*_style(alpha(GLASS, 0.8f), 10, alpha(col, 0.7f), 1), {{at.x - tw * 0.5f - 10, at.y - 14}, {tw + 20, 28}});
+    c.draw_string(*f, {at.x - tw * 0.5f, at.y + f->get_ascent(ts) * 0.5f - 1}, label->first, ts, col);
 }
 
 }  // namespace game
