@@ -15,6 +15,7 @@
 #include "game/city/props.h"
 #include "game/city/rain.h"
 #include "game/city/shallows.h"
+#include "game/city/atmosphere.h"
 #include "game/city/rain_splash.h"
 #include "game/city/underwater.h"
 #include "game/city/water_fx.h"
@@ -101,6 +102,7 @@ void register_city_builders() {
     register_water_fx();
     register_underwater();
     register_rain_splash();
+    register_atmosphere();
     Main::register_routine("_after_surge", [](Main& m, double) { _after_surge(m, m.current_day()); });
     Main::register_routine("_float_flooded_props", [](Main& m, double) { _float_flooded_props(m); });
     Main::register_routine("_wash_up", [](Main& m, double) { _wash_up(m, m.current_day()); });

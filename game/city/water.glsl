@@ -63,6 +63,13 @@ void fragment() {
 
     ALBEDO = col;
     ROUGHNESS = mix(0.07, 0.6, clamp(foam, 0.0, 1.0));
+    // Far water seen at a low angle would mirror the sky just over the horizon, the brightest part
+    // of the overcast, which the town's walls hide from the street: the sky's reflection is shaded
+    // away there, so the flood keeps its murky colour instead of reading white under the fog.
+    vec3 to_eye = normalize(CAMERA_POSITION_WORLD - VERTEX);
+    float graze = 1.0 - smoothstep(0.04, 0.4, to_eye.y);
+    float far = smoothstep(2.0, 30.0, length(CAMERA_POSITION_WORLD - VERTEX));
+    AO = mix(1.0, 0.12, graze * far);
     METALLIC = 0.0;
     SPECULAR = 0.6;
 }
