@@ -25,6 +25,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
 #include "game/city/city_builders.h"
+#include "game/city/town_scene.h"
 #include "game/city/floating_junk.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/shading_values.h"
@@ -37,35 +38,9 @@
 namespace game {
 namespace {
 
-struct Town {
-    engine::SceneTree tree;
-    engine::Renderer renderer;
-    Main* main = nullptr;
+using Town = TownScene;
 
-    explicit Town(engine::App* app) {
-        tree.add_service(std::make_unique<GameAudio>());
-        tree.add_service(std::make_unique<engine::Gui>());
-        tree.add_service(std::make_unique<engine::PhysicsSpace>());
-        if (app) renderer.viewport_size = [app] { return app->viewport_size(); };
-        renderer.attach(tree, app && app->has_gl_context());
-        tree.change_scene([] { return std::make_unique<Main>(); });
-        for (int i = 0; i < 400; ++i) {
-            tree.process_frame(1.0 / 60);
-            main = dynamic_cast<Main*>(tree.get_current_scene());
-            if (main && main->built) break;
-        }
-        tree.process_frame(1.0 / 60);
-    }
-    ~Town() { renderer.detach(); }
-};
-
-void setup_once() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    declare_shading_values();
-    register_city_builders();
-}
+void setup_once() { TownScene::setup_once(); }
 
 void BM_TownBuild(benchmark::State& state) {
     setup_once();

@@ -9,6 +9,7 @@
 #include "game/frame/day_cycle.h"
 #include "game/frame/lifecycle_rules.h"
 #include "game/frame/main_node.h"
+#include "game/life/street_life.h"
 #include "game/frame/run_save.h"
 #include "game/frame/survival.h"
 #include "game/scavenge/build_mode.h"
@@ -278,6 +279,7 @@ void Main::restart_run() {
     if (!_routine("_reset_world")) _reset_world_fallback();
     if (plan) plan->reset();
     if (score) score->reset();
+    if (street_life) street_life->reset();
     _apply_survivor();
     if (hud && hud->guide) hud->guide->begin_if_needed();
     if (hud) {

@@ -20,6 +20,7 @@
 #include "game/city/mesh_kit.h"
 #include "game/city/props.h"
 #include "game/frame/main_node.h"
+#include "game/life/life_assets.h"
 #include "game/life/roof_frame.h"
 #include "game/life/roof_life.h"
 #include "game/scavenge/registry.h"
@@ -44,34 +45,11 @@ std::unordered_map<std::string, std::shared_ptr<engine::Mesh>>& meshes() {
     return table;
 }
 
-std::string num(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%g", double(v));
-    return b;
-}
-
-std::string col(const engine::Color& c) { return num(c.r) + "," + num(c.g) + "," + num(c.b) + "," + num(c.a); }
-
-std::shared_ptr<engine::Texture> fx_texture(const std::string& file) {
-    const std::string path = std::string(RoofLife::FX) + file;
-    if (engine::ResourceLoader::exists(path)) {
-        if (auto t = engine::ResourceLoader::load_as<engine::Texture>(path)) return t;
-    }
-    // Without the picture the card still batches by its name.
-    auto t = std::make_shared<engine::Texture>();
-    t->path = path;
-    return t;
-}
-
-std::shared_ptr<engine::Shader> life_shader(const std::string& name) {
-    const std::string path = "scripts/" + name + ".glsl";
-    if (!engine::ResourceLoader::exists(path)) return std::make_shared<engine::Shader>("", name);
-    return engine::ResourceLoader::load_as<engine::Shader>(path);
-}
+std::string col(const engine::Color& c) { return life_num(c.r) + "," + life_num(c.g) + "," + life_num(c.b) + "," + life_num(c.a); }
 
 
 std::shared_ptr<engine::Mesh> box_mesh(const Vector3& size) {
-    const std::string key = "box" + num(size.x) + "," + num(size.y) + "," + num(size.z);
+    const std::string key = "box" + life_num(size.x) + "," + life_num(size.y) + "," + life_num(size.z);
     auto& t = meshes();
     if (auto it = t.find(key); it != t.end()) return it->second;
     return t[key] = engine::BoxMesh::make({size});
@@ -149,12 +127,12 @@ void RoofLife::_focus(engine::Node3D* part, const Vector3& at) {
 
 std::shared_ptr<engine::Material> RoofLife::_card_mat(const std::string& file, float pin, float sway,
                                                       const engine::Color& tint) {
-    const std::string key = file + "_" + num(pin) + "_" + num(sway) + "_" + col(tint);
+    const std::string key = file + "_" + life_num(pin) + "_" + life_num(sway) + "_" + col(tint);
     auto& t = mats();
     if (auto it = t.find(key); it != t.end()) return it->second;
     auto m = std::make_shared<engine::ShaderMaterial>();
     m->shader = life_shader("foliage_card");
-    m->set_shader_parameter("tex", fx_texture(file));
+    m->set_shader_parameter("tex", life_texture(RoofLife::FX, file));
     m->set_shader_parameter("pin", pin);
     m->set_shader_parameter("sway", sway);
     m->set_shader_parameter("tint", tint);
@@ -162,7 +140,7 @@ std::shared_ptr<engine::Material> RoofLife::_card_mat(const std::string& file, f
 }
 
 std::shared_ptr<engine::Material> RoofLife::_cloth_mat(const engine::Color& c, const std::string& file, float amp) {
-    const std::string key = "cloth_" + col(c) + "_" + file + "_" + num(amp);
+    const std::string key = "cloth_" + col(c) + "_" + file + "_" + life_num(amp);
     auto& t = mats();
     if (auto it = t.find(key); it != t.end()) return it->second;
     auto m = std::make_shared<engine::ShaderMaterial>();
@@ -170,7 +148,7 @@ std::shared_ptr<engine::Material> RoofLife::_cloth_mat(const engine::Color& c, c
     m->set_shader_parameter("color", c);
     m->set_shader_parameter("amp", amp);
     if (!file.empty()) {
-        m->set_shader_parameter("tex", fx_texture(file));
+        m->set_shader_parameter("tex", life_texture(RoofLife::FX, file));
         m->set_shader_parameter("has_tex", true);
     }
     return t[key] = m;
@@ -238,7 +216,7 @@ engine::MeshInstance3D* RoofLife::box(const Vector3& size, const Vector3& pos, s
 
 engine::MeshInstance3D* RoofLife::cyl(float r_top, float r_bottom, float height, int sides, const Vector3& pos,
                                       std::shared_ptr<engine::Material> mat, const engine::Basis& basis, bool cap_bottom) {
-    const std::string key = "cyl" + num(r_top) + "," + num(r_bottom) + "," + num(height) + "," + std::to_string(sides) +
+    const std::string key = "cyl" + life_num(r_top) + "," + life_num(r_bottom) + "," + life_num(height) + "," + std::to_string(sides) +
                             (cap_bottom ? "" : "o");
     auto& t = meshes();
     auto it = t.find(key);
@@ -266,7 +244,7 @@ engine::MeshInstance3D* RoofLife::beam(const Vector3& a, const Vector3& b, float
 
 engine::MeshInstance3D* RoofLife::quad_v(const Vector2& size, const Vector3& pos, const Vector3& normal,
                                          std::shared_ptr<engine::Material> mat) {
-    const std::string key = "quad" + num(size.x) + "," + num(size.y);
+    const std::string key = "quad" + life_num(size.x) + "," + life_num(size.y);
     auto& t = meshes();
     auto it = t.find(key);
     if (it == t.end()) {
@@ -281,7 +259,7 @@ engine::MeshInstance3D* RoofLife::quad_v(const Vector2& size, const Vector3& pos
 engine::MeshInstance3D* RoofLife::card(const std::string& file, const Vector3& pos, float width, float height, float yaw,
                                        float pin, float sway, const engine::Color& tint) {
     const bool stands = pin > 0.5f;
-    const std::string key = std::string("card") + num(width) + "," + num(height) + (stands ? "u" : "d");
+    const std::string key = std::string("card") + life_num(width) + "," + life_num(height) + (stands ? "u" : "d");
     auto& t = meshes();
     auto it = t.find(key);
     if (it == t.end()) {
@@ -313,7 +291,7 @@ void RoofLife::tuft(const Vector3& pos, float height) {
 }
 
 engine::MeshInstance3D* RoofLife::flat_card(const std::string& file, const Vector3& pos, const Vector2& size, float yaw) {
-    const std::string key = "flat" + num(size.x) + "," + num(size.y);
+    const std::string key = "flat" + life_num(size.x) + "," + life_num(size.y);
     auto& t = meshes();
     auto it = t.find(key);
     if (it == t.end()) {
@@ -327,7 +305,7 @@ engine::MeshInstance3D* RoofLife::flat_card(const std::string& file, const Vecto
 
 engine::MeshInstance3D* RoofLife::cloth_quad(const Vector2& size, int subdiv, const engine::Transform3D& top,
                                              std::shared_ptr<engine::Material> mat) {
-    const std::string key = "cloth" + num(size.x) + "," + num(size.y) + "," + std::to_string(subdiv);
+    const std::string key = "cloth" + life_num(size.x) + "," + life_num(size.y) + "," + std::to_string(subdiv);
     auto& t = meshes();
     auto it = t.find(key);
     if (it == t.end()) {
