@@ -316,6 +316,7 @@ void launch_crate(Main& m) {
         const float lv = float(level_of(m));
         engine::Node3D* crate = prop(m, "wooden_crate_02", {p.x, lv - 0.25f, p.z}, 0.3f, 1.15f, nullptr, 120.0f);
         crate->set_physics_interpolation(false);
+        _add_glint(m, crate, 0.9f / 1.15f, {0.0f, 0.6f / 1.15f, 0.0f});  // 0.9 m, 0.6 m up in the world
         crate->set_meta("phase", 0.0);
         crate->set_meta("sink", 0.25);
         crate->set_meta("drift", along * 0.3f);

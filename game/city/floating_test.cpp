@@ -178,6 +178,10 @@ TEST_F(Flood, SupplyCrateDriftsPastOnDayTwoForTwoMinutes) {
     ASSERT_NE(crate, nullptr);
     EXPECT_NEAR(std::hypot(crate->get_global_position().x - SPAWN_POINT.x, crate->get_global_position().z - SPAWN_POINT.z), 26.0f, 1e-3);
     EXPECT_EQ(crate->get_meta("give").as_array().size(), 5u);
+    auto* glint = dynamic_cast<engine::MeshInstance3D*>(crate->find_child("Glint", false));
+    ASSERT_NE(glint, nullptr) << "the crate glints from afar";
+    EXPECT_NEAR(glint->get_global_position().y - crate->get_global_position().y, 0.6f, 1e-4);
+    EXPECT_EQ(glint->cast_shadow, engine::ShadowCasting::Off);
     // A waypoint on the crate follows it.
     m.waypoint_set = true;
     m.waypoint_name = SUPPLY_TAG;

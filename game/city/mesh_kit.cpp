@@ -18,6 +18,7 @@
 #include "engine/render/surface_tool.h"
 #include "engine/render/texture.h"
 #include "engine/resource/resource_loader.h"
+#include "game/city/rain.h"
 #include "game/frame/main_node.h"
 #include "game/services/game_audio.h"
 #include "game/services/service_lookup.h"
@@ -76,8 +77,9 @@ std::shared_ptr<engine::Mesh> grid_mesh(int cols, int rows, F&& at) {
     for (int iz = 0; iz < rows; ++iz) {
         for (int ix = 0; ix < cols; ++ix) {
             const uint32_t a = uint32_t(iz) * row + uint32_t(ix), b = a + 1, c = a + row, d = c + 1;
-            st.add_triangle(a, b, d);
-            st.add_triangle(a, d, c);
+            // Counter-clockwise seen from +y: the grid faces up.
+            st.add_triangle(a, d, b);
+            st.add_triangle(a, c, d);
         }
     }
     st.generate_normals();
@@ -206,6 +208,31 @@ engine::StaticBody3D* add_body(engine::Node* host, engine::ShapeDesc shape, cons
 }
 
 }  // namespace
+
+engine::MeshInstance3D* _add_glint(Main& m, engine::Node* node, float size, const engine::Vector3& at) {
+    if (!node) return nullptr;
+    auto mat = cached<engine::StandardMaterial>(m, "glint");
+    if (!mat) {
+        mat = std::make_shared<engine::StandardMaterial>();
+        mat->albedo_color = engine::Color(1.0f, 0.9f, 0.62f, 0.85f);
+        mat->albedo_texture = _soft_dot();
+        mat->shading_mode = engine::ShadingMode::Unshaded;
+        mat->transparency = engine::Transparency::Alpha;
+        mat->blend_mode = engine::BlendMode::Add;
+        mat->billboard_mode = engine::BillboardMode::Enabled;
+        mat->cull_mode = engine::CullMode::Disabled;
+        m.mat_cache["glint"] = mat;
+    }
+    engine::PlaneParams p;
+    p.size = {size, size};
+    p.orientation = engine::PlaneOrientation::FaceZ;
+    auto glint = std::make_unique<engine::MeshInstance3D>("Glint");
+    glint->mesh = engine::PlaneMesh::make(p);
+    glint->material_override = mat;
+    glint->cast_shadow = engine::ShadowCasting::Off;
+    glint->set_position(at);
+    return node->add_child(std::move(glint));
+}
 
 engine::AudioPlayer3D* _tarp_rain(Main& m, engine::Node* host, const engine::Vector3* point) {
     if (!host) return nullptr;

@@ -165,3 +165,29 @@ TEST(MeshKit, BoxAndCylinderColliders) {
 
 }  // namespace
 }  // namespace game
+
+namespace game {
+namespace {
+
+// Seen from above, the sleeping bag's and the sheets' triangles face up (counter-clockwise) and
+// their normals point up, so a material that culls back faces still draws their tops.
+TEST(MeshKit, ClothMeshesFaceUp) {
+    Main m;
+    engine::MeshInstance3D* bag = soft_bag(m, {0.82f, 0.22f, 1.95f}, {0, 0.125f, 0}, nullptr, nullptr);
+    for (const std::shared_ptr<engine::Mesh>& mesh : {bag->mesh, draped_sheet(m, {2.0f, 1.5f}, 0.2f, 1)}) {
+        const engine::SurfaceArrays& a = mesh->surface_get_arrays(0);
+        ASSERT_GE(a.corner_count(), 3u);
+        int up = 0, tris = 0;
+        for (size_t t = 0; t + 2 < a.corner_count(); t += 3, ++tris) {
+            const engine::Vector3 p0 = a.positions[a.corner(t)], p1 = a.positions[a.corner(t + 1)], p2 = a.positions[a.corner(t + 2)];
+            if (glm::cross(p1 - p0, p2 - p0).y > 0.0f) ++up;
+        }
+        EXPECT_GT(up, tris * 9 / 10);
+        float mean_up = 0.0f;
+        for (const engine::Vector3& n : a.normals) mean_up += n.y;
+        EXPECT_GT(mean_up / float(a.normals.size()), 0.5f);
+    }
+}
+
+}  // namespace
+}  // namespace game

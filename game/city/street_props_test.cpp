@@ -4,12 +4,14 @@
 
 #include <filesystem>
 
+#include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh.h"
 #include "engine/render/surface_tool.h"
 #include "engine/render/multimesh_instance_3d.h"
 #include "engine/render/label_3d.h"
 #include "game/city/district.h"
 #include "game/frame/main_node.h"
+#include "game/frame/test_env.h"
 
 namespace game {
 namespace {
@@ -62,6 +64,42 @@ TEST(StreetProps, GantrySignHasItsFontFromAnyWorkingFolder) {
     auto* sign = dynamic_cast<engine::Label3D*>(m.find_child("GantryText"));
     ASSERT_NE(sign, nullptr);
     EXPECT_NE(sign->font, nullptr);
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// With merging switched off every street piece stays its own mesh, and the lamp posts keep their
+// own 90 m range with its 4 m fade; merged, the lamp posts become a few meshes drawn to 90 m.
+TEST(StreetProps, WithoutMergingEveryPieceStaysItsOwnMeshWithItsRange) {
+    auto count = [](engine::Node* holder, int* merged, int* lamp_range) {
+        int all = 0;
+        holder->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
+            ++all;
+            if (mi->get_name() == "Merged") ++*merged;
+            if (mi->visibility_range.end == 90.0f && mi->visibility_range.end_margin == 4.0f) ++*lamp_range;
+        });
+        return all;
+    };
+    int merged_on = 0, range_on = 0, merged_off = 0, range_off = 0;
+    int with_merge = 0, without = 0;
+    {
+        Main m;
+        with_merge = count(_build_street_props(m), &merged_on, &range_on);
+    }
+    {
+        EnvGuard env;
+        env.set("NOMERGE", "1");
+        Main m;
+        without = count(_build_street_props(m), &merged_off, &range_off);
+    }
+    EXPECT_GT(merged_on, 0);
+    EXPECT_EQ(merged_off, 0);
+    EXPECT_GT(without, with_merge);
+    EXPECT_GT(range_off, int(lamp_spots().size())) << "every lamp-post piece keeps the 90 m range";
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // BM_CampView/<preset>: the camp view drawn on the GL device (offscreen context) at each quality
 // preset, with the renderer's draw calls, triangles and frame time as counters. With TOWN_SHOTS set
 // to a folder, the GL run also writes the looked-at views there: the camp by day and at dusk, a
-// street view, the skyline, the dressed camp roof close up and the water round the camp (PNG).
+// street view, the skyline, the dressed camp roof close up, the water round the camp, the camp's
+// bedding and a lamp post with the drowned trees close by (PNG).
 // BM_FloatingDrift: one frame's drift of every floating piece (props, bundles, floated and washed-up
 // pieces) and the floating junk in the built town, headless.
 #include <benchmark/benchmark.h>
@@ -67,6 +68,10 @@ constexpr View SKYLINE = {"skyline", {0.0f, 34.0f, 12.0f}, {20.0f, 40.0f, -400.0
 // The camp's fire, pallet, stores and SOS from above the duct; the water south-east of the camp.
 constexpr View CAMP_ROOF = {"camp_roof", {4.0f, 18.5f, 11.0f}, {-1.5f, 13.1f, 1.0f}, 0.35};
 constexpr View CAMP_WATER = {"camp_water", {9.0f, 17.5f, 8.0f}, {24.0f, 3.0f, 34.0f}, 0.4};
+// Close looks: the camp's bedding (sheet and sleeping bag), and a lamp post and the drowned trees of
+// the main street at the first day's water.
+constexpr View CAMP_BED = {"camp_bed", {-0.8f, 15.3f, 8.6f}, {-3.25f, 13.1f, 5.8f}, 0.35};
+constexpr View STREET_CLOSE = {"street_close", {16.0f, 4.5f, -8.0f}, {22.0f, 4.0f, -24.0f}, 0.4};
 
 void look(Town& town, engine::Camera3D* cam, const View& v) {
     cam->set_position(v.eye);
@@ -110,7 +115,7 @@ void BM_CampView(benchmark::State& state) {
     apply_preset(town, preset);
     if (const char* shots = std::getenv("TOWN_SHOTS"); shots && *shots && preset == Quality::HIGH) {
         std::filesystem::create_directories(shots);
-        for (const View& v : {CAMP_DAY, CAMP_DUSK, STREET, SKYLINE, CAMP_ROOF, CAMP_WATER}) shoot(town, cam, v, shots);
+        for (const View& v : {CAMP_DAY, CAMP_DUSK, STREET, SKYLINE, CAMP_ROOF, CAMP_WATER, CAMP_BED, STREET_CLOSE}) shoot(town, cam, v, shots);
         // A close look at the first message mark on the walls, 5 m out in front of it.
         if (engine::Node* urban = town.main->find_child("UrbanDetails", false)) {
             bool shot = false;

@@ -205,7 +205,9 @@ TEST_F(RunLifecycle, RestartAfterARescueIsAFreshRun) {
     EXPECT_EQ(m.hud->last_banner_line, "Survive 7 days on the rooftops");
     EXPECT_FALSE(m.hud->run_over_shown);
     EXPECT_EQ(s.meta_ui->reroll_day, -1);
-    EXPECT_GE(s.guide.begun, 1);
+    ASSERT_NE(s.guide, nullptr);
+    EXPECT_TRUE(s.guide->active) << "a new player's run starts the tips";
+    EXPECT_EQ(s.guide->step, 0);
 }
 
 TEST_F(RunLifecycle, RestartRunsTheOtherPartsStepsInOrder) {

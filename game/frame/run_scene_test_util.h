@@ -1,7 +1,7 @@
 #pragma once
 // Test helper: a main node built headless in its own tree with the global services, the survivor on
-// the camp roof with its camera rig, its own user data folder and the first-run guide
-// stand-in hung on the HUD. The city, scavenging and threats builders are not
+// the camp roof with its camera rig, its own user data folder and the HUD's first-run guide at
+// hand. The city, scavenging and threats builders are not
 // registered: the run frame is checked on its own.
 #include <gtest/gtest.h>
 #include <map>
@@ -44,7 +44,7 @@ struct RunScene {
     PlayGames* play_games = nullptr;
     Main* m = nullptr;
     MetaUI* meta_ui = nullptr;  // the HUD's own
-    FirstRunGuide guide;
+    FirstRunGuide* guide = nullptr;  // the HUD's
 
     explicit RunScene(std::vector<std::string> args = {}, bool seen_intro = true) {
         for (const char* v : {"NOLIFE", "NOROOF", "NOSTREET", "LOADSTALL", "WARMSTART", "LOADPROF", "RENDERLITE",
@@ -73,13 +73,10 @@ struct RunScene {
         for (int i = 0; m && i < 40 && !(m->built && (m->in_menu || m->testing)); ++i) frame();
         if (m->hud) {
             meta_ui = m->hud->meta_ui;
-            m->hud->guide = &guide;
+            guide = m->hud->guide;
         }
     }
     ~RunScene() {
-        if (m && m->hud) {
-            m->hud->guide = nullptr;
-        }
         Main::clear_builders();
         Main::clear_routines();
     }

@@ -2,7 +2,9 @@
 // then hovering with its downwash, ladder and search light), headless. With RESCUE_SHOTS set to a
 // folder, BM_HeliShots draws the town on the GL device (offscreen context) and writes the looked-at
 // views there: the helicopter circling the tower, hovering over the landing zone with its ladder
-// down, and close by the pad (PNG).
+// down, and close by the pad (PNG). BM_StrandedFrame: the stranded survivors' frame with the
+// survivor near one of them; BM_ScoreLive: one rebuild of the live forecast. With STRANDED_SHOTS
+// set, BM_StrandedShots writes each placed survivor's camp posed in each situation.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include "game/services/game_audio.h"
 #include "game/survivor/player.h"
 #include "game/survivor/spawn_player.h"
+#include "game/threats/rescue_score.h"
 #include "game/threats/threats.h"
 
 namespace game {
@@ -150,6 +153,68 @@ void BM_HeliShots(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HeliShots)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_StrandedFrame(benchmark::State& state) {
+    RescueTown town(nullptr);
+    RescueScore* score = town.ok() ? town.main->score : nullptr;
+    if (!score || score->stranded.empty()) {
+        state.SkipWithError("the town did not place any stranded survivor");
+        return;
+    }
+    const engine::Vector3 at = score->stranded[0].node->get_global_position();
+    town.main->player->teleport(at + engine::Vector3(4.0f, 0.0f, 0.0f));
+    for (auto _ : state) score->_process(FRAME);
+    state.SetLabel(std::to_string(score->stranded.size()) + " placed");
+}
+BENCHMARK(BM_StrandedFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ScoreLive(benchmark::State& state) {
+    RescueTown town(nullptr);
+    if (!town.ok() || !town.main->score) {
+        state.SkipWithError("the town did not build");
+        return;
+    }
+    int total = 0;
+    for (auto _ : state) total += town.main->score->live().if_escape;
+    benchmark::DoNotOptimize(total);
+    state.SetLabel(std::to_string(town.main->interactables.size()) + " interactables walked");
+}
+BENCHMARK(BM_ScoreLive)->Unit(benchmark::kMicrosecond);
+
+void BM_StrandedShots(benchmark::State& state) {
+    const char* shots = std::getenv("STRANDED_SHOTS");
+    engine::App* app = shots && *shots ? offscreen_app() : nullptr;
+    if (!app) {
+        state.SkipWithError("set STRANDED_SHOTS to a folder (and have a GL context) to take the pictures");
+        return;
+    }
+    const std::filesystem::path dir(shots);
+    std::filesystem::create_directories(dir);
+    RescueTown town(app);
+    RescueScore* score = town.ok() ? town.main->score : nullptr;
+    if (!score || score->stranded.empty()) {
+        state.SkipWithError("the town did not place any stranded survivor");
+        return;
+    }
+    auto* cam = town.main->add_child(std::make_unique<engine::Camera3D>("ShotCamera"));
+    cam->far = 1500.0f;
+    cam->fov = 55.0f;
+    town.main->day->set_day(2, 0.4);
+    score->set_process(false);  // the staged clips play on, the behaviour does not take them over
+    for (auto _ : state) {
+        for (size_t i = 0; i < score->stranded.size(); ++i) {
+            const std::string kind = score->stranded[i].kind;
+            const auto [eye, look] = score->stage_option(int(i), kind);
+            town.main->player->teleport(eye + glm::normalize(eye - look) * 6.0f);  // behind the camera
+            for (int f = 0; f < 20; ++f) town.tree.process_frame(FRAME);
+            shoot(town, cam, eye, look, dir / ("stranded_" + std::to_string(i) + "_" + kind + ".png"));
+            const engine::Vector3 c = score->stranded[i].node->get_global_position();
+            shoot(town, cam, c + engine::Vector3(9.0f, 6.0f, 9.0f), c + engine::Vector3(0.0f, 0.8f, 0.0f),
+                  dir / ("stranded_" + std::to_string(i) + "_camp.png"));
+        }
+    }
+}
+BENCHMARK(BM_StrandedShots)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace game

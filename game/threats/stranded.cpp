@@ -549,6 +549,7 @@ std::pair<Vector3, Vector3> RescueScore::stage_option(int index, const std::stri
     if (person) person->set_rotation({0.0f, yaw, 0.0f});
     r.yaw = r.yaw0 = yaw;
     r.clip.clear();
+    const bool dressed = r.kind == kind;  // the camp already has this situation's props
     auto clip_at = [&](const char* c, double t) {
         if (engine::AnimationPlayer* a = r.anim.get(); a && a->has_animation(c)) {
             a->play_from(c, t, 0.0);
@@ -562,7 +563,10 @@ std::pair<Vector3, Vector3> RescueScore::stage_option(int index, const std::stri
     if (kind == "shelter") {
         clip_at("crouch", 1.2);
         if (person) person->set_position(-fwd * 0.75f);
-        if (engine::Node3D* lantern = prop(*main, "wooden_lantern_01", -fwd * 0.3f + side * 0.45f, yaw, 1.0f, h)) {
+        if (engine::OmniLight3D* lamp = r.lamp.get()) {
+            lamp->energy = 2.2f;
+            lamp->range = 4.5f;
+        } else if (engine::Node3D* lantern = prop(*main, "wooden_lantern_01", -fwd * 0.3f + side * 0.45f, yaw, 1.0f, h)) {
             auto light = std::make_unique<engine::OmniLight3D>("LanternLight");
             light->color = Color(1.0f, 0.66f, 0.34f, 1.0f);
             light->range = 4.5f;
@@ -574,6 +578,7 @@ std::pair<Vector3, Vector3> RescueScore::stage_option(int index, const std::stri
     }
     if (kind == "hide") {
         clip_at("crouch_talk", 3.0);
+        if (dressed) return {spot + fwd * 5.5f + side * 1.2f + up * 1.3f, spot + up * 0.75f};
         const Vector3 front = fwd * 0.9f;
         prop(*main, "wooden_crate_02", front - side * 0.55f, yaw, 1.45f, h);
         prop(*main, "barrel_03", front + side * 0.6f, yaw, 1.15f, h);
@@ -583,7 +588,7 @@ std::pair<Vector3, Vector3> RescueScore::stage_option(int index, const std::stri
     }
     if (kind == "injured") {
         clip_at("sit", 1.2);
-        box(*main, {0.9f, 0.05f, 0.3f}, {0.0f, 0.425f, 0.0f}, held_wood(*main), false, h)->set_rotation({0.0f, yaw + PI * 0.5f, 0.0f});
+        if (!dressed) box(*main, {0.9f, 0.05f, 0.3f}, {0.0f, 0.425f, 0.0f}, held_wood(*main), false, h)->set_rotation({0.0f, yaw + PI * 0.5f, 0.0f});
         prop(*main, "medical_box", side * 0.6f, yaw, 1.0f, h);
         return {spot + fwd * 3.2f + side * 1.3f + up * 1.25f, spot + up * 0.75f};
     }

@@ -1,14 +1,106 @@
 #pragma once
-// FirstRunGuide: the first-run tips. Until they land it only counts the runs it was asked to begin
-// at; the guide replaces this header keeping these names.
+// FirstRunGuide: the first-run tips. One card at a time at the top of the screen (numbered badge,
+// title, one-line hint, progress dots, a close control and, in the default style, a pulsing marker
+// on the thing to use). Each tip ticks itself off when the player has done what it asks; after the
+// last the guide says goodbye and is not shown again unless the settings replay it. It lives on the
+// HUD's root, lets the pointer through to the controls under it and keeps running while paused.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math_types.h"
+#include "engine/ui/control.h"
+#include "engine/ui/rects.h"
+
+namespace engine {
+class Node3D;
+}  // namespace engine
+
 namespace game {
 
-class FirstRunGuide {
+class Main;
+class Hud;
+
+struct GuideStep {
+    const char* kind;
+    const char* title;
+    const char* hint;
+};
+
+// What the current tip's test compares with.
+struct StepStart {
+    engine::Vector3 pos{0.0f};
+    float yaw = 0.0f;
+    float turn = 0.0f;  // radians turned since the tip began
+    int items = 0;      // items in the bag
+    double t = 0.0;     // seconds the tip has been showing
+};
+
+// Where the marker points: nothing, a point on the HUD's root, or a point in the world.
+struct MarkerTarget {
+    enum class Kind { None, Screen, World } kind = Kind::None;
+    engine::Vector2 screen{0.0f};
+    engine::Vector3 world{0.0f};
+    bool empty() const { return kind == Kind::None; }
+};
+
+class FirstRunGuide : public engine::Control {
 public:
-    int begun = 0;
-    void begin_if_needed() { ++begun; }
-    int restarted = 0;
-    void restart() { ++restarted; }
+    static const std::vector<GuideStep>& STEPS();    // style 0
+    static const std::vector<GuideStep>& STEPS_A();  // style 1 and above
+    static constexpr engine::Color INK{0.93f, 0.92f, 0.9f, 1.0f};
+    static constexpr engine::Color DONE_RIM{0.55f, 0.92f, 0.65f, 1.0f};
+    static constexpr double DONE_HOLD = 1.1;  // s a done tip stays before the next
+    static constexpr float CARD_W = 520.0f;
+    static inline const engine::Vector2 GAUGE_POINT{30.0f, 175.0f};
+
+    FirstRunGuide();
+    const char* get_class() const override { return "FirstRunGuide"; }
+
+    Main* main = nullptr;
+    Hud* hud = nullptr;
+    int step = -1;
+    double done_t = -1.0;
+    StepStart start;
+    bool active = false;
+    int style = 2;
+    double redraw_t = 0.0;
+
+    // At every run start: the tips run unless they were finished or closed (a scripted test run
+    // shows none unless GUIDE=1 or the main node carries `force_guide`).
+    void begin_if_needed();
+    // The settings' "Replay first-run tips".
+    void restart();
+    void skip();
+    bool hidden() const;
+    engine::Rect2 _card_rect() const;
+    const std::vector<GuideStep>& steps() const;
+    std::string _kind(int index) const;
+    MarkerTarget _target() const;
+    // Whether the tip of `kind` has been done now (the turn is added by the frame before).
+    bool _passes(const std::string& kind) const;
+
+    void update(double delta);
+    void _process(double delta) override { update(delta); }
+    void _input(const engine::InputEvent& e) override;
+    void _draw() override;
+
+    // The close square in the HUD root's space.
+    engine::Rect2 _close_rect() const;
+    // The nearest unsearched spot within reach whose table lists one of `wanted` (any when empty).
+    engine::Node3D* _nearest_spot(const std::vector<std::string>& wanted) const;
+    // The nearest point of the roof edge under the survivor, at the roof height + 0.3 m.
+    std::optional<engine::Vector3> _nearest_edge() const;
+
+private:
+    float _last_yaw = 0.0f;
+    void _begin_next();
+    void _fold_plan(bool fold);
+    void _save_done();
+    engine::Vector3 _player_pos() const;
+    float _camera_yaw() const;
+    int _items() const;
+    void _draw_marker(const engine::Rect2& card, double a);
 };
 
 }  // namespace game

@@ -31,6 +31,8 @@
 #include "game/ui/feat_toast.h"
 #include "game/ui/font_fallbacks.h"
 #include "game/ui/main_menu.h"
+#include "game/ui/first_run_guide.h"
+#include "game/ui/landmarks_panel.h"
 #include "game/ui/map_view.h"
 #include "game/ui/meta_ui.h"
 #include "game/ui/settings_panel.h"
@@ -291,6 +293,12 @@ void Hud::_build_widgets() {
         sp->in_game = true;
         settings_panel = root->add_child(std::move(sp));
     }
+    {
+        auto lp = std::make_unique<LandmarksPanel>();
+        lp->hud = this;
+        lp->main = main;
+        landmarks_panel = root->add_child(std::move(lp));
+    }
 
     // 5. Hint, stamina and breath, state line, action button.
     hint = root->add_child(_label(15, LIGHT_TEXT));
@@ -496,6 +504,12 @@ void Hud::_build_widgets() {
     // The sleep tint covers every widget; transparent while awake.
     sleep_rect = full(root->add_child(std::make_unique<engine::ColorRect>(Color(0, 0, 0.02f, 0))));
     sleep_rect->set_name("SleepTint");
+    {
+        auto g = std::make_unique<FirstRunGuide>();
+        g->main = main;
+        g->hud = this;
+        guide = root->add_child(std::move(g));
+    }
 
     // 13. The meta screens beside the root: they ignore the inset and stay usable in the menu.
     auto meta = std::make_unique<MetaUI>();
@@ -591,7 +605,7 @@ void Hud::_toggle(engine::Control* panel) {
 }
 
 std::vector<engine::Control*> Hud::_panels() const {
-    return {bag_panel, craft_panel, settings_panel, stash_panel};
+    return {bag_panel, craft_panel, settings_panel, stash_panel, landmarks_panel};
 }
 
 void Hud::close_panels() {

@@ -20,6 +20,7 @@
 #include "game/services/telemetry.h"
 #include "game/ui/first_run_guide.h"
 #include "game/ui/hud.h"
+#include "game/ui/landmarks_panel.h"
 #include "game/ui/meta_ui.h"
 #include "game/ui/ui_text.h"
 
@@ -390,7 +391,10 @@ void SettingsPanel::_build() {
             if (hud && hud->meta_ui) hud->meta_ui->open_survivors(false, _paused_it);
             hide();
         });
-        _plain(*prow, "Landmarks", Hud::AMBER)->pressed.connect(*this, [this] { hide(); });
+        _plain(*prow, "Landmarks", Hud::AMBER)->pressed.connect(*this, [this] {
+            hide();
+            if (hud && hud->landmarks_panel) hud->landmarks_panel->open();
+        });
         menu_btn = _plain(*prow, "Main menu", Hud::RIM);
         menu_btn->set_name("MainMenu");
         menu_btn->pressed.connect(*this, [this] {
