@@ -53,6 +53,13 @@ protected:
         score->reset();
     }
     engine::Node3D& holder(int i) { return *score->stranded[size_t(i)].node.get(); }
+    // The placement index of the survivor of `kind` (a roof without a free spot shifts the others).
+    int of_kind(const char* kind) const {
+        for (size_t i = 0; i < score->stranded.size(); ++i)
+            if (score->stranded[i].kind == kind) return int(i);
+        ADD_FAILURE() << "no " << kind << " placed";
+        return 0;
+    }
     void bag(std::initializer_list<std::pair<const char*, int>> items) {
         m->survival->bag.clear();
         for (const auto& [id, n] : items) m->survival->add(id, n, true);
@@ -79,54 +86,60 @@ TEST_F(StrandedTest, SurvivorsTakeAFixedUidBlockAndOnlySuitableRoofs) {
 
 TEST_F(StrandedTest, GivingSuppliesTakesOneDrinkAndOneFoodAndTheBandageOnlyFromTheInjured) {
     place("signal,injured,hide");
+    const int sig = of_kind("signal"), inj = of_kind("injured");
     const std::string need = "They need 1 water and 1 food to hold out until the helicopter";
     bag({});
-    EXPECT_EQ(score->give(holder(0)), need);
-    EXPECT_FALSE(score->stranded[0].helped);
-    EXPECT_EQ(score->action_for(holder(0)), "GIVE SUPPLIES");
+    EXPECT_EQ(score->give(holder(sig)), need);
+    EXPECT_FALSE(score->stranded[size_t(sig)].helped);
+    EXPECT_EQ(score->action_for(holder(sig)), "GIVE SUPPLIES");
 
     bag({{"water", 2}, {"canned", 2}, {"bandage", 1}});
-    EXPECT_EQ(score->give(holder(1)).find("BANDAGE"), std::string::npos) << "water, food and a bandage help the injured";
-    EXPECT_TRUE(score->stranded[1].helped);
+    EXPECT_EQ(score->give(holder(inj)).find("BANDAGE"), std::string::npos) << "water, food and a bandage help the injured";
+    EXPECT_TRUE(score->stranded[size_t(inj)].helped);
     EXPECT_EQ(m->survival->count("bandage"), 0);
 
     bag({{"clean_water", 1}, {"water", 1}, {"raw_fish", 1}, {"canned", 1}, {"bandage", 1}});
-    EXPECT_EQ(score->give(holder(0)), "-1 Bottled water  -1 Tinned food");
+    EXPECT_EQ(score->give(holder(sig)), "-1 Bottled water  -1 Tinned food");
     EXPECT_EQ(m->survival->count("water"), 0);
     EXPECT_EQ(m->survival->count("clean_water"), 1);
     EXPECT_EQ(m->survival->count("canned"), 0);
     EXPECT_EQ(m->survival->count("raw_fish"), 1);
     EXPECT_EQ(m->survival->count("bandage"), 1) << "only the injured one takes a bandage";
-    EXPECT_EQ(score->action_for(holder(0)), "");
+    EXPECT_EQ(score->action_for(holder(sig)), "");
     EXPECT_EQ(score->helped_count(), 2);
     EXPECT_EQ(score->cat_action(), "FEED CAT");
 }
 
 TEST_F(StrandedTest, TheInjuredRefusesWithoutABandageAndTheHidingOneWhileALooterIsNear) {
     place("injured,hide");
+    const int inj = of_kind("injured"), hid = of_kind("hide");
     bag({{"water", 2}, {"canned", 2}});
-    EXPECT_NE(score->give(holder(0)).find("BANDAGE"), std::string::npos);
-    EXPECT_FALSE(score->stranded[0].helped);
+    EXPECT_NE(score->give(holder(inj)).find("BANDAGE"), std::string::npos);
+    EXPECT_FALSE(score->stranded[size_t(inj)].helped);
 
     engine::Node3D* looter = m->add_child(std::make_unique<engine::Node3D>("Looter"));
     looter->set_meta("state", std::string("walk"));
-    looter->set_global_position(holder(1).get_global_position() + engine::Vector3(31.0f, 0.0f, 0.0f));
+    looter->set_global_position(holder(hid).get_global_position() + engine::Vector3(31.0f, 0.0f, 0.0f));
     m->threats->looter = looter;
-    EXPECT_EQ(score->give(holder(1)), "\"Shh \u2014 not now. He'll see us.\"");
-    looter->set_global_position(holder(1).get_global_position() + engine::Vector3(33.0f, 0.0f, 0.0f));
-    EXPECT_NE(score->give(holder(1)).find("-1 Bottled water"), std::string::npos) << "beyond 32 m the looter is not near";
-    EXPECT_TRUE(score->stranded[1].helped);
+    EXPECT_EQ(score->give(holder(hid)), "\"Shh \u2014 not now. He'll see us.\"");
+    looter->set_global_position(holder(hid).get_global_position() + engine::Vector3(33.0f, 0.0f, 0.0f));
+    EXPECT_NE(score->give(holder(hid)).find("-1 Bottled water"), std::string::npos) << "beyond 32 m the looter is not near";
+    EXPECT_TRUE(score->stranded[size_t(hid)].helped);
 }
 
 TEST_F(StrandedTest, EachCallsOutOnceAtItsOwnDistanceAndNeverOnceHelped) {
-    place("signal,shelter");
+    // One roof each, far apart, so only the survivor asked about is within its calling distance.
+    place("signal,shelter", {roof(30.0f, -45.0f, 10.0f, 10.0f, 12.0f), roof(-45.0f, 30.0f, 10.0f, 10.0f, 12.0f)});
+    ASSERT_EQ(score->stranded.size(), 2u);
+    const int sig = of_kind("signal"), shel = of_kind("shelter");
     auto said = [&] { return m->hud->last_toast; };
-    const engine::Vector3 a = holder(0).get_global_position(), b = holder(1).get_global_position();
+    const engine::Vector3 a = holder(sig).get_global_position(), b = holder(shel).get_global_position();
+    const engine::Vector3 away = glm::normalize(engine::Vector3(a.x, 0.0f, a.z));  // out from the town, off the other roof
     m->hud->last_toast.clear();
-    stand_at(a + engine::Vector3(0.0f, 0.0f, 38.5f));
+    stand_at(a + away * 38.5f);
     score->_update_stranded(0.1);
     EXPECT_EQ(said(), "");
-    stand_at(a + engine::Vector3(0.0f, 0.0f, 37.9f));
+    stand_at(a + away * 37.9f);
     score->_update_stranded(0.1);
     EXPECT_EQ(said(), "\"Over here! Please \u2014 over here!\"");
     m->hud->last_toast.clear();
@@ -134,7 +147,7 @@ TEST_F(StrandedTest, EachCallsOutOnceAtItsOwnDistanceAndNeverOnceHelped) {
     EXPECT_EQ(said(), "") << "once per run";
 
     bag({{"water", 1}, {"canned", 1}});
-    score->give(holder(1));
+    score->give(holder(shel));
     stand_at(b + engine::Vector3(2.0f, 0.0f, 0.0f));
     m->hud->last_toast.clear();
     score->_update_stranded(0.1);
@@ -143,8 +156,9 @@ TEST_F(StrandedTest, EachCallsOutOnceAtItsOwnDistanceAndNeverOnceHelped) {
 
 TEST_F(StrandedTest, HelpedSurvivorsLeaveBeforeTheirRoofFloodsAndTheOthersOnlyWithItAndNeverInSight) {
     place("signal,shelter");
+    const int sig = of_kind("signal"), shel = of_kind("shelter");
     bag({{"water", 1}, {"canned", 1}});
-    score->give(holder(0));
+    score->give(holder(sig));
     stand_at({0.0f, 13.0f, -95.0f});  // over 90 m off (unseen) and within 140 m (told)
     struct Case {
         int day;
@@ -154,22 +168,22 @@ TEST_F(StrandedTest, HelpedSurvivorsLeaveBeforeTheirRoofFloodsAndTheOthersOnlyWi
     for (const Case c : {Case{5, 0.70, false, false}, Case{5, 0.73, true, false}, Case{6, 0.10, true, true}}) {
         m->day->set_day(c.day, c.frac);
         score->_update_stranded(0.1);
-        EXPECT_EQ(score->stranded[0].gone, c.helped_gone) << "day " << c.day << " at " << c.frac;
-        EXPECT_EQ(score->stranded[1].gone, c.other_gone) << "day " << c.day << " at " << c.frac;
+        EXPECT_EQ(score->stranded[size_t(sig)].gone, c.helped_gone) << "day " << c.day << " at " << c.frac;
+        EXPECT_EQ(score->stranded[size_t(shel)].gone, c.other_gone) << "day " << c.day << " at " << c.frac;
     }
-    EXPECT_FALSE(holder(1).is_visible());
+    EXPECT_FALSE(holder(shel).is_visible());
     EXPECT_EQ(m->hud->last_toast, "The water has taken a roof where someone was waiting");
 
     score->reset();
-    EXPECT_TRUE(holder(1).is_visible());
-    const engine::Vector3 at = holder(1).get_global_position();
+    EXPECT_TRUE(holder(shel).is_visible());
+    const engine::Vector3 at = holder(shel).get_global_position();
     stand_at(at + engine::Vector3(20.0f, 0.0f, 0.0f));
     engine::Camera3D* cam = engine::current_camera(&s.tree);
     ASSERT_NE(cam, nullptr);
     cam->set_global_position(at + engine::Vector3(20.0f, 2.0f, 0.0f));
     cam->look_at(at + engine::Vector3(0.0f, 1.0f, 0.0f));
     score->_update_stranded(0.1);
-    EXPECT_FALSE(score->stranded[1].gone) << "a flooded roof in view within 90 m keeps its survivor";
+    EXPECT_FALSE(score->stranded[size_t(shel)].gone) << "a flooded roof in view within 90 m keeps its survivor";
 }
 
 TEST_F(StrandedTest, FeedingTheCatPrefersCookedFishAndTakesHerForTheRun) {
