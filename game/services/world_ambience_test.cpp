@@ -115,3 +115,28 @@ TEST(WorldAmbience, LevelsInTheOfflineMix) {
 
 }  // namespace
 }  // namespace game
+
+#include "game/frame/run_scene_test_util.h"
+#include "game/scavenge/crafting.h"
+
+namespace game {
+namespace {
+
+// A craft that goes through sounds (the "craft" pulse starts the recipe's sound sequence); one
+// refused for want of materials stays silent.
+TEST(WorldAmbience, CraftingPlaysTheCraftSoundOnlyWhenItCrafts) {
+    test::RunScene s;
+    s.new_run();
+    Main& m = *s.m;
+    m.survival->bag.clear();
+    s.haptics->last_kind.clear();
+    craft(m, "torch");
+    EXPECT_EQ(s.haptics->last_kind, "") << "nothing to craft it from";
+    for (const char* id : {"plank", "cloth", "fuel"}) m.survival->add(id, 1, true);
+    craft(m, "torch");
+    EXPECT_EQ(s.haptics->last_kind, "craft");
+    EXPECT_EQ(m.survival->count("torch"), 1);
+}
+
+}  // namespace
+}  // namespace game
