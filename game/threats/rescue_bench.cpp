@@ -164,7 +164,7 @@ void BM_StrandedFrame(benchmark::State& state) {
     const engine::Vector3 at = score->stranded[0].node->get_global_position();
     town.main->player->teleport(at + engine::Vector3(4.0f, 0.0f, 0.0f));
     for (auto _ : state) score->_process(FRAME);
-    state.SetLabel(std::to_string(score->stranded.size()) + " placed");
+    state.SetLabel(std::to_string(score->stranded.size()) + " placed, " + std::to_string(town.main->_tarps.size()) + " tarp emitters");
 }
 BENCHMARK(BM_StrandedFrame)->Unit(benchmark::kMicrosecond);
 
