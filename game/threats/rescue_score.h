@@ -158,6 +158,9 @@ public:
     bool roof_flooded(const StrandedRecord& r) const;
     bool roof_floods_soon(const StrandedRecord& r) const;
     void _update_stranded(double delta);
+    // One survivor's gestures, turning, lantern and call-out for the survivor `d` m away on the
+    // ground (within 60 m), in a frame of `step` s.
+    void _behave(StrandedRecord& r, float d, double step);
 
     // ---- The score (rescue_score.cpp) ----
     void on_loot(engine::Node3D& node);

@@ -448,10 +448,6 @@ void RescueScore::_update_stranded(double delta) {
     if (!main || stranded.empty() || main->in_menu) return;
     const Player* p = main->player;
     const Vector3 me = p ? p->get_global_position() : Vector3(0.0f);
-    const DayCycle* day = main->day;
-    const double frac = day ? day->fraction() : 0.3;
-    const double storm = day ? day->storm : 0.0;
-    const bool night = is_night(frac);
     engine::Camera3D* cam = is_inside_tree() ? engine::current_camera(get_tree()) : nullptr;
     for (StrandedRecord& r : stranded) {
         engine::Node3D* h = r.node.get();
@@ -481,55 +477,67 @@ void RescueScore::_update_stranded(double delta) {
             continue;
         }
         if (a && a->is_paused()) a->resume();
-        r.cheer = std::max(0.0, r.cheer - delta);
-        const bool cheering = r.cheer > 0.0;
-        if (engine::OmniLight3D* lamp = r.lamp.get()) {
-            const float target = night || storm > 0.4 ? LAMP_ON : 0.0f;
-            lamp->energy = lamp->energy < target ? std::min(target, lamp->energy + float(delta)) : std::max(target, lamp->energy - float(delta));
-        }
-        const bool looter = r.kind == "hide" && looter_near(at);
-        if (!r.helped && !r.said && d <= float(NOTICE(r.kind)) && !looter) {
-            r.said = true;
-            if (main->hud) main->hud->toast(quoted(engine::tr(LINES(r.kind))));
-        }
-        std::string clip;
-        bool turn = false;
-        if (r.kind == "signal") {
-            if (cheering) {
-                clip = "cheer";
-            } else if (r.helped) {
-                clip = "look";
-            } else if (d < 6.0f) {
-                clip = "sad", turn = true;
-            } else if (d < 40.0f) {
-                clip = "wave2", turn = true;
-            } else if (storm > 0.5) {
-                clip = "crouch";
-            } else {
-                const double clock = day ? day->t : 0.0;
-                clip = int(std::floor(clock / 9.0)) % 2 == 0 ? "cold" : "look";
-            }
-        } else if (r.kind == "shelter") {
-            clip = (d < 5.0f && !r.helped) || cheering ? "crouch_talk" : "crouch";
-        } else if (r.kind == "hide") {
-            if (looter) {
-                clip = "crouch";
-            } else if (cheering) {
-                clip = "cheer", turn = true;
-            } else if (d < 9.0f || r.helped) {
-                clip = r.helped ? "idle" : "nervous", turn = true;
-            } else {
-                clip = "crouch_talk";
-            }
+        _behave(r, d, delta);
+    }
+}
+
+void RescueScore::_behave(StrandedRecord& r, float d, double delta) {
+    engine::Node3D* h = r.node.get();
+    if (!h || !main) return;
+    const Vector3 at = h->get_global_position();
+    const Vector3 me = main->player ? main->player->get_global_position() : at;
+    const DayCycle* day = main->day;
+    const double frac = day ? day->fraction() : 0.3;
+    const double storm = day ? day->storm : 0.0;
+    const bool night = is_night(frac);
+    r.cheer = std::max(0.0, r.cheer - delta);
+    const bool cheering = r.cheer > 0.0;
+    if (engine::OmniLight3D* lamp = r.lamp.get()) {
+        const float target = night || storm > 0.4 ? LAMP_ON : 0.0f;
+        lamp->energy = lamp->energy < target ? std::min(target, lamp->energy + float(delta)) : std::max(target, lamp->energy - float(delta));
+    }
+    const bool looter = r.kind == "hide" && looter_near(at);
+    if (!r.helped && !r.said && d <= float(NOTICE(r.kind)) && !looter) {
+        r.said = true;
+        if (main->hud) main->hud->toast(quoted(engine::tr(LINES(r.kind))));
+    }
+    std::string clip;
+    bool turn = false;
+    if (r.kind == "signal") {
+        if (cheering) {
+            clip = "cheer";
+        } else if (r.helped) {
+            clip = "look";
+        } else if (d < 6.0f) {
+            clip = "sad", turn = true;
+        } else if (d < 40.0f) {
+            clip = "wave2", turn = true;
+        } else if (storm > 0.5) {
+            clip = "crouch";
         } else {
-            clip = d < 10.0f ? "sit_look" : "sit";
+            const double clock = day ? day->t : 0.0;
+            clip = int(std::floor(clock / 9.0)) % 2 == 0 ? "cold" : "look";
         }
-        _play(r, clip);
-        if (r.kind == "signal" || r.kind == "hide") {
-            r.yaw = turn ? ease_to(r.yaw, heading_to(at, me), 3.0f, delta) : ease_to(r.yaw, r.yaw0, 1.5f, delta);
-            if (engine::Node3D* person = dynamic_cast<engine::Node3D*>(h->find_child("Person", false)))
-                person->set_rotation({0.0f, r.yaw, 0.0f});
+    } else if (r.kind == "shelter") {
+        clip = (d < 5.0f && !r.helped) || cheering ? "crouch_talk" : "crouch";
+    } else if (r.kind == "hide") {
+        if (looter) {
+            clip = "crouch";
+        } else if (cheering) {
+            clip = "cheer", turn = true;
+        } else if (d < 9.0f || r.helped) {
+            clip = r.helped ? "idle" : "nervous", turn = true;
+        } else {
+            clip = "crouch_talk";
         }
+    } else {
+        clip = d < 10.0f ? "sit_look" : "sit";
+    }
+    _play(r, clip);
+    if (r.kind == "signal" || r.kind == "hide") {
+        r.yaw = turn ? ease_to(r.yaw, heading_to(at, me), 3.0f, delta) : ease_to(r.yaw, r.yaw0, 1.5f, delta);
+        if (engine::Node3D* person = dynamic_cast<engine::Node3D*>(h->find_child("Person", false)))
+            person->set_rotation({0.0f, r.yaw, 0.0f});
     }
 }
 

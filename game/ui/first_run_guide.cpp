@@ -103,7 +103,7 @@ void FirstRunGuide::begin_if_needed() {
     active = !done && (forced || !(main && main->testing));
     step = -1;
     done_t = -1.0;
-    if (active) _begin_next();
+    if (active) _next();
     queue_redraw();
 }
 
@@ -131,7 +131,7 @@ void FirstRunGuide::_fold_plan(bool /*fold*/) {
     // HUD has no plan card to fold yet.
 }
 
-void FirstRunGuide::_begin_next() {
+void FirstRunGuide::_next() {
     ++step;
     done_t = -1.0;
     if (step >= int(steps().size())) {
@@ -208,7 +208,7 @@ void FirstRunGuide::update(double delta) {
     if (done_t >= 0.0) {
         done_t += delta;
         if (done_t > DONE_HOLD) {
-            _begin_next();
+            _next();
             return;
         }
     } else if (kind == "fire" && start.t <= delta + 1e-9 && _passes(kind)) {

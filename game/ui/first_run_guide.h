@@ -77,6 +77,8 @@ public:
     const std::vector<GuideStep>& steps() const;
     std::string _kind(int index) const;
     MarkerTarget _target() const;
+    // Moves to the next tip (past the last: the guide ends, with its banner).
+    void _next();
     // Whether the tip of `kind` has been done now (the turn is added by the frame before).
     bool _passes(const std::string& kind) const;
 
@@ -94,7 +96,6 @@ public:
 
 private:
     float _last_yaw = 0.0f;
-    void _begin_next();
     void _fold_plan(bool fold);
     void _save_done();
     engine::Vector3 _player_pos() const;
