@@ -357,3 +357,28 @@ TEST_F(ScoreTest, FeatsAreAnnouncedWhenTheyChangeButNotAgainAfterAContinue) {
 
 }  // namespace
 }  // namespace game
+
+namespace game {
+namespace {
+
+// Through the run save: a continued run keeps the score's tallies and who was helped.
+TEST_F(StrandedTest, AContinuedRunKeepsTheScore) {
+    place("signal,shelter");
+    ASSERT_GE(score->stranded.size(), 2u);
+    bag({{"water", 1}, {"canned", 1}});
+    score->give(holder(of_kind("shelter")));
+    score->garden = true;
+    score->deep = {"shop"};
+    m->save_run();
+    m->restart_run();
+    EXPECT_FALSE(score->garden);
+    EXPECT_EQ(score->helped_count(), 0);
+    ASSERT_TRUE(m->load_run());
+    EXPECT_TRUE(score->garden);
+    EXPECT_EQ(score->deep, (std::set<std::string>{"shop"}));
+    EXPECT_TRUE(score->stranded[size_t(of_kind("shelter"))].helped);
+    EXPECT_FALSE(score->stranded[size_t(of_kind("signal"))].helped);
+}
+
+}  // namespace
+}  // namespace game
