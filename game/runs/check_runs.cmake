@@ -33,9 +33,12 @@ endfunction()
 
 bf_check_run(NAME laddertest CLOSING LADDERTEST TIMEOUT 120 SANITIZE)
 bf_check_run(NAME jumptest CLOSING JUMPTEST TIMEOUT 120)
-bf_check_run(NAME autotest CLOSING AUTOTEST TIMEOUT 600 OFFSCREEN NO_COUNTS)
+# The stride trace's five pictures take minutes to draw on a software GL, so CTest runs it headless
+# for its trace lines (its shots then say SHOT FAILED); with a display it is run by hand.
+bf_check_run(NAME autotest CLOSING AUTOTEST TIMEOUT 120 NO_COUNTS)
 bf_check_run(NAME swimtest CLOSING SWIMTEST TIMEOUT 240
              WAITS_FOR "the survivor's wet-look shader materials and the climb's high reach")
 bf_check_run(NAME survivetest CLOSING SURVIVETEST TIMEOUT 180 WAITS_FOR "furniture in the dive buildings")
 bf_check_run(NAME risetest CLOSING RISETEST TIMEOUT 240)
 bf_check_run(NAME menutest CLOSING MENUTEST TIMEOUT 180 SANITIZE)
+bf_check_run(NAME metatest CLOSING METATEST TIMEOUT 180)

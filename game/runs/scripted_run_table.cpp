@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "game/runs/menu_run.h"
+#include "game/runs/meta_run.h"
 #include "game/runs/movement_runs.h"
 #include "game/runs/rise_run.h"
 #include "game/runs/survival_run.h"
@@ -20,7 +21,7 @@ std::unique_ptr<ScenarioScript> make() {
     return std::make_unique<T>();
 }
 
-constexpr std::array<std::pair<std::string_view, Make>, 7> RUNS = {{
+constexpr std::array<std::pair<std::string_view, Make>, 8> RUNS = {{
     {"autotest", &make<StrideRun>},
     {"jumptest", &make<JumpRun>},
     {"laddertest", &make<LadderRun>},
@@ -28,6 +29,7 @@ constexpr std::array<std::pair<std::string_view, Make>, 7> RUNS = {{
     {"survivetest", &make<SurvivalRun>},
     {"risetest", &make<RiseRun>},
     {"menutest", &make<MenuRun>},
+    {"metatest", &make<MetaRun>},
 }};
 
 }  // namespace

@@ -90,6 +90,8 @@ public:
     void show_summary();
     void open_survivors(bool from_summary = false, bool hold_pause = false);
     void close_survivors();
+    // Redraws the survivors screen from the meta record (after Supplies or unlocks changed).
+    void _refresh_survivors();
     void open_revive(const std::string& title = "");
     void close_revive();
     void hide_all();
@@ -134,7 +136,6 @@ private:
     void _build_revive();
     std::unique_ptr<engine::Control> _boon_card(const std::string& id);
     std::unique_ptr<engine::Control> _survivor_card(const SurvivorDef& def);
-    void _refresh_survivors();
     void _after_pick();
     void _lift_title(float lift);
     void _place_revive();
