@@ -1,6 +1,7 @@
 #include "engine/scene/scene_tree.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -38,7 +39,10 @@ bool SceneTree::process_frame(double real_delta) {
     _input_now.clear();
 
     // 2. Fixed physics steps.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point t0 = Clock::now();
     _run_physics_steps();
+    const Clock::time_point t1 = Clock::now();
 
     // 3. Process.
     if (_lists_dirty) _rebuild_lists();
@@ -59,6 +63,9 @@ bool SceneTree::process_frame(double real_delta) {
     // 6. Deferred calls, frees and scene changes.
     _flush_frame_end();
     _in_frame = false;
+    const Clock::time_point t2 = Clock::now();
+    _times.physics_ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    _times.process_ms = std::chrono::duration<double, std::milli>(t2 - t1).count();
 
     // 7. Render and audio.
     if (render_hook) render_hook(*this);

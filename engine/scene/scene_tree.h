@@ -113,6 +113,14 @@ public:
     double get_physics_fraction() const { return _accumulator / PHYSICS_STEP; }
     void set_time_scale(double scale);  // negative or non-finite counts as 0
     double get_time_scale() const { return _time_scale; }
+    // CPU time the last finished frame spent in the fixed physics steps and in the process stage
+    // (process, timers, animation and post-process hooks, frame-end work), in ms; input delivery and
+    // the render and audio hooks are not counted. Zero before the first frame.
+    struct FrameTimes {
+        double physics_ms = 0.0;
+        double process_ms = 0.0;
+    };
+    const FrameTimes& get_frame_times() const { return _times; }
 
     // ---- Input ----
     void set_input_as_handled() { _input_handled = true; }
@@ -219,6 +227,7 @@ private:
 
     std::map<std::string, int, std::less<>> _pause_reasons;
     bool _paused_flag = false;
+    FrameTimes _times;
     double _time_scale = 1.0;
     double _accumulator = 0.0;
     double _real_delta = 0.0;

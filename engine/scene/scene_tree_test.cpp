@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -378,6 +379,32 @@ TEST(SceneTree, QuitEndsTheLoopAndTheFirstCodeStands) {
     EXPECT_FALSE(tree.process_frame(STEP));
     EXPECT_EQ(tree.get_exit_code(), 3);
     EXPECT_EQ(tree.get_frame(), 2u);
+}
+
+// Busy for at least `ms` of the steady clock in its physics step or its process step.
+class Busy : public Node {
+public:
+    double physics_ms = 0.0, process_ms = 0.0;
+    static void spin(double ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
+    void _physics_process(double) override { spin(physics_ms); }
+    void _process(double) override { spin(process_ms); }
+};
+
+TEST(SceneTree, FrameTimesSplitPhysicsFromProcess) {
+    SceneTree tree;
+    EXPECT_EQ(tree.get_frame_times().physics_ms, 0.0);
+    Busy* b = tree.get_root()->add_child(std::make_unique<Busy>());
+    b->physics_ms = 3.0;
+    tree.process_frame(STEP);  // one physics step
+    EXPECT_GE(tree.get_frame_times().physics_ms, 3.0);
+    b->physics_ms = 0.0;
+    b->process_ms = 3.0;
+    tree.process_frame(STEP);
+    EXPECT_GE(tree.get_frame_times().process_ms, 3.0);
 }
 
 // Moves one unit along x in every physics step.
