@@ -12,6 +12,7 @@
 #include "game/services/game_audio.h"
 #include "game/services/service_lookup.h"
 #include "game/ui/hud.h"
+#include "game/ui/plan_card.h"
 #include "game/ui/ui_text.h"
 
 namespace game {
@@ -28,7 +29,8 @@ void FeatToast::push(const std::string& text, int points, bool on_escape) { queu
 bool FeatToast::held() const {
     if (!hud) return false;
     if (hud->summary_on || hud->any_panel_open()) return true;
-    return hud->main && hud->main->in_menu;
+    if (hud->plan_card && hud->plan_card->open() && hud->plan_card->is_visible()) return true;
+    return hud->main && (hud->main->in_menu || hud->main->map_on);
 }
 
 double FeatToast::alpha_at(double t) { return std::clamp(t / 0.25, 0.0, 1.0) * std::clamp((SHOW - t) / 0.4, 0.0, 1.0); }

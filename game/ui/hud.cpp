@@ -35,6 +35,7 @@
 #include "game/ui/landmarks_panel.h"
 #include "game/ui/map_view.h"
 #include "game/ui/meta_ui.h"
+#include "game/ui/plan_card.h"
 #include "game/ui/settings_panel.h"
 #include "game/ui/stash_view.h"
 #include "game/ui/ui_icons.h"
@@ -468,13 +469,16 @@ void Hud::_build_widgets() {
         craft_wheel = craft_panel->add_child(std::move(cw));
     }
 
-    // 10. The map, over everything but the pills.
+    // 10. The map, over everything but the pills (it moves to the front as it opens).
     {
         auto mv = std::make_unique<MapView>();
         mv->hud = this;
         mv->main = main;
         map_view = root->add_child(std::move(mv));
     }
+
+    // 10b. The plan card, under the map.
+    _build_plan_card();
 
     // 11. Achievement pills.
     feat_pill = root->add_child(std::make_unique<FeatToast>());
@@ -1012,7 +1016,20 @@ void Hud::_update_survival_ui() {
     }
 }
 
-void Hud::_update_plan_card() {}
+void Hud::_build_plan_card() {
+    if (plan_card || !root) return;
+    auto card = std::make_unique<PlanCard>();
+    card->hud = this;
+    plan_card = root->add_child(std::move(card));
+    plan_card->hide();
+}
+
+void Hud::_update_plan_card() {
+    if (!plan_card) return;
+    const bool shown = main && main->plan && !summary_on && !any_panel_open() && !main->in_menu && !main->map_on;
+    plan_card->set_visible(shown);
+    if (shown) plan_card->refresh(main->plan->steps());
+}
 
 void Hud::update(double dt) {
     if (!root) return;
@@ -1116,7 +1133,7 @@ void Hud::update(double dt) {
     if (banner_t >= 0.0) {
         banner_t += dt;
         double a = hud::banner_alpha(banner_t);
-        if (any_panel_open()) a = 0.0;
+        if (any_panel_open() || (plan_card && plan_card->open() && plan_card->is_visible())) a = 0.0;
         set_alpha(banner_title, a);
         set_alpha(banner_sub, a);
         const float right = (root->get_size().x > 0.0f ? root->get_size().x : _last_viewport.x) - 24.0f;
@@ -1153,7 +1170,11 @@ void Hud::update(double dt) {
         if (const GameAudio* a = service<GameAudio>(this)) line += engine::format("  ·  cap %d", {int64_t(a->frame_cap)});
         line += engine::format("  ·  %d draws", {int64_t(Platform::get().draw_calls())});
         if (main && main->perf && main->perf->gpu_ms > 0.0) line += engine::format("  ·  gpu %.1f ms", {main->perf->gpu_ms});
-        line += engine::format("  ·  cpu %.1f ms", {Platform::get().render_cpu_ms()});
+        // The frame's CPU time: the last frame's physics steps and process stage, and the renderer's
+        // work on it.
+        double cpu = Platform::get().render_cpu_ms();
+        if (const engine::SceneTree* tree = get_tree()) cpu += tree->get_frame_times().physics_ms + tree->get_frame_times().process_ms;
+        line += engine::format("  ·  cpu %.1f ms", {cpu});
         line += "  ·  " + engine::OS::device_model();
         if (fps_label->get_text() != line) fps_label->set_text(line);
     }
@@ -1161,7 +1182,7 @@ void Hud::update(double dt) {
     if (hint) {
         if (hint_time > 0.0) hint_time = std::max(0.0, hint_time - dt);
         set_alpha(hint, std::clamp(hint_time, 0.0, 1.0));
-        hint->set_visible(hint_time > 0.0 && !any_panel_open());
+        hint->set_visible(hint_time > 0.0 && !any_panel_open() && !(plan_card && plan_card->open()) && !(main && main->map_on));
     }
     // Photo-mode hint: holds 2.5 s, then fades over 0.8 s.
     if (photo_on && _photo_hint) {

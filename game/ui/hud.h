@@ -223,6 +223,7 @@ public:
     void update(double dt);
     void _on_hit(double amount);
     void _update_survival_ui();
+    void _build_plan_card();
     void _update_plan_card();
 
     void _ready() override;

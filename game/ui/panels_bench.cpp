@@ -11,6 +11,8 @@
 #include "game/ui/craft_wheel.h"
 #include "game/ui/hud_test_scene.h"
 #include "game/ui/map_view.h"
+#include "game/ui/plan_card.h"
+#include "game/threats/rescue_plan.h"
 #include "game/city/town_data.h"
 #include "game/ui/stash_view.h"
 
@@ -86,8 +88,39 @@ void BM_MapViewRedraw(benchmark::State& state) {
     });
 }
 
+// The plan card open on the plan: its own per-frame update (pop-in done, a redraw twelve times a
+// second) and, separately, a redraw with the frame's draw list.
+game::PlanCard* open_card(HudScene& s, game::RescuePlan& plan) {
+    plan.main = s.main.get();
+    s.main->plan = &plan;
+    s.survival->bag = {{"radio_set", 1, 0}, {"battery", 1, 0}};
+    s.frames(3);
+    s.hud->plan_card->_set_mode(game::PlanCard::OPEN);
+    return s.hud->plan_card;
+}
+
+void BM_PlanCardUpdate(benchmark::State& state) {
+    HudScene s({2400, 1080});
+    game::RescuePlan plan;
+    game::PlanCard* card = open_card(s, plan);
+    s.frames(30);
+    for (auto _ : state) {
+        card->update(1.0 / 60.0);
+        if (card->idle > 30.0) card->idle = 0.0;
+        benchmark::ClobberMemory();
+    }
+    s.main->plan = nullptr;
+}
+
+void BM_PlanCardOpenRedraw(benchmark::State& state) {
+    game::RescuePlan plan;
+    redraw(state, [&plan](HudScene& s) -> engine::Control* { return open_card(s, plan); });
+}
+
 }  // namespace
 
+BENCHMARK(BM_PlanCardUpdate);
+BENCHMARK(BM_PlanCardOpenRedraw);
 BENCHMARK(BM_PanelsClosedDrawList);
 BENCHMARK(BM_MapViewRedraw);
 BENCHMARK(BM_BagPanelRedraw);

@@ -1,6 +1,7 @@
 // Offscreen pictures of the scavenging panels over the HUD at a phone screen (2400 x 1080), drawn by
 // the software rasteriser from the frame's draw list: the bag with an item chosen, both pages of
-// the craft wheel, the stash, the map, and the bag in Japanese. Written to "panel_captures" in the tests' user data
+// the craft wheel, the stash, the map, the plan card
+// folded, as the card and open on both tabs, and the bag in Japanese. Written to "panel_captures" in the tests' user data
 // folder; each panel is checked to lie inside the screen.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "game/ui/font_fallbacks.h"
 #include "game/ui/hud_test_scene.h"
 #include "game/ui/map_view.h"
+#include "game/ui/plan_card.h"
 #include "game/threats/rescue_plan.h"
 #include "game/city/town_data.h"
 #include "game/frame/day_cycle.h"
@@ -100,6 +102,34 @@ void stage_map(test::HudScene& s) {
     toggle_map(m);
 }
 
+// The plan three steps in, with a live score, the card in `mode` on `tab`.
+void stage_card(test::HudScene& s, int mode, int tab) {
+    static RescuePlan plan;
+    plan.main = s.main.get();
+    s.main->plan = &plan;
+    s.survival->bag = {{"radio_set", 1, 0}, {"battery", 1, 0}, {"flare_kit", 1, 0}};
+    PlanCard* c = s.hud->plan_card;
+    LiveScore live;
+    live.banked = 140;
+    live.if_escape = 460;
+    live.grade = "B";
+    live.next = "60 more for grade A";
+    live.feats = {{"SURVIVOR", "Days survived", 20, "3/7", "got", "Survive the days", false},
+                  {"SURVIVOR", "Never got sick", 40, "", "escape", "Stay healthy", false},
+                  {"SURVIVOR", "Ate a cooked meal", 20, "", "lost", "Cook fish at a fire", false},
+                  {"EXPLORER", "Searched 20 roofs", 60, "14/20", "todo", "Search crates and debris", false},
+                  {"EXPLORER", "Dived a flooded shop", 40, "", "got", "", false},
+                  {"RESCUE", "Escaped by helicopter", 200, "", "todo", "Fire the flare at the landing zone", false},
+                  {"RESCUE", "Helped a stranded survivor", 80, "", "todo", "Bring water to a survivor on a roof", false}};
+    c->live = live;
+    c->has_live = true;
+    c->tab = tab;
+    s.frames(3);
+    c->_set_mode(mode);
+}
+
+engine::Control* card_of(test::HudScene& s) { return s.hud->plan_card; }
+
 void open_bag(test::HudScene& s) {
     fill_bag(*s.survival);
     s.hud->_toggle(s.hud->bag_panel);
@@ -135,6 +165,10 @@ TEST(PanelCapture, ScavengingPanelsAtAPhoneScreen) {
              s.hud->craft_wheel->selected = 3;
          },
          [](test::HudScene& s) -> engine::Control* { return s.hud->craft_wheel; }},
+        {"plan_card", "en", [](test::HudScene& s) { stage_card(s, PlanCard::CARD, 0); }, card_of},
+        {"plan_open", "en", [](test::HudScene& s) { stage_card(s, PlanCard::OPEN, 0); }, card_of},
+        {"plan_achievements", "en", [](test::HudScene& s) { stage_card(s, PlanCard::OPEN, 1); }, card_of},
+        {"plan_icon", "en", [](test::HudScene& s) { stage_card(s, PlanCard::ICON, 0); }, card_of},
         {"map", "en", stage_map, [](test::HudScene& s) -> engine::Control* { return s.hud->map_view; }},
         {"stash", "en",
          [](test::HudScene& s) {
@@ -168,7 +202,7 @@ TEST(PanelCapture, ScavengingPanelsAtAPhoneScreen) {
             ASSERT_TRUE(p && p->is_visible_in_tree());
             const engine::Rect2 r = p->get_global_rect();
             const engine::Vector2 view = s.gui->get_viewport_size();
-            if (std::string_view(shot.name) == "map") s.main->plan = nullptr;
+            s.main->plan = nullptr;
             EXPECT_GE(r.position.x, 0.0f);
             EXPECT_GE(r.position.y, 0.0f);
             EXPECT_LE(r.end().x, view.x + 0.5f);
