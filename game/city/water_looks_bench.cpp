@@ -15,7 +15,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/os.h"
 #include "engine/physics/physics_space.h"
+#include "engine/render/light_3d.h"
 #include "engine/platform/app.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/image.h"
@@ -25,6 +27,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
+#include "game/city/atmosphere.h"
 #include "game/city/city_builders.h"
 #include "game/city/rain.h"
 #include "game/city/rain_splash.h"
@@ -169,6 +172,21 @@ void shots(World& w, const std::filesystem::path& dir) {
     shoot("rain_dusk");
     at_fraction(0.4);
     shoot("rain_day");
+    // The survivor's face, close and from the front, the camera held there.
+    {
+        rig.set_process(false);
+        const Vector3 head = p.get_global_position() + Vector3(0.0f, 1.62f, 0.0f);
+        const Vector3 front(std::sin(p.vis_yaw), 0.0f, std::cos(p.vis_yaw));
+        rig.camera->set_global_position(head + front * 0.7f);
+        rig.camera->look_at(head);
+        w.frames(30);
+        shoot("face_close");
+        p.face_override["smile"] = 1.0f;  // a capture's override, as the scripted runs give one
+        w.frames(20);
+        shoot("face_smile");
+        p.face_override.clear();
+        rig.set_process(true);
+    }
     // A splash and a plunge in the street east of the camp, seen from 4 m above the water.
     const float lv = float(m.day->level);
     rig.set_process(false);
@@ -211,6 +229,16 @@ void shots(World& w, const std::filesystem::path& dir) {
     at_fraction(0.45);
     w.frames(20);
     shoot("storm_sky");
+    // A strobe on its roof at night in the storm, caught in a flash.
+    Atmosphere* atmos = m.atmos.get();
+    if (atmos && !atmos->strobes.empty() && atmos->strobes[0].light.get()) {
+        const Vector3 s = atmos->strobes[0].light.get()->get_global_position();
+        rig.camera->set_global_position(s + Vector3(5.0f, 2.5f, 5.0f));
+        rig.camera->look_at(s + Vector3(0.0f, 0.5f, 0.0f));
+        at_fraction(0.86);
+        for (int i = 0; i < 240 && !Atmosphere::strobe_on(engine::OS::ticks_sec() + 1.0 / 60, atmos->strobes[0].offset); ++i) w.frames(1);
+        shoot("storm_strobe");
+    }
     rig.set_process(true);
 }
 

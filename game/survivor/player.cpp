@@ -15,6 +15,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitives.h"
+#include "engine/render/shader.h"
 #include "engine/render/texture.h"
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
@@ -27,6 +28,7 @@
 #include "game/services/haptics.h"
 #include "game/services/service_lookup.h"
 #include "game/survivor/camera_rig.h"
+#include "game/survivor/face_rig.h"
 #include "game/survivor/hand_grip.h"
 #include "game/survivor/player_world.h"
 
@@ -167,6 +169,17 @@ bool Player::set_model(const std::string& path) {
         hand_grip->pre = [this] { _land_overlay(); };
     }
     for (std::string_view n : BODY_BONES) bones.emplace_back(std::string(n), find_game_bone(n));
+    // The face: bone mode on the named-joint rig, else blend shapes on a "Face" mesh that has them.
+    if (rig_as) {
+        face = s->add_child(std::make_unique<FaceRig>());
+        face->setup(*s, body_to_skel);
+    } else if (auto* fm = dynamic_cast<engine::MeshInstance3D*>(visual->find_child(std::string(rig::FACE_MESH), true));
+               fm && fm->mesh && fm->mesh->get_blend_shape_count() > 0) {
+        face = s->add_child(std::make_unique<FaceRig>());
+        face->setup_shapes(*s, body_to_skel, fm);
+    }
+    _face_hp = -1.0f;
+    _face_items = -1;
 
     // Geometry on layer 2; the tallest mesh gives the wet-look's foot and height.
     float tallest = -1.0f;
@@ -182,8 +195,11 @@ bool Player::set_model(const std::string& path) {
             wet_h_scale = h / 1.75f;
         }
     });
-    // Materials: a private copy per surface with the survivor's dry look and its wet tint row.
-    // (The wet-look shader that replaces textured materials comes with the wetness pass.)
+    // Materials: a private copy per surface with the survivor's dry look; textured opaque cloth and
+    // skin take the wet-look shader, the rest a wet tint row.
+    const std::shared_ptr<engine::Shader> wet_char = engine::ResourceLoader::exists(WET_CHAR_SHADER)
+                                                         ? engine::ResourceLoader::load_as<engine::Shader>(WET_CHAR_SHADER)
+                                                         : nullptr;
     visual->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* m) {
         if (!m->mesh) return;
         for (int i = 0; i < m->mesh->get_surface_count(); ++i) {
@@ -193,6 +209,34 @@ bool Player::set_model(const std::string& path) {
             m->set_surface_override_material(i, copy);
             const bool skin = rig::is_skin_material(copy->name);
             const bool jacket = rig::is_jacket_material(copy->name);
+            if (wet_style >= 0 && !jacket && copy->albedo_texture && copy->transparency == engine::Transparency::Disabled && wet_char) {
+                auto sh = std::make_shared<engine::ShaderMaterial>();
+                sh->shader = wet_char;
+                sh->name = copy->name;
+                const bool orm = copy->roughness_texture != nullptr;
+                sh->set_shader_parameter("albedo_tex", copy->albedo_texture);
+                sh->set_shader_parameter("albedo_col", copy->albedo_color);
+                if (copy->normal_texture) sh->set_shader_parameter("normal_tex", copy->normal_texture);
+                sh->set_shader_parameter("normal_strength", copy->normal_scale);
+                if (orm) sh->set_shader_parameter("orm_tex", copy->roughness_texture);
+                sh->set_shader_parameter("metal_mul", orm ? copy->metallic : 0.0f);
+                sh->set_shader_parameter("use_normal", copy->normal_enabled && copy->normal_texture != nullptr);
+                sh->set_shader_parameter("rim_amt", copy->rim_enabled ? copy->rim : 0.0f);
+                sh->set_shader_parameter("foot_y", wet_foot_y);
+                sh->set_shader_parameter("h_scale", wet_h_scale);
+                sh->set_shader_parameter("skin", skin);
+                sh->set_shader_parameter("style", wet_style);
+                sh->set_shader_parameter("rough_mul", orm ? copy->roughness : (skin ? 0.68f : 0.93f));
+                sh->set_shader_parameter("spec", orm ? (skin ? 0.4f : 0.2f) : (skin ? 0.38f : 0.22f));
+                if (rig::is_hair_material(copy->name)) {
+                    sh->set_shader_parameter("albedo_col", engine::Color(1.25f, 1.18f, 1.1f, 1.0f));
+                    sh->set_shader_parameter("rough_mul", 0.7f);
+                    sh->set_shader_parameter("spec", 0.26f);
+                }
+                m->set_surface_override_material(i, sh);
+                _wet_sh.push_back(sh);
+                continue;
+            }
             WetTint row{copy, copy->albedo_color};
             if (copy->roughness_texture) {
                 copy->metallic_specular = skin ? 0.4f : 0.2f;

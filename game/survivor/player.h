@@ -45,6 +45,7 @@ class Skeleton3D;
 namespace game {
 
 class CameraRig;
+class FaceRig;
 class HandGrip;
 class PlayerWorld;
 class Raft;
@@ -68,6 +69,7 @@ public:
     static constexpr float SWIM_SPRINT = 1.6f;
     static constexpr float SWIM_ACCEL = 2.6f;
     static constexpr float SWIM_DECEL = 1.8f;
+    static constexpr const char* WET_CHAR_SHADER = "scripts/wet_char.glsl";
     static constexpr float SWIM_ORIGIN = 0.6f;   // m the origin floats under the surface
     static constexpr float ENTER_SWIM_DEPTH = 1.35f;
     static constexpr float LEAVE_SWIM_DEPTH = 1.15f;
@@ -180,7 +182,7 @@ public:
     engine::Skeleton3D* skel = nullptr;
     engine::AnimationPlayer* anim = nullptr;
     HandGrip* hand_grip = nullptr;      // the finger rig, on models with fingers
-    engine::Node* face = nullptr;       // the face rig likewise
+    FaceRig* face = nullptr;            // the face rig likewise
     engine::Node3D* paddle = nullptr;
     std::vector<std::pair<std::string, int>> bones;  // game bone name -> skeleton index (-1 missing)
     engine::Basis body_to_skel{1.0f};
@@ -204,6 +206,8 @@ public:
     float stroke = 0.0f;       // stroke phase in cycles
     float _wet_shown = -1.0f, _soak_shown = -1.0f;  // last sent to the materials
     std::map<std::string, float> face_override;     // face input -> value; replaces the face's own update
+    float _face_hp = -1.0f;  // health at the last face update (-1: none yet)
+    int _face_items = -1;    // items in the bag at the last face update
     float hip_h = PIVOT_H;     // the pivot's shown height over the body origin
     float shown_pitch = 0.0f, shown_roll = 0.0f;
     int poses_applied = 0;     // procedural poses written (frames in the procedural states)
@@ -282,6 +286,10 @@ public:
     static constexpr float PADDLE_THROAT = 0.85f;
     // The whole per-frame look after the sounds: hips, wetness, yaw and tilt, the pose.
     void _pose_frame(double delta);
+    // The face inputs: skipped while the camera sees the back of the head, replaced by an override.
+    void _face_step(float spd);
+    void _update_face(float spd);
+    float face_effort(float spd) const;
     // The clip for a horizontal speed on land and wading (each physics step).
     void _choose_clip(float hv);
     void _update_wet(double delta);

@@ -379,6 +379,8 @@ void Player::_pose_frame(double delta) {
         _set_grip(g, torch ? 1.0f : g);
     }
 
+    _face_step(spd);
+
     if (procedural(state)) _apply_pose(delta);
 }
 

@@ -6,6 +6,7 @@
 #include "game/city/wet_prints.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
+#include "game/survivor/body_fx.h"
 #include "game/survivor/camera_rig.h"
 #include "game/survivor/main_player_world.h"
 #include "game/survivor/player.h"
@@ -23,6 +24,11 @@ void spawn_player(Main& m) {
     p->teleport(SPAWN_POINT);
     p->reset_physics_interpolation();
     m.player = p;
+
+    auto fx = std::make_unique<BodyFx>();
+    fx->player = p;
+    fx->main = &m;
+    m.add_child(std::move(fx));
 
     auto rig = std::make_unique<CameraRig>();
     rig->target = p;

@@ -2,7 +2,8 @@
 // the survivor model) in a small walled world: walking on a roof (0), swimming (1), diving (2).
 // BM_CameraRig: one frame of the camera rig following a walking survivor (its sphere probes
 // against the same world). BM_SurvivorFrame: one whole frame of the tree (physics step, posing,
-// the rig).
+// the rig). BM_SurvivorAndThreeFaces: the same frame with three other people's faces turning to
+// the survivor.
 //
 // With SURVIVOR_SHOTS set to a folder, a GL run raises the whole town, spawns the survivor on the
 // camp roof and writes what the game camera shows: walking and running across the roof, the
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/physics/physics_space.h"
 #include "engine/platform/app.h"
@@ -26,6 +28,7 @@
 #include "game/frame/main_node.h"
 #include "game/frame/shading_values.h"
 #include "game/services/game_audio.h"
+#include "game/survivor/face_rig.h"
 #include "game/survivor/player_test_world.h"
 #include "game/survivor/spawn_player.h"
 
@@ -93,6 +96,38 @@ void BM_SurvivorFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SurvivorFrame)->Unit(benchmark::kMicrosecond);
+
+// One posed survivor with its face and three other people's faces (the looter and the two
+// stranded survivors, each with its face rig turning the head toward the survivor, moods on):
+// one whole frame of the tree.
+void BM_SurvivorAndThreeFaces(benchmark::State& state) {
+    BenchWorld w(0);
+    std::vector<FaceRig*> faces;
+    for (const char* path : {"assets/characters/looter/looter", "assets/characters/stranded_f/stranded_f",
+                             "assets/characters/stranded_m/stranded_m"}) {
+        auto scene = engine::ResourceLoader::load_as<engine::PackedScene>(path);
+        if (!scene || !scene->can_instantiate()) continue;
+        auto inst = scene->instantiate();
+        if (!inst) continue;
+        auto* n = dynamic_cast<engine::Node3D*>(inst.get());
+        if (n) n->set_position({float(faces.size()) * 1.5f - 1.5f, 0.0f, 4.0f});
+        engine::Node* model = w.root->add_child(std::move(inst));
+        if (FaceRig* f = NpcFace::attach(model)) {
+            f->fear = 0.6f;
+            f->shout = 0.5f;
+            faces.push_back(f);
+        }
+    }
+    if (faces.size() < 3) state.SkipWithError("a character model has no face rig");
+    int n = 0;
+    for (auto _ : state) {
+        for (FaceRig* f : faces) NpcFace::aim(f, nullptr, w.player->get_global_position() + Vector3(0.0f, 1.55f, 0.0f), 1.0f);
+        w.tree.process_frame(1.0 / 60);
+        if (++n % 240 == 0) w.player->move_input = {-w.player->move_input.y, w.player->move_input.x};
+    }
+    state.counters["faces"] = double(faces.size()) + (w.player->face ? 1.0 : 0.0);
+}
+BENCHMARK(BM_SurvivorAndThreeFaces)->Unit(benchmark::kMicrosecond);
 
 // ---- Looked-at pictures in the real town ----
 
