@@ -39,27 +39,6 @@ std::string upper(std::string s) {
 
 void ring(engine::Control& c, Vector2 at, float r, const Color& col, float w) { c.draw_arc(at, r, 0.0f, TAU, 64, col, w); }
 
-// Build mode decides which recipes it places and starts its placing ghost; a build without that
-// ghost places the structure straight away in front of the survivor through `craft`.
-template <class B>
-bool placeable(const B* b, const RecipeDef& r) {
-    if constexpr (requires(const B& m, const std::string& id) { m.is_placeable(id); }) {
-        if (b) return b->is_placeable(std::string(r.id));
-    }
-    return r.place;
-}
-
-template <class B>
-bool begin_placing(B* b, const std::string& id) {
-    if constexpr (requires(B& m, const std::string& s) { m.begin(s); }) {
-        if (b) {
-            b->begin(id);
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 CraftWheel::CraftWheel() {
@@ -165,12 +144,15 @@ void CraftWheel::_act() {
     if (list.empty() || !main) return;
     const RecipeDef& r = *list[size_t(std::clamp(selected, 0, int(list.size()) - 1))];
     const std::string id(r.id);
-    if (placeable(main->build, r)) {
+    // A placed recipe goes to build mode, which answers missing materials or a second raft itself;
+    // without build mode (a bare main node) the structure goes up in front of the survivor at once.
+    if (BuildMode::is_placeable(id)) {
         const RecipeDef* found = _recipe(id);
-        if (found && _can(*found)) {
-            hide_holder(*this);
+        if (found && _can(*found)) hide_holder(*this);
+        if (main->build) {
+            main->build->begin(id);
+            return;
         }
-        if (begin_placing(main->build, id)) return;
     }
     craft(*main, id);
 }

@@ -53,7 +53,7 @@ std::string without_flooded(std::string_view name) {
     return s;
 }
 
-// The parts that own the generator, the cables and the traps' marks answer for them once they
+// The live wires and the traps answer for the generator, the cables and the traps' marks once they
 // have them; until then the map leaves those marks out.
 template <class W>
 bool wires_running(const W* w) {
@@ -86,20 +86,6 @@ void trap_tags(const T* traps, std::vector<MapTag>& out) {
     if constexpr (requires(const T& x) { x.map_tags(); }) {
         if (traps) {
             for (auto& t : traps->map_tags()) out.push_back(t);
-        }
-    }
-}
-
-template <class M, class F>
-void each_bridge(const M& m, F&& f) {
-    if constexpr (requires(const M& x) { x.bridges; }) {
-        for (const auto& ref : m.bridges) {
-            const engine::Node3D* n = ref.get();
-            if (!n || !n->has_meta("spot")) continue;
-            const engine::Dictionary spot = n->get_meta("spot").as_dictionary();
-            if (!spot.has("a") || !spot.has("b")) continue;
-            const engine::Vector3 a = spot.get("a").as_vector3(), b = spot.get("b").as_vector3();
-            f(Vector2(a.x, a.z), Vector2(b.x, b.z));
         }
     }
 }
@@ -323,7 +309,14 @@ void MapView::_draw() {
         draw_line(a, a + n * 7.0f, INK, 3.0f);
     }
     // 5. Bridges.
-    each_bridge(m, [this](Vector2 a, Vector2 b) { draw_line(to_screen(a), to_screen(b), Color(0.75f, 0.58f, 0.38f, 1), 4.0f); });
+    for (const auto& ref : m.bridges) {
+        const engine::Node3D* n = ref.get();
+        if (!n || !n->has_meta("spot")) continue;
+        const engine::Variant spot = n->get_meta("spot");
+        if (!spot.is_dictionary() || !spot.as_dictionary().has("a") || !spot.as_dictionary().has("b")) continue;
+        const engine::Vector3 a = spot.as_dictionary().get("a").as_vector3(), b = spot.as_dictionary().get("b").as_vector3();
+        draw_line(to_screen({a.x, a.z}), to_screen({b.x, b.z}), Color(0.75f, 0.58f, 0.38f, 1), 4.0f);
+    }
     // 6. Live water.
     const bool live = wires_running(m.wires);
     each_cable(m.wires, [this](const engine::Vector3& p, float radius) {

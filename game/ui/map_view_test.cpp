@@ -8,6 +8,7 @@
 #include "game/city/town_data.h"
 #include "game/threats/rescue_plan.h"
 #include "game/ui/hud_test_scene.h"
+#include "game/ui/map_test_town.h"
 
 namespace game {
 namespace {
@@ -66,23 +67,10 @@ struct MapFixture : ::testing::Test {
     void SetUp() override {
         Main& m = *s.main;
         m.hud = s.hud;
-        auto roof = [](float x, float z, float w, float d, float h, bool hero = false, std::string btype = {}) {
-            NearRoof r;
-            r.rect = {x, z, w, d};
-            r.h = h;
-            r.hero = hero;
-            r.btype = std::move(btype);
-            return r;
-        };
+        using test::roof;
         m.near_roofs = {roof(0, 0, 12, 12, 13, true), roof(30, 0, 10, 10, 24), roof(60, 0, 10, 10, 26),
                         roof(90, 0, 10, 10, 30), roof(0, 40, 14, 10, 9, false, "pharmacy"), roof(30, 40, 10, 10, 5)};
-        for (int i = 1; i <= 3; ++i) {
-            TowerRecord t;
-            t.rect = m.near_roofs[size_t(i)].rect;
-            t.h = m.near_roofs[size_t(i)].h;
-            t.name = "tower";
-            plan.towers.push_back(t);
-        }
+        test::make_towers(plan, m, {1, 2, 3});
         plan.lz_i = 1;
         m.plan = &plan;
         map = s.hud->map_view;

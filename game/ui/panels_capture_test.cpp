@@ -18,6 +18,7 @@
 #include "game/ui/craft_wheel.h"
 #include "game/ui/font_fallbacks.h"
 #include "game/ui/hud_test_scene.h"
+#include "game/ui/map_test_town.h"
 #include "game/ui/map_view.h"
 #include "game/ui/plan_card.h"
 #include "game/threats/rescue_plan.h"
@@ -60,14 +61,7 @@ void stage_map(test::HudScene& s) {
     static RescuePlan plan;
     Main& m = *s.main;
     m.hud = s.hud;
-    auto roof = [](float x, float z, float w, float d, float h, bool hero = false, std::string btype = {}) {
-        NearRoof r;
-        r.rect = {x, z, w, d};
-        r.h = h;
-        r.hero = hero;
-        r.btype = std::move(btype);
-        return r;
-    };
+    using test::roof;
     m.near_roofs = {roof(0, 0, 14, 12, 13, true), roof(34, -20, 12, 12, 24), roof(70, 10, 12, 14, 26),
                     roof(100, -30, 12, 12, 30),   roof(0, 30, 16, 12, 9, false, "pharmacy"),
                     roof(40, 28, 12, 10, 6),      roof(-30, 10, 14, 12, 11, false, "hardware"),
@@ -75,13 +69,7 @@ void stage_map(test::HudScene& s) {
     for (int x = -40; x < 130; x += 22) {
         for (int z = -50; z < 60; z += 26) m.rects.push_back({{float(x), float(z), 14.0f, 12.0f}, float((x + z) % 17 + 3)});
     }
-    for (int i = 1; i <= 3; ++i) {
-        TowerRecord t;
-        t.rect = m.near_roofs[size_t(i)].rect;
-        t.h = m.near_roofs[size_t(i)].h;
-        t.name = "tower";
-        plan.towers.push_back(t);
-    }
+    test::make_towers(plan, m, {1, 2, 3});
     plan.lz_i = 2;
     plan.radio_on = true;
     m.plan = &plan;
