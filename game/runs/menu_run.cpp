@@ -38,12 +38,6 @@ int live(const std::vector<engine::NodeRef<engine::Node3D>>& list) {
     return int(std::count_if(list.begin(), list.end(), [](const auto& r) { return r.get() != nullptr; }));
 }
 
-std::string joined(const std::vector<std::string>& list) {
-    std::string out = "[";
-    for (size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + list[i];
-    return out + "]";
-}
-
 bool has(const std::vector<std::string>& list, const char* id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
@@ -212,7 +206,7 @@ void MenuRun::_update(double) {
                             structs == int(mark["structs"]);
             _check("CONTINUE restores day, bag, boons, finds and built shelters", ok,
                    fmt("day %d planks %d boons %s loot %d/%d structs %d/%d", dc->day, planks,
-                       joined(main->run_boons).c_str(), loot, int(mark["loot"]), structs, int(mark["structs"])));
+                       list_text(main->run_boons).c_str(), loot, int(mark["loot"]), structs, int(mark["structs"])));
             p->_set_state(Player::DIVE);
             _place({18.0f, float(dc->level) - 2.5f, -6.0f});
             if (rig) rig->pitch = -10.0f * PI / 180.0f;

@@ -29,24 +29,9 @@ bool holds(const std::vector<std::string>& list, const std::string& id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-std::string joined(const std::vector<std::string>& list) {
-    std::string out = "[";
-    for (size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + list[i];
-    return out + "]";
-}
-
-bool shown(const engine::Control* c) { return c && c->is_visible_in_tree(); }
-
 }  // namespace
 
-void MetaRun::_start() {
-    exempt_from_pausing();
-    shot_rule = ShotRule::Every;
-    if (!main) return;
-    main->auto_restart = false;
-    main->meta.reset_all();
-    main->restart_run();
-}
+void MetaRun::_start() { _fresh_run_without_restart(); }
 
 bool MetaRun::_offer_and_take(const char* id) {
     main->boon_choices = {id};
@@ -119,7 +104,7 @@ void MetaRun::_update(double) {
             if (open && !mark.count("open_t")) mark["open_t"] = step_t;
             if (mark.count("open_t") && step_t > mark["open_t"] + 1.0) {
                 _shot("m1_boon_pick");
-                _check("nightfall offers 3 boons and pauses the game", ui && shown(ui->boon_panel), joined(main->boon_choices));
+                _check("nightfall offers 3 boons and pauses the game", ui && shown(ui->boon_panel), list_text(main->boon_choices));
                 main->boon_choices = {"packrat", "deep_lungs", "carpenter"};
                 main->take_boon("packrat");
                 _check("Packrat: +4 bag slots, game resumes", sv->slots == 22 && !(tree && tree->is_paused()),

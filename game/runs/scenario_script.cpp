@@ -10,6 +10,7 @@
 
 #include "engine/render/image.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/control.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
@@ -57,6 +58,14 @@ std::string vec_text(const engine::Vector3& v, double step) {
     };
     const int places = step >= 1.0 ? 0 : std::clamp(int(std::lround(-std::log10(step))), 0, 6);
     return fmt("(%.*f, %.*f, %.*f)", places, snap(v.x), places, snap(v.y), places, snap(v.z));
+}
+
+bool shown(const engine::Control* c) { return c && c->is_visible_in_tree(); }
+
+std::string list_text(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
+    return out + "]";
 }
 
 void ScenarioScript::say(std::string_view line) { run_output::line(line); }
@@ -156,6 +165,15 @@ void ScenarioScript::_process(double delta) {
     t += delta;
     step_t += delta;
     _update(delta);
+}
+
+void ScenarioScript::_fresh_run_without_restart() {
+    exempt_from_pausing();
+    shot_rule = ShotRule::Every;
+    if (!main) return;
+    main->auto_restart = false;
+    main->meta.reset_all();
+    main->restart_run();
 }
 
 void ScenarioScript::exempt_from_pausing() { set_process_mode(engine::ProcessMode::Always); }

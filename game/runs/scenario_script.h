@@ -22,6 +22,10 @@
 #include "engine/core/math_types.h"
 #include "engine/scene/node.h"
 
+namespace engine {
+class Control;
+}
+
 namespace game {
 
 class Main;
@@ -103,6 +107,10 @@ public:
     // ---- For the runs' own use ----
     // Keeps updating while the game is paused (a run that opens a pausing screen and waits).
     void exempt_from_pausing();
+    // The runs round the meta screens start alike: updating under pausing screens, every shot
+    // saved, no automatic restart (the summary and offers come as in a played game), the meta
+    // record wiped and a fresh run of the game.
+    void _fresh_run_without_restart();
     // Whether frames are drawn (false headless or with the null device).
     static bool has_display();
 
@@ -132,5 +140,9 @@ private:
 // Formatting shared by the runs: numbers snapped to a step, vectors as "(x, y, z)".
 std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string vec_text(const engine::Vector3& v, double step = 0.01);
+// Whether a control is shown (it and its parents visible); false for none.
+bool shown(const engine::Control* c);
+// "[a, b, c]".
+std::string list_text(const std::vector<std::string>& items);
 
 }  // namespace game

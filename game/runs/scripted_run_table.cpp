@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "game/runs/bonus_run.h"
 #include "game/runs/menu_run.h"
 #include "game/runs/meta_run.h"
 #include "game/runs/movement_runs.h"
@@ -21,7 +22,7 @@ std::unique_ptr<ScenarioScript> make() {
     return std::make_unique<T>();
 }
 
-constexpr std::array<std::pair<std::string_view, Make>, 8> RUNS = {{
+constexpr std::array<std::pair<std::string_view, Make>, 9> RUNS = {{
     {"autotest", &make<StrideRun>},
     {"jumptest", &make<JumpRun>},
     {"laddertest", &make<LadderRun>},
@@ -30,6 +31,7 @@ constexpr std::array<std::pair<std::string_view, Make>, 8> RUNS = {{
     {"risetest", &make<RiseRun>},
     {"menutest", &make<MenuRun>},
     {"metatest", &make<MetaRun>},
+    {"monetest", &make<BonusRun>},
 }};
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/survivor/camera_rig.h"
 #include "game/survivor/player.h"
 #include "game/threats/threats.h"
+#include "game/ui/bag_view.h"
 #include "game/ui/hud.h"
 #include "game/ui/settings_panel.h"
 
@@ -77,6 +78,13 @@ void SurvivalRun::_done() {
 
 void SurvivalRun::_fishing_step() {
     Hud* hud = main->hud;
+    if (step_t > 0.2 && !mark.count("selected")) {
+        mark["selected"] = 1;
+        if (hud && hud->bag_view) {
+            hud->bag_view->selected = 2;
+            hud->bag_view->queue_redraw();
+        }
+    }
     if (step_t > 0.35 && !mark.count("s4")) {
         mark["s4"] = 1;
         _shot("s4_bag");
