@@ -32,6 +32,8 @@
 #include "game/life/roof_life.h"
 #include "game/services/game_audio.h"
 #include "game/services/quality.h"
+#include "game/survivor/player.h"
+#include "game/life/street_life.h"
 
 namespace game {
 namespace {
@@ -98,6 +100,35 @@ std::optional<View> roof_view(Main& m, const std::string& theme) {
     return std::nullopt;
 }
 
+// The street life's looked-at views: a washing line across a street (from one end, along the
+// street), the first flock on its parapet and the cat on hers, each from a few metres off.
+std::vector<View> street_views(Main& m) {
+    std::vector<View> out;
+    StreetLife* life = m.street_life;
+    if (!life) return out;
+    if (auto it = life->focus.find("laundry"); it != life->focus.end()) {
+        const engine::Vector3 at = it->second.at, along = it->second.dir;
+        out.push_back({"street_laundry", at + along * 9.0f + engine::Vector3(0, -2.5f, 0), at - engine::Vector3(0, 0.8f, 0)});
+    }
+    if (auto it = life->focus.find("sign"); it != life->focus.end()) {
+        const engine::Vector3 at = it->second.at, n = it->second.dir;
+        out.push_back({"street_sign", at + n * 7.0f + engine::Vector3(3.0f, 1.0f, 0), at});
+    }
+    if (auto it = life->focus.find("ac"); it != life->focus.end()) {
+        const engine::Vector3 at = it->second.at, n = it->second.dir;
+        out.push_back({"street_ac", at + n * 3.5f + engine::Vector3(0, 0.4f, 0), at - engine::Vector3(0, 0.8f, 0)});
+    }
+    if (!life->flocks.empty()) {
+        const engine::Vector3 home = life->flocks[0].home;
+        out.push_back({"street_pigeons", home + engine::Vector3(2.2f, 1.0f, 2.6f), home + engine::Vector3(0.6f, 0.1f, 0)});
+    }
+    if (life->cat) {
+        const engine::Vector3 at = life->cat->get_global_transform().origin;
+        out.push_back({"street_cat", at + engine::Vector3(0.9f, 0.5f, 1.7f), at + engine::Vector3(0, 0.25f, 0)});
+    }
+    return out;
+}
+
 void BM_LifeCampView(benchmark::State& state) {
     setup_once();
     engine::App* app = offscreen_app();
@@ -128,6 +159,7 @@ void BM_LifeCampView(benchmark::State& state) {
             if (auto v = roof_view(*town.main, theme)) shoot(town, cam, *v, shots);
         }
         shoot(town, cam, {"life_camp_view", {18.0f, 21.0f, 20.0f}, {-2.0f, 12.0f, -2.0f}}, shots);
+        for (const View& v : street_views(*town.main)) shoot(town, cam, v, shots);
     }
     // The camp roof seen from above its south-east corner, as in the town's own benchmark.
     look(town, cam, {"camp", {18.0f, 21.0f, 20.0f}, {-2.0f, 12.0f, -2.0f}});
@@ -172,6 +204,36 @@ void BM_LifeDressCity(benchmark::State& state) {
     state.counters["batches"] = life_batches(*town.main);
 }
 BENCHMARK(BM_LifeDressCity)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One frame of the street's animals (every flock and the cat) with the survivor standing on the
+// camp roof, headless in the built town: mostly resting flocks' distance checks, the few flocks
+// near the camp flying off and gone after their first seconds.
+void BM_StreetLifeUpdate(benchmark::State& state) {
+    setup_once();
+    Town town(nullptr);
+    if (!town.main || !town.main->built || !town.main->street_life) {
+        state.SkipWithError("the town did not finish building");
+        return;
+    }
+    Main& m = *town.main;
+    Player* own = nullptr;
+    if (!m.player) {
+        auto p = std::make_unique<Player>();
+        p->load_default_model = false;
+        own = m.add_child(std::move(p));
+        m.player = own;
+    }
+    m.player->set_global_position({0.0f, 13.1f, 0.0f});
+    StreetLife& life = *m.street_life;
+    for (auto _ : state) {
+        life._update_pigeons(1.0 / 60.0);
+        life._update_cat(1.0 / 60.0);
+    }
+    state.counters["flocks"] = double(life.flocks.size());
+    state.counters["cat"] = life.cat ? 1.0 : 0.0;
+    if (own) m.player = nullptr;
+}
+BENCHMARK(BM_StreetLifeUpdate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace game

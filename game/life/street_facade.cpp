@@ -57,7 +57,14 @@ void harvest(std::vector<Harvested>& clean, std::vector<Harvested>& rusted) {
             copy->roughness = std::min(1.0f, st->roughness * 1.15f);
             mats.push_back(copy);
         }
-        (rust ? rusted : clean).push_back({mi->mesh->duplicate_with_materials(mats), to_root * mi->get_global_transform()});
+        // The two variants stand side by side in the model: each is placed from its own group's
+        // origin, so every unit stands on its own axis.
+        engine::Transform3D from = to_root;
+        auto* group = dynamic_cast<engine::Node3D*>(mi->get_parent());
+        if (group && group != root && parent.find(rust ? "rusted" : "clean") != std::string::npos) {
+            from = group->get_global_transform().affine_inverse();
+        }
+        (rust ? rusted : clean).push_back({mi->mesh->duplicate_with_materials(mats), from * mi->get_global_transform()});
     });
 }
 

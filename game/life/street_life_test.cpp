@@ -296,6 +296,35 @@ TEST(StreetTables, ChoppedTableTakesItsTablewareAlong) {
     EXPECT_GE(visible_above_top(), 2);
 }
 
+TEST(StreetUnits, AWallUnitStandsOnItsPointWithItsRange) {
+    Street st;
+    FacadeEntry unit;
+    unit.kind = FacadeEntry::Kind::WallUnit;
+    unit.p = Vector3(10.0f, 8.0f, 0.0f);
+    unit.n = {0.0f, 1.0f};
+    unit.t = {1.0f, 0.0f};
+    st.life->_ac_units({unit});
+    int sets = 0;
+    for (engine::Node* c : st.life->get_children()) {
+        auto* set = dynamic_cast<engine::MultiMeshInstance3D*>(c);
+        if (!set || !c->get_name().starts_with("AC_")) continue;
+        ++sets;
+        ASSERT_EQ(set->multimesh->get_instance_count(), 1);
+        // Out from the wall along its normal, on the unit's own axis (not the model's side-by-side
+        // variants' places).
+        const Vector3 at = set->multimesh->get_instance_transform(0).origin;
+        EXPECT_NEAR(at.x, 10.0f, 1e-3f);
+        EXPECT_NEAR(at.z, 0.3f, 1e-3f);
+        EXPECT_EQ(set->visibility_range.end, 110.0f);
+        EXPECT_EQ(set->cast_shadow, engine::ShadowCasting::Off);
+    }
+    EXPECT_GE(sets, 1);
+    st.life->apply_quality(Quality::LOW);  // the units keep their own range
+    for (engine::Node* c : st.life->get_children()) {
+        if (auto* set = dynamic_cast<engine::MultiMeshInstance3D*>(c)) EXPECT_EQ(set->visibility_range.end, 110.0f);
+    }
+}
+
 TEST(StreetQuality, RangesFollowTheLastPreset) {
     Street st;
     st.life->box({0.5f, 0.5f, 0.5f}, Vector3(1, 1, 1), st.life->flat({0.5f, 0.5f, 0.5f}));
