@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/rng.h"
 #include "game/frame/run_scene_test_util.h"
 #include "game/scavenge/registry.h"
 #include "game/scavenge/tags.h"
@@ -48,6 +49,9 @@ protected:
             if (r.node) r.node->queue_free();
         score->stranded.clear();
         const int64_t before = m->_next_uid;
+        // Which survivor takes which roof comes from the process-wide generator: pinned here, so the
+        // distances the checks walk are the same at every run of the test.
+        engine::global_rng().seed(1);
         score->setup(m);
         uid_block = m->_next_uid - before;
         score->reset();
