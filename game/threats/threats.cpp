@@ -47,6 +47,7 @@ std::string kind_of(const engine::Node* n) {
 
 void Threats::_enter_tree() {
     rng.seed(uint64_t(engine::OS::ticks_usec()) ^ uint64_t(engine::OS::unix_time() * 1000.0));
+    register_looter_hooks();
     reset();
 }
 
@@ -88,8 +89,8 @@ void Threats::reset() {
     storm_hit = false;
     wind = engine::Vector3(0.0f);
     _end_storm_fx();
-    if (engine::Node3D* l = looter.get()) l->queue_free();
-    looter = {};
+    _remove_looter();
+    looter_days_done.clear();
     looters_driven = 0;
     reset_flight();
 }
@@ -114,6 +115,11 @@ void Threats::update(double delta) {
     auto at = storm_at.find(today);
     if (storm_t < 0.0 && at != storm_at.end() && f >= at->second && storm_day != today && !day.paused) start_storm();
     if (storm_t >= 0.0) _storm_step(delta);
+    if (is_looter_day(today) && f >= LOOTER_AT && !looter_days_done.contains(today) && !day.paused) {
+        looter_days_done.insert(today);
+        spawn_looter();
+    }
+    if (looter.get() || !looter_state.empty()) _looter_frame(delta);
     rescue_frame(delta, false);
 }
 

@@ -12,7 +12,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math_types.h"
@@ -20,9 +22,12 @@
 #include "engine/scene/node.h"
 #include "engine/scene/node_3d.h"
 #include "engine/scene/node_ref.h"
+#include "game/survivor/player_records.h"
 #include "game/threats/rescue_flight.h"
 
 namespace engine {
+class AnimationPlayer;
+class CharacterBody3D;
 class MeshInstance3D;
 class StandardMaterial;
 }  // namespace engine
@@ -82,9 +87,43 @@ public:
     std::vector<Thunder> thunders;
     std::shared_ptr<engine::StandardMaterial> _bolt_mat;
 
-    // ---- Shared with the raid, the helicopter and the run frame ----
-    engine::NodeRef<engine::Node3D> looter;  // the looter's body while one is in the world
-    double hit_mult = 1.0;            // damage dealt to looters
+    // ---- Looter raid (looter.cpp) ----
+    static constexpr double LOOTER_HP = 100.0;
+    static constexpr double LOOTER_WIND = 0.5;   // s of wind-up before his punch lands
+    static constexpr double LOOTER_AT = 0.66;    // the day fraction a raid sets out
+    static constexpr double LOOTER_NEAR = 9.0;   // m: a survivor this close is confronted
+    engine::NodeRef<engine::CharacterBody3D> looter;  // the looter's body, "Looter", while one is in the world
+    engine::NodeRef<engine::Node3D> raft;             // his raft, "LooterRaft"
+    engine::NodeRef<engine::Node3D> looter_visual;    // his model under the body
+    engine::NodeRef<engine::AnimationPlayer> looter_anim;
+    // "row_in", "climb", "walk", "steal", "hunt", "fight", "snared", "flee", "row_out"; empty: none.
+    std::string looter_state;
+    double looter_hp = LOOTER_HP;
+    double looter_t = 0.0;  // s in the present state (hunting and fighting keep counting)
+    std::vector<std::pair<std::string, int>> looter_bag;
+    std::set<int64_t> looter_days_done;
+    LadderRecord looter_ladder;
+    double looter_hit_cd = 0.0;
+    double looter_wind = -1.0;  // s into a wind-up; negative: none
+    double looter_strike_t = 0.0;
+    double looter_stagger = 0.0;
+    double looter_stuck = 0.0;
+    int looter_side = 0;
+    double looter_speed = 1.0;
+    bool looter_beaten = false;  // this looter was driven off already: once per looter
+    double looter_yaw = 0.0;
+    // His arm and face, worked out every frame for the pose and the face rig that show them.
+    double swing_wind = 0.0, swing_strike = 0.0;
+    bool face_active = false;
+    double face_look = 0.0, face_anger = 0.9, face_fear = 0.0;
+    std::string raid;  // "decoy", "stash", "collector", "fire", "you"
+    engine::NodeRef<engine::Node3D> raid_node;
+    engine::NodeRef<engine::Node3D> decoy_target;
+    engine::NodeRef<engine::Node3D> snared_by;
+    double snare_t = 0.0;
+    std::string snare_prev;
+    double trip_t = 0.0;
+    double hit_mult = 1.0;  // damage dealt to looters
     int64_t looters_driven = 0;
 
     // What a storm does to the camp, set by the code that owns fires and bridges; unset, a storm
@@ -115,6 +154,18 @@ public:
                           const engine::Vector3& side, float w, int depth, std::vector<engine::Vector3>& pos,
                           std::vector<engine::Vector2>& uv);
 
+    // The looter raid.
+    bool is_looter_day(int64_t day) const;
+    void spawn_looter();
+    void hit_looter();
+    void _remove_looter();
+    void _drive_off();
+    // "HIT" while he can be hit; "" otherwise.
+    std::string looter_action() const;
+    void _looter_frame(double delta);
+    // What he goes for now (sets `raid`); none when only the survivor is left.
+    engine::Node3D* _pick_target();
+
     void _enter_tree() override;
     void _process(double delta) override { update(delta); }
 
@@ -126,6 +177,25 @@ private:
     void _lightning_check(double delta);
     void _drain(double delta);
     double _clock = 0.0;  // seconds of weather time, for the breeze's slow swings
+
+    void _looter_set(const std::string& state);
+    void _confront();
+    bool _looter_traps(double delta);
+    void _looter_states(double delta);
+    void _theft();
+    void _fight(double delta);
+    // Walks toward `goal` at `speed`; the horizontal distance to it before the move.
+    double _walk_to(const engine::Vector3& goal, double speed, double delta);
+    void _idle(double speed = 1.0);
+    void _anim(const std::string& clip, double speed);
+    void _face(const engine::Vector3& at);
+    void _row(double delta, bool out);
+    bool _player_near() const;
+    double _row_t = 0.0;
+    engine::NodeRef<engine::Node3D> _paddle;
 };
+
+// The looter's "HIT" through the interactable choice.
+void register_looter_hooks();
 
 }  // namespace game

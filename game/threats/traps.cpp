@@ -10,7 +10,9 @@
 #include "game/content/items.h"
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
+#include "game/scavenge/interaction.h"
 #include "game/scavenge/registry.h"
+#include "game/scavenge/scavenge_hooks.h"
 #include "game/services/game_audio.h"
 #include "game/services/service_lookup.h"
 #include "game/services/telemetry.h"
@@ -198,6 +200,18 @@ void Traps::spend_decoy(engine::Node3D* trap) {
     for (engine::Node* n : trap->find_children_by_prefix("Tarp", true))
         if (auto* n3 = dynamic_cast<engine::Node3D*>(n)) n3->set_visible(false);
     if (main) std::erase_if(main->interactables, [trap](const auto& r) { return !r.get() || r.get() == trap; });
+}
+
+void Traps::_enter_tree() {
+    register_kind_hooks("trap", {[](Main& m, engine::Node3D& n, const Player&) {
+                                     return m.traps ? m.traps->_action_for(&n) : std::string();
+                                 },
+                                 [](Main& m, engine::Node3D& n, const std::string& label) {
+                                     return m.traps ? m.traps->interact(label, &n) : std::string();
+                                 }});
+    build_links().place_trap = [](Main& m, const std::string& id, const engine::Vector3& pos, float yaw) {
+        if (m.traps) m.traps->place(id, pos, yaw);
+    };
 }
 
 void Traps::reset() {

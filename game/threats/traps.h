@@ -61,6 +61,8 @@ public:
     engine::NodeRef<engine::Node3D> holding;
 
     void reset();
+    // Registers "RESET TRAP" and "PICK UP" with the interactable choice.
+    void _enter_tree() override;
     engine::Variant save_state() const override;
     void restore(const engine::Variant& part) override;
 

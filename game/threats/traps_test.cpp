@@ -7,6 +7,8 @@
 #include "engine/core/json.h"
 #include "engine/scene/node_3d.h"
 #include "game/frame/run_scene_test_util.h"
+#include "game/scavenge/crafting.h"
+#include "game/scavenge/interaction.h"
 
 namespace game {
 namespace {
@@ -99,6 +101,23 @@ TEST_F(TrapsTest, PickingUpPaysTheWholeRecipeBackOrNothing) {
     EXPECT_EQ(bag.count("rope"), 1);
     EXPECT_EQ(bag.count("scrap"), 2);
     EXPECT_FALSE(listed(wire));
+}
+
+TEST_F(TrapsTest, ATrapSetFromItsRecipeIsOfferedAndUsedThroughTheInteractableChoice) {
+    Survival& bag = *s.m->survival;
+    bag.add("rope", 1, true);
+    bag.add("scrap", 2, true);
+    place_built(*s.m, "trap_tripwire", {0, 13, 0}, 0.0f);
+    ASSERT_EQ(traps->list.size(), 1u) << "the built recipe sets the trap";
+    engine::Node3D* wire = traps->list[0].get();
+    EXPECT_EQ(bag.count("rope"), 0);
+    const KindHooks* h = kind_hooks("trap");
+    ASSERT_TRUE(h && h->offer && h->act);
+    EXPECT_EQ(_action_for(*s.m, *wire, *s.m->player), "PICK UP");
+    traps->spring(wire);
+    EXPECT_EQ(_action_for(*s.m, *wire, *s.m->player), "RESET TRAP");
+    EXPECT_EQ(h->act(*s.m, *wire, "RESET TRAP"), "Tin-can tripwire set again");
+    EXPECT_TRUE(wire->get_meta("armed", false).as_bool());
 }
 
 TEST_F(TrapsTest, SaveAndContinueKeepArmedTrapsAndDropSpentOnes) {
