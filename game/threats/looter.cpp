@@ -62,6 +62,8 @@ void toast(Main& m, const std::string& text) {
 
 }  // namespace
 
+engine::CharacterBody3D* Threats::looter_body() const { return dynamic_cast<engine::CharacterBody3D*>(looter.get()); }
+
 bool Threats::is_looter_day(int64_t d) const {
     if (std::find(LOOTER_DAYS.begin(), LOOTER_DAYS.end(), d) != LOOTER_DAYS.end()) return true;
     return d == 6 && looters_driven > 0;
@@ -170,7 +172,7 @@ void Threats::spawn_looter() {
 }
 
 void Threats::_remove_looter() {
-    if (engine::CharacterBody3D* l = looter.get()) {
+    if (engine::Node3D* l = looter.get()) {
         if (main) std::erase_if(main->interactables, [l](const auto& r) { return !r.get() || r.get() == l; });
         l->queue_free();
     }
@@ -202,7 +204,7 @@ void Threats::_looter_set(const std::string& state) {
 
 bool Threats::_player_near() const {
     const Player* p = main->player;
-    engine::CharacterBody3D* l = looter.get();
+    engine::CharacterBody3D* l = looter_body();
     if (!p || !l || (main->survival && main->survival->dead)) return false;
     if (p->state != Player::LAND && p->state != Player::WADE) return false;
     return glm::length(p->get_global_position() - l->get_global_position()) <= LOOTER_NEAR;
@@ -223,12 +225,12 @@ void Threats::_anim(const std::string& clip, double speed) {
 }
 
 void Threats::_idle(double speed) {
-    if (engine::CharacterBody3D* l = looter.get()) l->velocity = Vector3(0.0f, l->velocity.y, 0.0f);
+    if (engine::CharacterBody3D* l = looter_body()) l->velocity = Vector3(0.0f, l->velocity.y, 0.0f);
     _anim("idle", speed);
 }
 
 void Threats::_face(const Vector3& at) {
-    engine::CharacterBody3D* l = looter.get();
+    engine::CharacterBody3D* l = looter_body();
     engine::Node3D* v = looter_visual.get();
     if (!l || !v) return;
     const Vector3 d = flat(at - l->get_global_position());
@@ -240,7 +242,7 @@ void Threats::_face(const Vector3& at) {
 }
 
 double Threats::_walk_to(const Vector3& goal, double speed, double delta) {
-    engine::CharacterBody3D* l = looter.get();
+    engine::CharacterBody3D* l = looter_body();
     if (!l) return 0.0;
     speed *= looter_speed;
     const Vector3 from = l->get_global_position();
@@ -288,7 +290,7 @@ double Threats::_walk_to(const Vector3& goal, double speed, double delta) {
 
 void Threats::_row(double delta, bool out) {
     engine::Node3D* r = raft.get();
-    engine::CharacterBody3D* l = looter.get();
+    engine::CharacterBody3D* l = looter_body();
     if (!r || !l) return;
     _row_t += delta;
     const double t = _row_t;
@@ -327,7 +329,7 @@ void Threats::_row(double delta, bool out) {
 }
 
 engine::Node3D* Threats::_pick_target() {
-    engine::CharacterBody3D* l = looter.get();
+    engine::CharacterBody3D* l = looter_body();
     if (!l) return nullptr;
     const Vector3 at = l->get_global_position();
     auto armed_decoy = [](engine::Node3D* d) { return d && tag_b(d, "armed"); };
@@ -369,7 +371,7 @@ engine::Node3D* Threats::_pick_target() {
 }
 
 void Threats::_looter_frame(double delta) {
-    engine::CharacterBody3D* l = looter.get();
+    engine::CharacterBody3D* l = looter_body();
     if (!l) {
         if (!looter_state.empty()) _remove_looter();
         return;
@@ -396,7 +398,7 @@ void Threats::_looter_frame(double delta) {
 }
 
 bool Threats::_looter_traps(double delta) {
-    engine::CharacterBody3D* l = looter.get();
+    engine::CharacterBody3D* l = looter_body();
     engine::Node3D* v = looter_visual.get();
     if (looter_state == "snared") {
         snare_t -= delta;
@@ -472,7 +474,7 @@ bool Threats::_looter_traps(double delta) {
 }
 
 void Threats::_looter_states(double delta) {
-    engine::CharacterBody3D* l = looter.get();
+    engine::CharacterBody3D* l = looter_body();
     if (!l) return;
     const LadderRecord& lad = looter_ladder;
     const std::string s = looter_state;
@@ -585,7 +587,7 @@ void Threats::_theft() {
 }
 
 void Threats::_fight(double delta) {
-    engine::CharacterBody3D* l = looter.get();
+    engine::CharacterBody3D* l = looter_body();
     Player* p = main->player;
     if (!l || !p) return;
     if (looter_stagger > 0.0) {
@@ -629,12 +631,12 @@ void Threats::_fight(double delta) {
 
 std::string Threats::looter_action() const {
     const std::string& s = looter_state;
-    if (!looter.get() || looter_beaten) return {};
+    if (!looter_body() || looter_beaten) return {};
     return s == "walk" || s == "steal" || s == "fight" || s == "flee" || s == "snared" || s == "hunt" ? "HIT" : "";
 }
 
 void Threats::hit_looter() {
-    engine::CharacterBody3D* l = looter.get();
+    engine::CharacterBody3D* l = looter_body();
     const std::string& s = looter_state;
     if (!main || !l || s.empty() || s == "row_in" || s == "climb" || s == "row_out") return;
     if (Haptics* h = service<Haptics>(this)) h->pulse("hit");
@@ -672,7 +674,7 @@ void Threats::hit_looter() {
 }
 
 void Threats::_drive_off() {
-    engine::CharacterBody3D* l = looter.get();
+    engine::CharacterBody3D* l = looter_body();
     if (!main || !l || looter_beaten) return;  // a looter is driven off once
     looter_beaten = true;
     const Vector3 at = l->get_global_position();

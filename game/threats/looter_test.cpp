@@ -55,7 +55,7 @@ protected:
         m->player->teleport(at);
         m->player->velocity = Vector3(0.0f);
     }
-    engine::CharacterBody3D* body() { return th->looter.get(); }
+    engine::CharacterBody3D* body() { return th->looter_body(); }
     // Spawns him and puts him on the roof at the ladder's top, walking.
     void walking(const Vector3& at = {0.0f, 13.0f, 13.5f}) {
         m->day->set_day(3, 0.5);

@@ -92,7 +92,7 @@ public:
     static constexpr double LOOTER_WIND = 0.5;   // s of wind-up before his punch lands
     static constexpr double LOOTER_AT = 0.66;    // the day fraction a raid sets out
     static constexpr double LOOTER_NEAR = 9.0;   // m: a survivor this close is confronted
-    engine::NodeRef<engine::CharacterBody3D> looter;  // the looter's body, "Looter", while one is in the world
+    engine::NodeRef<engine::Node3D> looter;  // the looter's body, "Looter", while one is in the world
     engine::NodeRef<engine::Node3D> raft;             // his raft, "LooterRaft"
     engine::NodeRef<engine::Node3D> looter_visual;    // his model under the body
     engine::NodeRef<engine::AnimationPlayer> looter_anim;
@@ -163,6 +163,8 @@ public:
     // "HIT" while he can be hit; "" otherwise.
     std::string looter_action() const;
     void _looter_frame(double delta);
+    // The looter's body as the character it is; null when there is none.
+    engine::CharacterBody3D* looter_body() const;
     // What he goes for now (sets `raid`); none when only the survivor is left.
     engine::Node3D* _pick_target();
 
