@@ -12,6 +12,7 @@
 #include "game/scavenge/raft_spots.h"
 #include "game/scavenge/torch.h"
 #include "game/threats/threats.h"
+#include "game/threats/world_events.h"
 #include "game/ui/hud.h"
 
 namespace game {
@@ -49,6 +50,10 @@ bool MainPlayerWorld::toast(const std::string& text) {
 InteractionChoice MainPlayerWorld::best_interaction(const Player& player) { return game::best_interaction(*main, player); }
 void MainPlayerWorld::interact(const std::string& label, engine::Node3D* node) { game::interact(*main, label, node); }
 
+bool MainPlayerWorld::can_jab() { return main->events && main->events->can_jab(); }
+void MainPlayerWorld::jab() {
+    if (main->events) main->events->jab();
+}
 bool MainPlayerWorld::can_fire_flare() { return main->threats && main->threats->can_fire_flare(); }
 
 std::string MainPlayerWorld::fire_flare() { return main->threats ? main->threats->fire_flare() : std::string(); }

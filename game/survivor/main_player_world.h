@@ -45,6 +45,9 @@ public:
     Raft* raft() override;
     RaftStepSpot raft_step_spot(const engine::Vector3& at) override;
 
+    // The shark's JAB, through the world events.
+    bool can_jab() override;
+    void jab() override;
     // The signal flare, through the threats component.
     bool can_fire_flare() override;
     std::string fire_flare() override;

@@ -21,6 +21,7 @@
 #include "game/services/service_lookup.h"
 #include "game/survivor/camera_rig.h"
 #include "game/survivor/player.h"
+#include "game/threats/street_startle.h"
 #include "game/ui/hud.h"
 
 namespace game {
@@ -297,6 +298,7 @@ void Threats::_drain(double delta) {
             const double s = (t.db + 9.0) / 9.0;
             if (Haptics* h = service<Haptics>(this)) h->pulse("thunder", s);
             jolt(*main, 0.35 * s);
+            if (main->player) startle_street(*main, main->player->get_global_position(), 60.0);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/scene/node_3d.h"
 #include "engine/ui/translation.h"
 #include "game/content/items.h"
+#include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
 #include "game/scavenge/interaction.h"
@@ -56,6 +57,7 @@ engine::Node3D* Traps::build_node(const std::string& id, const engine::Vector3& 
     engine::Node3D* node = main->add_child(std::move(n));
     node->set_global_position(pos);
     node->set_rotation(engine::Vector3(0.0f, float(yaw), 0.0f));
+    _build_look(node, id);
     return node;
 }
 
@@ -161,7 +163,17 @@ engine::Node3D* Traps::check(const engine::Vector3& at) const {
 }
 
 void Traps::set_armed(engine::Node3D* trap, bool on) {
-    if (trap) trap->set_meta("armed", on);
+    if (!trap) return;
+    trap->set_meta("armed", on);
+    _pose(trap, on);
+}
+
+void Traps::remove_flooded() {
+    if (!main || !main->day) return;
+    const double level = main->day->level;
+    const std::vector<engine::NodeRef<engine::Node3D>> all = list;
+    for (const auto& ref : all)
+        if (engine::Node3D* t = ref.get(); t && double(t->get_global_position().y) < level - 0.05) remove(t);
 }
 
 void Traps::spring(engine::Node3D* trap) {
@@ -209,6 +221,9 @@ void Traps::_enter_tree() {
                                  [](Main& m, engine::Node3D& n, const std::string& label) {
                                      return m.traps ? m.traps->interact(label, &n) : std::string();
                                  }});
+    Main::register_routine("_remove_flooded_traps", [](Main& m, double) {
+        if (m.traps) m.traps->remove_flooded();
+    });
     build_links().place_trap = [](Main& m, const std::string& id, const engine::Vector3& pos, float yaw) {
         if (m.traps) m.traps->place(id, pos, yaw);
     };

@@ -7,6 +7,8 @@
 // A trap is a 3D node "Trap_<id less trap_>" under the main node with the tags built, kind
 // ("trap"), trap (its id), armed and yaw.
 #include <array>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +20,19 @@
 
 namespace engine {
 class Node3D;
+class StandardMaterial;
 }
 
 namespace game {
 
 class Main;
+
+// A labelled place on the map: its text, where it is on the ground plane and its colour.
+struct MapTag {
+    std::string name;
+    engine::Vector2 pos{0.0f};
+    engine::Color col{1.0f, 1.0f, 1.0f, 1.0f};
+};
 
 class Traps : public engine::Node, public SaveComponent {
 public:
@@ -61,6 +71,10 @@ public:
     engine::NodeRef<engine::Node3D> holding;
 
     void reset();
+    // One map label per trap: its short name, amber while set, grey once sprung.
+    std::vector<MapTag> map_tags() const;
+    // Removes, without a word, every trap the water has risen over.
+    void remove_flooded();
     // Registers "RESET TRAP" and "PICK UP" with the interactable choice.
     void _enter_tree() override;
     engine::Variant save_state() const override;
@@ -68,6 +82,11 @@ public:
 
 private:
     void _unlist(engine::Node3D* trap);
+    void _build_look(engine::Node3D* trap, const std::string& id);
+    void _pose(engine::Node3D* trap, bool armed);
+    std::shared_ptr<engine::StandardMaterial> _mat(const std::string& key, const engine::Color& c, float rough, float metal = 0.0f);
+    std::map<std::string, std::shared_ptr<engine::StandardMaterial>> _mats;
+    std::shared_ptr<engine::StandardMaterial> _tarp_mat;
 };
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "engine/core/json.h"
 #include "engine/scene/node_3d.h"
 #include "game/frame/run_scene_test_util.h"
+#include "game/ui/hud.h"
 #include "game/scavenge/crafting.h"
 #include "game/scavenge/interaction.h"
 
@@ -118,6 +119,37 @@ TEST_F(TrapsTest, ATrapSetFromItsRecipeIsOfferedAndUsedThroughTheInteractableCho
     EXPECT_EQ(_action_for(*s.m, *wire, *s.m->player), "RESET TRAP");
     EXPECT_EQ(h->act(*s.m, *wire, "RESET TRAP"), "Tin-can tripwire set again");
     EXPECT_TRUE(wire->get_meta("armed", false).as_bool());
+}
+
+TEST_F(TrapsTest, SprungTrapsLookSprungAndTheMapAndTheFloodSeeThem) {
+    engine::Node3D* wire = traps->place("trap_tripwire", {0, 13, 0}, 0.0);
+    engine::Node3D* snare = traps->place("trap_snare", {5, 13, 0}, 0.0);
+    engine::Node3D* low = traps->place("trap_nails", {10, float(s.m->day->level) - 0.1f, 0}, 0.0);
+    auto child = [](engine::Node3D* t, const char* name) { return dynamic_cast<engine::Node3D*>(t->find_child(name, true)); };
+    ASSERT_TRUE(child(wire, "Line") && child(snare, "Loop") && child(low, "Nails"));
+    traps->spring(wire);
+    traps->spring(snare);
+    EXPECT_FALSE(child(wire, "Line")->is_visible());
+    EXPECT_NEAR(child(wire, "Cans")->get_position().z, 0.12f, 1e-6f);
+    EXPECT_NEAR(child(snare, "Loop")->get_position().y, 0.35f, 1e-6f);
+    EXPECT_NEAR(child(snare, "Arm")->get_rotation().x, 0.05f, 1e-6f);
+    traps->set_armed(snare, true);
+    EXPECT_NEAR(child(snare, "Arm")->get_rotation().x, 0.75f, 1e-6f);
+    EXPECT_TRUE(child(snare, "Rope")->is_visible());
+
+    const std::vector<MapTag> tags = traps->map_tags();
+    ASSERT_EQ(tags.size(), 3u);
+    EXPECT_EQ(tags[0].name, "TRIPWIRE");
+    EXPECT_FLOAT_EQ(tags[0].col.r, 0.6f) << "grey once sprung";
+    EXPECT_FLOAT_EQ(tags[1].col.r, 0.86f) << "amber while set";
+    EXPECT_EQ(tags[1].pos, engine::Vector2(5.0f, 0.0f));
+
+    s.m->hud->last_toast.clear();
+    ASSERT_TRUE(Main::has_routine("_remove_flooded_traps"));
+    s.m->_routine("_remove_flooded_traps");
+    EXPECT_FALSE(listed(low)) << "the water took it";
+    EXPECT_TRUE(listed(wire));
+    EXPECT_EQ(s.m->hud->last_toast, "") << "without a word";
 }
 
 TEST_F(TrapsTest, SaveAndContinueKeepArmedTrapsAndDropSpentOnes) {

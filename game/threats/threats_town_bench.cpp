@@ -1,0 +1,218 @@
+// The threats in the built town. BM_ThreatsTownFrame: one frame of the threats in a storm with the
+// looter on the camp roof and the shark circling a swimmer (the weather, the raid, the world events
+// and the live wires), headless. With THREAT_SHOTS set to a folder, BM_ThreatShots draws the town on
+// the GL device (offscreen context) and writes the looked-at views there: the looter at the camp,
+// the shark's fin by a swimmer, the collapse mid-fall and the live cable sparking on the water.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/physics/character_body_3d.h"
+#include "engine/physics/physics_space.h"
+#include "engine/platform/app.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/image.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/gui.h"
+#include "game/city/city_builders.h"
+#include "game/frame/day_cycle.h"
+#include "game/frame/main_node.h"
+#include "game/frame/offscreen_app.h"
+#include "game/frame/shading_values.h"
+#include "game/frame/survival.h"
+#include "game/services/game_audio.h"
+#include "game/survivor/player.h"
+#include "game/survivor/spawn_player.h"
+#include "game/threats/live_wires.h"
+#include "game/threats/threats.h"
+#include "game/threats/world_events.h"
+
+namespace game {
+namespace {
+
+using engine::Vector3;
+
+constexpr double FRAME = 1.0 / 60.0;
+
+struct ThreatTown {
+    engine::SceneTree tree;
+    engine::Renderer renderer;
+    Main* main = nullptr;
+
+    explicit ThreatTown(engine::App* app) {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            declare_shading_values();
+            register_city_builders();
+            register_survivor_builders();
+        }
+        tree.add_service(std::make_unique<GameAudio>())->seen_intro = true;
+        tree.add_service(std::make_unique<engine::Gui>());
+        tree.add_service(std::make_unique<engine::PhysicsSpace>());
+        if (app) renderer.viewport_size = [app] { return app->viewport_size(); };
+        renderer.attach(tree, app && app->has_gl_context());
+        tree.change_scene([] { return std::make_unique<Main>(); });
+        for (int i = 0; i < 400 && !(main && main->built && main->in_menu); ++i) {
+            tree.process_frame(FRAME);
+            main = dynamic_cast<Main*>(tree.get_current_scene());
+        }
+        if (main && main->in_menu) main->menu_new_run();
+        for (int i = 0; i < 10; ++i) tree.process_frame(FRAME);
+    }
+    ~ThreatTown() { renderer.detach(); }
+    bool ok() const { return main && main->built && !main->in_menu && main->threats && main->ladders.size() >= 2; }
+    void run(double seconds) {
+        for (double t = 0.0; t < seconds; t += FRAME) tree.process_frame(FRAME);
+    }
+    // The looter on the camp roof, walking to his raid.
+    bool looter_on_roof() {
+        Threats& th = *main->threats;
+        main->day->set_day(3, 0.5);
+        main->day->paused = true;
+        th.spawn_looter();
+        engine::CharacterBody3D* l = th.looter_body();
+        if (!l) return false;
+        l->teleport(th.looter_ladder.inside);
+        th.looter_state = "walk";
+        main->player->teleport(th.looter_ladder.inside + Vector3(9.5f, 0.3f, -9.5f));
+        return true;
+    }
+    // A swimmer in open water beside the camp with the shark circling in.
+    Vector3 swimmer() {
+        const LadderRecord& lad = main->ladders[1];
+        Vector3 at = lad.wall + lad.n * 14.0f;
+        at.y = float(main->day->level) - 0.9f;
+        main->player->teleport(at);
+        return at;
+    }
+};
+
+void BM_ThreatsTownFrame(benchmark::State& state) {
+    ThreatTown town(nullptr);
+    if (!town.ok()) {
+        state.SkipWithError("the town did not build into a run with the camp's ladders");
+        return;
+    }
+    Threats& th = *town.main->threats;
+    WorldEvents& ev = *town.main->events;
+    town.looter_on_roof();
+    th.start_storm();
+    ev.forced = true;
+    const Vector3 at = town.swimmer();
+    ev.start_shark();
+    town.main->wires->forced = true;
+    for (auto _ : state) {
+        town.main->player->state = Player::SWIM;
+        town.main->player->depth = 6.0f;
+        town.main->player->teleport(at);
+        if (th.storm_t < 0.0 || th.storm_t > 60.0) th.start_storm();
+        if (!th.looter_body()) town.looter_on_roof();
+        if (th.looter_state != "walk" && th.looter_state != "steal") th.looter_state = "walk";
+        if (ev.shark_state.empty() || ev.shark_state == "leave") ev.start_shark();
+        th.update(FRAME);
+        ev.update(FRAME);
+        town.main->wires->update(FRAME);
+    }
+    state.SetLabel(th.looter_state + " / " + ev.shark_state);
+}
+BENCHMARK(BM_ThreatsTownFrame)->Unit(benchmark::kMicrosecond);
+
+void shoot(ThreatTown& town, engine::Camera3D* cam, const Vector3& eye, const Vector3& at, const std::filesystem::path& file) {
+    cam->make_current();
+    cam->set_global_position(eye);
+    cam->look_at(at);
+    town.tree.process_frame(FRAME);
+    const std::string path = file.string();
+    town.renderer.capture_next_frame([path](const engine::Image& img) { img.save_png(path); });
+    town.tree.process_frame(FRAME);
+}
+
+void BM_ThreatShots(benchmark::State& state) {
+    const char* shots = std::getenv("THREAT_SHOTS");
+    engine::App* app = shots && *shots ? offscreen_app() : nullptr;
+    if (!app) {
+        state.SkipWithError("set THREAT_SHOTS to a folder (and have a GL context) to take the pictures");
+        return;
+    }
+    const std::filesystem::path dir(shots);
+    std::filesystem::create_directories(dir);
+    ThreatTown town(app);
+    if (!town.ok()) {
+        state.SkipWithError("the town did not build into a run with the camp's ladders");
+        return;
+    }
+    auto* cam = town.main->add_child(std::make_unique<engine::Camera3D>("ShotCamera"));
+    cam->far = 1500.0f;
+    cam->fov = 55.0f;
+    Threats& th = *town.main->threats;
+    WorldEvents& ev = *town.main->events;
+    for (auto _ : state) {
+        // The looter on the camp roof.
+        town.looter_on_roof();
+        town.run(2.0);
+        const Vector3 l = th.looter_body()->get_global_position();
+        shoot(town, cam, l + Vector3(3.5f, 1.9f, 3.0f), l + Vector3(0.0f, 1.0f, 0.0f), dir / "looter_camp.png");
+        // Rowing in, seen from the roof edge.
+        th.spawn_looter();
+        town.run(8.0);
+        const Vector3 r = th.raft.get()->get_global_position();
+        shoot(town, cam, th.looter_ladder.inside + Vector3(0.0f, 1.7f, 0.0f), r, dir / "looter_raft.png");
+        th._remove_looter();
+        // The shark circling a swimmer, from above and behind.
+        town.main->day->set_day(6, 0.35);
+        town.main->day->paused = true;
+        ev.forced = true;
+        const Vector3 at = town.swimmer();
+        ev.start_shark();
+        for (int i = 0; i < 600 && ev.shark_state != "circle"; ++i) {
+            town.main->player->teleport(at);
+            town.main->player->state = Player::SWIM;
+            town.main->player->depth = 6.0f;
+            ev.update(FRAME);
+            town.tree.process_frame(FRAME);
+        }
+        for (int i = 0; i < 120; ++i) {
+            town.main->player->teleport(at);
+            town.main->player->state = Player::SWIM;
+            town.main->player->depth = 6.0f;
+            ev.update(FRAME);
+            town.tree.process_frame(FRAME);
+        }
+        const Vector3 s = ev.shark.get()->get_global_position();
+        shoot(town, cam, at + Vector3(-4.0f, 5.0f, -6.0f), s, dir / "shark_fin.png");
+        ev._end_shark(true);
+        ev.forced = false;
+        // The collapse mid-fall.
+        if (!ev.collapse_key.empty()) {
+            town.main->day->set_day(5, 0.1);
+            town.main->day->paused = true;
+            ev.forced = true;
+            ev.start_collapse();
+            town.run(WorldEvents::WARN_TIME + 3.0);
+            const CollapseCandidate& c = ev.candidates.at(ev.collapse_key);
+            const Vector3 mid(c.rect.x + c.rect.w * 0.5f, c.h * 0.6f, c.rect.z + c.rect.d * 0.5f);
+            shoot(town, cam, mid + Vector3(-38.0f, 12.0f, 44.0f), mid, dir / "collapse_fall.png");
+            ev.forced = false;
+        }
+        // A live cable on the water.
+        LiveWires& w = *town.main->wires;
+        town.main->day->set_day(4, 0.3);
+        town.main->day->paused = false;
+        w.forced = true;
+        town.run(1.0);
+        if (!w.cables.empty()) {
+            const Vector3 e = w.end_point(w.cables[0]);
+            shoot(town, cam, e + Vector3(-9.0f, 4.0f, 6.0f), e + Vector3(0.0f, 1.0f, 0.0f), dir / "live_wire.png");
+        }
+        state.SetLabel(ev.collapse_key);
+    }
+}
+BENCHMARK(BM_ThreatShots)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace game
