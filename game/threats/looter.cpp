@@ -41,6 +41,7 @@ namespace {
 using engine::Vector3;
 
 constexpr double GRAVITY = 9.8;
+constexpr double RAFT_RIDE = 0.12;  // m the deck rides above the surface, clear of the waves on its barrels
 constexpr const char* LOOT_PICKS[] = {"canned", "rope", "fuel", "bandage", "scrap"};
 
 double smoothstep(double a, double b, double x) {
@@ -83,7 +84,7 @@ void Threats::spawn_looter() {
     // His raft: six planks on two battens over four barrels, and a paddle.
     auto r = std::make_unique<engine::Node3D>("LooterRaft");
     engine::Node3D* rn = main->add_child(std::move(r));
-    rn->set_global_position({start.x, surf, start.z});
+    rn->set_global_position({start.x, surf + float(RAFT_RIDE), start.z});
     const auto planks = _tex_mat(*main, "brown_planks_03", 0.5f);
     for (int i = 0; i < 6; ++i) box(*main, {0.28f, 0.06f, 2.4f}, {-0.7f + 0.28f * float(i), 0.0f, 0.0f}, planks, false, rn);
     for (float z : {-0.8f, 0.8f}) box(*main, {1.8f, 0.06f, 0.18f}, {0.0f, -0.06f, z}, planks, false, rn);
@@ -307,7 +308,7 @@ void Threats::_row(double delta, bool out) {
         if (d > 1e-4f) p += heading * float(std::min(double(d), 1.6 * delta));
     }
     if (out) p += heading * float(1.8 * delta);
-    p.y = float(main->day->surface() + 0.05 * std::sin(1.3 * t));
+    p.y = float(main->day->surface() + RAFT_RIDE + 0.05 * std::sin(1.3 * t));
     Vector3 rot = r->get_rotation();
     if (glm::length(heading) > 0.0f) rot.y = float(ease_angle(rot.y, std::atan2(heading.x, heading.z), 0.05));
     rot.z = float(0.04 * std::sin(1.1 * t));

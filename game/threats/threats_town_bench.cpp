@@ -189,14 +189,15 @@ void BM_ThreatShots(benchmark::State& state) {
         ev.forced = false;
         // The collapse mid-fall.
         if (!ev.collapse_key.empty()) {
-            town.main->day->set_day(5, 0.1);
+            town.main->day->set_day(5, 0.45);
             town.main->day->paused = true;
             ev.forced = true;
+            ev.fog_k = 0.0;
             ev.start_collapse();
-            town.run(WorldEvents::WARN_TIME + 3.0);
+            town.run(WorldEvents::WARN_TIME + 1.6);
             const CollapseCandidate& c = ev.candidates.at(ev.collapse_key);
-            const Vector3 mid(c.rect.x + c.rect.w * 0.5f, c.h * 0.6f, c.rect.z + c.rect.d * 0.5f);
-            shoot(town, cam, mid + Vector3(-38.0f, 12.0f, 44.0f), mid, dir / "collapse_fall.png");
+            const Vector3 mid(c.rect.x + c.rect.w * 0.5f, c.h * 0.7f, c.rect.z + c.rect.d * 0.5f);
+            shoot(town, cam, mid + Vector3(-c.rect.w - 14.0f, 5.0f, c.rect.d + 16.0f), mid, dir / "collapse_fall.png");
             ev.forced = false;
         }
         // A live cable on the water.

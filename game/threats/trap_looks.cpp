@@ -14,6 +14,7 @@
 #include "game/city/props.h"
 #include "game/frame/main_node.h"
 #include "game/threats/traps.h"
+#include "game/ui/map_view.h"
 
 namespace game {
 

@@ -27,12 +27,7 @@ namespace game {
 
 class Main;
 
-// A labelled place on the map: its text, where it is on the ground plane and its colour.
-struct MapTag {
-    std::string name;
-    engine::Vector2 pos{0.0f};
-    engine::Color col{1.0f, 1.0f, 1.0f, 1.0f};
-};
+struct MapTag;  // the map's labelled places (game/ui/map_view.h)
 
 class Traps : public engine::Node, public SaveComponent {
 public:

@@ -8,6 +8,7 @@
 #include "engine/scene/node_3d.h"
 #include "game/frame/run_scene_test_util.h"
 #include "game/ui/hud.h"
+#include "game/ui/map_view.h"
 #include "game/scavenge/crafting.h"
 #include "game/scavenge/interaction.h"
 
