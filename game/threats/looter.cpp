@@ -72,6 +72,52 @@ bool Threats::is_looter_day(int64_t d) const {
 
 // ---- Spawning and removing ----
 
+std::unique_ptr<engine::CharacterBody3D> Threats::_make_looter() {
+    auto body = std::make_unique<engine::CharacterBody3D>("Looter");
+    auto shape = std::make_unique<engine::CollisionShape3D>(engine::ShapeDesc::capsule(0.3f, 1.8f), "Shape");
+    shape->set_position({0.0f, 0.9f, 0.0f});
+    body->add_child(std::move(shape));
+    const std::string path = "assets/" + std::string(rig::MODEL_LOOTER);
+    std::shared_ptr<engine::PackedScene> scene;
+    if (engine::ResourceLoader::exists(path)) scene = engine::ResourceLoader::load_as<engine::PackedScene>(path);
+    std::unique_ptr<engine::Node> inst = scene && scene->can_instantiate() ? scene->instantiate() : nullptr;
+    auto* vis3d = dynamic_cast<engine::Node3D*>(inst.get());
+    if (vis3d) {
+        inst.release();
+        vis3d->set_name("Visual");
+        engine::Node3D* vis = body->add_child(std::unique_ptr<engine::Node3D>(vis3d));
+        vis->for_each_descendant<engine::MeshInstance3D>([](engine::MeshInstance3D* mi) {
+            if (!mi->mesh) return;
+            for (int i = 0; i < mi->mesh->get_surface_count(); ++i) {
+                auto* src = dynamic_cast<engine::StandardMaterial*>(mi->get_active_material(i).get());
+                if (!src || src->name.ends_with("hair")) continue;
+                auto copy = std::static_pointer_cast<engine::StandardMaterial>(src->duplicate());
+                copy->roughness *= 0.75f;
+                mi->set_surface_override_material(i, copy);
+            }
+        });
+        if (auto* ap = dynamic_cast<engine::AnimationPlayer*>(vis->find_child("AnimationPlayer", true))) {
+            for (const char* c : {"idle", "walk", "run"})
+                if (ap->has_animation(c)) ap->set_animation_loop(c, true);
+            if (ap->has_animation("idle")) ap->play("idle", 0.0);
+        }
+    } else {
+        engine::log_error("Threats: the looter's model " + path + " does not load; he is drawn as a plain figure");
+        engine::Node3D* v = body->add_child(std::make_unique<engine::Node3D>("Visual"));
+        if (main) box(*main, {0.5f, 1.75f, 0.3f}, {0.0f, 0.875f, 0.0f}, _flat(*main, engine::Color(0.25f, 0.22f, 0.2f, 1.0f)), false, v);
+    }
+    return body;
+}
+
+// Finds the model and its clips under the looter's body (one this raid made, or one a scripted run
+// made with _make_looter and put in).
+void Threats::_bind_looter() {
+    engine::Node3D* l = looter.get();
+    auto* vis = l ? dynamic_cast<engine::Node3D*>(l->find_child("Visual", false)) : nullptr;
+    looter_visual = vis;
+    looter_anim = vis ? dynamic_cast<engine::AnimationPlayer*>(vis->find_child("AnimationPlayer", true)) : nullptr;
+}
+
 void Threats::spawn_looter() {
     _remove_looter();
     if (!main || !main->day) return;
@@ -103,47 +149,10 @@ void Threats::spawn_looter() {
     _paddle = paddle;
     raft = rn;
 
-    // Him: a kinematic capsule with the looter's model.
-    auto body = std::make_unique<engine::CharacterBody3D>("Looter");
-    auto shape = std::make_unique<engine::CollisionShape3D>(engine::ShapeDesc::capsule(0.3f, 1.8f), "Shape");
-    shape->set_position({0.0f, 0.9f, 0.0f});
-    body->add_child(std::move(shape));
-    engine::CharacterBody3D* lb = main->add_child(std::move(body));
+    engine::CharacterBody3D* lb = main->add_child(_make_looter());
     lb->teleport({start.x, surf + 0.25f, start.z});
     looter = lb;
-    const std::string path = "assets/" + std::string(rig::MODEL_LOOTER);
-    std::shared_ptr<engine::PackedScene> scene;
-    if (engine::ResourceLoader::exists(path)) scene = engine::ResourceLoader::load_as<engine::PackedScene>(path);
-    std::unique_ptr<engine::Node> inst = scene && scene->can_instantiate() ? scene->instantiate() : nullptr;
-    auto* vis3d = dynamic_cast<engine::Node3D*>(inst.get());
-    if (vis3d) {
-        inst.release();
-        vis3d->set_name("Visual");
-        engine::Node3D* vis = lb->add_child(std::unique_ptr<engine::Node3D>(vis3d));
-        looter_visual = vis;
-        vis->for_each_descendant<engine::MeshInstance3D>([](engine::MeshInstance3D* mi) {
-            if (!mi->mesh) return;
-            for (int i = 0; i < mi->mesh->get_surface_count(); ++i) {
-                auto* src = dynamic_cast<engine::StandardMaterial*>(mi->get_active_material(i).get());
-                if (!src || src->name.ends_with("hair")) continue;
-                auto copy = std::static_pointer_cast<engine::StandardMaterial>(src->duplicate());
-                copy->roughness *= 0.75f;
-                mi->set_surface_override_material(i, copy);
-            }
-        });
-        if (auto* ap = dynamic_cast<engine::AnimationPlayer*>(vis->find_child("AnimationPlayer", true))) {
-            for (const char* c : {"idle", "walk", "run"})
-                if (ap->has_animation(c)) ap->set_animation_loop(c, true);
-            if (ap->has_animation("idle")) ap->play("idle", 0.0);
-            looter_anim = ap;
-        }
-    } else {
-        engine::log_error("Threats: the looter's model " + path + " does not load; he is drawn as a plain figure");
-        auto vis = std::make_unique<engine::Node3D>("Visual");
-        engine::Node3D* v = lb->add_child(std::move(vis));
-        box(*main, {0.5f, 1.75f, 0.3f}, {0.0f, 0.875f, 0.0f}, _flat(*main, engine::Color(0.25f, 0.22f, 0.2f, 1.0f)), false, v);
-        looter_visual = v;
-    }
+    _bind_looter();
 
     looter_state = "row_in";
     looter_hp = LOOTER_HP;
@@ -377,6 +386,7 @@ void Threats::_looter_frame(double delta) {
         if (!looter_state.empty()) _remove_looter();
         return;
     }
+    if (!looter_visual.get() || looter_visual.get()->get_parent() != l) _bind_looter();
     looter_t += delta;
     looter_hit_cd = std::max(0.0, looter_hit_cd - delta);
     looter_strike_t = std::max(0.0, looter_strike_t - delta);

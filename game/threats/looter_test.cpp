@@ -389,6 +389,28 @@ TEST_F(LooterRaid, TheStateClockRestartsExceptIntoHuntAndFightAndBackToWalk) {
     EXPECT_LT(th->looter_t, 0.1) << "flee starts its own clock";
 }
 
+TEST_F(LooterRaid, ALooterMadeAndPutInByAScriptFightsWithHisOwnModel) {
+    m->day->set_day(2, 0.5);
+    std::unique_ptr<engine::CharacterBody3D> made = th->_make_looter();
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->is_inside_tree()) << "returned, not added";
+    ASSERT_TRUE(made->find_child("Visual", false));
+    engine::CharacterBody3D* l = m->add_child(std::move(made));
+    th->looter = l;
+    th->looter_ladder = m->ladders[0];
+    l->teleport({0.0f, 13.0f, -11.8f});
+    park_survivor({0.0f, 13.2f, -13.0f});
+    th->looter_state = "fight";
+    th->looter_hit_cd = 0.0;
+    th->looter_wind = -1.0;
+    s.frame(0.05);
+    EXPECT_EQ(th->looter_visual.get(), l->find_child("Visual", false)) << "his model found under the body";
+    EXPECT_GE(th->looter_wind, 0.0) << "in reach, he winds up";
+    s.frame(0.2);
+    s.frame(0.05);
+    EXPECT_GT(th->swing_wind, 0.0) << "the arm draws back";
+}
+
 TEST_F(LooterRaid, TheHitActionGoesThroughTheInteractableChoice) {
     walking({0.0f, 13.0f, 0.0f});
     park_survivor({0.0f, 13.2f, -1.6f});

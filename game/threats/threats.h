@@ -157,6 +157,9 @@ public:
     // The looter raid.
     bool is_looter_day(int64_t day) const;
     void spawn_looter();
+    // A new looter body (capsule, his model as "Visual" with its clips), not yet in the world: the
+    // caller adds it under the main node and sets `looter` to it.
+    std::unique_ptr<engine::CharacterBody3D> _make_looter();
     void hit_looter();
     void _remove_looter();
     void _drive_off();
@@ -181,6 +184,7 @@ private:
     double _clock = 0.0;  // seconds of weather time, for the breeze's slow swings
 
     void _looter_set(const std::string& state);
+    void _bind_looter();
     void _confront();
     bool _looter_traps(double delta);
     void _looter_states(double delta);

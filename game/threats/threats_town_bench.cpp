@@ -193,11 +193,14 @@ void BM_ThreatShots(benchmark::State& state) {
             town.main->day->paused = true;
             ev.forced = true;
             ev.fog_k = 0.0;
+            th.storm_at.clear();
+            th.storm_t = -1.0;
+            th._end_storm_fx();
             ev.start_collapse();
-            town.run(WorldEvents::WARN_TIME + 1.6);
+            town.run(WorldEvents::WARN_TIME + 3.6);
             const CollapseCandidate& c = ev.candidates.at(ev.collapse_key);
             const Vector3 mid(c.rect.x + c.rect.w * 0.5f, c.h * 0.7f, c.rect.z + c.rect.d * 0.5f);
-            shoot(town, cam, mid + Vector3(-c.rect.w - 14.0f, 5.0f, c.rect.d + 16.0f), mid, dir / "collapse_fall.png");
+            shoot(town, cam, mid + Vector3(-c.rect.w - 8.0f, 2.0f, c.rect.d + 10.0f), mid, dir / "collapse_fall.png");
             ev.forced = false;
         }
         // A live cable on the water.
