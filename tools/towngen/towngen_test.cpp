@@ -172,6 +172,16 @@ TEST(TownRules, DamagedFilesBreakTheirRule) {
              j["all"].push_back({29, -70, 10, 140, 9.0});
          }},
         {"drowned-tree spots", [](Json& j) { j["all"].push_back({13, 3, 2, 2, 3.0}); }},
+        // A roof 3 m deep beside a 2 m gap: a bridge's ramp would come down off its far side.
+        {"bridges and cables",
+         [](Json& j) {
+             Json a = j["near"][1], b = j["near"][1];
+             a["rect"] = {300, 0, 3, 10};
+             b["rect"] = {305, 0, 10, 10};
+             a["h"] = b["h"] = 10.0;
+             j["near"].push_back(a);
+             j["near"].push_back(b);
+         }},
         {"flood pacing",
          [](Json& j) {
              for (auto& n : j["near"])

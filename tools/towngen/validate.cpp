@@ -539,7 +539,15 @@ void _bridges_cables(Context& c) {
             const double over_x = std::min(a.x1(), b.x1()) - std::max(a.x, b.x);
             const double gap = over_z > 0 ? gap_x : over_x > 0 ? gap_z : -1;
             const double overlap = over_z > 0 ? over_z : over_x;
-            if (gap >= 0.4 && gap <= 4.0 && overlap > 1.0 && std::abs(near[i].h - near[k].h) <= 2.2) ++bridges;
+            if (gap >= 0.4 && gap <= 4.0 && overlap > 1.0 && std::abs(near[i].h - near[k].h) <= 2.2) {
+                ++bridges;
+                // A bridge's ramp comes down about 3.65 m behind the edge and a survivor under it is
+                // moved another 0.55 m back: both roofs need that depth along the bridge.
+                const double da = over_z > 0 ? a.w : a.d, db = over_z > 0 ? b.w : b.d;
+                if (std::min(da, db) < 4.5)
+                    c.fail(_fmt("a bridgeable gap between %s and %s with a roof %.2f m deep (4.5 m needed)",
+                                near[i].key().c_str(), near[k].key().c_str(), std::min(da, db)));
+            }
             if (gap >= 7 && gap <= 24 && overlap > 5) {
                 ++cables;
                 camp_cable = camp_cable || ((near[i].hero || near[k].hero) && (a.x == 29 || b.x == 29));
