@@ -135,7 +135,7 @@ void BM_StormFx(benchmark::State& state) {
 }
 BENCHMARK(BM_StormFx)->Unit(benchmark::kMicrosecond);
 
-// Hides or shows everything these effects draw.
+// Hides or shows everything these effects draw (the sky layer with them; its strobes stay).
 void show_fx(Main& m, bool on) {
     for (engine::Node3D* n : {static_cast<engine::Node3D*>(m.rain.get()), static_cast<engine::Node3D*>(m.rain_splash.get()),
                               static_cast<engine::Node3D*>(m._prints_mm.get()), static_cast<engine::Node3D*>(m._swake.get()),
@@ -146,6 +146,7 @@ void show_fx(Main& m, bool on) {
         if (e.get()) e.get()->set_visible(on);
     for (auto& r : m.ripple_pool)
         if (r.get()) r.get()->set_visible(on);
+    if (m.atmos.get()) m.atmos.get()->set_visible(on);
 }
 
 void shots(World& w, const std::filesystem::path& dir) {
