@@ -115,6 +115,7 @@ TEST_F(RunFrame, EmptyFolderWritesNothingAnywhere) {
     run.run = "bridgetest";
     run.out_dir = "";
     run._ready();
+    run._process(1.0 / 60.0);
     run._shot("b1_offer");
     EXPECT_EQ(platform->requests, 0);
     EXPECT_EQ(files_under(dir), 0u);
@@ -127,16 +128,20 @@ TEST_F(RunFrame, ShotsAreSavedOnceIntoAFolderMadeAtTheStart) {
     run.out_dir = (dir / "deep" / "shots").string();
     run._ready();
     EXPECT_TRUE(fs::is_directory(run.out_dir));  // made, parents and all, before any shot
+    run._shot("00_first");  // no frame drawn yet: nothing to save, and it says so
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "SHOT FAILED 00_first");
+    run._process(1.0 / 60.0);  // a frame is drawn and kept
+    EXPECT_EQ(platform->requests, 1);
     run._shot("01_edge", " state=Land");
     run._shot("01_edge", " state=Land");  // once-only: the second call does nothing
-    EXPECT_EQ(platform->requests, 1);
     EXPECT_TRUE(fs::exists(fs::path(run.out_dir) / "01_edge.png"));
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "SHOT 01_edge state=Land");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "SHOT 01_edge state=Land");
 
     run.shot_rule = ScenarioScript::ShotRule::Every;
     run._shot("01_edge");
-    EXPECT_EQ(platform->requests, 2);
+    EXPECT_EQ(lines.size(), 3u);
 }
 
 TEST_F(RunFrame, AShotThatCannotBeSavedSaysSo) {
@@ -146,6 +151,7 @@ TEST_F(RunFrame, AShotThatCannotBeSavedSaysSo) {
     run.run = "swimtest";
     run.out_dir = (dir / "taken" / "shots").string();
     run._ready();
+    run._process(1.0 / 60.0);
     run._shot("01_edge");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "SHOT FAILED 01_edge");
@@ -157,6 +163,7 @@ TEST_F(RunFrame, HeadlessTakesNoShotsAndPrintsNoShotLines) {
     run.run = "swimtest";
     run.out_dir = (dir / "shots").string();
     run._ready();
+    run._process(1.0 / 60.0);
     run._shot("01_edge");
     EXPECT_EQ(platform->requests, 0);
     EXPECT_TRUE(lines.empty());

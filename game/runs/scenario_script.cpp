@@ -107,22 +107,14 @@ void ScenarioScript::_shot(std::string_view name, std::string_view fields) {
     }
     const std::filesystem::path file = shot_file(out_dir, name);
     if (file.empty()) return;
-    std::string line = "SHOT " + std::string(name) + std::string(fields);
-    std::string failed = "SHOT FAILED " + std::string(name);
-    const bool quiet = shot_rule == ShotRule::Silent;
-    ++_pending_shots;
-    // The callback runs inside the next frame's draw; the run outlives it (nothing frees a run
-    // before the program ends), and the counter lets the closing wait for it.
-    Platform::get().capture_next_frame([this, file, line = std::move(line), failed = std::move(failed),
-                                        quiet](const engine::Image& img) {
-        --_pending_shots;
-        const bool saved = !img.is_empty() && img.save_png(file.string());
-        if (!saved) {
-            say(failed);
-        } else if (!quiet) {
-            say(line);
-        }
-    });
+    // The frame as last drawn, kept by the run every frame while it may take shots: the run's own
+    // changes made after the shot in this update are not in it.
+    const bool saved = _last && !_last->is_empty() && _last->save_png(file.string());
+    if (!saved) {
+        say("SHOT FAILED " + std::string(name));
+    } else if (shot_rule != ShotRule::Silent) {
+        say("SHOT " + std::string(name) + std::string(fields));
+    }
 }
 
 void ScenarioScript::_next() {
@@ -153,7 +145,6 @@ void ScenarioScript::_process(double delta) {
     if (_closing) {
         // The closing line comes once the shots asked for are saved (a frame or two).
         _close_wait += get_tree() ? get_tree()->get_real_delta() : delta;
-        if (_pending_shots > 0 && _close_wait < 2.0) return;
         _closed = true;
         std::string name = closing_name.empty() ? run : closing_name;
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
@@ -165,6 +156,11 @@ void ScenarioScript::_process(double delta) {
     t += delta;
     step_t += delta;
     _update(delta);
+    // Keep the frame about to be drawn, for the shots of the next update.
+    if ((!out_dir.empty() || !shots_need_folder) && has_display()) {
+        if (!_last) _last = std::make_shared<engine::Image>();
+        Platform::get().capture_next_frame([keep = _last](const engine::Image& img) { *keep = img; });
+    }
 }
 
 void ScenarioScript::_fresh_run_without_restart() {

@@ -14,6 +14,7 @@
 // parents and all, as the run starts. The program's exit is a normal one whatever the outcome.
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@
 
 namespace engine {
 class Control;
+class Image;
 }
 
 namespace game {
@@ -80,12 +82,12 @@ public:
     bool _check(std::string_view name, bool ok, std::string_view detail = {});
     // A check that could not be made because what it looks at is not there: "FAIL name  (missing what)".
     void _missing(std::string_view name, std::string_view what);
-    // Saves the main viewport's next drawn frame as out_dir/name.png (see the header comment);
+    // Saves the main viewport's frame as last drawn as out_dir/name.png (see the header comment);
     // `fields` follow the name on the shot line (" state=Land pos=...").
     void _shot(std::string_view name, std::string_view fields = {});
     void _next();
-    // Prints the closing line ("SWIMTEST DONE 3/4 passed") once the pending shots are saved, and
-    // quits the program. Safe to call every frame: the first call counts.
+    // Prints the closing line ("SWIMTEST DONE 3/4 passed") on the next frame and quits the
+    // program. Safe to call every frame: the first call counts.
     void _close();
     // One diagnostic line, as it is.
     static void say(std::string_view line);
@@ -133,7 +135,7 @@ private:
     bool _closing = false;
     bool _closed = false;
     double _close_wait = 0.0;
-    int _pending_shots = 0;
+    std::shared_ptr<engine::Image> _last;  // the frame drawn last, while shots may be taken
     double _wall_start = 0.0;
 };
 
