@@ -6,6 +6,7 @@
 #   cmake -DGAME=<brinefall> -DSWITCH=--swimtest= -DCLOSING=SWIMTEST -DUSER_DIR=<folder>
 #         [-DOUT=<folder>] [-DOFFSCREEN=1] [-DCOUNTS=0] [-DENVS=NAME=VALUE;...] -P check_run.cmake
 # COUNTS=0: the closing line carries no counts ("AUTOTEST DONE").
+# CLOSING_IS=<line>: the closing line must be exactly this ("ROOFCHECK DONE 0 overlaps").
 foreach(v GAME SWITCH CLOSING USER_DIR)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "${v} is not set")
@@ -67,6 +68,9 @@ if(NOT rc EQUAL 0)
 endif()
 if(closing STREQUAL "")
   message(FATAL_ERROR "no closing line \"${CLOSING} DONE\"")
+endif()
+if(DEFINED CLOSING_IS AND NOT CLOSING_IS STREQUAL "" AND NOT closing STREQUAL CLOSING_IS)
+  message(FATAL_ERROR "the closing line is \"${closing}\", not \"${CLOSING_IS}\"")
 endif()
 if(fails)
   message(FATAL_ERROR "failed checks")

@@ -3,25 +3,31 @@
 # A run whose checks wait on a part of the game that is not built yet is listed with WAITS_FOR and
 # the missing part: CTest shows it as disabled (not run) until that part is in and the line goes.
 #   bf_check_run(NAME <switch word> CLOSING <NAME> TIMEOUT <s> [OFFSCREEN] [SANITIZE] [NO_COUNTS]
-#                [ENVS NAME=VALUE ...] [WAITS_FOR <what>])
+#                [ENVS NAME=VALUE ...] [WAITS_FOR <what>] [TAG <word>] [CLOSING_IS <line>])
+# TAG tells apart two tests of one switch (scripted_run_perftest_govtest); CLOSING_IS asks for one
+# exact closing line.
 function(bf_check_run)
-  cmake_parse_arguments(R "OFFSCREEN;SANITIZE;NO_COUNTS" "NAME;CLOSING;TIMEOUT;WAITS_FOR" "ENVS" ${ARGN})
+  cmake_parse_arguments(R "OFFSCREEN;SANITIZE;NO_COUNTS" "NAME;CLOSING;TIMEOUT;WAITS_FOR;TAG;CLOSING_IS" "ENVS" ${ARGN})
   if(BF_SANITIZE AND NOT R_SANITIZE)
     return()
   endif()
+  set(id ${R_NAME})
+  if(R_TAG)
+    set(id ${R_NAME}_${R_TAG})
+  endif()
   set(out "")
   if(R_OFFSCREEN)
-    set(out ${CMAKE_CURRENT_BINARY_DIR}/run_shots/${R_NAME})
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/run_shots/${id})
   endif()
   set(counts 1)
   if(R_NO_COUNTS)
     set(counts 0)
   endif()
-  set(test scripted_run_${R_NAME})
+  set(test scripted_run_${id})
   add_test(NAME ${test}
            COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:brinefall> -DSWITCH=--${R_NAME}= -DCLOSING=${R_CLOSING}
-                   -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/${R_NAME} -DOUT=${out}
-                   -DOFFSCREEN=$<BOOL:${R_OFFSCREEN}> -DCOUNTS=${counts} "-DENVS=${R_ENVS}"
+                   -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/${id} -DOUT=${out}
+                   -DOFFSCREEN=$<BOOL:${R_OFFSCREEN}> -DCOUNTS=${counts} "-DENVS=${R_ENVS}" "-DCLOSING_IS=${R_CLOSING_IS}"
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/check_run.cmake)
   set_tests_properties(${test} PROPERTIES TIMEOUT ${R_TIMEOUT} LABELS scripted_run
                        SKIP_REGULAR_EXPRESSION "SKIP no GL context")
@@ -43,3 +49,18 @@ bf_check_run(NAME risetest CLOSING RISETEST TIMEOUT 240)
 bf_check_run(NAME menutest CLOSING MENUTEST TIMEOUT 180 SANITIZE)
 bf_check_run(NAME metatest CLOSING METATEST TIMEOUT 180)
 bf_check_run(NAME monetest CLOSING MONETEST TIMEOUT 180)
+bf_check_run(NAME perftest TAG govtest CLOSING GOVTEST TIMEOUT 120 SANITIZE ENVS GOVTEST=1)
+bf_check_run(NAME perftest TAG table CLOSING PERFTEST TIMEOUT 600 OFFSCREEN NO_COUNTS ENVS PRESETS=1 VIEWS=roof,swim)
+bf_check_run(NAME pgtest CLOSING PGTEST TIMEOUT 120)
+bf_check_run(NAME solidtest CLOSING SOLIDTEST TIMEOUT 180)
+bf_check_run(NAME landmarktest CLOSING LANDMARKTEST TIMEOUT 120
+             WAITS_FOR "the Landmarks page and loot left to find in the dive buildings")
+bf_check_run(NAME roofcheck CLOSING ROOFCHECK TIMEOUT 180 NO_COUNTS CLOSING_IS "ROOFCHECK DONE 0 overlaps"
+             WAITS_FOR "meshes without coplanar overlaps (plank bundles, props, district, batches)")
+bf_check_run(NAME lifetest CLOSING LIFETEST TIMEOUT 120)
+bf_check_run(NAME feeltest CLOSING FEELTEST TIMEOUT 300 WAITS_FOR "the looter raid and the shark")
+# The paddle trace has no checks of its own: its eight lines are judged by their numbers.
+add_test(NAME scripted_run_paddletest
+         COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:brinefall> -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/paddletest
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/paddle_check.cmake)
+set_tests_properties(scripted_run_paddletest PROPERTIES TIMEOUT 120 LABELS scripted_run)

@@ -4,10 +4,18 @@
 #include <utility>
 
 #include "game/runs/bonus_run.h"
+#include "game/runs/feel_run.h"
+#include "game/runs/landmark_run.h"
+#include "game/runs/life_run.h"
 #include "game/runs/menu_run.h"
 #include "game/runs/meta_run.h"
 #include "game/runs/movement_runs.h"
+#include "game/runs/paddle_run.h"
+#include "game/runs/perf_run.h"
+#include "game/runs/probe_runs.h"
 #include "game/runs/rise_run.h"
+#include "game/runs/services_run.h"
+#include "game/runs/solid_run.h"
 #include "game/runs/survival_run.h"
 #include "game/runs/swim_run.h"
 
@@ -22,7 +30,7 @@ std::unique_ptr<ScenarioScript> make() {
     return std::make_unique<T>();
 }
 
-constexpr std::array<std::pair<std::string_view, Make>, 9> RUNS = {{
+constexpr std::array<std::pair<std::string_view, Make>, 19> RUNS = {{
     {"autotest", &make<StrideRun>},
     {"jumptest", &make<JumpRun>},
     {"laddertest", &make<LadderRun>},
@@ -32,6 +40,16 @@ constexpr std::array<std::pair<std::string_view, Make>, 9> RUNS = {{
     {"menutest", &make<MenuRun>},
     {"metatest", &make<MetaRun>},
     {"monetest", &make<BonusRun>},
+    {"balprobe", &make<BalanceProbe>},
+    {"guardprobe", &make<GuardProbe>},
+    {"landmarktest", &make<LandmarkRun>},
+    {"perftest", &make<PerfRun>},
+    {"pgtest", &make<GamesServiceRun>},
+    {"roofcheck", &make<RoofCheck>},
+    {"solidtest", &make<SolidRun>},
+    {"feeltest", &make<FeelRun>},
+    {"lifetest", &make<LifeRun>},
+    {"paddledbg", &make<PaddleTrace>},
 }};
 
 }  // namespace

@@ -37,6 +37,11 @@ int DesktopPlatform::draw_calls() const {
     return d ? static_cast<int>(d->get_stats().draw_calls + d->get_stats().canvas_draw_calls) : 0;
 }
 
+int DesktopPlatform::objects_drawn() const {
+    const engine::RenderDevice* d = _renderer ? _renderer->get_device() : nullptr;
+    return d ? static_cast<int>(d->get_stats().objects) : 0;
+}
+
 double DesktopPlatform::render_cpu_ms() const {
     const engine::RenderDevice* d = _renderer ? _renderer->get_device() : nullptr;
     return d ? d->get_stats().cpu_ms : 0.0;

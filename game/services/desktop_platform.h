@@ -25,6 +25,7 @@ public:
     void set_render_scale(float scale) override;
     float render_scale() const override;
     int draw_calls() const override;
+    int objects_drawn() const override;
     double render_cpu_ms() const override;
     uint64_t primitives() const override;
     bool draws_frames() const override;

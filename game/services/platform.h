@@ -50,6 +50,7 @@ public:
     virtual void set_render_scale(float /*scale*/) {}
     virtual float render_scale() const { return 1.0f; }
     virtual int draw_calls() const { return 0; }         // of the last frame, 3D and 2D passes
+    virtual int objects_drawn() const { return 0; }      // draw items of the last frame's colour passes
     virtual double render_cpu_ms() const { return 0.0; }  // CPU time building and sending the last frame
     virtual uint64_t primitives() const { return 0; }     // triangles of the last frame, 3D and 2D passes
     // Whether frames are really drawn (false headless, on the null device).

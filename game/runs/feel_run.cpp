@@ -1,0 +1,838 @@
+#include "game/runs/feel_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <map>
+
+#include "engine/anim/animation_player.h"
+#include "engine/anim/skeleton_3d.h"
+#include "engine/core/os.h"
+#include "engine/core/rng.h"
+#include "engine/render/camera_3d.h"
+#include "engine/ui/font.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rects.h"
+#include "game/frame/day_cycle.h"
+#include "game/frame/main_node.h"
+#include "game/frame/survival.h"
+#include "game/scavenge/context_actions.h"
+#include "game/scavenge/raft.h"
+#include "game/scavenge/scavenge_hooks.h"
+#include "game/scavenge/structures.h"
+#include "game/services/game_audio.h"
+#include "game/services/haptics.h"
+#include "game/services/quality.h"
+#include "game/services/service_lookup.h"
+#include "game/services/world_ambience.h"
+#include "game/survivor/camera_rig.h"
+#include "game/survivor/hand_grip.h"
+#include "game/survivor/player.h"
+#include "game/threats/threats.h"
+#include "game/ui/hud.h"
+#include "game/ui/plan_card.h"
+
+namespace game {
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+engine::Vector3 flat(engine::Vector3 v) { return {v.x, 0.0f, v.z}; }
+float flat_speed(const engine::Vector3& v) { return glm::length(flat(v)); }
+
+std::string list_text(const std::vector<double>& v, const char* f = "%.2f") {
+    std::string s = "[";
+    for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + fmt(f, v[i]);
+    return s + "]";
+}
+
+double wrap_pi(double a) {
+    a = std::fmod(a + PI, 2.0 * PI);
+    if (a < 0.0) a += 2.0 * PI;
+    return a - PI;
+}
+
+// The world position of a bone of the survivor's rig by its game name; none without the bone.
+bool bone_at(const Player& p, std::string_view name, engine::Vector3& out) {
+    if (!p.skel) return false;
+    const int b = p.find_game_bone(name);
+    if (b < 0) return false;
+    out = p.skel->get_global_transform().xform(p.skel->get_bone_global_pose(b).origin);
+    return true;
+}
+
+}  // namespace
+
+// ---- Groups ----
+
+const std::vector<FeelRun::Group>& FeelRun::GROUPS() {
+    static const std::vector<Group> groups = {
+        {1, {"g1_search_full", "g1_dive_stamina", "g1_heartbeat", "g1_hurt", "g1_banner", "g1_pickup_haptic"}},
+        {2,
+         {"g2_curves", "g2_steer", "g2_reverse", "g2_walk_steps", "g2_run_fov", "g2_shake", "g2_waterline",
+          "g2_surge_haptic", "g2_craft_sound"}},
+        {3, {"g3_consts", "g3_swim_speed", "g3_breath", "g3_drying", "g3_storm", "g3_fire", "g3_exhaustion"}},
+        {4, {"g4_search", "g4_dive_pose", "g4_looter", "g4_shark_miss", "g4_raft", "g4_follow"}},
+        {5,
+         {"g5_act_cleared", "g5_double_tap", "g5_wind", "g5_storm_reset", "g5_steal", "g5_status", "g5_title",
+          "g5_spear_height", "g5_shallow_exhausted", "g5_ceiling", "g5_ladder_flooded", "g5_save_uid", "g5_shark_line",
+          "g5_revive_menu"}},
+        {6, {"g6_flood_pacing", "g6_storms", "g6_dry_spell", "g6_collector"}},
+        {7, {"g7_rod_bite", "g7_spear_stock", "g7_floats", "g7_sickness", "g7_pot_boil", "g7_fire_fuel"}},
+        {8, {"g8_looter_raid", "g8_survivors", "g8_boons", "g8_heli", "g8_sleep", "g8_supply"}},
+        {9,
+         {"g9_text_hud", "g9_text_bag", "g9_text_craft", "g9_text_stash", "g9_text_settings", "g9_text_survivors",
+          "g9_text_boon", "g9_text_summary", "g9_text_revive", "g9_text_landmarks", "g9_text_menu", "g9_text_credits"}},
+        // The ids beginning "g11_", "g12_" and "g13_" are cases of this group.
+        {10,
+         {"g10_weather", "g10_wind", "g10_lightning", "g10_float_waves", "g10_current", "g10_surge_push",
+          "g10_debris_push", "g10_body", "g10_footprints", "g10_wind_chill", "g11_fitout_bake", "g11_interact_grid",
+          "g12_dry_quiet", "g12_district_merge", "g13_full_bag", "g13_fire_vs_pickup", "g13_boil_full",
+          "g13_partial_grab"}},
+    };
+    return groups;
+}
+
+std::vector<int> FeelRun::groups_from(std::string_view feelgroup) {
+    if (feelgroup.empty()) return {1, 2, 3, 4};
+    const std::string text(feelgroup);
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str()) return {};  // not a number: no group
+    return {int(v)};
+}
+
+std::vector<std::string> FeelRun::cases_for(const std::vector<int>& groups) {
+    std::vector<std::string> out;
+    for (int g : groups)
+        for (const Group& group : GROUPS())
+            if (group.number == g)
+                for (std::string_view id : group.cases) out.emplace_back(id);
+    return out;
+}
+
+// ---- Frame ----
+
+void FeelRun::_start() {
+    exempt_from_pausing();
+    closing_name = "FEELTEST";
+    if (dc) dc->paused = true;
+    groups = groups_from(engine::OS::get_env("FEELGROUP"));
+    for (std::string& id : cases_for(groups)) queue.push_back(std::move(id));
+}
+
+void FeelRun::_update(double delta) {
+    if (closing()) return;
+    ct += delta;
+    if (step == 0) {
+        if (ct < START_DELAY) return;
+        step = 1;
+        ct = 0.0;
+    }
+    if (queue.empty()) {
+        _close();
+        return;
+    }
+    if (run_case(queue.front())) {
+        queue.pop_front();
+        mark.clear();
+        ct = 0.0;
+    }
+}
+
+bool FeelRun::_setup() {
+    if (mark.count("s")) return false;
+    mark["s"] = 1.0;
+    return true;
+}
+
+bool FeelRun::_once(const std::string& flag) {
+    if (mark.count(flag)) return false;
+    mark[flag] = 1.0;
+    return true;
+}
+
+void FeelRun::_put_dive() {
+    if (!p) return;
+    const float level = dc ? float(dc->level) : p->water_y;
+    _place({20.0f, level - 1.8f, -14.0f});
+    p->water_y = level;
+    p->_set_state(Player::DIVE);
+    p->reset_physics_interpolation();
+}
+
+void FeelRun::_put_surface() {
+    _put_dive();
+    if (!p) return;
+    const float level = dc ? float(dc->level) : p->water_y;
+    _place({20.0f, level - Player::SWIM_ORIGIN, -14.0f});
+    p->_set_state(Player::SWIM);
+    p->reset_physics_interpolation();
+}
+
+void FeelRun::_back_on_roof() {
+    if (!p) return;
+    p->move_input = engine::Vector2(0.0f);
+    p->_set_state(Player::LAND);
+    _place(p->spawn_point);
+    p->reset_physics_interpolation();
+}
+
+bool FeelRun::run_case(const std::string& id) {
+    using Case = bool (FeelRun::*)();
+    static const std::map<std::string, Case, std::less<>> CASES = {
+        {"g1_search_full", &FeelRun::g1_search_full},
+        {"g1_dive_stamina", &FeelRun::g1_dive_stamina},
+        {"g1_heartbeat", &FeelRun::g1_heartbeat},
+        {"g1_hurt", &FeelRun::g1_hurt},
+        {"g1_banner", &FeelRun::g1_banner},
+        {"g1_pickup_haptic", &FeelRun::g1_pickup_haptic},
+        {"g2_curves", &FeelRun::g2_curves},
+        {"g2_steer", &FeelRun::g2_steer},
+        {"g2_reverse", &FeelRun::g2_reverse},
+        {"g2_walk_steps", &FeelRun::g2_walk_steps},
+        {"g2_run_fov", &FeelRun::g2_run_fov},
+        {"g2_shake", &FeelRun::g2_shake},
+        {"g2_waterline", &FeelRun::g2_waterline},
+        {"g2_surge_haptic", &FeelRun::g2_surge_haptic},
+        {"g2_craft_sound", &FeelRun::g2_craft_sound},
+        {"g3_consts", &FeelRun::g3_consts},
+        {"g3_swim_speed", &FeelRun::g3_swim_speed},
+        {"g3_breath", &FeelRun::g3_breath},
+        {"g3_drying", &FeelRun::g3_drying},
+        {"g3_storm", &FeelRun::g3_storm},
+        {"g3_fire", &FeelRun::g3_fire},
+        {"g3_exhaustion", &FeelRun::g3_exhaustion},
+        {"g4_search", &FeelRun::g4_search},
+        {"g4_dive_pose", &FeelRun::g4_dive_pose},
+        {"g4_looter", &FeelRun::g4_looter},
+        {"g4_shark_miss", &FeelRun::g4_shark_miss},
+        {"g4_raft", &FeelRun::g4_raft},
+        {"g4_follow", &FeelRun::g4_follow},
+    };
+    const auto it = CASES.find(id);
+    if (it == CASES.end()) return true;
+    if (!main || !p || !sv || !dc || !rig) {
+        _missing(id, "the survivor, the bag, the day cycle or the camera rig");
+        return true;
+    }
+    return (this->*(it->second))();
+}
+
+// ---- Group 1 ----
+
+bool FeelRun::g1_search_full() {
+    sv->bag.clear();
+    for (int i = 0; i < sv->slots - 1; ++i) sv->bag.push_back({"scrap", 10});
+    sv->bag.push_back({"rope", 9});
+    const int rope0 = sv->count("rope");
+    const std::vector<PayoutRow> rows = {{"rope", 1, 1.0}, {"plank", 2, 1.0}};
+    engine::Rng rng(1);
+    const std::string msg = _give(*main, rows, rng);
+    _check("full bag: search gives all or nothing",
+           msg == "Your bag is full" && sv->count("rope") == rope0 && sv->count("plank") == 0,
+           fmt("msg '%s' rope %d->%d plank %d", msg.c_str(), rope0, sv->count("rope"), sv->count("plank")));
+    sv->bag.clear();
+    engine::Rng rng2(1);
+    const std::string msg2 = _give(*main, rows, rng2);
+    _check("empty bag: search gives every roll", sv->count("rope") == 1 && sv->count("plank") == 2, msg2);
+    sv->bag.clear();
+    return true;
+}
+
+bool FeelRun::g1_dive_stamina() {
+    if (_setup()) {
+        _put_dive();
+        p->stamina = 50.0f;
+        return false;
+    }
+    p->breath = p->breath_max;
+    _stick({0.0f, -1.0f});
+    if (ct <= 2.0) return false;
+    _check("swimming under water costs stamina (used to restore it)", p->stamina < 50.0f, fmt("%.2f", p->stamina));
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g1_heartbeat() {
+    if (_setup()) {
+        _put_dive();
+        mark["beats"] = 0.0;
+        mark["last"] = 99.0;
+        return false;
+    }
+    p->breath = 0.0f;
+    sv->health = 100.0;
+    _stick({0.0f, 0.0f});
+    if (p->_snd_beat > mark["last"] + 0.05) mark["beats"] += 1.0;
+    mark["last"] = p->_snd_beat;
+    if (ct <= 2.0) return false;
+    _check("heartbeat keeps going at zero air", mark["beats"] >= 3.0, fmt("beats %d", int(mark["beats"])));
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g1_hurt() {
+    Hud* hud = main->hud;
+    if (!hud || !hud->hurt_rect) {
+        _missing("a blow flashes red and jolts the camera", "the HUD's hurt overlay");
+        return true;
+    }
+    if (_setup()) {
+        sv->health = 100.0;
+        hud->hurt_flash = 0.0;
+        rig->shake = 0.0;
+        sv->hurt(12.0, "TEST");
+        _check("a blow flashes red and jolts the camera", hud->hurt_flash > 0.3 && rig->shake > 0.2,
+               fmt("flash %.2f shake %.2f", hud->hurt_flash, rig->shake));
+        return false;
+    }
+    if (ct > 0.6 && _once("fade")) {
+        _check("the flash fades", hud->hurt_flash < 0.2 && hud->hurt_rect->modulate.a < 0.2f,
+               fmt("%.2f", hud->hurt_flash));
+        sv->health = 15.0;
+    }
+    if (ct <= 1.4 || !mark.count("fade")) return false;
+    _check("low health keeps a red edge", hud->hurt_rect->modulate.a > 0.08f, fmt("%.2f", hud->hurt_rect->modulate.a));
+    sv->health = 100.0;
+    return true;
+}
+
+bool FeelRun::g1_banner() {
+    Hud* hud = main->hud;
+    if (!hud || !hud->banner_sub) {
+        _missing("day banner stays clear of the plan card", "the HUD's banner");
+        return true;
+    }
+    if (_setup()) {
+        hud->close_panels();
+        hud->banner("DAY 1", "Survive 7 days on the rooftops");
+        return false;
+    }
+    if (ct <= 1.2) return false;
+    engine::Label* sub = hud->banner_sub;
+    const std::shared_ptr<engine::Font> font = sub->get_theme_font();
+    const float tw = font ? engine::text_width(*font, sub->get_text(), sub->get_theme_font_size()) : 0.0f;
+    const float x = sub->get_global_position().x, w = sub->get_size().x;
+    const float text_right = x + (w + tw) / 2.0f;
+    const engine::Control* card = hud->plan_card;
+    const bool card_hidden = !card || !card->is_visible_in_tree();
+    const float card_left = card ? card->get_global_position().x : 0.0f;
+    _check("day banner stays clear of the plan card", card_hidden || text_right <= card_left + 1.0f,
+           fmt("text right %.0f, card left %.0f (label right %.0f)", text_right, card_hidden ? -1.0f : card_left, x + w));
+    return true;
+}
+
+bool FeelRun::g1_pickup_haptic() {
+    Haptics* hp = service<Haptics>(this);
+    if (!hp) {
+        _missing("no pickup buzz when nothing fits", "Haptics");
+        return true;
+    }
+    auto fired = [hp] { return std::find(hp->fired.begin(), hp->fired.end(), "pickup") != hp->fired.end(); };
+    hp->fired.clear();
+    sv->bag.clear();
+    for (int i = 0; i < sv->slots; ++i) sv->bag.push_back({"scrap", 10});
+    sv->add("plank", 1);
+    const bool first = fired();
+    sv->bag.clear();
+    hp->_cool.clear();
+    sv->add("plank", 1);
+    const bool second = fired() || hp->strength <= 0;
+    _check("no pickup buzz when nothing fits", !first);
+    _check("pickup buzz when something is added", second, fmt("strength %d", hp->strength));
+    sv->bag.clear();
+    return true;
+}
+
+// ---- Group 2 ----
+
+bool FeelRun::g2_curves() {
+    std::vector<double> s;
+    for (float a : {0.05f, 0.3f, 0.6f, 0.8f, 0.9f, 1.0f}) s.push_back(Player::ground_speed(a));
+    bool rising = true;
+    for (size_t i = 1; i < s.size(); ++i) rising = rising && s[i] >= s[i - 1] - 0.001;
+    double step = 0.0;
+    for (int i = 0; i < 20; ++i)
+        step = std::max(step, double(Player::ground_speed(float(i + 1) / 20.0f) - Player::ground_speed(float(i) / 20.0f)));
+    _check("walk -> jog -> run is a smooth curve",
+           rising && s.front() == 0.0 && std::abs(s.back() - Player::RUN_SPEED) < 0.01 && step < 0.8,
+           fmt("%s, biggest step %.2f", list_text(s).c_str(), step));
+    std::vector<double> w;
+    for (float d : {0.15f, 0.5f, 1.0f, 1.3f}) w.push_back(Player::wade_mult(d));
+    _check("wading slows with depth (ankle ~0.9, waist ~0.45)",
+           // The samples are the game's floats: its floor is 0.32f, compared as such.
+           w[0] > 0.88 && std::abs(w[2] - 0.45) < 0.03 && float(w[3]) >= 0.32f && w[1] > w[2], list_text(w));
+    return true;
+}
+
+bool FeelRun::g2_steer() {
+    const engine::Vector3 keep = p->velocity;
+    auto reach = [this](engine::Vector3 from, engine::Vector3 target) {
+        p->velocity = from;
+        p->_steer_xz(target, 9.0f, 14.0f, 0.1);
+        return flat_speed(p->velocity);
+    };
+    const float straight = reach({0, 0, 0}, {3, 0, 0});
+    const float diagonal = reach({0, 0, 0}, glm::normalize(engine::Vector3(1, 0, 1)) * 3.0f);
+    const float braking = 3.0f - reach({3, 0, 0}, {0, 0, 0});
+    p->velocity = keep;
+    _check("diagonals speed up like straight lines", std::abs(straight - diagonal) < 0.01f,
+           fmt("%.2f vs %.2f", straight, diagonal));
+    _check("braking is quicker than speeding up", braking > straight + 0.3f, fmt("brake %.2f, accel %.2f", braking, straight));
+    return true;
+}
+
+bool FeelRun::g2_reverse() {
+    if (_setup()) {
+        _back_on_roof();
+        mark["phase"] = 0.0;
+        return false;
+    }
+    const float yaw = rig->yaw;
+    const engine::Vector3 right(std::cos(yaw), 0.0f, -std::sin(yaw));
+    if (mark["phase"] == 0.0) {
+        _stick({1.0f, 0.0f});
+        if (ct > 1.2) {
+            mark["run_speed"] = glm::dot(flat(p->velocity), right);
+            mark["flip_t"] = ct;
+            mark["phase"] = 1.0;
+        }
+        return false;
+    }
+    _stick({-1.0f, 0.0f});
+    const double dt = ct - mark["flip_t"];
+    const engine::Vector3 left = -right;
+    const engine::Vector3 shown(std::sin(p->vis_yaw), 0.0f, std::cos(p->vis_yaw));
+    if (!mark.count("face_t") && glm::dot(shown, left) > 0.85f) mark["face_t"] = dt;
+    if (!mark.count("move_t") && glm::dot(flat(p->velocity), left) > 0.5f) mark["move_t"] = dt;
+    if (dt <= 1.0) return false;
+    const double face = mark.count("face_t") ? mark["face_t"] : 9.0;
+    const double move = mark.count("move_t") ? mark["move_t"] : 9.0;
+    _check("running, then the stick flipped: he faces the new way quickly", face < 0.3,
+           fmt("%.2f s (run speed %.1f)", face, mark["run_speed"]));
+    _check("running, then the stick flipped: moving the new way quickly", move < 0.3, fmt("%.2f s", move));
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g2_walk_steps() {
+    if (_setup()) {
+        _back_on_roof();
+        p->facing = 0.0f;
+        rig->yaw = float(PI);
+        return false;
+    }
+    _stick({0.0f, -0.6f});
+    if (engine::OS::env_flag("FOOTPROBE") && p->skel) {
+        engine::Vector3 l(0.0f), r(0.0f);
+        const float base = p->get_global_position().y;
+        const bool has_l = bone_at(*p, "L Foot", l), has_r = bone_at(*p, "R Foot", r);
+        say(fmt("FOOT %.2f L %.3f R %.3f anim %s", ct, has_l ? l.y - base : 0.0f, has_r ? r.y - base : 0.0f,
+                p->anim ? p->anim->get_current_animation().c_str() : "-"));
+    }
+    if (ct > 0.8 && _once("from")) {
+        mark["steps0"] = p->steps_heard;
+        mark["t0"] = ct;
+    }
+    if (ct <= 3.3) return false;
+    const double rate = (p->steps_heard - mark["steps0"]) / (ct - mark["t0"]);
+    _check("walking: footsteps fall with the feet (1.2-3.2 a second)", rate > 1.2 && rate < 3.2,
+           fmt("%.2f/s at %.2f m/s", rate, flat_speed(p->velocity)));
+    _stick({0.0f, 0.0f});
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g2_run_fov() {
+    if (!rig->camera) {
+        _missing("running widens the view a touch", "the rig's camera");
+        return true;
+    }
+    if (_setup()) {
+        _back_on_roof();
+        rig->camera->fov = CameraRig::FOV;
+        return false;
+    }
+    _stick({0.0f, -1.0f});
+    if (ct <= 1.6) return false;
+    _check("running widens the view a touch", rig->camera->fov > CameraRig::FOV + 1.5f,
+           fmt("fov %.1f at %.1f m/s", rig->camera->fov, flat_speed(p->velocity)));
+    _stick({0.0f, 0.0f});
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g2_shake() {
+    if (!rig->camera) {
+        _missing("a jolt rolls the camera a little", "the rig's camera");
+        return true;
+    }
+    if (_setup()) {
+        rig->shake = 0.7;
+        mark["roll"] = 0.0;
+        return false;
+    }
+    const float roll = std::abs(rig->camera->get_global_transform().basis[0].y);
+    mark["roll"] = std::max(mark["roll"], double(roll));
+    if (ct <= 0.25) return false;
+    _check("a jolt rolls the camera a little", mark["roll"] > 0.003 && mark["roll"] < 0.06,
+           fmt("max roll %.4f", mark["roll"]));
+    return true;
+}
+
+bool FeelRun::g2_waterline() {
+    if (_setup()) {
+        _put_dive();
+        mark["between"] = 0.0;
+        return false;
+    }
+    if (rig->surf_k > 0.05f && rig->surf_k < 0.95f) mark["between"] += 1.0;
+    if (ct <= 1.0) return false;
+    _check("the camera eases through the waterline", mark["between"] >= 2.0 && rig->surf_k > 0.95f,
+           fmt("%d in-between frames, k %.2f", int(mark["between"]), rig->surf_k));
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g2_surge_haptic() {
+    Haptics* hp = service<Haptics>(this);
+    if (!hp) {
+        _missing("the surge vibrates in two rolls, not a buzz", "Haptics");
+        return true;
+    }
+    if (_setup()) {
+        hp->fired.clear();
+        hp->_cool.clear();
+        dc->surging = true;
+        dc->t = 0.0;
+        return false;
+    }
+    dc->t = ct;
+    if (ct <= DayCycle::SURGE_TIME) return false;
+    dc->surging = false;
+    const int pulses = int(std::count(hp->fired.begin(), hp->fired.end(), "surge"));
+    _check("the surge vibrates in two rolls, not a buzz", pulses >= 1 && pulses <= 2, fmt("%d pulses", pulses));
+    return true;
+}
+
+bool FeelRun::g2_craft_sound() {
+    main->_craft_sound("torch");
+    main->_craft_sound("");
+    const std::vector<std::string>& torch = craft_sounds("torch");
+    _check("crafting picks a sound per recipe",
+           std::any_of(torch.begin(), torch.end(), [](const std::string& s) { return s.find("cloth") != std::string::npos; }));
+    return true;
+}
+
+// ---- Group 3 ----
+
+bool FeelRun::g3_consts() {
+    _check("swim speeds are a clothed swimmer's",
+           Player::SWIM_SPEED <= 1.1f && Player::SWIM_SPRINT <= 1.65f && Player::DIVE_SPRINT <= 1.75f &&
+               Raft::SPEED > Player::SWIM_SPRINT,
+           fmt("%.2f / %.2f, dive %.2f / %.2f, raft %.2f", Player::SWIM_SPEED, Player::SWIM_SPRINT, Player::DIVE_SPEED,
+               Player::DIVE_SPRINT, Raft::SPEED));
+    _check("thirst kills slowly, not in half a minute", Survival::THIRST_DMG <= 1.0, fmt("%.1f HP/s", Survival::THIRST_DMG));
+    return true;
+}
+
+bool FeelRun::g3_swim_speed() {
+    if (_setup()) {
+        _put_surface();
+        p->stamina = 100.0f;
+        return false;
+    }
+    _stick({0.0f, -1.0f});
+    if (ct <= 2.5) return false;
+    const float v = flat_speed(p->velocity);
+    _check("sprint swimming is about 1.6 m/s", v >= 1.3f && v <= 1.8f, fmt("%.2f m/s", v));
+    _stick({0.0f, 0.0f});
+    return true;
+}
+
+bool FeelRun::g3_breath() {
+    if (_setup()) {
+        _put_dive();
+        p->breath = 3.0f;
+        p->stamina = 60.0f;
+        return false;
+    }
+    if (ct > 0.3 && _once("up")) {
+        const float level = float(dc->level);
+        _place({p->get_global_position().x, level - Player::SWIM_ORIGIN, p->get_global_position().z});
+        p->_set_state(Player::SWIM);
+        p->reset_physics_interpolation();
+        mark["up_t"] = ct;
+    }
+    if (!mark.count("up_t") || ct - mark["up_t"] < 1.0) return false;
+    _check("an empty breath refills slowly (~6/s, was 15)", p->breath > 3.0f + 4.0f && p->breath < 3.0f + 9.0f,
+           fmt("%.1f after 1 s", p->breath));
+    _check("a long hold costs stamina (the gasp)", p->stamina <= 57.5f, fmt("stamina %.1f", p->stamina));
+    return true;
+}
+
+bool FeelRun::g3_drying() {
+    if (_setup()) {
+        _back_on_roof();
+        dc->set_day(1, 0.4);
+        dc->paused = true;
+        p->wet = 1.0f;
+        return false;
+    }
+    if (ct <= 5.0) return false;
+    _check("clothes dry slowly in the open (~3 min)", p->wet > 0.95f && p->wet < 0.99f, fmt("wet %.3f after 5 s", p->wet));
+    return true;
+}
+
+bool FeelRun::g3_storm() {
+    Threats* th = main->threats;
+    if (!th) {
+        _missing("in a storm you don't dry: the rain soaks you", "the weather");
+        return true;
+    }
+    const double hold = 0.45 * Threats::STORM_LEN;
+    if (_setup()) {
+        _back_on_roof();
+        p->wet = 0.2f;
+        th->storm_t = hold;
+        th->wind = {0.75f, 0.0f, 0.0f};
+        const engine::Vector3 at = p->get_global_position();
+        mark["x"] = at.x;
+        mark["y"] = at.y;
+        mark["z"] = at.z;
+        return false;
+    }
+    th->storm_t = hold;
+    if (ct <= 6.0) return false;
+    const engine::Vector3 from{float(mark["x"]), float(mark["y"]), float(mark["z"])};
+    const float moved = glm::length(p->get_global_position() - from);
+    _check("in a storm you don't dry: the rain soaks you", p->dry_mult == 0.0f && p->wet > 0.2f,
+           fmt("dry %.1f wet %.3f", p->dry_mult, p->wet));
+    _check("storm gusts push you on the roof", moved > 0.05f, fmt("%.2f m", moved));
+    _check("the view sways in the storm", rig->sway > 0.5f, fmt("%.2f", rig->sway));
+    th->storm_t = -1.0;
+    th->_end_storm_fx();
+    p->wind = engine::Vector3(0.0f);
+    rig->sway = 0.0f;
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g3_fire() {
+    engine::Node3D* pit = main->camp_pit.get();
+    if (!pit) {
+        _missing("fire warmth falls off with distance", "the camp fire pit");
+        return true;
+    }
+    _set_fire(*main, pit, true);
+    dc->set_day(1, 0.85);
+    std::vector<double> rates;
+    for (double d : {1.5, 3.0, 4.2, 6.0}) {
+        const double k = std::clamp(1.0 - (d - 1.0) / 3.5, 0.0, 1.0);
+        rates.push_back(warmth_rate(*main, k, false));
+    }
+    bool falling = rates[0] > 0.0;
+    for (size_t i = 1; i < rates.size(); ++i) falling = falling && rates[i - 1] > rates[i];
+    _check("fire warmth falls off with distance", falling, list_text(rates));
+    _set_fire(*main, pit, false);
+    dc->set_day(1, 0.4);
+    return true;
+}
+
+bool FeelRun::g3_exhaustion() {
+    if (_setup()) {
+        _put_surface();
+        p->stamina = 0.0f;
+        sv->health = 100.0;
+        mark["low"] = 100.0;
+        return false;
+    }
+    if (ct < 5.0) {
+        _stick({0.0f, -1.0f});
+        p->stamina = 0.0f;
+    } else {
+        _stick({0.0f, 0.0f});
+    }
+    mark["low"] = std::min(mark["low"], sv->health);
+    if (ct > 8.0 && _once("at8")) mark["h8"] = sv->health;
+    if (ct <= 12.0) return false;
+    _check("exhausted and struggling: you go under and lose health, but don't drown at full health",
+           p->state == Player::SWIM && mark["low"] < 100.0 && sv->health > 50.0,
+           fmt("state %s health %.0f", state_name(), sv->health));
+    _check("...let go and you float, stop losing health and get your breath back fast",
+           p->sink < 0.3f && p->stamina > 25.0f && sv->health >= mark["h8"] - 1.0,
+           fmt("sink %.2f stamina %.1f", p->sink, p->stamina));
+    sv->health = 100.0;
+    _back_on_roof();
+    return true;
+}
+
+// ---- Group 4 ----
+
+bool FeelRun::g4_search() {
+    if (_setup()) {
+        _back_on_roof();
+        sv->bag.clear();
+        const engine::Vector3 at = p->get_global_position();
+        engine::Node3D* best = nullptr;
+        float best_d = 0.0f;
+        for (const auto& ref : main->interactables) {
+            engine::Node3D* n = ref.get();
+            if (!n || n->get_meta("kind").as_string() != "scavenge" || n->get_meta("searched", false).as_bool()) continue;
+            const engine::Vector3 np = n->get_global_position();
+            if (std::abs(np.y - at.y) > 1.0f) continue;
+            const float d = glm::length(np - at);
+            if (!best || d < best_d) {
+                best = n;
+                best_d = d;
+            }
+        }
+        if (!best) {
+            _check("found something to search", false);
+            return true;
+        }
+        mark["found"] = 1.0;
+        _target = best;
+        const engine::Vector3 tp = best->get_global_position();
+        engine::Vector3 dir = flat(at - tp);
+        dir = glm::length(dir) > 0.01f ? glm::normalize(dir) : engine::Vector3(1.0f, 0.0f, 0.0f);
+        _place({tp.x + dir.x * 0.9f, p->spawn_point.y, tp.z + dir.z * 0.9f});
+        p->reset_physics_interpolation();
+        best->set_meta("give", engine::Array{engine::Array{"rope", int64_t(1), 1.0}});
+        say(fmt("  searching %s at y %.2f (feet %.2f)", best->get_meta("prop", "?").as_string().c_str(), tp.y,
+                p->spawn_point.y));
+        return false;
+    }
+    engine::Node3D* thing = _target.get();
+    if (ct > 0.3 && _once("press")) {
+        engine::Vector3 hand(0.0f);
+        mark["hand0"] = bone_at(*p, "R Hand", hand) ? hand.y : p->get_global_position().y + 1.0;
+        p->_interact = InteractionChoice{"SEARCH", thing};
+        p->context_action = "SEARCH";
+        p->do_context();
+        mark["rope0"] = sv->count("rope");
+        mark["low"] = 99.0;
+        mark["press_t"] = ct;
+    }
+    if (!mark.count("press_t")) return false;
+    const double dt = ct - mark["press_t"];
+    double hy = p->act_hand_y;
+    engine::Vector3 hand(0.0f);
+    if (hy <= -1000.0 && bone_at(*p, "R Hand", hand)) hy = hand.y;
+    if (hy > -1000.0) mark["low"] = std::min(mark["low"], hy);
+    if (dt > 0.15 && dt < 0.3 && _once("mid"))
+        _check("searching takes a moment (nothing yet at 0.2 s)", sv->count("rope") == int(mark["rope0"]) && !p->act.empty(),
+               fmt("rope %d", sv->count("rope")));
+    if (dt <= 1.0) return false;
+    _check("...then the find lands", sv->count("rope") == int(mark["rope0"]) + 1 && p->act.empty(),
+           fmt("rope %d", sv->count("rope")));
+    say(fmt("  overlay runs %d, hand_grip %s, rig_as %s, pre valid %s", p->overlay_runs,
+            p->hand_grip ? p->hand_grip->get_path().c_str() : "null", p->rig_as ? "true" : "false",
+            p->hand_grip ? (p->hand_grip->pre ? "true" : "false") : "-"));
+    _check("he bends and reaches in (hand drops)", mark["low"] < mark["hand0"] - 0.12,
+           fmt("hand %.2f -> %.2f", mark["hand0"], mark["low"]));
+    sv->bag.clear();
+    return true;
+}
+
+bool FeelRun::g4_dive_pose() {
+    if (_setup()) {
+        _put_dive();
+        p->breath = p->breath_max;
+        mark["worst"] = -99.0;
+        return false;
+    }
+    p->breath = p->breath_max;
+    _stick({0.0f, -1.0f});
+    rig->pitch = 0.0f;
+    if (ct >= 1.5) {
+        engine::Vector3 chest(0.0f), hand(0.0f);
+        if (bone_at(*p, "Spine2", chest))
+            for (const char* h : {"L Hand", "R Hand"})
+                if (bone_at(*p, h, hand)) mark["worst"] = std::max(mark["worst"], double(chest.y - hand.y));
+    }
+    if (ct <= 4.0) return false;
+    if (mark["worst"] <= -99.0) {
+        _missing("diving: the arms stroke ahead and round, not hanging down", "the chest and hand bones");
+    } else {
+        _check("diving: the arms stroke ahead and round, not hanging down", mark["worst"] < 0.45,
+               fmt("lowest hand %.2f m below the chest", mark["worst"]));
+    }
+    _stick({0.0f, 0.0f});
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g4_looter() {
+    // The looter raid is not in the game yet: the case cannot be set up.
+    _missing("the looter winds up before he hits (no damage yet)", "the looter raid");
+    return true;
+}
+
+bool FeelRun::g4_shark_miss() {
+    _missing("the shark misses if you're clear of it", "the shark");
+    return true;
+}
+
+bool FeelRun::g4_raft() {
+    if (_setup()) {
+        if (!main->raft.get() && build_links().spawn_raft) build_links().spawn_raft(*main, {20.0f, 8.0f, -20.0f}, 0.0f);
+        auto* raft = dynamic_cast<Raft*>(main->raft.get());
+        if (!raft) {
+            _missing("the raft turns its bow to where you paddle (doesn't slide sideways)", "the raft");
+            return true;
+        }
+        raft->set_global_position({20.0f, float(dc->surface()), -14.0f});
+        raft->yaw = 0.0f;
+        raft->velocity = engine::Vector3(0.0f);
+        raft->reset_physics_interpolation();
+        p->raft_anim = RaftHop{};
+        _place(raft->deck_point());
+        p->_set_state(Player::RAFT);
+        mark["slip"] = 0.0;
+        return false;
+    }
+    auto* raft = dynamic_cast<Raft*>(main->raft.get());
+    if (!raft) {
+        _missing("the raft turns its bow to where you paddle (doesn't slide sideways)", "the raft");
+        return true;
+    }
+    rig->yaw = float(PI);
+    _stick({1.0f, 0.0f});
+    const engine::Vector3 side = glm::cross(raft->forward(), engine::Vector3(0.0f, 1.0f, 0.0f));
+    const float len = glm::length(side);
+    if (len > 1e-4f) mark["slip"] = std::max(mark["slip"], double(std::abs(glm::dot(raft->velocity, side / len))));
+    if (ct <= 3.0) return false;
+    _check("the raft turns its bow to where you paddle (doesn't slide sideways)",
+           mark["slip"] < 0.5 && std::abs(raft->yaw) > 0.8f, fmt("side slip %.2f m/s, yaw %.2f", mark["slip"], raft->yaw));
+    _stick({0.0f, 0.0f});
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g4_follow() {
+    GameAudio* settings = service<GameAudio>(this);
+    if (!settings) {
+        _missing("camera follow (setting): the view comes round behind you", "the settings");
+        return true;
+    }
+    if (_setup()) {
+        _back_on_roof();
+        settings->cam_follow = true;
+        rig->yaw = 0.0f;
+        return false;
+    }
+    _stick(ct < 0.6 ? engine::Vector2(1.0f, 0.0f) : engine::Vector2(0.0f, -0.8f));
+    if (ct <= 4.5) return false;
+    const double off = std::abs(wrap_pi(p->facing - PI - rig->yaw));
+    _check("camera follow (setting): the view comes round behind you", off < 0.5, fmt("%.2f rad off", off));
+    settings->cam_follow = false;
+    _stick({0.0f, 0.0f});
+    _back_on_roof();
+    return true;
+}
+
+}  // namespace game

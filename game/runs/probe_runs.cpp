@@ -1,0 +1,277 @@
+#include "game/runs/probe_runs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <system_error>
+
+#include "engine/core/json.h"
+#include "engine/core/os.h"
+#include "engine/core/user_files.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/scene/scene_tree.h"
+#include "game/content/items.h"
+#include "game/frame/day_cycle.h"
+#include "game/frame/main_node.h"
+#include "game/services/game_audio.h"
+#include "game/services/gpu_guard.h"
+#include "game/services/platform.h"
+#include "game/services/quality.h"
+#include "game/services/service_lookup.h"
+#include "game/ui/main_menu.h"
+
+namespace game {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder resolved as far as it exists (links and ".." included), for comparing paths.
+fs::path resolved(const fs::path& p) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(p, ec);
+    if (ec) return {};
+    fs::path out = fs::weakly_canonical(abs, ec);
+    return ec ? abs.lexically_normal() : out;
+}
+
+// Whether `inner` lies strictly below `outer` (both resolved).
+bool strictly_inside(const fs::path& inner, const fs::path& outer) {
+    if (outer.empty() || inner.empty()) return false;
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty()) continue;  // a trailing separator
+        if (i == inner.end() || *i != *o) return false;
+    }
+    for (; i != inner.end(); ++i)
+        if (!i->empty()) return true;
+    return false;
+}
+
+engine::Array rect_array(const GroundRect& r) { return {double(r.x), double(r.z), double(r.w), double(r.d)}; }
+
+engine::Array rows_array(const LootTable& rows) {
+    engine::Array out;
+    for (const LootRow& r : rows) out.push_back(engine::Array{std::string(r.id), int64_t(r.count), r.w});
+    return out;
+}
+
+}  // namespace
+
+// ---- Guard probe ----
+
+bool GuardProbe::report_path_allowed(const fs::path& path, const fs::path& work_dir, const fs::path& user_dir) {
+    if (path.empty()) return false;
+    const fs::path target = resolved(path.is_absolute() ? path : work_dir / path);
+    return strictly_inside(target, resolved(work_dir)) || strictly_inside(target, resolved(user_dir));
+}
+
+engine::Dictionary GuardProbe::report() const {
+    engine::Dictionary r;
+    const GameAudio* settings = service<GameAudio>(this);
+    r.set("quality", int64_t(settings ? settings->quality : -1));
+    r.set("applied", int64_t(Quality::current));
+    r.set("cap", int64_t(settings ? settings->frame_cap : 60));
+    std::string notice;
+    if (main && main->menu) notice = main->menu->get_meta("notice_text").as_string();
+    r.set("notice", notice);
+    r.set("crashed_last", GpuGuard::crashed_last);
+    r.set("safe", GpuGuard::safe_enabled());
+    r.set("renderer", Platform::get().render_method());
+    return r;
+}
+
+bool GuardProbe::write_report() {
+    std::error_code ec;
+    const fs::path work = fs::current_path(ec);
+    const fs::path file(report_path);
+    if (!report_path_allowed(file, work, engine::UserFiles::dir())) {
+        std::fprintf(stderr, "guard probe: refused to write %s (outside the working and user-data folders)\n",
+                     report_path.c_str());
+        return false;
+    }
+    if (!engine::write_file_atomic(file, engine::to_json(engine::Variant(report())))) {
+        std::fprintf(stderr, "guard probe: could not write %s\n", report_path.c_str());
+        return false;
+    }
+    return true;
+}
+
+void GuardProbe::_ready() {
+    // The switch's text names the report file; the frame would make a folder of an output folder.
+    if (report_path.empty()) report_path = std::move(out_dir);
+    out_dir.clear();
+    ScenarioScript::_ready();
+}
+
+void GuardProbe::_start() { exempt_from_pausing(); }
+
+void GuardProbe::_update(double /*delta*/) {
+    if (_done) return;
+    // The menu is fully built once its column of items exists.
+    const bool menu_up = main && main->menu && main->menu->col;
+    if (!menu_up && ++_frames < MENU_WAIT_FRAMES) return;
+    _done = true;
+    write_report();
+    if (engine::OS::env_flag("GUARD_HANG")) return;
+    if (get_tree()) get_tree()->quit(0);
+}
+
+// ---- Balance probe ----
+
+engine::Dictionary BalanceProbe::thing(const engine::Node3D& node) {
+    engine::Dictionary d;
+    const std::string kind = node.get_meta("kind").as_string();
+    const engine::Vector3 at = node.get_global_position();
+    d.set("kind", kind);
+    d.set("x", double(at.x));
+    d.set("y", double(at.y));
+    d.set("z", double(at.z));
+    if (kind == "scavenge" || kind == "furniture" || kind == "debris") {
+        const std::string prop = node.get_meta("prop").as_string();
+        d.set("prop", prop);
+        const engine::Variant give = node.get_meta("give");
+        if (give.is_array()) {
+            d.set("table", give);
+        } else if (const LootTable* rows = Items::scavenge_rows(prop)) {
+            d.set("table", rows_array(*rows));
+        } else {
+            d.set("table", engine::Array{});
+        }
+        d.set("axe", Items::needs_axe(prop));
+        d.set("dive_ok", node.get_meta("dive_ok", false).as_bool());
+    } else if (kind == "loot") {
+        d.set("item", node.get_meta("item").as_string());
+        d.set("count", node.get_meta("count", int64_t(1)).to_int(1));
+        d.set("floor", node.get_meta("floor", int64_t(-1)).to_int(-1));
+        d.set("bld", node.get_meta("bld").as_string());
+    } else {
+        for (const std::string& key : node.meta_keys()) {
+            const engine::Variant v = node.get_meta(key);
+            if (v.is_string() || v.is_int() || v.is_float() || v.is_bool()) d.set(key, v);
+        }
+    }
+    return d;
+}
+
+engine::Dictionary BalanceProbe::report() const {
+    engine::Dictionary r;
+    engine::Array levels;
+    for (double l : DayCycle::LEVELS) levels.push_back(l);
+    r.set("levels", levels);
+    r.set("day_len", DayCycle::DAY_LENGTH);
+    r.set("days", int64_t(DayCycle::DAYS));
+    engine::Array roofs, dives, things;
+    if (main) {
+        for (const NearRoof& roof : main->near_roofs) {
+            engine::Dictionary d;
+            d.set("rect", rect_array(roof.rect));
+            d.set("h", double(roof.h));
+            d.set("hero", roof.hero);
+            d.set("helipad", roof.helipad);
+            roofs.push_back(d);
+        }
+        for (const DiveBuilding& b : main->dives) {
+            engine::Dictionary d;
+            d.set("type", b.type);
+            d.set("rect", rect_array(b.rect));
+            d.set("floors", int64_t(b.floors.size()));
+            dives.push_back(d);
+        }
+        for (const auto& ref : main->interactables)
+            if (const engine::Node3D* n = ref.get()) things.push_back(thing(*n));
+    }
+    r.set("roofs", roofs);
+    r.set("dives", dives);
+    r.set("things", things);
+    return r;
+}
+
+void BalanceProbe::_update(double delta) {
+    if (_done) return;
+    _timer += delta;
+    if (!main || !main->built || _timer < WAIT_S) return;
+    _done = true;
+    const engine::Dictionary r = report();
+    if (out_path.empty() || !engine::write_file_atomic(out_path, engine::to_json(engine::Variant(r)))) {
+        say("BALPROBE could not write " + (out_path.empty() ? std::string("(no file given)") : out_path));
+    } else {
+        say(fmt("BALPROBE %d things", int(r.get("things").as_array().size())));
+    }
+    if (get_tree()) get_tree()->quit(0);
+}
+
+// ---- Overlap audit ----
+
+void RoofCheck::collect(const engine::MeshInstance3D& node, const std::string& path, std::vector<Tri>& out) {
+    const engine::Mesh* mesh = node.mesh.get();
+    if (!mesh || mesh->is_primitive()) return;
+    const engine::Transform3D xf = node.get_global_transform();
+    for (int s = 0; s < mesh->get_surface_count(); ++s) {
+        const engine::Surface& surf = mesh->surface(s);
+        if (surf.primitive != engine::PrimitiveType::Triangles) continue;
+        const engine::SurfaceArrays& a = surf.arrays;
+        const std::string key = path + "#" + std::to_string(s);
+        const size_t corners = a.corner_count();
+        for (size_t i = 0; i + 2 < corners; i += 3) {
+            const engine::Vector3 p0 = xf.xform(a.positions[a.corner(i)]);
+            const engine::Vector3 p1 = xf.xform(a.positions[a.corner(i + 1)]);
+            const engine::Vector3 p2 = xf.xform(a.positions[a.corner(i + 2)]);
+            const engine::Vector3 n = glm::cross(p1 - p0, p2 - p0);
+            const float len = glm::length(n);
+            if (len < 1e-6f) continue;
+            if (std::abs(n.y / len) < 0.995f) continue;
+            Tri t;
+            t.x0 = std::min({p0.x, p1.x, p2.x});
+            t.x1 = std::max({p0.x, p1.x, p2.x});
+            t.z0 = std::min({p0.z, p1.z, p2.z});
+            t.z1 = std::max({p0.z, p1.z, p2.z});
+            if (t.x1 - t.x0 < 0.3 || t.z1 - t.z0 < 0.3) continue;
+            t.y = (double(p0.y) + p1.y + p2.y) / 3.0;
+            t.key = key;
+            t.facing = n.y > 0.0f ? 1 : -1;
+            out.push_back(std::move(t));
+        }
+    }
+}
+
+std::vector<RoofCheck::Hit> RoofCheck::overlaps(std::vector<Tri>& tris) {
+    std::stable_sort(tris.begin(), tris.end(), [](const Tri& a, const Tri& b) { return a.y < b.y; });
+    std::vector<Hit> hits;
+    std::map<std::string, size_t> seen;
+    for (size_t i = 0; i < tris.size(); ++i) {
+        const Tri& a = tris[i];
+        for (size_t j = i + 1; j < tris.size() && tris[j].y - a.y < 0.03; ++j) {
+            const Tri& b = tris[j];
+            if (b.key == a.key && std::abs(b.y - a.y) < 0.0005) continue;
+            if (b.facing != a.facing) continue;
+            const double ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+            const double oz = std::min(a.z1, b.z1) - std::max(a.z0, b.z0);
+            if (ox <= 0.2 || oz <= 0.2) continue;
+            const std::string key = fmt("%s | %s | y=%.2f dy=%.3f", a.key.c_str(), b.key.c_str(), a.y, b.y - a.y);
+            if (seen.count(key)) continue;
+            seen[key] = hits.size();
+            hits.push_back({key, std::max(a.x0, b.x0), std::max(a.z0, b.z0), ox, oz});
+        }
+    }
+    return hits;
+}
+
+void RoofCheck::_update(double /*delta*/) {
+    if (_done || t < 1.0 || !get_tree()) return;
+    _done = true;
+    std::vector<Tri> tris;
+    engine::Node* root = get_tree()->get_root();
+    root->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* m) {
+        if (m->is_visible()) collect(*m, m->get_path(), tris);
+    });
+    say(fmt("ROOFCHECK horizontal tris: %d", int(tris.size())));
+    const std::vector<Hit> hits = overlaps(tris);
+    for (const Hit& h : hits)
+        say(fmt("ROOFCHECK overlap: %s area (%.2f, %.2f) %.2f x %.2f", h.key.c_str(), h.x, h.z, h.w, h.d));
+    say(fmt("ROOFCHECK DONE %d overlaps", int(hits.size())));
+    get_tree()->quit(0);
+}
+
+}  // namespace game
