@@ -29,6 +29,7 @@
 #include "game/services/game_audio.h"
 #include "game/services/haptics.h"
 #include "game/services/service_lookup.h"
+#include "game/survivor/face_rig.h"
 #include "game/survivor/player.h"
 #include "game/threats/threats.h"
 #include "game/threats/traps.h"
@@ -116,6 +117,9 @@ void Threats::_bind_looter() {
     auto* vis = l ? dynamic_cast<engine::Node3D*>(l->find_child("Visual", false)) : nullptr;
     looter_visual = vis;
     looter_anim = vis ? dynamic_cast<engine::AnimationPlayer*>(vis->find_child("AnimationPlayer", true)) : nullptr;
+    FaceRig* face = vis ? dynamic_cast<FaceRig*>(vis->find_child("FaceRig", true)) : nullptr;
+    if (vis && !face) face = NpcFace::attach(vis);
+    looter_face = face;
 }
 
 void Threats::spawn_looter() {
@@ -403,6 +407,12 @@ void Threats::_looter_frame(double delta) {
     face_look = looks && pd <= 15.0 ? 1.0 : 0.0;
     face_anger = s == "flee" ? 0.35 : 0.9;
     face_fear = s == "flee" || s == "snared" ? 0.6 : 0.0;
+    if (FaceRig* face = looter_face.get()) {
+        face->skip = !face_active;
+        face->anger = float(face_anger);
+        face->fear = float(face_fear);
+        if (p && face_look > 0.0) NpcFace::aim(face, looter_visual.get(), p->get_global_position() + Vector3(0.0f, 1.55f, 0.0f), 1.0f);
+    }
 
     if (_looter_traps(delta)) return;
     _looter_states(delta);
@@ -651,6 +661,7 @@ void Threats::hit_looter() {
     const std::string& s = looter_state;
     if (!main || !l || s.empty() || s == "row_in" || s == "climb" || s == "row_out") return;
     if (Haptics* h = service<Haptics>(this)) h->pulse("hit");
+    if (FaceRig* face = looter_face.get()) face->wince();
     Survival* bag = main->survival;
     double dmg = 17.0;
     std::string with = "your fists";

@@ -199,8 +199,8 @@ void BM_ThreatShots(benchmark::State& state) {
             ev.start_collapse();
             town.run(WorldEvents::WARN_TIME + 3.6);
             const CollapseCandidate& c = ev.candidates.at(ev.collapse_key);
-            const Vector3 mid(c.rect.x + c.rect.w * 0.5f, c.h * 0.7f, c.rect.z + c.rect.d * 0.5f);
-            shoot(town, cam, mid + Vector3(-c.rect.w - 8.0f, 2.0f, c.rect.d + 10.0f), mid, dir / "collapse_fall.png");
+            const Vector3 top(c.rect.x + c.rect.w * 0.5f, c.h - 1.0f, c.rect.z + c.rect.d * 0.5f);
+            shoot(town, cam, top + Vector3(-c.rect.w - 12.0f, 7.0f, c.rect.d + 14.0f), top, dir / "collapse_fall.png");
             ev.forced = false;
         }
         // A live cable on the water.
