@@ -21,6 +21,7 @@
 #include "engine/ui/translation.h"
 #include "game/city/district.h"
 #include "game/city/mesh_kit.h"
+#include "game/scavenge/dive_block.h"
 #include "game/city/props.h"
 #include "game/content/items.h"
 #include "game/frame/day_cycle.h"

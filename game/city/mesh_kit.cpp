@@ -18,7 +18,6 @@
 #include "engine/render/surface_tool.h"
 #include "engine/render/texture.h"
 #include "engine/resource/resource_loader.h"
-#include "game/city/rain.h"
 #include "game/frame/main_node.h"
 #include "game/services/game_audio.h"
 #include "game/services/service_lookup.h"
@@ -208,31 +207,6 @@ engine::StaticBody3D* add_body(engine::Node* host, engine::ShapeDesc shape, cons
 }
 
 }  // namespace
-
-engine::MeshInstance3D* _add_glint(Main& m, engine::Node* node, float size, const engine::Vector3& at) {
-    if (!node) return nullptr;
-    auto mat = cached<engine::StandardMaterial>(m, "glint");
-    if (!mat) {
-        mat = std::make_shared<engine::StandardMaterial>();
-        mat->albedo_color = engine::Color(1.0f, 0.9f, 0.62f, 0.85f);
-        mat->albedo_texture = _soft_dot();
-        mat->shading_mode = engine::ShadingMode::Unshaded;
-        mat->transparency = engine::Transparency::Alpha;
-        mat->blend_mode = engine::BlendMode::Add;
-        mat->billboard_mode = engine::BillboardMode::Enabled;
-        mat->cull_mode = engine::CullMode::Disabled;
-        m.mat_cache["glint"] = mat;
-    }
-    engine::PlaneParams p;
-    p.size = {size, size};
-    p.orientation = engine::PlaneOrientation::FaceZ;
-    auto glint = std::make_unique<engine::MeshInstance3D>("Glint");
-    glint->mesh = engine::PlaneMesh::make(p);
-    glint->material_override = mat;
-    glint->cast_shadow = engine::ShadowCasting::Off;
-    glint->set_position(at);
-    return node->add_child(std::move(glint));
-}
 
 engine::AudioPlayer3D* _tarp_rain(Main& m, engine::Node* host, const engine::Vector3* point) {
     if (!host) return nullptr;

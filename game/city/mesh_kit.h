@@ -44,9 +44,6 @@ std::shared_ptr<engine::Mesh> draped_sheet(Main& m, const engine::Vector2& size,
 engine::MeshInstance3D* soft_bag(Main& m, const engine::Vector3& size, const engine::Vector3& pos,
                                  std::shared_ptr<engine::Material> material, engine::Node* parent);
 
-// Adds a "Glint" under `node` at `at`: a camera-facing quad of `size` drawn additive and unshaded
-// with the shared glint material, casting no shadow; it marks something worth taking.
-engine::MeshInstance3D* _add_glint(Main& m, engine::Node* node, float size, const engine::Vector3& at);
 // Hangs a looping rain-on-tarp sound on `host`, or on a new point under it at `point` (in the host's
 // frame); it plays from the moment it is in the scene and is listed in `_tarps`. Null without the
 // game's audio service.
