@@ -211,6 +211,11 @@ void BM_StrandedShots(benchmark::State& state) {
             const engine::Vector3 c = score->stranded[i].node->get_global_position();
             shoot(town, cam, c + engine::Vector3(9.0f, 6.0f, 9.0f), c + engine::Vector3(0.0f, 0.8f, 0.0f),
                   dir / ("stranded_" + std::to_string(i) + "_camp.png"));
+            if (auto* banner = dynamic_cast<engine::Node3D*>(score->stranded[i].node->find_child("HelpBanner", true))) {
+                const engine::Vector3 b = banner->get_global_position();
+                const engine::Vector3 out = glm::normalize(banner->get_global_transform().basis[2]);
+                shoot(town, cam, b + out * 7.0f + engine::Vector3(0.0f, -1.0f, 0.0f), b, dir / ("stranded_" + std::to_string(i) + "_banner.png"));
+            }
         }
     }
 }

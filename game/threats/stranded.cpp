@@ -28,6 +28,7 @@
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
+#include "game/life/life_assets.h"
 #include "game/scavenge/interaction.h"
 #include "game/scavenge/registry.h"
 #include "game/scavenge/tags.h"
@@ -275,19 +276,24 @@ void RescueScore::_build_camp(int i, const NearRoof& roof, const Vector3& spot) 
     pp.size = {2.6f, 1.3f};
     pp.subdivide_width = pp.subdivide_depth = 6;
     pp.orientation = engine::PlaneOrientation::FaceZ;
-    auto banner_mat = std::make_shared<engine::StandardMaterial>();
-    banner_mat->albedo_texture = town_texture("assets/fx/roof_life/banner_1.png");
-    banner_mat->transparency = engine::Transparency::AlphaScissor;
-    banner_mat->cull_mode = engine::CullMode::Disabled;
-    banner_mat->roughness = 0.95f;
+    // The cloth sways in the wind, the more the further from its top edge.
+    auto banner_mat = std::make_shared<engine::ShaderMaterial>();
+    banner_mat->shader = life_shader("cloth_sway");
+    banner_mat->set_shader_parameter("color", Color(1.0f, 1.0f, 1.0f, 1.0f));
+    banner_mat->set_shader_parameter("amp", 0.05f);
+    banner_mat->set_shader_parameter("tex", town_texture("assets/fx/roof_life/banner_1.png"));
+    banner_mat->set_shader_parameter("has_tex", true);
     auto banner = std::make_unique<engine::MeshInstance3D>("HelpBanner");
     banner->mesh = engine::PlaneMesh::make(pp);
     banner->material_override = banner_mat;
-    banner->set_meta("no_merge", true);
-    banner->set_position(at - spot);
     banner->set_rotation({0.0f, yaw, 0.0f});
     banner->visibility_range.end = DRAW_TO;
-    h->add_child(std::move(banner));
+    // Kept out of the camp's merged mesh: its cloth sways on its own.
+    auto hang = std::make_unique<engine::Node3D>("Banner");
+    hang->set_meta("no_merge", true);
+    hang->set_position(at - spot);
+    hang->add_child(std::move(banner));
+    h->add_child(std::move(hang));
 
     // Dressed for the situation.
     if (r.kind == "shelter") {
