@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 
 #include "game/services/platform.h"
@@ -236,7 +238,14 @@ TEST(HudFrame, FpsLineAndTheLayoutItMoves) {
     EXPECT_TRUE(s.hud->fps_label->is_visible());
     EXPECT_EQ(s.hud->fps_label->get_text().rfind(s.hud->fps_text + "\nHigh  ·  res ", 0), 0u) << s.hud->fps_label->get_text();
     EXPECT_NE(s.hud->fps_label->get_text().find("  ·  42 draws"), std::string::npos);
-    EXPECT_NE(s.hud->fps_label->get_text().find("  ·  cpu 3.3 ms"), std::string::npos);
+    // The cpu figure is the renderer's 3.26 ms plus the frame's own measured physics and process
+    // time, which depends on how busy the machine is: at least 3.3 once rounded.
+    const std::string text = s.hud->fps_label->get_text();
+    const size_t at = text.find("  ·  cpu ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const double cpu = std::strtod(text.c_str() + at + std::string("  ·  cpu ").size(), nullptr);
+    EXPECT_GE(cpu, 3.3 - 1e-9) << text;
+    EXPECT_NE(text.find(" ms", at), std::string::npos) << text;
     Platform::set(nullptr);
 }
 
