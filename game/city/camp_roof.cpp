@@ -22,6 +22,7 @@
 #include "game/city/rain.h"
 #include "game/frame/main_node.h"
 #include "game/scavenge/camp_pieces.h"
+#include "game/scavenge/reflections.h"
 #include "game/scavenge/registry.h"
 
 namespace game {

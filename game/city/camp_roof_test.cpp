@@ -69,6 +69,13 @@ TEST(CampRoof, PiecesOnTheRoofAndInteractablesInOrder) {
     EXPECT_NEAR(can.x, 6.137f, 1e-4);
     EXPECT_NEAR(can.y, 13.1f, 1e-4);
     EXPECT_NEAR(can.z, -0.895f, 1e-4);
+    // The plant's feet are grounded by the shared skirts: seven footprints of four bands each,
+    // in the one cached skirt material.
+    auto* skirts = dynamic_cast<engine::MeshInstance3D*>(root->find_child("GroundSkirts", false));
+    ASSERT_NE(skirts, nullptr);
+    ASSERT_NE(skirts->mesh, nullptr);
+    EXPECT_EQ(skirts->mesh->surface_get_arrays(0).positions.size(), size_t(7 * 4 * 4));
+    EXPECT_EQ(skirts->material_override, m._ao_material);
 }
 
 // Two roofs of 4 x 4 m whose centres lie 60 m and 60.01 m from the origin, and the camp roof.

@@ -150,36 +150,4 @@ engine::Node3D* _rubble_ring(Main& m, const engine::Vector3& centre, int count, 
     return parent_or(m, parent)->add_child(std::move(node));
 }
 
-engine::Node3D* _ao_rings(Main& m, const std::vector<AoRing>& rings, engine::Node* parent) {
-    engine::SurfaceTool st;
-    const engine::Vector3 up(0.0f, 1.0f, 0.0f);
-    for (const AoRing& r : rings) {
-        const float y = r.centre.y + 0.014f;
-        const float hx = r.size.x * 0.5f, hz = r.size.y * 0.5f, w = r.width;
-        const engine::Color inner(0.0f, 0.0f, 0.0f, 1.0f - r.v), outer(0.0f, 0.0f, 0.0f, 0.0f);
-        const float cx = r.centre.x, cz = r.centre.z;
-        // Four bands, each a trapezoid from the footprint's edge out to the band's outer edge.
-        const engine::Vector2 in[4] = {{cx - hx, cz - hz}, {cx + hx, cz - hz}, {cx + hx, cz + hz}, {cx - hx, cz + hz}};
-        const engine::Vector2 out[4] = {{cx - hx - w, cz - hz - w}, {cx + hx + w, cz - hz - w}, {cx + hx + w, cz + hz + w}, {cx - hx - w, cz + hz + w}};
-        for (int e = 0; e < 4; ++e) {
-            const int f = (e + 1) % 4;
-            const engine::Vector3 p[4] = {{out[e].x, y, out[e].y}, {in[e].x, y, in[e].y}, {in[f].x, y, in[f].y}, {out[f].x, y, out[f].y}};
-            const engine::Color c[4] = {outer, inner, inner, outer};
-            quad(st, p, c, up);
-        }
-    }
-    auto mat = std::make_shared<engine::StandardMaterial>();
-    mat->vertex_color_use_as_albedo = true;
-    mat->shading_mode = engine::ShadingMode::Unshaded;
-    mat->transparency = engine::Transparency::Alpha;
-    mat->depth_draw_mode = engine::DepthDrawMode::Disabled;
-    mat->cull_mode = engine::CullMode::Disabled;
-    mat->render_priority = -1;
-    auto node = std::make_unique<engine::MeshInstance3D>("AoRings");
-    node->mesh = st.commit();
-    node->material_override = mat;
-    node->cast_shadow = engine::ShadowCasting::Off;
-    return parent_or(m, parent)->add_child(std::move(node));
-}
-
 }  // namespace game

@@ -30,16 +30,4 @@ engine::Node3D* _make_pit(Main& m, const engine::Vector3& pos, engine::OmniLight
 engine::Node3D* _rubble_ring(Main& m, const engine::Vector3& centre, int count, float radius, const engine::Vector3& stone,
                              engine::Node* parent, int seed);
 
-// A footprint whose edges are darkened: centre (at the deck), size along x and z, band width and v
-// (black of opacity 1 - v at the footprint's edge, fading to nothing at the band's outer edge).
-struct AoRing {
-    engine::Vector3 centre;
-    engine::Vector2 size;
-    float width = 0.4f;
-    float v = 0.6f;
-};
-// One unshaded, alpha-blended mesh of the bands of every entry, 0.014 m above each centre, drawn
-// before other transparent surfaces and without depth writes.
-engine::Node3D* _ao_rings(Main& m, const std::vector<AoRing>& rings, engine::Node* parent);
-
 }  // namespace game
