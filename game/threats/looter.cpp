@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/anim/animation_player.h"
+#include "engine/anim/skeleton_3d.h"
 #include "engine/core/log.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -30,6 +31,8 @@
 #include "game/services/haptics.h"
 #include "game/services/service_lookup.h"
 #include "game/survivor/face_rig.h"
+#include "game/survivor/hair_fix.h"
+#include "game/survivor/looter_swing.h"
 #include "game/survivor/player.h"
 #include "game/threats/threats.h"
 #include "game/threats/traps.h"
@@ -97,6 +100,13 @@ std::unique_ptr<engine::CharacterBody3D> Threats::_make_looter() {
                 mi->set_surface_override_material(i, copy);
             }
         });
+        HairFix::apply(vis, true);  // his short hair hidden
+        vis->for_each_descendant<engine::Skeleton3D>([](engine::Skeleton3D* skel) {
+            if (skel->find_child("LooterSwing", false)) return;
+            auto swing = std::make_unique<LooterSwing>();
+            swing->setup(*skel);
+            skel->add_child(std::move(swing));
+        });
         if (auto* ap = dynamic_cast<engine::AnimationPlayer*>(vis->find_child("AnimationPlayer", true))) {
             for (const char* c : {"idle", "walk", "run"})
                 if (ap->has_animation(c)) ap->set_animation_loop(c, true);
@@ -120,6 +130,7 @@ void Threats::_bind_looter() {
     FaceRig* face = vis ? dynamic_cast<FaceRig*>(vis->find_child("FaceRig", true)) : nullptr;
     if (vis && !face) face = NpcFace::attach(vis);
     looter_face = face;
+    looter_swing = vis ? dynamic_cast<LooterSwing*>(vis->find_child("LooterSwing", true)) : nullptr;
 }
 
 void Threats::spawn_looter() {
@@ -399,6 +410,10 @@ void Threats::_looter_frame(double delta) {
     // Arm and face.
     swing_wind = looter_wind >= 0.0 ? smoothstep(0.0, 0.4, looter_wind) : 0.0;
     swing_strike = looter_strike_t > 0.0 ? smoothstep(0.0, 0.08, 0.25 - looter_strike_t) * smoothstep(0.0, 0.12, looter_strike_t) : 0.0;
+    if (LooterSwing* sw = looter_swing.get()) {
+        sw->wind = float(swing_wind);
+        sw->strike = float(swing_strike);
+    }
     const Player* p = main->player;
     const double pd = p ? glm::length(p->get_global_position() - l->get_global_position()) : 1e9;
     const std::string& s = looter_state;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/anim/skeleton_3d.h"
+#include "game/survivor/looter_swing.h"
+
 #include <string>
 
 #include "engine/physics/character_body_3d.h"
@@ -409,6 +412,13 @@ TEST_F(LooterRaid, ALooterMadeAndPutInByAScriptFightsWithHisOwnModel) {
     s.frame(0.2);
     s.frame(0.05);
     EXPECT_GT(th->swing_wind, 0.0) << "the arm draws back";
+    // With a skeleton, the swing pose under it carries the same wind-up.
+    if (auto* skel = dynamic_cast<engine::Skeleton3D*>(l->find_child("Skeleton3D", true))) {
+        auto* swing = dynamic_cast<LooterSwing*>(skel->find_child("LooterSwing", false));
+        ASSERT_NE(swing, nullptr);
+        EXPECT_EQ(th->looter_swing.get(), swing);
+        EXPECT_FLOAT_EQ(swing->wind, float(th->swing_wind));
+    }
 }
 
 TEST_F(LooterRaid, TheHitActionGoesThroughTheInteractableChoice) {

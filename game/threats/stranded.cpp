@@ -34,6 +34,7 @@
 #include "game/scavenge/tags.h"
 #include "game/services/game_audio.h"
 #include "game/services/service_lookup.h"
+#include "game/survivor/hair_fix.h"
 #include "game/survivor/player.h"
 #include "game/threats/rescue_plan.h"
 #include "game/threats/rescue_score.h"
@@ -209,6 +210,7 @@ void RescueScore::_build_camp(int i, const NearRoof& roof, const Vector3& spot) 
             inst.release();
             engine::Node3D* vis = pn->add_child(std::unique_ptr<engine::Node3D>(v3));
             r.vis = vis;
+            HairFix::apply(vis);
             if (engine::AnimationPlayer* a = find_first<engine::AnimationPlayer>(vis)) {
                 r.anim = a;
                 for (std::string_view c : rig::STRANDED_CLIPS)

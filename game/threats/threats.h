@@ -35,6 +35,7 @@ class StandardMaterial;
 namespace game {
 
 class FaceRig;
+class LooterSwing;
 class Main;
 
 class Threats : public engine::Node, public RescueFlight {
@@ -98,6 +99,7 @@ public:
     engine::NodeRef<engine::Node3D> looter_visual;    // his model under the body
     engine::NodeRef<engine::AnimationPlayer> looter_anim;
     engine::NodeRef<FaceRig> looter_face;  // his face, when his model has one
+    engine::NodeRef<LooterSwing> looter_swing;  // his arm's swing, when his model has a skeleton
     // "row_in", "climb", "walk", "steal", "hunt", "fight", "snared", "flee", "row_out"; empty: none.
     std::string looter_state;
     double looter_hp = LOOTER_HP;
