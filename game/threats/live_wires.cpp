@@ -71,8 +71,8 @@ engine::SurfaceArrays tube(const std::vector<Vector3>& path, float radius, int s
     }
     for (size_t i = 0; i + 1 < n; ++i) {
         for (int k = 0; k < sides; ++k) {
-            const int a0 = int(i) * sides + k, a1 = int(i) * sides + (k + 1) % sides;
-            const int b0 = a0 + sides, b1 = a1 + sides;
+            const uint32_t a0 = uint32_t(int(i) * sides + k), a1 = uint32_t(int(i) * sides + (k + 1) % sides);
+            const uint32_t b0 = a0 + uint32_t(sides), b1 = a1 + uint32_t(sides);
             a.indices.insert(a.indices.end(), {a0, a1, b0, a1, b1, b0});
         }
     }

@@ -73,15 +73,15 @@ engine::SurfaceArrays shark_arrays() {
     }
     for (int i = 0; i + 1 < RINGS; ++i) {
         for (int j = 0; j < POINTS; ++j) {
-            const int a0 = i * POINTS + j, a1 = i * POINTS + (j + 1) % POINTS;
-            const int b0 = a0 + POINTS, b1 = a1 + POINTS;
+            const uint32_t a0 = uint32_t(i * POINTS + j), a1 = uint32_t(i * POINTS + (j + 1) % POINTS);
+            const uint32_t b0 = a0 + uint32_t(POINTS), b1 = a1 + uint32_t(POINTS);
             a.indices.insert(a.indices.end(), {a0, b0, a1, a1, b0, b1});
         }
     }
     const engine::Color fin(back.r * 0.55f, back.g * 0.55f, back.b * 0.55f, 1.0f);
     auto tri = [&](Vector3 p, Vector3 q, Vector3 r) {
         const Vector3 n = unit_or(glm::cross(q - p, r - p), Vector3(1.0f, 0.0f, 0.0f));
-        const int base = int(a.positions.size());
+        const uint32_t base = uint32_t(a.positions.size());
         for (const Vector3& v : {p, q, r}) {
             a.positions.push_back(v);
             a.normals.push_back(n);
