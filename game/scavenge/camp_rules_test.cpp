@@ -116,7 +116,9 @@ TEST(Structures, FireFactorRestAndTheLastMinuteOfFuel) {
     auto* light = pit->add_child(std::make_unique<engine::OmniLight3D>("L"));
     pit->set_meta("light", light->get_instance_id());
     _update_structures(s.m, 0.0);
-    EXPECT_NEAR(light->energy, 1.0, 0.31);  // 2 x 0.5, plus a flicker of at most 0.3
+    // 2 x 0.5, plus the flicker: a swing of up to 0.3 either way and a random lift of up to 0.1.
+    EXPECT_GE(light->energy, 1.0 - 0.3 - 1e-6);
+    EXPECT_LE(light->energy, 1.0 + 0.4 + 1e-6);
     pit->set_meta("fuel", 1.0);
     _update_structures(s.m, 0.5);
     EXPECT_GE(light->energy, 0.5 - 0.31);
