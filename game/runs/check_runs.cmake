@@ -53,8 +53,7 @@ bf_check_run(NAME perftest TAG govtest CLOSING GOVTEST TIMEOUT 120 SANITIZE ENVS
 bf_check_run(NAME perftest TAG table CLOSING PERFTEST TIMEOUT 600 OFFSCREEN NO_COUNTS ENVS PRESETS=1 VIEWS=roof,swim)
 bf_check_run(NAME pgtest CLOSING PGTEST TIMEOUT 120)
 bf_check_run(NAME solidtest CLOSING SOLIDTEST TIMEOUT 180)
-bf_check_run(NAME landmarktest CLOSING LANDMARKTEST TIMEOUT 120
-             WAITS_FOR "the Landmarks page and loot left to find in the dive buildings")
+bf_check_run(NAME landmarktest CLOSING LANDMARKTEST TIMEOUT 120)
 bf_check_run(NAME roofcheck CLOSING ROOFCHECK TIMEOUT 180 NO_COUNTS CLOSING_IS "ROOFCHECK DONE 0 overlaps"
              WAITS_FOR "meshes without coplanar overlaps (plank bundles, props, district, batches)")
 bf_check_run(NAME lifetest CLOSING LIFETEST TIMEOUT 120)

@@ -13,6 +13,7 @@
 #include "game/threats/landmarks.h"
 #include "game/threats/threats.h"
 #include "game/ui/hud.h"
+#include "game/ui/landmarks_panel.h"
 
 namespace game {
 
@@ -198,12 +199,22 @@ void LandmarkRun::_update(double /*delta*/) {
             _check("claimed finds are saved with the run",
                    moai && moai->get_meta("claimed", false).as_bool() && liberty &&
                        !liberty->get_meta("claimed", false).as_bool());
+            if (m.hud && m.hud->landmarks_panel) m.hud->landmarks_panel->open();
             _next();
             return;
         }
         case 4: {
             if (step_t <= 0.3) return;
-            _missing("the Landmarks page shows four postcards", "the Landmarks page");
+            LandmarksPanel* page = m.hud ? m.hud->landmarks_panel : nullptr;
+            if (!page || !page->grid || !page->progress) {
+                _missing("the Landmarks page shows four postcards", "the Landmarks page");
+            } else {
+                const std::string text = page->progress->get_text();
+                _check("the Landmarks page shows four postcards",
+                       page->grid->get_child_count() == 4 && text.rfind("4 of 4", 0) == 0, text);
+                _shot("landmarks_page");
+                page->hide();
+            }
             m.meta.reset_all();
             _close();
             return;
