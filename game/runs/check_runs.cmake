@@ -57,7 +57,11 @@ bf_check_run(NAME landmarktest CLOSING LANDMARKTEST TIMEOUT 120)
 bf_check_run(NAME roofcheck CLOSING ROOFCHECK TIMEOUT 180 NO_COUNTS CLOSING_IS "ROOFCHECK DONE 0 overlaps"
              WAITS_FOR "meshes without coplanar overlaps (plank bundles, props, district, batches)")
 bf_check_run(NAME lifetest CLOSING LIFETEST TIMEOUT 120)
-bf_check_run(NAME feeltest CLOSING FEELTEST TIMEOUT 300 WAITS_FOR "the looter raid and the shark")
+bf_check_run(NAME feeltest CLOSING FEELTEST TIMEOUT 300 WAITS_FOR "the day banner clear of the plan card")
+# The later groups of the game-feel run, one test each (FEELGROUP picks one group a run).
+foreach(g 5)
+  bf_check_run(NAME feeltest TAG g${g} CLOSING FEELTEST TIMEOUT 180 ENVS FEELGROUP=${g})
+endforeach()
 # The paddle trace has no checks of its own: its eight lines are judged by their numbers.
 add_test(NAME scripted_run_paddletest
          COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:brinefall> -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/paddletest

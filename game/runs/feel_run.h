@@ -60,6 +60,17 @@ private:
     bool _setup();
     // A once-only guard within a case.
     bool _once(const std::string& flag);
+    // The nearest thing still to search within 1 m of the survivor's height; none when there is none.
+    engine::Node3D* _nearest_searchable() const;
+    // Day 1 at fraction 0.4 with the clock stopped, where the cases leave the day.
+    void _day_one();
+    // The shark brought in charging ("bite") from `offset` to a survivor swimming at the surface,
+    // health full; none (and a "missing" line for `check`) without one.
+    engine::Node3D* _bring_shark(std::string_view check, const engine::Vector3& offset);
+    // The shark gone at once, back to its days, and the survivor on the roof.
+    void _send_shark_off();
+    // The revive offer as it stood before the main menu was entered.
+    std::string _offer;
 
     bool g1_search_full();
     bool g1_dive_stamina();
@@ -89,6 +100,20 @@ private:
     bool g4_shark_miss();
     bool g4_raft();
     bool g4_follow();
+    bool g5_act_cleared();
+    bool g5_double_tap();
+    bool g5_wind();
+    bool g5_storm_reset();
+    bool g5_steal();
+    bool g5_status();
+    bool g5_title();
+    bool g5_spear_height();
+    bool g5_shallow_exhausted();
+    bool g5_ceiling();
+    bool g5_ladder_flooded();
+    bool g5_save_uid();
+    bool g5_shark_line();
+    bool g5_revive_menu();
 };
 
 }  // namespace game

@@ -212,6 +212,11 @@ void _flood_structure(Main& m, engine::Node3D* node, const std::string& kind) {
     if (m.hud) m.hud->toast(engine::tr_format("The water took your %s", {word}));
 }
 
+double collector_rate(const Main& m) {
+    if (!m.threats) return 0.0;
+    return storm_k(m) > 0.3 ? 3.0 : rain_share(m);
+}
+
 double warmth_rate(const Main& m, double fire_k, bool near_lean_to) {
     if (!m.player) return 0.0;
     const Player& p = *m.player;
@@ -276,9 +281,7 @@ void _update_structures(Main& m, double delta) {
                 if (auto* l = dynamic_cast<engine::OmniLight3D*>(engine::object_from_id(light.as_object()))) l->energy = float(energy);
             }
         } else if (kind == "boiler") {
-            double rate = 0.0;
-            if (m.threats) rate = storm_k(m) > 0.3 ? 3.0 : rain_share(m);
-            double fill = tag_f(n, "fill_t", 0.0) + delta * rate;
+            double fill = tag_f(n, "fill_t", 0.0) + delta * collector_rate(m);
             if (fill > 90.0) {
                 fill = 0.0;
                 n->set_meta("stock", std::min<int64_t>(3, tag_i(n, "stock", 0) + 1));

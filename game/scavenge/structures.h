@@ -33,5 +33,8 @@ void _flood_structure(Main& m, engine::Node3D* node, const std::string& kind);
 void _update_structures(Main& m, double delta);
 // Warmth a second for a fire factor 0..1 and whether a lean-to is near.
 double warmth_rate(const Main& m, double fire_k, bool near_lean_to);
+// How fast a rain collector fills, as a share of drizzle: the rain's strength against drizzle
+// (none in a dry spell), three times over while a storm blows hard.
+double collector_rate(const Main& m);
 
 }  // namespace game
