@@ -6,15 +6,20 @@
 #                [ENVS NAME=VALUE ...] [WAITS_FOR <what>] [TAG <word>] [CLOSING_IS <line>])
 # TAG tells apart two tests of one switch (scripted_run_perftest_govtest); CLOSING_IS asks for one
 # exact closing line.
+# The test's id: the switch word, and the tag after it when there is one.
+macro(_bf_run_id var)
+  set(${var} ${R_NAME})
+  if(R_TAG)
+    set(${var} ${R_NAME}_${R_TAG})
+  endif()
+endmacro()
+
 function(bf_check_run)
   cmake_parse_arguments(R "OFFSCREEN;SANITIZE;NO_COUNTS" "NAME;CLOSING;TIMEOUT;WAITS_FOR;TAG;CLOSING_IS" "ENVS" ${ARGN})
   if(BF_SANITIZE AND NOT R_SANITIZE)
     return()
   endif()
-  set(id ${R_NAME})
-  if(R_TAG)
-    set(id ${R_NAME}_${R_TAG})
-  endif()
+  _bf_run_id(id)
   set(out "")
   if(R_OFFSCREEN)
     set(out ${CMAKE_CURRENT_BINARY_DIR}/run_shots/${id})
@@ -67,3 +72,26 @@ add_test(NAME scripted_run_paddletest
          COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:brinefall> -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/paddletest
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/paddle_check.cmake)
 set_tests_properties(scripted_run_paddletest PROPERTIES TIMEOUT 120 LABELS scripted_run)
+
+# The capture runs: each draws on an offscreen GL context and passes when its last line came and
+# every picture it named was written (capture_run.cmake).
+#   bf_capture_run(NAME <switch word> TIMEOUT <s> LAST <regex> PICTURE <regex> [EXT .jpg]
+#                  [MIN_PICTURES <n>] [ENVS NAME=VALUE ...] [TAG <word>])
+function(bf_capture_run)
+  cmake_parse_arguments(R "" "NAME;TIMEOUT;LAST;PICTURE;EXT;MIN_PICTURES;TAG" "ENVS" ${ARGN})
+  if(BF_SANITIZE)
+    return()
+  endif()
+  _bf_run_id(id)
+  set(test capture_run_${id})
+  add_test(NAME ${test}
+           COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:brinefall> -DSWITCH=--${R_NAME}=
+                   -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/capture_${id}
+                   -DOUT=${CMAKE_CURRENT_BINARY_DIR}/run_shots/capture_${id}
+                   "-DLAST=${R_LAST}" "-DPICTURE=${R_PICTURE}" "-DEXT=${R_EXT}" "-DMIN_PICTURES=${R_MIN_PICTURES}"
+                   "-DENVS=${R_ENVS}" -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/capture_run.cmake)
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${R_TIMEOUT} LABELS "scripted_run;capture_run"
+                       SKIP_REGULAR_EXPRESSION "SKIP no GL context")
+endfunction()
+
+bf_capture_run(NAME hudshots TIMEOUT 240 LAST "^HUDSHOT 05_map$" PICTURE "^HUDSHOT (.+)$" MIN_PICTURES 5)

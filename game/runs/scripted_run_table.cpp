@@ -5,6 +5,7 @@
 
 #include "game/runs/bonus_run.h"
 #include "game/runs/feel_run.h"
+#include "game/runs/hud_shot_run.h"
 #include "game/runs/landmark_run.h"
 #include "game/runs/life_run.h"
 #include "game/runs/menu_run.h"
@@ -30,7 +31,7 @@ std::unique_ptr<ScenarioScript> make() {
     return std::make_unique<T>();
 }
 
-constexpr std::array<std::pair<std::string_view, Make>, 19> RUNS = {{
+constexpr std::array<std::pair<std::string_view, Make>, 20> RUNS = {{
     {"autotest", &make<StrideRun>},
     {"jumptest", &make<JumpRun>},
     {"laddertest", &make<LadderRun>},
@@ -50,6 +51,7 @@ constexpr std::array<std::pair<std::string_view, Make>, 19> RUNS = {{
     {"feeltest", &make<FeelRun>},
     {"lifetest", &make<LifeRun>},
     {"paddledbg", &make<PaddleTrace>},
+    {"hudshot", &make<HudShotRun>},
 }};
 
 }  // namespace
