@@ -19,6 +19,7 @@
 #include "game/city/town_data.h"
 #include "game/content/items.h"
 #include "game/frame/main_node.h"
+#include "game/life/shop_fitout.h"
 #include "game/scavenge/dive_signs.h"
 #include "game/scavenge/drops.h"
 #include "game/scavenge/registry.h"
@@ -204,16 +205,12 @@ void _fit_shop(Main& m, DiveBuilding& b) {
             });
             return;
         }
-        engine::log_warning("fit-out bake " + path + " is out of date: building it live (" + why + ")");
+        engine::log_warning("fit-out bake " + path + " cannot be used (" + why + "): building it live");
     }
-    // Live: the shop fit-out is not in this build, so the shop takes its furniture rows.
     engine::Node3D* fit = holder->add_child(std::make_unique<engine::Node3D>("Fitout_" + b.type));
-    engine::log_once("fitout_rows", "shops are furnished from their furniture rows (no shop fit-out in this build)",
-                     engine::LogLevel::Info);
-    furnish_rows(m, b, fit);
+    ShopFitout::fit(m, b, m.interior_level, fit);
     if (!baking) return;
-    std::vector<std::vector<Vector3>> spots;
-    for (const DiveFloor& f : b.floors) spots.push_back(f.loot);
+    const std::vector<std::vector<Vector3>> spots = read_spots(fit->get_meta("spots"));
     std::string error;
     const std::string file = engine::ResourceLoader::globalize_path(path).string() + ".bake";
     const bool ok = FitoutBake::save(*fit, spots, file, &error);

@@ -11,6 +11,7 @@
 #include "engine/core/math_types.h"
 #include "engine/core/rng.h"
 #include "engine/render/aabb.h"
+#include "game/life/shop_fitout.h"
 
 namespace engine {
 class Node;
@@ -26,7 +27,7 @@ struct DiveBuilding;
 // "Fitout_<type>" tagged with `bake_version` and `spots` (per floor, the world points where loot
 // can lie on shelves and counters); searchable nodes carry `reg` = [kind, registration data].
 struct FitoutBake {
-    static constexpr int BAKE_VERSION = 5;
+    static constexpr int BAKE_VERSION = ShopFitout::BAKE_VERSION;  // what the live fit-out builds
     static std::string path(const std::string& type, int level);
 
     // The fit-out of a bake file, or none (missing, damaged, or of another version: `error` says

@@ -192,9 +192,9 @@ TEST(FitoutBake, StaleOrDamagedBakesLoadAsNothing) {
         engine::Node* fit = shop.m.furniture_holder.get()->find_child(std::string("Fitout_") + type, false);
         ASSERT_NE(fit, nullptr) << type;
         EXPECT_EQ(fit->find_child("Shelf", false), nullptr) << type << ": fitted live, not from the bake";
-        EXPECT_EQ(shop.m.interactables.size(), 1u) << type << ": its furniture row";
+        EXPECT_NE(fit->find_child(std::string("ShopFitMesh_") + type + "_0", false), nullptr) << type << ": the live fit-out";
         bool warned = false;
-        for (const engine::LogLine& l : log.lines()) warned = warned || l.text.find("is out of date: building it live") != std::string::npos;
+        for (const engine::LogLine& l : log.lines()) warned = warned || l.text.find("cannot be used") != std::string::npos;
         EXPECT_TRUE(warned) << type;
     }
 }
