@@ -21,6 +21,7 @@
 #include "game/survivor/camera_rig.h"
 #include "game/survivor/player.h"
 #include "game/ui/hud.h"
+#include "game/ui/plan_card.h"
 #include "game/ui/ui_text.h"
 
 namespace game {
@@ -126,9 +127,13 @@ void FirstRunGuide::skip() {
     queue_redraw();
 }
 
-void FirstRunGuide::_fold_plan(bool /*fold*/) {
-    // The plan card folds to its icon while a tip shows (style 1 and above) and unfolds after; the
-    // HUD has no plan card to fold yet.
+void FirstRunGuide::_fold_plan(bool fold) {
+    // The plan card folds to its icon while a tip shows (style 1 and above) and unfolds after; an
+    // open plan is left open.
+    if (style < 1 || !hud || !hud->plan_card) return;
+    PlanCard& card = *hud->plan_card;
+    if (fold && card.mode == PlanCard::CARD) card._set_mode(PlanCard::ICON);
+    if (!fold && card.mode == PlanCard::ICON) card._set_mode(PlanCard::CARD);
 }
 
 void FirstRunGuide::_next() {
@@ -217,6 +222,8 @@ void FirstRunGuide::update(double delta) {
         done_t = 0.0;
         if (GameAudio* a = service<GameAudio>(this)) a->play("ui_confirm", -11.0);
     }
+    // A plan card that popped out at a new step folds again while the tips run.
+    if (style >= 1 && hud && hud->plan_card && hud->plan_card->mode == PlanCard::CARD) _fold_plan(true);
     redraw_t -= delta;
     if (start.t < 1.0 || done_t >= 0.0 || redraw_t <= 0.0) {
         redraw_t = 0.1;

@@ -73,6 +73,23 @@ void set_alpha(engine::Control* c, double a) {
     if (c) c->modulate.a = static_cast<float>(std::clamp(a, 0.0, 1.0));
 }
 
+// Runs while the game is paused. The boon pick, the map and the in-run settings pause the game as
+// they open, which stops the HUD's own update before its plan-card step could hide the card, so the
+// card would stay drawn under them; this hides it at once (showing it again is left to the HUD's
+// update, once the game runs).
+class PlanCardGate : public engine::Node {
+public:
+    Hud* hud = nullptr;
+    PlanCardGate() {
+        set_name("PlanCardGate");
+        set_process_mode(engine::ProcessMode::Always);
+    }
+    const char* get_class() const override { return "PlanCardGate"; }
+    void _process(double) override {
+        if (hud) hud->_hide_covered_plan_card();
+    }
+};
+
 float approach(float v, float target, float step) {
     return v < target ? std::min(target, v + step) : std::max(target, v - step);
 }
@@ -984,6 +1001,11 @@ void Hud::_place_status(const std::string& text) {
         at = {std::clamp(rw - 332.0f + 64.0f * static_cast<float>(ring) - w / 2.0f, 8.0f, std::max(8.0f, rw - 84.0f - w)), 74.0f};
     } else if (status_style == 2) {
         at = {rw - 372.0f - w, 42.0f - h / 2.0f};
+        // Level with the rings, unless a first-run tip card is up there: then under the card.
+        if (guide && !guide->hidden()) {
+            const engine::Rect2 card = guide->_card_rect().grow(6.0f);
+            if (card.intersects(engine::Rect2(at, {w, h}))) at.y = card.position.y + card.size.y - 6.0f + 22.0f;
+        }
     } else {
         at = {(rw - w) / 2.0f, rh - 92.0f - h};
     }
@@ -1008,8 +1030,12 @@ void Hud::_update_survival_ui() {
     status_label->set_visible(!text.empty() && !run_over_shown);
     const Vector2 rs = root ? root->get_size() : Vector2(0.0f);
     ++_status_frames;
-    if (text != _status_key || rs != _status_root_size || _status_frames >= 30) {
-        _status_key = text;
+    // Placed again when the text changes, a tip card comes or goes, or the build label shows.
+    std::string key = text;
+    if (guide && !guide->hidden()) key += "\x1f" "guide";
+    if (main && main->build && main->build->active) key += "\x1f" "build";
+    if (key != _status_key || rs != _status_root_size || _status_frames >= 30) {
+        _status_key = key;
         _status_root_size = rs;
         _status_frames = 0;
         _place_status(text);
@@ -1022,11 +1048,22 @@ void Hud::_build_plan_card() {
     card->hud = this;
     plan_card = root->add_child(std::move(card));
     plan_card->hide();
+    auto gate = std::make_unique<PlanCardGate>();
+    gate->hud = this;
+    add_child(std::move(gate));
+}
+
+bool Hud::_plan_card_wanted() const {
+    return main && main->plan && !summary_on && !any_panel_open() && !main->in_menu && !main->map_on;
+}
+
+void Hud::_hide_covered_plan_card() {
+    if (plan_card && plan_card->is_visible() && !_plan_card_wanted()) plan_card->hide();
 }
 
 void Hud::_update_plan_card() {
     if (!plan_card) return;
-    const bool shown = main && main->plan && !summary_on && !any_panel_open() && !main->in_menu && !main->map_on;
+    const bool shown = _plan_card_wanted();
     plan_card->set_visible(shown);
     if (shown) plan_card->refresh(main->plan->steps());
 }
@@ -1136,12 +1173,13 @@ void Hud::update(double dt) {
         if (any_panel_open() || (plan_card && plan_card->open() && plan_card->is_visible())) a = 0.0;
         set_alpha(banner_title, a);
         set_alpha(banner_sub, a);
-        const float right = (root->get_size().x > 0.0f ? root->get_size().x : _last_viewport.x) - 24.0f;
-        const float left = 200.0f;
-        const float w = std::max(260.0f, right - left);
-        const float x = left + (right - left - w) / 2.0f;
-        place(banner_title, 0, 0, x, 120, w, banner_title->get_combined_minimum_size().y);
-        place(banner_sub, 0, 0, x, 120 + banner_title->get_combined_minimum_size().y + 2, w, 24);
+        const float root_w = root->get_size().x > 0.0f ? root->get_size().x : _last_viewport.x;
+        engine::Rect2 card;
+        if (plan_card && plan_card->is_visible() && !plan_card->open()) card = {plan_card->get_position(), plan_card->get_size()};
+        const hud::BannerSpan at = hud::banner_span(root_w, card);
+        const float title_h = banner_title->get_combined_minimum_size().y;
+        place(banner_title, 0, 0, at.x, at.top, at.w, title_h);
+        place(banner_sub, 0, 0, at.x, at.top + title_h + 2, at.w, std::max(24.0f, banner_sub->get_combined_minimum_size().y));
         if (banner_t > hud::BANNER_TIME) {
             banner_t = -1.0;
             set_alpha(banner_title, 0);

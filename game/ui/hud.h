@@ -74,7 +74,7 @@ public:
 
     // ---- Touch controls ----
     static constexpr float JOY_RADIUS = hud::JOY_RADIUS;
-    static constexpr engine::Vector2 JOY_REST{170.0f, 430.0f};
+    static constexpr engine::Vector2 JOY_REST = hud::JOY_REST;
     static constexpr double LOOK_SENS = 0.0065;
     static constexpr float STICK_SHARE = 0.45f;  // the stick takes touches left of this share of the width
 
@@ -225,6 +225,8 @@ public:
     void _update_survival_ui();
     void _build_plan_card();
     void _update_plan_card();
+    bool _plan_card_wanted() const;
+    void _hide_covered_plan_card();  // also while paused
 
     void _ready() override;
     void _process(double delta) override { update(delta); }

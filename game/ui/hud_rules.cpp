@@ -124,6 +124,22 @@ std::string gauge_you_text(const GaugeInfo& g) {
 double toast_alpha(double t) { return clamp01(t / 0.2) * clamp01((TOAST_TIME - t) / 0.5); }
 double banner_alpha(double t) { return clamp01(t / 0.6) * clamp01((BANNER_TIME - t) / 0.8); }
 
+BannerSpan banner_span(float root_w, const engine::Rect2& card) {
+    float right = root_w - 24.0f;
+    if (card.size.x > 0.0f) {
+        const float before = card.position.x - 16.0f;
+        if (before - BANNER_LEFT < BANNER_MIN_W) {
+            // No room beside the card: under it, clear of the move stick on the left.
+            const float left = JOY_REST.x + JOY_RADIUS + 12.0f;
+            const float r = std::max(card.position.x + card.size.x, left + BANNER_MIN_W);
+            return {left, std::round(card.position.y + card.size.y + 16.0f), r - left};
+        }
+        right = before;
+    }
+    const float w = std::max(BANNER_MIN_W, right - BANNER_LEFT);
+    return {BANNER_LEFT + (right - BANNER_LEFT - w) / 2.0f, 120.0f, w};
+}
+
 double Heartbeat::beat_at(double p) {
     const double a = (p - 0.08) * 14.0;
     const double b = (p - 0.3) * 14.0;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/core/math_types.h"
+#include "engine/core/rect2.h"
 #include "game/ui/hud_links.h"
 
 namespace game {
@@ -51,6 +52,18 @@ double banner_alpha(double t);  // in 0.6 s, out by 4.5 s
 constexpr double TOAST_TIME = 2.2;
 constexpr double BANNER_TIME = 4.5;
 
+// Where the two banner lines go in the HUD root (width `root_w`): from x 200 to 24 px short of the
+// right edge at a top of 120, or, while the plan card shows at the top right (`card`, empty when it
+// is hidden or open), to 16 px before the card. When that leaves less than the banner's 260 px (a
+// 4:3 screen) the lines go under the card instead, between the move stick and the card's right
+// edge, so the card never covers the announcement.
+struct BannerSpan {
+    float x = 0.0f, top = 0.0f, w = 0.0f;
+};
+BannerSpan banner_span(float root_w, const engine::Rect2& card);
+constexpr float BANNER_LEFT = 200.0f;
+constexpr float BANNER_MIN_W = 260.0f;
+
 // ---- Air overlay heartbeat ----
 // The phase advances by dt × bpm / 60 each frame, so a changing rate bends the beat smoothly
 // instead of jumping with the session time.
@@ -65,6 +78,7 @@ double air_bpm(double air_fx_k);       // 70 .. 130
 
 // ---- Move stick ----
 constexpr float JOY_RADIUS = 78.0f;
+constexpr engine::Vector2 JOY_REST{170.0f, 430.0f};  // the stick's centre while no thumb holds it
 constexpr float JOY_FOLLOW = 1.6f;  // the finger may go this many radii off before the centre follows
 struct Stick {
     engine::Vector2 center;

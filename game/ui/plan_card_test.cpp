@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
+#include "engine/ui/translation.h"
 #include "game/threats/rescue_plan.h"
+#include "game/ui/capture_test_util.h"
+#include "game/ui/first_run_guide.h"
+#include "game/ui/meta_ui.h"
 #include "game/ui/font_fallbacks.h"
 #include "game/ui/hud.h"
 #include "game/ui/hud_test_scene.h"
@@ -144,6 +149,172 @@ TEST(PlanCardRules, HeightsAndSubLines) {
         {{"RESCUE", "Fed the cat", 30, "", "got", "Feed it", false}, ""},
     };
     for (const Case& k : cases) EXPECT_EQ(PlanCard::sub_line(k.e), k.want) << k.e.label << " " << k.e.state;
+}
+
+// ---- Layout of the top of the HUD on every screen shape the game runs on ----
+
+// UI sizes of the shapes the game runs on (720 units high, the width following the aspect): wide
+// phones, a 16:9 desktop window, a 16:10 laptop and 4:3 tablets.
+const engine::Vector2i SCREENS[] = {{2400, 1080}, {2340, 1080}, {2160, 1080}, {1280, 720}, {2560, 1600}, {1440, 1080}, {2048, 1536}};
+
+struct Box {
+    const char* name;
+    engine::Rect2 r;
+};
+
+std::string describe(const Box& b) {
+    std::ostringstream o;
+    o << b.name << " (" << b.r.position.x << ", " << b.r.position.y << ") " << b.r.size.x << "x" << b.r.size.y;
+    return o.str();
+}
+
+// The controls and readings that sit still at the top and sides of the HUD, in screen units.
+std::vector<Box> fixed_boxes(const Hud& h) {
+    const engine::Vector2 o = h.root->get_global_rect().position;
+    const float rw = h.root->get_size().x;
+    std::vector<Box> out = {
+        {"need rings", {o + Vector2(rw - 358.0f, 16.0f), {4.0f * 64.0f - 12.0f, 52.0f}}},
+        {"move stick", {o + Hud::JOY_REST - Vector2(Hud::JOY_RADIUS), Vector2(2.0f * Hud::JOY_RADIUS)}},
+        {"gear", h.gear_btn->get_global_rect()},
+        {"MAP", h.map_btn->get_global_rect()},
+        {"BAG", h.bag_btn->get_global_rect()},
+        {"CRAFT", h.craft_btn->get_global_rect()},
+        {"day line", h.day_label->get_global_rect()},
+        {"phase line", h.phase_label->get_global_rect()},
+    };
+    if (h.status_label->is_visible()) out.push_back({"status line", h.status_label->get_global_rect()});
+    return out;
+}
+
+void expect_apart(const std::vector<Box>& movers, const std::vector<Box>& all, const std::string& where) {
+    for (const Box& a : movers) {
+        for (const Box& b : all) {
+            if (std::string(a.name) == b.name) continue;
+            EXPECT_FALSE(a.r.intersects(b.r)) << where << ": " << describe(a) << " meets " << describe(b);
+        }
+    }
+}
+
+struct LayoutScene {
+    HudScene s;
+    RescuePlan plan;
+    explicit LayoutScene(engine::Vector2i window) : s(window) {
+        plan.main = s.main.get();
+        s.main->plan = &plan;
+        s.survival->thirst = 15.0;  // a status line to place: "Thirsty: drink something"
+        s.hud->guide->skip();
+        s.frames(3);
+    }
+    ~LayoutScene() { s.main->plan = nullptr; }
+};
+
+TEST(HudLayout, ThePlanCardTheBannerAndTheStatusLineStayApartOnEveryScreen) {
+    if (!FontFallbacks::load_font(FontFallbacks::BODY_FONT)) GTEST_SKIP() << "the game's fonts are not built";
+    engine::TranslationServer::clear();
+    FontFallbacks::setup("en");
+    for (const engine::Vector2i window : SCREENS) {
+        const std::string where = std::to_string(window.x) + "x" + std::to_string(window.y);
+        LayoutScene l(window);
+        Hud& h = *l.s.hud;
+        ASSERT_TRUE(h.plan_card->is_visible()) << where;
+        ASSERT_EQ(h.plan_card->mode, PlanCard::CARD) << where;
+        ASSERT_TRUE(h.status_label->is_visible()) << where;
+        // The longest banner of a run, raised while the card shows; then the card folded to its icon.
+        for (const int mode : {PlanCard::CARD, PlanCard::ICON}) {
+            h.plan_card->_set_mode(mode);
+            h.banner("STORM", "Waves and wind \u2014 get out of the water. A lean-to keeps your fire alight");
+            l.s.frames(40);
+            ASSERT_GT(h.banner_title->modulate.a, 0.5f) << where;
+            std::vector<Box> all = fixed_boxes(h);
+            const Box card{"plan card", h.plan_card->get_global_rect()};
+            const Box title{"banner title", h.banner_title->get_global_rect()};
+            const Box sub{"banner line", h.banner_sub->get_global_rect()};
+            all.push_back(card);
+            all.push_back(title);
+            all.push_back(sub);
+            const std::string at = where + (mode == PlanCard::CARD ? " card" : " icon");
+            expect_apart({card, title, sub}, all, at);
+            if (mode == PlanCard::CARD && (window.x == 1280 || window.x == 1440)) {
+                const std::filesystem::path file = test::capture_dir("layout_captures") / ("storm_banner_" + where + ".png");
+                EXPECT_TRUE(test::save_capture(*l.s.gui, window, file, engine::Color(0.3f, 0.36f, 0.34f, 1)));
+            }
+            // The title and the line under it read as one announcement, in that order.
+            EXPECT_LE(title.r.end().y, sub.r.position.y) << at;
+            EXPECT_NEAR(title.r.center().x, sub.r.center().x, 0.5f) << at;
+            // Everything stays on the screen.
+            const Vector2 view = l.s.gui->get_viewport_size();
+            for (const Box& b : {card, title, sub}) {
+                EXPECT_TRUE(b.r.position.x >= 0.0f && b.r.position.y >= 0.0f && b.r.end().x <= view.x && b.r.end().y <= view.y)
+                    << at << ": " << describe(b);
+            }
+            h.banner_t = -1.0;
+        }
+    }
+}
+
+TEST(HudLayout, ATipCardPushesTheStatusLineDownAndFoldsThePlanCard) {
+    if (!FontFallbacks::load_font(FontFallbacks::BODY_FONT)) GTEST_SKIP() << "the game's fonts are not built";
+    engine::TranslationServer::clear();
+    FontFallbacks::setup("en");
+    int pushed_down = 0;
+    for (const engine::Vector2i window : SCREENS) {
+        const std::string where = std::to_string(window.x) + "x" + std::to_string(window.y);
+        LayoutScene l(window);
+        Hud& h = *l.s.hud;
+        FirstRunGuide& g = *h.guide;
+        g.style = 2;
+        l.s.main->meta.tips_done = false;
+        g.begin_if_needed();
+        ASSERT_FALSE(g.hidden()) << where;
+        l.s.frames(40);
+        EXPECT_EQ(h.plan_card->mode, PlanCard::ICON) << where;
+        const engine::Vector2 o = h.root->get_global_rect().position;
+        const engine::Rect2 tip(g._card_rect().position + o, g._card_rect().size);
+        std::vector<Box> all = fixed_boxes(h);
+        all.push_back({"tip card", tip});
+        all.push_back({"plan icon", h.plan_card->get_global_rect()});
+        expect_apart({all.back(), {"status line", h.status_label->get_global_rect()}}, all, where);
+        // Level with the rings where there is room beside the tip, else 22 px under it.
+        const engine::Rect2 line = h.status_label->get_global_rect();
+        const engine::Rect2 level(line.position.x, o.y + 42.0f - line.size.y / 2.0f, line.size.x, line.size.y);
+        if (tip.grow(6.0f).intersects(level)) {
+            ++pushed_down;
+            EXPECT_NEAR(line.position.y, tip.end().y + 22.0f, 1.0f) << where;
+        } else {
+            EXPECT_NEAR(line.center().y, o.y + 42.0f, 1.0f) << where;
+        }
+        // A finished step pops the plan card out; while the tips run it folds straight back.
+        l.s.survival->bag = {{"radio_set", 1, 0}};
+        l.s.frames(10);
+        EXPECT_EQ(h.plan_card->mode, PlanCard::ICON) << where;
+        // Closing the tips brings the card back, and the line goes back up beside the rings.
+        g.skip();
+        l.s.frames(40);
+        EXPECT_EQ(h.plan_card->mode, PlanCard::CARD) << where;
+        EXPECT_NEAR(h.status_label->get_global_rect().center().y, 42.0f + o.y, 1.0f) << where;
+    }
+    EXPECT_GT(pushed_down, 0);  // the line met the tip card on some screen
+}
+
+TEST(HudLayout, ThePlanCardHidesAtOnceUnderAScreenThatPausesTheGame) {
+    LayoutScene l({1280, 720});
+    Hud& h = *l.s.hud;
+    ASSERT_TRUE(h.plan_card->is_visible());
+    // The boon pick at nightfall pauses the game as it opens.
+    l.s.main->boon_choices = {"packrat", "thick_skin", "slow_burn"};
+    h.meta_ui->open_boon_pick();
+    ASSERT_TRUE(l.s.tree.is_paused());
+    l.s.frame();
+    EXPECT_FALSE(h.plan_card->is_visible());
+    h.meta_ui->close_boon_pick();
+    l.s.tree.set_paused(false);
+    l.s.frames(4);
+    EXPECT_TRUE(h.plan_card->is_visible());
+    // The in-run settings panel pauses too.
+    h.gear_btn->pressed.emit();
+    ASSERT_TRUE(l.s.tree.is_paused());
+    l.s.frame();
+    EXPECT_FALSE(h.plan_card->is_visible());
 }
 
 }  // namespace
