@@ -64,9 +64,10 @@ bf_check_run(NAME roofcheck CLOSING ROOFCHECK TIMEOUT 180 NO_COUNTS CLOSING_IS "
 bf_check_run(NAME lifetest CLOSING LIFETEST TIMEOUT 120)
 bf_check_run(NAME feeltest CLOSING FEELTEST TIMEOUT 300 WAITS_FOR "the day banner clear of the plan card")
 # The later groups of the game-feel run, one test each (FEELGROUP picks one group a run).
-foreach(g 5)
+foreach(g 5 6 7 8 9)
   bf_check_run(NAME feeltest TAG g${g} CLOSING FEELTEST TIMEOUT 180 ENVS FEELGROUP=${g})
 endforeach()
+bf_check_run(NAME feeltest TAG g10 CLOSING FEELTEST TIMEOUT 240 ENVS FEELGROUP=10 WAITS_FOR "the live shop fit-out")
 # The paddle trace has no checks of its own: its eight lines are judged by their numbers.
 add_test(NAME scripted_run_paddletest
          COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:brinefall> -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/paddletest

@@ -1,23 +1,34 @@
 #include "game/runs/feel_run.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "engine/anim/animation_player.h"
 #include "engine/anim/skeleton_3d.h"
 #include "engine/core/os.h"
 #include "engine/core/rng.h"
 #include "engine/physics/character_body_3d.h"
+#include "engine/platform/app.h"
+#include "engine/audio/audio_player_3d.h"
 #include "engine/render/camera_3d.h"
+#include "engine/render/multimesh_instance_3d.h"
+#include "engine/render/particles.h"
 #include "engine/render/texture.h"
 #include "engine/resource/resource_loader.h"
+#include "engine/scene/scene_tree.h"
 #include "engine/ui/font.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rects.h"
+#include "game/city/currents.h"
+#include "game/city/floating.h"
 #include "game/city/ladders.h"
+#include "game/content/items.h"
 #include "game/city/town_data.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/loader.h"
@@ -27,9 +38,11 @@
 #include "game/scavenge/context_actions.h"
 #include "game/scavenge/drops.h"
 #include "game/scavenge/fishing.h"
+#include "game/scavenge/interaction.h"
 #include "game/scavenge/raft.h"
 #include "game/scavenge/scavenge_hooks.h"
 #include "game/scavenge/structures.h"
+#include "game/scavenge/tags.h"
 #include "game/scavenge/world_reset.h"
 #include "game/services/game_audio.h"
 #include "game/services/haptics.h"
@@ -40,11 +53,18 @@
 #include "game/survivor/hand_grip.h"
 #include "game/survivor/looter_swing.h"
 #include "game/survivor/player.h"
+#include "game/runs/text_fit.h"
+#include "game/threats/rescue_score.h"
 #include "game/threats/threats.h"
 #include "game/threats/world_events.h"
 #include "game/ui/hud.h"
+#include "game/ui/landmarks_panel.h"
+#include "game/ui/main_menu.h"
+#include "game/ui/map_view.h"
 #include "game/ui/meta_ui.h"
 #include "game/ui/plan_card.h"
+#include "game/ui/settings_panel.h"
+#include "game/ui/ui_text.h"
 
 namespace game {
 
@@ -60,6 +80,8 @@ std::string list_text(const std::vector<double>& v, const char* f = "%.2f") {
     for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + fmt(f, v[i]);
     return s + "]";
 }
+
+engine::Vector2 rect_centre(const GroundRect& r) { return {r.x + r.w * 0.5f, r.z + r.d * 0.5f}; }
 
 double wrap_pi(double a) {
     a = std::fmod(a + PI, 2.0 * PI);
@@ -134,6 +156,9 @@ void FeelRun::_start() {
     if (dc) dc->paused = true;
     groups = groups_from(engine::OS::get_env("FEELGROUP"));
     for (std::string& id : cases_for(groups)) queue.push_back(std::move(id));
+    // The text-fit cases measure against a phone's wide screen.
+    if (std::find(groups.begin(), groups.end(), 9) != groups.end())
+        if (engine::App* app = engine::App::current()) app->set_window_size({2400, 1080});
 }
 
 void FeelRun::_update(double delta) {
@@ -151,6 +176,7 @@ void FeelRun::_update(double delta) {
     if (run_case(queue.front())) {
         queue.pop_front();
         mark.clear();
+        _text.clear();
         ct = 0.0;
     }
 }
@@ -256,14 +282,50 @@ bool FeelRun::run_case(const std::string& id) {
         {"g5_save_uid", &FeelRun::g5_save_uid},
         {"g5_shark_line", &FeelRun::g5_shark_line},
         {"g5_revive_menu", &FeelRun::g5_revive_menu},
+        {"g6_flood_pacing", &FeelRun::g6_flood_pacing},
+        {"g6_storms", &FeelRun::g6_storms},
+        {"g6_dry_spell", &FeelRun::g6_dry_spell},
+        {"g6_collector", &FeelRun::g6_collector},
+        {"g7_rod_bite", &FeelRun::g7_rod_bite},
+        {"g7_spear_stock", &FeelRun::g7_spear_stock},
+        {"g7_floats", &FeelRun::g7_floats},
+        {"g7_sickness", &FeelRun::g7_sickness},
+        {"g7_pot_boil", &FeelRun::g7_pot_boil},
+        {"g7_fire_fuel", &FeelRun::g7_fire_fuel},
+        {"g8_looter_raid", &FeelRun::g8_looter_raid},
+        {"g8_survivors", &FeelRun::g8_survivors},
+        {"g8_boons", &FeelRun::g8_boons},
+        {"g8_heli", &FeelRun::g8_heli},
+        {"g8_sleep", &FeelRun::g8_sleep},
+        {"g8_supply", &FeelRun::g8_supply},
+        {"g10_weather", &FeelRun::g10_weather},
+        {"g10_wind", &FeelRun::g10_wind},
+        {"g10_lightning", &FeelRun::g10_lightning},
+        {"g10_float_waves", &FeelRun::g10_float_waves},
+        {"g10_current", &FeelRun::g10_current},
+        {"g10_surge_push", &FeelRun::g10_surge_push},
+        {"g10_debris_push", &FeelRun::g10_debris_push},
+        {"g10_body", &FeelRun::g10_body},
+        {"g10_footprints", &FeelRun::g10_footprints},
+        {"g10_wind_chill", &FeelRun::g10_wind_chill},
+        {"g11_fitout_bake", &FeelRun::g11_fitout_bake},
+        {"g11_interact_grid", &FeelRun::g11_interact_grid},
+        {"g12_dry_quiet", &FeelRun::g12_dry_quiet},
+        {"g12_district_merge", &FeelRun::g12_district_merge},
+        {"g13_full_bag", &FeelRun::g13_full_bag},
+        {"g13_fire_vs_pickup", &FeelRun::g13_fire_vs_pickup},
+        {"g13_boil_full", &FeelRun::g13_boil_full},
+        {"g13_partial_grab", &FeelRun::g13_partial_grab},
     };
     const auto it = CASES.find(id);
-    if (it == CASES.end()) return true;
+    const std::vector<std::string_view>& screens = GROUPS()[8].cases;
+    const bool screen = std::find(screens.begin(), screens.end(), id) != screens.end();
+    if (it == CASES.end() && !screen) return true;
     if (!main || !p || !sv || !dc || !rig) {
         _missing(id, "the survivor, the bag, the day cycle or the camera rig");
         return true;
     }
-    return (this->*(it->second))();
+    return screen ? g9_text(id) : (this->*(it->second))();
 }
 
 // ---- Group 1 ----
@@ -799,6 +861,15 @@ bool FeelRun::g4_dive_pose() {
     return true;
 }
 
+engine::CharacterBody3D* FeelRun::_bring_looter() {
+    Threats* th = main->threats;
+    if (!th->looter_body() && !main->ladders.empty()) {
+        th->looter_ladder = main->ladders.front();
+        th->looter = main->add_child(th->_make_looter());
+    }
+    return th->looter_body();
+}
+
 bool FeelRun::g4_looter() {
     Threats* th = main->threats;
     if (!th) {
@@ -808,15 +879,7 @@ bool FeelRun::g4_looter() {
     if (_setup()) {
         _back_on_roof();
         sv->health = 100.0;
-        if (!th->looter_body()) {
-            if (main->ladders.empty()) {
-                _missing("the looter winds up before he hits (no damage yet)", "a ladder for the looter");
-                return true;
-            }
-            th->looter_ladder = main->ladders.front();
-            th->looter = main->add_child(th->_make_looter());
-        }
-        engine::CharacterBody3D* l = th->looter_body();
+        engine::CharacterBody3D* l = _bring_looter();
         if (!l) {
             _missing("the looter winds up before he hits (no damage yet)", "the looter");
             return true;
@@ -1239,7 +1302,7 @@ bool FeelRun::g5_revive_menu() {
         main->auto_restart = false;
         main->end_run("TEST DEATH");
         main->auto_restart = keep;
-        _offer = main->revive_offer;
+        _text = main->revive_offer;
         main->enter_menu();
         return false;
     }
@@ -1248,8 +1311,994 @@ bool FeelRun::g5_revive_menu() {
     const bool panel_shown = shown(panel);
     const bool saved = RunSave::has_run_save();
     _check("Main menu during the revive offer ends the run cleanly (no panel left, no save)",
-           !_offer.empty() && main->revive_offer.empty() && !panel_shown && !saved,
-           fmt("offer '%s' panel %s save %s", _offer.c_str(), panel_shown ? "shown" : "hidden", saved ? "yes" : "no"));
+           !_text.empty() && main->revive_offer.empty() && !panel_shown && !saved,
+           fmt("offer '%s' panel %s save %s", _text.c_str(), panel_shown ? "shown" : "hidden", saved ? "yes" : "no"));
+    return true;
+}
+
+// ---- Group 6 ----
+
+bool FeelRun::g6_flood_pacing() {
+    std::vector<double> dry;
+    for (int d = 1; d <= DayCycle::DAYS; ++d) {
+        const double level = DayCycle::level_for_day(d);
+        dry.push_back(double(std::count_if(main->near_roofs.begin(), main->near_roofs.end(),
+                                           [level](const NearRoof& r) { return r.h > level; })));
+    }
+    // Days 3 to 6 are indexes 2 to 5: each of those days loses two roofs or more to the next.
+    bool shrinks = true;
+    for (int i = 2; i <= 4; ++i) shrinks = shrinks && dry[size_t(i)] - dry[size_t(i + 1)] >= 2.0;
+    _check("the map shrinks every day from day 3 (no stall on days 4-6)", shrinks, "dry roofs " + list_text(dry, "%.0f"));
+    const double high = DayCycle::level_for_day(6) + 0.3;
+    const int late = int(std::count_if(main->near_roofs.begin(), main->near_roofs.end(), [high](const NearRoof& r) {
+        return r.h >= high && glm::length(rect_centre(r.rect)) <= 75.0f;
+    }));
+    _check("enough roofs stay dry till day 7 for the escape-plan crates", late >= 5, fmt("%d roofs", late));
+    return true;
+}
+
+bool FeelRun::g6_storms() {
+    Threats* th = main->threats;
+    if (!th) {
+        _missing("storms last 80 s (were 36), plus a squall on day 5 or 6", "the weather");
+        return true;
+    }
+    th->reset();
+    const int squall_day = th->storm_at.count(5) ? 5 : th->storm_at.count(6) ? 6 : 0;
+    auto storm_on = [this, th](int day) {
+        dc->set_day(day, 0.3);
+        dc->paused = true;
+        th->start_storm();
+        const double len = th->storm_len;
+        th->storm_t = -1.0;
+        th->_end_storm_fx();
+        return len;
+    };
+    const double full = storm_on(3);
+    const double squall = storm_on(squall_day ? squall_day : 5);
+    _day_one();
+    if (main->hud) main->hud->close_panels();
+    _check("storms last 80 s (were 36), plus a squall on day 5 or 6",
+           full >= 75.0 && (squall_day == 5 || squall_day == 6) && squall < full,
+           fmt("storm %.0f s, squall day %d %.0f s", full, squall_day, squall));
+    return true;
+}
+
+bool FeelRun::g6_dry_spell() {
+    Threats* th = main->threats;
+    if (!th || !th->dry_at.count(2)) {
+        _missing("a dry spell: the rain stops and you dry off faster", "day 2's dry spell");
+        return true;
+    }
+    if (_setup()) {
+        _back_on_roof();
+        dc->set_day(2, th->dry_at.at(2)[0] + 0.02);
+        dc->paused = true;
+        return false;
+    }
+    dc->paused = false;
+    dc->speed = 0.0;
+    if (ct <= 7.0) return false;
+    const bool emitting = main->rain.get() && main->rain.get()->is_emitting();
+    _check("a dry spell: the rain stops and you dry off faster", th->rain_k < 0.05 && !emitting && p->dry_mult > 1.0f,
+           fmt("rain %.2f emitting %s dry x%.1f", th->rain_k, emitting ? "true" : "false", p->dry_mult));
+    _day_one();
+    dc->speed = 1.0;
+    th->rain_k = Threats::DRIZZLE;
+    return true;
+}
+
+bool FeelRun::g6_collector() {
+    Threats* th = main->threats;
+    if (!th) {
+        _missing("the rain collector fills only with rain (none dry, 3x in a storm)", "the weather");
+        return true;
+    }
+    th->storm_t = -1.0;
+    std::vector<double> rates;
+    for (double rain : {0.0, Threats::DRIZZLE}) {
+        th->rain_k = rain;
+        rates.push_back(collector_rate(*main));
+    }
+    th->storm_t = 40.0;
+    const double storm = collector_rate(*main);
+    th->storm_t = -1.0;
+    th->rain_k = Threats::DRIZZLE;
+    _check("the rain collector fills only with rain (none dry, 3x in a storm)",
+           rates[0] == 0.0 && rates[1] == 1.0 && storm == 3.0, list_text(rates));
+    return true;
+}
+
+// ---- Group 7 ----
+
+bool FeelRun::g7_rod_bite() {
+    if (_setup()) {
+        _back_on_roof();
+        sv->bag.clear();
+        sv->add("fishing_rod", 1);
+        alt_interact(*main, "CAST", *p);
+        mark["waits"] = main->fishing.active && !main->fishing.biting ? 1.0 : 0.0;
+        mark["bite"] = main->fishing.bite;
+        main->fishing.bite = 1.0;
+        return false;
+    }
+    if (main->fishing.active && main->fishing.biting && _once("hook")) {
+        _text = alt_action_for(*main, *p);
+        alt_interact(*main, "HOOK!", *p);
+    }
+    if (ct <= 3.0) return false;
+    const int fish = sv->count("raw_fish");
+    _check("a cast waits for a bite (8-20 s), then HOOK! lands the fish",
+           mark["waits"] == 1.0 && mark["bite"] >= 8.0 && _text == "HOOK!" && fish == 1,
+           fmt("bite at %.1f s, alt %s, fish %d", mark["bite"], _text.empty() ? "-" : _text.c_str(), fish));
+    sv->bag.clear();
+    return true;
+}
+
+bool FeelRun::g7_spear_stock() {
+    const engine::Vector3 at(200.0f, 0.0f, 200.0f);
+    const double before = _fish_stock(*main, at);
+    for (int i = 0; i < 3; ++i) _fish_caught(*main, at);
+    const double after = _fish_stock(*main, at);
+    main->fish_taken.clear();
+    _check("a fishing spot thins out as you take fish", before == 1.0 && after < 0.5, fmt("%.2f -> %.2f", before, after));
+    return true;
+}
+
+bool FeelRun::g7_floats() {
+    const NearRoof* roof = nullptr;
+    for (const NearRoof& r : main->near_roofs)
+        if (!r.hero && r.h > 5.0f && glm::length(rect_centre(r.rect)) <= 60.0f && (!roof || r.h < roof->h)) roof = &r;
+    if (!roof) {
+        _missing("light props float off a flooded roof, and the surge washes up new crates", "a low roof near the town");
+        return true;
+    }
+    const float h = roof->h;
+    int on_roof = 0;
+    for (const auto& ref : main->all_props) {
+        const engine::Node3D* n = ref.get();
+        if (n && floating::float_sink(n->get_meta("pname").as_string("")) &&
+            std::abs(n->get_global_position().y - (h + 0.1f)) <= 0.3f)
+            ++on_roof;
+    }
+    const size_t debris = main->debris.size();
+    const double level = dc->level;
+    dc->_set_level(h + 0.8);
+    _after_surge(*main, 3);
+    const size_t floated = main->floated.size(), washed = main->washed.size();
+    dc->_set_level(level);
+    _reset_floats(*main);
+    if (main->hud) main->hud->close_panels();
+    _check("light props float off a flooded roof, and the surge washes up new crates",
+           floated >= 1 && washed == size_t(floating::WASH_COUNT) && main->debris.size() == debris,
+           fmt("%d props on the %.1f m roof, %d floated, %d washed up, debris back to %d", on_roof, h, int(floated),
+               int(washed), int(main->debris.size())));
+    return true;
+}
+
+bool FeelRun::g7_sickness() {
+    sv->sick_t = 100.0;
+    sv->hunger = 80.0;
+    sv->warmth = 90.0;
+    const double regen = sv->regen_mult();
+    sv->bag.clear();
+    sv->add("medicine", 1);
+    const std::string msg = sv->use_slot(0);
+    const bool still_sick = sv->is_sick();
+    sv->iron_gut = true;
+    int sick = 0;
+    for (int i = 0; i < 400; ++i) {
+        sv->sick_t = 0.0;
+        sv->drink_floodwater();
+        if (sv->is_sick()) ++sick;
+    }
+    sv->iron_gut = false;
+    sv->sick_t = 0.0;
+    sv->bag.clear();
+    _check("sick: some stamina comes back (0.4x)", std::abs(regen - 0.4) < 0.01, fmt("%.2f", regen));
+    _check("antibiotics cure sickness", !still_sick, msg);
+    _check("Iron Gut halves the floodwater risk (about 30 %)", sick > 80 && sick < 160, fmt("%d of 400", sick));
+    return true;
+}
+
+bool FeelRun::g7_pot_boil() {
+    engine::Node3D* pit = main->camp_pit.get();
+    if (!pit) {
+        _missing("FILL POT in the flood, BOIL WATER at the fire: 2 clean water, pot back", "the camp fire pit");
+        return true;
+    }
+    if (_setup()) {
+        _put_surface();
+        sv->bag.clear();
+        sv->add("pot", 1);
+        return false;
+    }
+    if (ct <= 0.4) return false;
+    const std::string label = alt_action_for(*main, *p);
+    alt_interact(*main, "FILL POT", *p);
+    _back_on_roof();
+    _set_fire(*main, pit, true);
+    interact(*main, "BOIL WATER", pit);
+    const int clean = sv->count("clean_water"), pot = sv->count("pot"), flood = sv->count("pot_flood");
+    _check("FILL POT in the flood, BOIL WATER at the fire: 2 clean water, pot back",
+           label == "FILL POT" && clean == 2 && pot == 1 && flood == 0,
+           fmt("alt %s clean %d pot %d", label.empty() ? "-" : label.c_str(), clean, pot));
+    _set_fire(*main, pit, false);
+    sv->bag.clear();
+    return true;
+}
+
+bool FeelRun::g7_fire_fuel() {
+    engine::Node3D* pit = main->camp_pit.get();
+    if (!pit) {
+        _missing("a fire burns down (about a day) and goes out; ADD PLANK feeds it", "the camp fire pit");
+        return true;
+    }
+    if (_setup()) {
+        _set_fire(*main, pit, true);
+        mark["fuel0"] = tag_f(pit, "fuel", 0.0);
+        sv->bag.clear();
+        sv->add("plank", 1);
+        pit->set_meta("fuel", 100.0);
+        _text = _action_for(*main, *pit, *p);
+        interact(*main, "ADD PLANK", pit);
+        mark["fuel1"] = tag_f(pit, "fuel", 0.0);
+        pit->set_meta("fuel", 0.5);
+        return false;
+    }
+    if (ct <= 1.5) return false;
+    const bool lit = pit->get_meta("lit", false).as_bool();
+    _check("a fire burns down (about a day) and goes out; ADD PLANK feeds it",
+           mark["fuel0"] >= 280.0 && _text == "ADD PLANK" && mark["fuel1"] > 100.0 && !lit,
+           fmt("fuel %.0f, ctx %s, after plank %.0f, lit %s", mark["fuel0"], _text.empty() ? "-" : _text.c_str(),
+               mark["fuel1"], lit ? "true" : "false"));
+    sv->bag.clear();
+    if (main->hud) main->hud->close_panels();
+    return true;
+}
+
+// ---- Group 8 ----
+
+bool FeelRun::g8_looter_raid() {
+    Threats* th = main->threats;
+    engine::Node3D* pit = main->camp_pit.get();
+    if (!th || !pit) {
+        _missing("with an empty stash the looter goes for your fire (or collector)", "the looter raid or the camp fire pit");
+        return true;
+    }
+    if (_setup()) {
+        _back_on_roof();
+        main->stash_items.clear();
+        if (main->hud) main->hud->refresh_stash();
+        _set_fire(*main, pit, true);
+        engine::CharacterBody3D* l = _bring_looter();
+        if (!l) {
+            _missing("with an empty stash the looter goes for your fire (or collector)", "the looter");
+            return true;
+        }
+        l->teleport(pit->get_global_position() + engine::Vector3(3.0f, 0.0f, 3.0f));
+        l->reset_physics_interpolation();
+        th->looter_state = "walk";
+        const float level = float(dc->level);
+        _place({20.0f, level - 0.6f, -14.0f});
+        p->water_y = level;
+        p->_set_state(Player::SWIM);
+        p->reset_physics_interpolation();
+        return false;
+    }
+    dc->paused = false;
+    dc->speed = 0.0;
+    if (ct <= 8.0 && th->looter_state != "flee") return false;
+    const bool lit = pit->get_meta("lit", false).as_bool();
+    _check("with an empty stash the looter goes for your fire (or collector)",
+           (th->raid == "fire" || th->raid == "collector") && !lit,
+           fmt("raid %s state %s fire lit %s", th->raid.empty() ? "-" : th->raid.c_str(), th->looter_state.c_str(),
+               lit ? "true" : "false"));
+    th->_remove_looter();
+    th->looter_state.clear();
+    dc->paused = true;
+    dc->speed = 1.0;
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g8_survivors() {
+    RescueScore* score = main->score;
+    if (_setup()) {
+        const double top = DayCycle::level_for_day(DayCycle::DAYS) + DayCycle::FINAL_SURGE;
+        int pick = -1;
+        if (score)
+            for (size_t i = 0; i < score->stranded.size() && pick < 0; ++i) {
+                const StrandedRecord& r = score->stranded[i];
+                if (!r.gone && r.h + 0.3 < top && r.node.get()) pick = int(i);
+            }
+        if (pick < 0) {
+            _check("a stranded survivor to test", false);
+            return true;
+        }
+        mark["rec"] = pick;
+        StrandedRecord& r = score->stranded[size_t(pick)];
+        r.helped = true;
+        int flood = DayCycle::DAYS;
+        for (int d = 1; d <= DayCycle::DAYS; ++d)
+            if (DayCycle::level_for_day(d) > r.h + 0.3) {
+                flood = d;
+                break;
+            }
+        if (flood == DayCycle::DAYS && !(DayCycle::level_for_day(flood) > r.h + 0.3))
+            dc->set_day(flood, DayCycle::FINAL_SURGE_AT - 0.04);
+        else
+            dc->set_day(flood - 1, 0.8);
+        dc->paused = true;
+        _place(r.node.get()->get_global_position() + engine::Vector3(120.0f, 0.0f, 0.0f));
+        p->reset_physics_interpolation();
+        return false;
+    }
+    if (ct <= 1.0) return false;
+    StrandedRecord& r = score->stranded[size_t(mark["rec"])];
+    _check("a survivor you helped is taken off by boat before their roof floods (out of sight)", r.gone,
+           fmt("day %d h %.1f", int(dc->day), r.h));
+    r.helped = false;
+    r.gone = false;
+    if (engine::Node3D* n = r.node.get()) n->set_visible(true);
+    _back_on_roof();
+    _day_one();
+    if (main->hud) main->hud->close_panels();
+    return true;
+}
+
+bool FeelRun::g8_boons() {
+    engine::Rng late_rng(1), early_rng(1);
+    const std::vector<std::string> late = Meta::roll_boons({}, late_rng, 20, 6);
+    const std::vector<std::string> early = Meta::roll_boons({}, early_rng, 20, 2);
+    const bool clean = std::none_of(late.begin(), late.end(), [](const std::string& b) {
+        return std::find(Meta::LATE_SKIP.begin(), Meta::LATE_SKIP.end(), b) != Meta::LATE_SKIP.end();
+    });
+    _check("late days don't offer the early-game boons", clean && early.size() > late.size(),
+           fmt("%d early, %d late", int(early.size()), int(late.size())));
+    return true;
+}
+
+bool FeelRun::g8_heli() {
+    Threats* th = main->threats;
+    if (!th) {
+        _missing("the helicopter circles for 90 s (was 60)", "the rescue helicopter");
+        return true;
+    }
+    if (_setup()) {
+        _check("the helicopter circles for 90 s (was 60)", th->HELI_WINDOW >= 90.0, fmt("%.0f s", th->HELI_WINDOW));
+        if (th->lz.empty()) {
+            _missing("on the pad with a flare as it turns away: it comes round once more", "the landing zone");
+            return true;
+        }
+        dc->set_day(DayCycle::DAYS, 0.5);
+        dc->paused = true;
+        th->spawn_heli();
+        th->heli_state = "circle";
+        th->heli_t = th->HELI_WINDOW - 0.1;
+        sv->bag.clear();
+        sv->add("flare", 1);
+        _place({th->lz.center.x, th->lz.h + 0.1f, th->lz.center.z});
+        p->reset_physics_interpolation();
+        p->_set_state(Player::LAND);
+        return false;
+    }
+    if (ct <= 0.5) return false;
+    _check("on the pad with a flare as it turns away: it comes round once more",
+           th->heli_returned && th->heli_state == "circle",
+           fmt("%s returned %s", th->heli_state.empty() ? "-" : th->heli_state.c_str(), th->heli_returned ? "true" : "false"));
+    th->_remove_heli();
+    th->heli = nullptr;
+    th->heli_returned = false;
+    sv->bag.clear();
+    _day_one();
+    if (main->hud) main->hud->close_panels();
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g8_sleep() {
+    engine::Node3D* pit = main->camp_pit.get();
+    if (!pit) {
+        _missing("SLEEP by the fire under the lean-to skips the night", "the camp fire pit");
+        return true;
+    }
+    if (_setup()) {
+        _back_on_roof();
+        dc->set_day(2, 0.8);
+        dc->paused = false;
+        dc->speed = 1.0;
+        if (std::none_of(main->structures.begin(), main->structures.end(), [pit](const auto& r) { return r.get() == pit; }))
+            main->structures.emplace_back(pit);
+        _set_fire(*main, pit, true);
+        const engine::Vector3 at = pit->get_global_position();
+        _place_lean_to(*main, at + engine::Vector3(1.6f, 0.0f, 0.0f), 0.0f);
+        _place(at + engine::Vector3(1.0f, 0.1f, 0.6f));
+        p->reset_physics_interpolation();
+        mark["hunger"] = sv->hunger;
+        return false;
+    }
+    if (ct > 0.6 && _once("sleep")) {
+        _text = alt_action_for(*main, *p);
+        alt_interact(*main, "SLEEP", *p);
+        mark["slept_t"] = ct;
+    }
+    if (!mark.count("slept_t")) return false;
+    const bool woke = dc->day == 3 && !main->sleeping;
+    if (!woke && ct <= 30.0) return false;
+    // Frame time, not the sped-up day clock: how long the player waits.
+    const double took = ct - mark["slept_t"];
+    _check("SLEEP by the fire under the lean-to skips the night",
+           _text == "SLEEP" && dc->day == 3 && took < 15.0 && !main->sleeping,
+           fmt("alt %s, day %d after %.1f s", _text.empty() ? "-" : _text.c_str(), int(dc->day), took));
+    _check("...and the night still costs food and water", sv->hunger < mark["hunger"] - 2.0,
+           fmt("hunger %.1f -> %.1f", mark["hunger"], sv->hunger));
+    _day_one();
+    _set_fire(*main, pit, false);
+    if (main->hud) main->hud->close_panels();
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g8_supply() {
+    if (_setup()) {
+        main->_crate_state = 0;
+        dc->set_day(2, 0.34);
+        dc->paused = true;
+        return false;
+    }
+    if (ct <= 0.5) return false;
+    engine::Node3D* crate = main->_supply.get();
+    const bool there = crate && main->_crate_state == 1;
+    const engine::Variant give = there ? crate->get_meta("give") : engine::Variant();
+    const int rows = give.is_array() ? int(give.as_array().size()) : 0;
+    _check("day 2: a supply crate drifts past the camp", there && rows >= 4,
+           fmt("state %d rows %d", main->_crate_state, rows));
+    auto near_crate = [crate](engine::Vector2 at) {
+        const engine::Vector3 c = crate->get_global_position();
+        return glm::length(at - engine::Vector2(c.x, c.z)) <= 0.5f;
+    };
+    bool tagged = false;
+    if (MapView* map = main->hud ? main->hud->map_view : nullptr) {
+        map->main = main;
+        map->_collect_tags();
+        for (const MapTag& tag : map->tags) tagged = tagged || (there && tag.name == MapView::SUPPLY_TAG && near_crate(tag.pos));
+    }
+    _check("the supply crate is on the map", tagged);
+    if (there) {
+        main->set_waypoint(crate->get_global_position(), MapView::SUPPLY_TAG);
+        crate->set_global_position(crate->get_global_position() + engine::Vector3(4.0f, 0.0f, 0.0f));
+        _update_supply_crate(*main, 0.0);
+        const engine::Vector3 w = main->waypoint;
+        _check("a waypoint on the supply crate follows it as it drifts", main->waypoint_set && near_crate({w.x, w.z}),
+               fmt("waypoint %s crate %s", vec_text(w).c_str(), vec_text(crate->get_global_position()).c_str()));
+        crate->set_visible(false);
+        _update_supply_crate(*main, 0.0);
+        _check("the crate's waypoint goes when the crate is taken", !main->waypoint_set);
+        crate->set_visible(true);
+    }
+    if (main->hud) main->hud->close_panels();
+    _day_one();
+    return true;
+}
+
+// ---- Group 9 ----
+
+void FeelRun::_close_screens() {
+    Hud* hud = main->hud;
+    if (hud) {
+        hud->close_panels();
+        if (hud->settings_panel) hud->settings_panel->set_visible(false);
+        if (MetaUI* ui = hud->meta_ui) {
+            for (engine::Control* panel : {static_cast<engine::Control*>(ui->surv_panel), ui->boon_panel,
+                                           static_cast<engine::Control*>(ui->summary_panel),
+                                           static_cast<engine::Control*>(ui->revive_panel)})
+                if (panel) panel->set_visible(false);
+        }
+        hud->clear_run_over();
+        if (hud->landmarks_panel) hud->landmarks_panel->set_visible(false);
+    }
+    if (get_tree()) get_tree()->set_paused(false);
+}
+
+void FeelRun::_open_screen(const std::string& id) {
+    _close_screens();
+    Hud* hud = main->hud;
+    MetaUI* ui = hud ? hud->meta_ui : nullptr;
+    if (id == "g9_text_hud") {
+        if (hud) hud->banner("DAY 3", "The water is rising. Storms, live wires in the water, and looters after dark");
+        sv->sick_t = 125.0;
+    } else if (id == "g9_text_bag") {
+        sv->sick_t = 0.0;
+        sv->bag.clear();
+        for (const auto& [item, n] : std::vector<std::pair<const char*, int>>{
+                 {"plank", 9}, {"rope", 2}, {"canned", 3}, {"water", 2}, {"axe", 1}, {"medicine", 1}, {"pot_flood", 1},
+                 {"bandage", 2}, {"flare_pistol", 1}, {"radio_set", 1}, {"fishing_rod", 1}})
+            sv->add(item, n);
+        if (hud) hud->_toggle(hud->bag_panel);
+    } else if (id == "g9_text_craft") {
+        if (hud) hud->_toggle(hud->craft_panel);
+    } else if (id == "g9_text_stash") {
+        main->stash_items = {{"canned", 3}, {"radio_set", 1}, {"medicine", 1}};
+        if (hud) hud->open_stash();
+    } else if (id == "g9_text_settings") {
+        if (hud && hud->settings_panel) {
+            hud->settings_panel->set_visible(true);
+            hud->settings_panel->refresh();
+        }
+    } else if (id == "g9_text_survivors") {
+        if (ui) ui->open_survivors();
+    } else if (id == "g9_text_boon") {
+        main->boon_choices = Meta::roll_boons(main->run_boons, main->scav_rng, 3, main->current_day());
+        if (ui) ui->open_boon_pick();
+    } else if (id == "g9_text_summary") {
+        main->last_summary = main->meta.bank_run(7, true, 12);
+        main->last_summary.title = "RESCUED";
+        if (main->score) main->last_summary.rescue = main->score->compute(true, 7).to_variant();
+        if (ui) ui->show_summary();
+    } else if (id == "g9_text_revive") {
+        if (hud) hud->run_over("TAKEN BY THE SHARK", "The flood took you on day 6.");
+        if (ui) ui->open_revive("");
+    } else if (id == "g9_text_landmarks") {
+        if (hud && hud->landmarks_panel) hud->landmarks_panel->open();
+    } else if (id == "g9_text_menu") {
+        main->enter_menu();
+    } else if (id == "g9_text_credits") {
+        if (main->menu && main->menu->credits) main->menu->credits->set_visible(true);
+    }
+}
+
+bool FeelRun::g9_text(const std::string& id) {
+    if (_setup()) {
+        _open_screen(id);
+        return false;
+    }
+    if (ct <= 0.6) return false;
+    const engine::Gui* gui = get_tree() ? get_tree()->get_service<engine::Gui>() : nullptr;
+    const engine::Rect2 screen = gui ? gui->get_visible_rect() : engine::Rect2({0.0f, 0.0f}, engine::Gui::default_viewport_size());
+    const std::vector<std::string> problems = text_overflows({main->hud, main->menu}, screen);
+    std::string detail;
+    for (size_t i = 0; i < problems.size() && i < 8; ++i) detail += (i ? "; " : "") + problems[i];
+    _check(fmt("%s: every label and button's text fits (text size x%.1f)", id.substr(std::string_view("g9_text_").size()).c_str(),
+               UiText::scale),
+           problems.empty(), detail);
+    _close_screens();
+    return true;
+}
+
+// ---- Group 10 ----
+
+void FeelRun::_dry_today() {
+    Threats* th = main->threats;
+    const auto keep = th->dry_at.find(dc->day);
+    _kept_dry = keep != th->dry_at.end() ? std::optional<std::array<double, 2>>(keep->second) : std::nullopt;
+    th->dry_at[dc->day] = {0.0, 1.01};
+}
+
+void FeelRun::_undry_today() {
+    Threats* th = main->threats;
+    if (_kept_dry)
+        th->dry_at[dc->day] = *_kept_dry;
+    else
+        th->dry_at.erase(dc->day);
+    _kept_dry.reset();
+    th->rain_k = Threats::DRIZZLE;
+}
+
+void FeelRun::_calm() {
+    Threats* th = main->threats;
+    th->storm_t = -1.0;
+    th->_end_storm_fx();
+    th->wind = engine::Vector3(0.0f);
+    dc->storm = 0.0;
+}
+
+bool FeelRun::g10_weather() {
+    Threats* th = main->threats;
+    if (!th) {
+        _missing("one rain level for every wet surface: none in a dry spell, and the roofs start drying", "the weather");
+        return true;
+    }
+    if (_setup()) {
+        _back_on_roof();
+        th->surface_wet = 1.0;
+        _dry_today();
+        return false;
+    }
+    if (ct <= 9.0) return false;
+    const double rain = std::clamp(th->rain_k / 0.55, 0.0, 1.82);
+    _check("one rain level for every wet surface: none in a dry spell, and the roofs start drying",
+           rain < 0.15 && th->surface_wet > 0.8 && th->surface_wet < 0.99,
+           fmt("rain_amount %.2f surface_wet %.3f", rain, th->surface_wet));
+    _check("dry spell: brighter and clearer (DayCycle.dry)", dc->dry > 0.5, fmt("%.2f", dc->dry));
+    _undry_today();
+    th->surface_wet = 1.0;
+    return true;
+}
+
+bool FeelRun::g10_wind() {
+    Threats* th = main->threats;
+    if (!th) {
+        _missing("one wind: a breeze, then a storm's wind for smoke, rain, cloth and ripples", "the weather");
+        return true;
+    }
+    if (_setup()) {
+        mark["calm"] = th->wind_str;
+        mark["dx"] = th->wind_drift.x;
+        mark["dy"] = th->wind_drift.y;
+        th->start_storm();
+        th->storm_t = Threats::STORM_RAMP + 1.0;
+        return false;
+    }
+    if (ct <= 1.0) return false;
+    _check("one wind: a breeze, then a storm's wind for smoke, rain, cloth and ripples",
+           mark["calm"] > 0.12 && mark["calm"] < 0.5 && th->wind_str > 0.7,
+           fmt("calm %.2f storm %.2f", mark["calm"], th->wind_str));
+    const engine::Particles3D* rain = main->rain.get();
+    const engine::Vector3 dir = rain ? rain->direction : engine::Vector3(0.0f);
+    _check("the rain slants with the wind", rain && glm::length(flat(dir)) > 0.2f, vec_text(dir));
+    _check("the wind drift integrates (no jump when the wind turns)",
+           double(th->wind_drift.x) != mark["dx"] || double(th->wind_drift.y) != mark["dy"]);
+    _calm();
+    return true;
+}
+
+bool FeelRun::g10_lightning() {
+    Threats* th = main->threats;
+    if (!th) {
+        _missing("a strike flickers (2-4 strokes) and its thunder comes at distance/343 m/s", "the weather");
+        return true;
+    }
+    if (_setup()) {
+        th->start_storm();
+        th->storm_t = 7.0;
+        th->next_flash = 0.0;
+        th->strokes.clear();
+        th->thunders.clear();
+        return false;
+    }
+    if (!th->thunders.empty() && _once("heard")) {
+        mark["strokes"] = double(th->strokes.size());
+        mark["delay"] = th->thunders.front().delay;
+    }
+    if (ct <= 0.5) return false;
+    const double delay = mark.count("delay") ? mark["delay"] : 0.0;
+    _check("a strike flickers (2-4 strokes) and its thunder comes at distance/343 m/s",
+           mark["strokes"] >= 1.0 && delay > 0.3 && delay < 9.0,
+           fmt("strokes after the first %d, thunder in %.2f s", int(mark["strokes"]), delay));
+    _calm();
+    return true;
+}
+
+void FeelRun::_swim_at(const engine::Vector3& at) {
+    _place(at);
+    p->water_y = float(dc->level);
+    p->_set_state(Player::SWIM);
+    p->reset_physics_interpolation();
+}
+
+bool FeelRun::g10_float_waves() {
+    if (_setup()) {
+        _swim_at({20.0f, float(dc->level) - 0.3f, -14.0f});
+        return false;
+    }
+    dc->swell = 0.2;
+    if (ct <= 1.0) return false;
+    const engine::Vector3 at = p->get_global_position();
+    const double want = dc->surface() + dc->wave_at(at.x, at.z);
+    _check("the swimmer rides the same swell the water shader draws", std::abs(p->water_y - want) < 0.03,
+           fmt("water_y %.3f want %.3f", p->water_y, want));
+    dc->swell = 0.06;
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g10_current() {
+    if (_setup()) {
+        _swim_at({20.0f, float(dc->level) - 0.3f, -40.0f});
+        _stick({0.0f, 0.0f});
+        p->stamina = 100.0f;
+        mark["z"] = p->get_global_position().z;
+        return false;
+    }
+    p->stamina = 100.0f;
+    if (ct <= 4.0) return false;
+    const double dz = p->get_global_position().z - mark["z"];
+    _check("the current carries a still swimmer gently up the avenue", dz > -3.0 && dz < -0.4, fmt("moved %.2f m in 4 s", dz));
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g10_surge_push() {
+    const engine::Vector3 at(20.0f, 0.0f, -40.0f);
+    const engine::Vector3 calm = current_at(*main, at);
+    const bool surging = dc->surging;
+    const double day_t = dc->t;
+    dc->surging = true;
+    dc->t = DayCycle::SURGE_TIME / 2.0;
+    const engine::Vector3 surge = current_at(*main, at);
+    dc->surging = surging;
+    dc->t = day_t;
+    _check("gentle current; the dawn surge shoves you inland hard for a few seconds",
+           glm::length(calm) < 0.5f && surge.z < -1.2f,
+           fmt("calm %.2f m/s, surge %.2f m/s", glm::length(calm), glm::length(surge)));
+    return true;
+}
+
+bool FeelRun::g10_debris_push() {
+    if (_setup()) {
+        engine::Node3D* piece = nullptr;
+        for (const auto& ref : main->debris) {
+            engine::Node3D* n = ref.get();
+            if (n && !n->has_meta("give")) {
+                piece = n;
+                break;
+            }
+        }
+        if (!piece) {
+            _check("debris is pushed aside by a swimmer", false, "no debris");
+            return true;
+        }
+        _target = piece;
+        const engine::Vector3 at = piece->get_global_position();
+        _swim_at({at.x + 0.6f, float(dc->level) - 0.3f, at.z});
+        _stick({0.0f, 0.0f});
+        mark["d0"] = glm::length(flat(p->get_global_position() - at));
+        return false;
+    }
+    if (ct <= 1.0) return false;
+    const engine::Node3D* piece = _target.get();
+    const double d1 = piece ? glm::length(flat(p->get_global_position() - piece->get_global_position())) : 0.0;
+    _check("debris is pushed aside by a swimmer (no swimming through it)", piece && d1 > mark["d0"] + 0.1,
+           fmt("%.2f -> %.2f m", mark["d0"], d1));
+    _back_on_roof();
+    return true;
+}
+
+bool FeelRun::g10_body() {
+    if (_setup()) {
+        _back_on_roof();
+        sv->warmth = 8.0;
+        return false;
+    }
+    _stick({0.0f, 0.0f});
+    if (ct > 2.5 && _once("cold")) {
+        mark["cold"] = p->_cold_k;
+        sv->warmth = 100.0;
+        sv->health = 15.0;
+    }
+    if (ct > 5.0 && _once("hurt")) {
+        mark["hurt"] = p->_hurt_k;
+        sv->health = 100.0;
+        p->stamina = 5.0f;
+    }
+    if (ct <= 6.5) return false;
+    p->stamina = std::max(p->stamina, 0.0f);
+    _check("cold shows in the body (shiver, arms hugged), hurt (hunched, hand to ribs), winded (hands on knees)",
+           mark["cold"] > 0.5 && mark["hurt"] > 0.5 && p->_wind_k > 0.5,
+           fmt("cold %.2f hurt %.2f winded %.2f", mark["cold"], mark["hurt"], p->_wind_k));
+    sv->warmth = 100.0;
+    p->stamina = 100.0f;
+    return true;
+}
+
+bool FeelRun::g10_footprints() {
+    if (_setup()) {
+        _back_on_roof();
+        p->wet = 1.0f;
+        return false;
+    }
+    p->wet = 1.0f;
+    _stick({0.0f, -0.6f});
+    if (ct <= 2.5) return false;
+    const engine::MultiMeshInstance3D* prints = main->_prints_mm.get();
+    const int shown = prints && prints->multimesh ? prints->multimesh->get_visible_instance_count() : 0;
+    _check("wet footprints on the roof after you climb out", shown >= 2 || Quality::current == Quality::LOW,
+           fmt("%d prints (quality %d)", shown, Quality::current));
+    _back_on_roof();
+    p->wet = 0.15f;
+    return true;
+}
+
+bool FeelRun::g10_wind_chill() {
+    Threats* th = main->threats;
+    if (!th) {
+        _missing("wind chill on a high, exposed roof", "the weather");
+        return true;
+    }
+    _back_on_roof();
+    p->wet = 1.0f;
+    const double keep = th->wind_str;
+    th->wind_str = 0.0;
+    const double calm = warmth_rate(*main, 0.0, false);
+    th->wind_str = 1.0;
+    const double windy = warmth_rate(*main, 0.0, false);
+    th->wind_str = keep;
+    p->wet = 0.15f;
+    _check("wind chill on a high, exposed roof", windy < calm - 0.005, fmt("%.3f vs %.3f per s", windy, calm));
+    return true;
+}
+
+bool FeelRun::g12_dry_quiet() {
+    Threats* th = main->threats;
+    if (!th) {
+        _missing("dry spell: no roof splashes, the tarps go quiet", "the weather");
+        return true;
+    }
+    if (_setup()) {
+        _back_on_roof();
+        _dry_today();
+        th->rain_k = 0.0;
+        return false;
+    }
+    if (ct <= 1.0) return false;
+    int drumming = 0;
+    for (const auto& ref : main->_tarps)
+        if (const engine::AudioPlayer3D* a = ref.get(); a && a->is_playing() && !a->stream_paused) ++drumming;
+    const engine::Particles3D* splash = main->rain_splash.get();
+    const bool splashing = splash && splash->is_emitting();
+    _check("dry spell: no roof splashes, the tarps go quiet", !splashing && drumming == 0,
+           fmt("splash %s, tarps drumming %d of %d", splashing ? "true" : "false", drumming, int(main->_tarps.size())));
+    _undry_today();
+    return true;
+}
+
+bool FeelRun::g12_district_merge() {
+    const engine::Node* district = main->find_child("District", false);
+    int grouped = 0;
+    if (district)
+        for (const engine::Node* c : district->get_children())
+            if (c->get_name().starts_with("BldGroup_") && c->get_meta("keys").is_array())
+                grouped += int(c->get_meta("keys").as_array().size());
+    const bool proxies = main->find_child("ShadowProxies", false) != nullptr;
+    _check("near buildings merged into groups, each still with its shadow proxy", grouped >= 8 && proxies,
+           fmt("%d buildings in groups", grouped));
+    return true;
+}
+
+bool FeelRun::g11_fitout_bake() {
+    // The live shop fit-out is not in the game yet: there is nothing to hold the bakes against.
+    _missing("the baked shop fit-outs match the live build", "the live shop fit-out");
+    return true;
+}
+
+bool FeelRun::g11_interact_grid() {
+    _back_on_roof();
+    main->_igrid_ms = -100000.0;
+    const InteractionChoice grid = best_interaction(*main, *p);
+    const engine::Vector3 chest = p->chest_pos();
+    engine::Node3D* best = nullptr;
+    float best_d = 0.0f;
+    for (const auto& ref : main->interactables) {
+        engine::Node3D* n = ref.get();
+        if (!n || !n->is_inside_tree() || !n->is_visible_in_tree()) continue;
+        const engine::Vector3 at = n->get_global_position() + engine::Vector3(0.0f, float(tag_f(n, "hy", 0.3)), 0.0f);
+        const float d = glm::length(at - chest);
+        if (d > float(tag_f(n, "range", 1.6)) || _action_for(*main, *n, *p).empty()) continue;
+        if (!best || d < best_d) {
+            best = n;
+            best_d = d;
+        }
+    }
+    auto name = [](const engine::Node* n) { return n ? std::string(n->get_path()) : std::string("none"); };
+    _check("the interaction grid finds what a full scan finds", grid.node.get() == best,
+           fmt("%s vs %s", name(grid.node.get()).c_str(), name(best).c_str()));
+    return true;
+}
+
+void FeelRun::_fill_bag(const std::string& last, int last_n) {
+    sv->bag.clear();
+    for (int i = 0; i < sv->slots - 1; ++i) sv->bag.push_back({"scrap", 10});
+    sv->bag.push_back({last, last_n});
+}
+
+bool FeelRun::g13_full_bag() {
+    static const std::vector<std::string> FILLERS = {"plank",  "scrap",    "cloth",    "rope",     "canned", "water",
+                                                     "fuel",   "bandage",  "plastic",  "medicine", "tomatoes", "honey",
+                                                     "raw_fish", "torch",  "spear",    "axe",      "compass", "tablets"};
+    int tries = 0;
+    std::vector<std::string> notes;
+    const std::vector<engine::NodeRef<engine::Node3D>> things = main->interactables;
+    for (const auto& ref : things) {
+        if (tries > 60) break;
+        engine::Node3D* n = ref.get();
+        if (!n || !n->is_inside_tree()) continue;
+        const std::string kind = n->get_meta("kind").as_string("");
+        if (kind != "loot" && kind != "debris" && kind != "scavenge") continue;
+        sv->bag.clear();
+        std::map<std::string, int> before;
+        for (int i = 0; i < sv->slots; ++i) {
+            const std::string& id = FILLERS[size_t(i) % FILLERS.size()];
+            const ItemDef* def = Items::find(id);
+            sv->bag.push_back({id, 1, def ? def->dur : 0});
+            before[id] += 1;
+        }
+        const std::string action = kind == "scavenge" ? "SEARCH" : "GRAB";
+        const engine::Variant searched = n->get_meta("searched");
+        n->remove_meta("searched");
+        const std::string what = n->get_meta("prop", n->get_meta("item", "?")).as_string("?");
+        interact(*main, action, n);
+        ++tries;
+        for (const auto& [id, count] : before) {
+            const int after = sv->count(id);
+            if (after < count) notes.push_back(fmt("%s %s: %s %d -> %d", action.c_str(), what.c_str(), id.c_str(), count, after));
+        }
+        if (ref.get() && !searched.is_nil()) ref.get()->set_meta("searched", searched);
+    }
+    sv->bag.clear();
+    const std::vector<std::string> first(notes.begin(), notes.begin() + long(std::min<size_t>(4, notes.size())));
+    _check("a full bag never loses what's in it when you pick something up", notes.empty() && tries > 5,
+           fmt("%d tried; %s", tries, list_text(first).c_str()));
+    return true;
+}
+
+void FeelRun::_drop_loot(engine::Node3D* node) {
+    if (!node) return;
+    auto gone = [node](const engine::NodeRef<engine::Node3D>& r) { return r.get() == node; };
+    std::erase_if(main->loot, gone);
+    std::erase_if(main->interactables, gone);
+    node->queue_free();
+}
+
+bool FeelRun::g13_fire_vs_pickup() {
+    engine::Node3D* pit = main->camp_pit.get();
+    if (!pit) {
+        _missing("next to a low fire with a plank, the tap picks up the rope (not ADD PLANK)", "the camp fire pit");
+        return true;
+    }
+    _back_on_roof();
+    _set_fire(*main, pit, true);
+    pit->set_meta("fuel", 60.0);
+    sv->bag.clear();
+    sv->add("plank", 1);
+    const engine::Vector3 at = pit->get_global_position();
+    _place(at + engine::Vector3(0.9f, 0.0f, 0.0f));
+    p->reset_physics_interpolation();
+    engine::Rng rng(1);
+    engine::Node3D* rope = _spawn_loot_node(*main, "rope", 1, at + engine::Vector3(1.4f, 0.05f, 0.0f), 9, {}, &rng);
+    const InteractionChoice got = best_interaction(*main, *p);
+    _check("next to a low fire with a plank, the tap picks up the rope (not ADD PLANK)",
+           got.action == "GRAB" && rope && got.node.get() == rope, got.action.empty() ? "-" : got.action);
+    _drop_loot(rope);
+    _set_fire(*main, pit, false);
+    sv->bag.clear();
+    return true;
+}
+
+bool FeelRun::g13_boil_full() {
+    engine::Node3D* pit = main->camp_pit.get();
+    if (!pit) {
+        _missing("BOIL WATER with a full bag: bag full, the pot of floodwater kept", "the camp fire pit");
+        return true;
+    }
+    sv->bag.clear();
+    sv->add("pot_flood", 1);
+    while (int(sv->bag.size()) < sv->slots) sv->bag.push_back({"scrap", 10});
+    _set_fire(*main, pit, true);
+    interact(*main, "BOIL WATER", pit);
+    const int flood = sv->count("pot_flood"), pot = sv->count("pot"), clean = sv->count("clean_water");
+    _check("BOIL WATER with a full bag: bag full, the pot of floodwater kept", flood == 1 && pot == 0 && clean == 0,
+           fmt("flood %d pot %d clean %d", flood, pot, clean));
+    _set_fire(*main, pit, false);
+    sv->bag.clear();
+    return true;
+}
+
+bool FeelRun::g13_partial_grab() {
+    _back_on_roof();
+    _fill_bag("plank", 9);
+    engine::Rng rng(1);
+    engine::Node3D* planks =
+        _spawn_loot_node(*main, "plank", 3, p->get_global_position() + engine::Vector3(0.6f, 0.05f, 0.0f), 9, {}, &rng);
+    engine::NodeRef<engine::Node3D> ref = planks;
+    interact(*main, "GRAB", planks);
+    engine::Node3D* left = ref.get();
+    const bool there = left && left->is_inside_tree() && !left->is_queued_for_deletion();
+    const int count = there ? int(left->get_meta("count", int64_t(0)).as_int()) : 0;
+    _check("a part-fit pickup leaves the rest where it was", sv->count("plank") == 10 && there && count == 2,
+           fmt("planks %d, left %s", sv->count("plank"), there ? std::to_string(count).c_str() : "gone"));
+    _drop_loot(left);
+    sv->bag.clear();
     return true;
 }
 

@@ -9,7 +9,9 @@
 // later calls drive the game and compare the case timer with its thresholds, and its last check
 // ends it. Only `mark` and the case timer are reset between cases: each case puts back what it
 // changed (the survivor on the roof, the bag empty, the day as it was).
+#include <array>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,10 @@
 #include "engine/scene/node_3d.h"
 #include "engine/scene/node_ref.h"
 #include "game/runs/scenario_script.h"
+
+namespace engine {
+class CharacterBody3D;
+}
 
 namespace game {
 
@@ -69,8 +75,27 @@ private:
     engine::Node3D* _bring_shark(std::string_view check, const engine::Vector3& offset);
     // The shark gone at once, back to its days, and the survivor on the roof.
     void _send_shark_off();
-    // The revive offer as it stood before the main menu was entered.
-    std::string _offer;
+    // A text the current case remembers between frames (a button's label, the revive offer);
+    // emptied when the case ends.
+    std::string _text;
+    // The looter in the world (made, at the first ladder, when there is none); none without one.
+    engine::CharacterBody3D* _bring_looter();
+    // A dry spell over the whole of today, and today's own spell (or none) put back after it, with
+    // the rain back at drizzle.
+    void _dry_today();
+    void _undry_today();
+    std::optional<std::array<double, 2>> _kept_dry;
+    // No storm left: its effects ended, no wind, the day's storm light off.
+    void _calm();
+    // The survivor swimming at `at`, water at the settled level.
+    void _swim_at(const engine::Vector3& at);
+    // Every slot but the last a full stack of scrap; the last `last_n` of `last`.
+    void _fill_bag(const std::string& last, int last_n);
+    // A loot node out of the loot and interactable lists, and freed.
+    void _drop_loot(engine::Node3D* node);
+    // The screens of the text-fit cases: every one closed (and the game unpaused), then the case's.
+    void _close_screens();
+    void _open_screen(const std::string& id);
 
     bool g1_search_full();
     bool g1_dive_stamina();
@@ -114,6 +139,42 @@ private:
     bool g5_save_uid();
     bool g5_shark_line();
     bool g5_revive_menu();
+    bool g6_flood_pacing();
+    bool g6_storms();
+    bool g6_dry_spell();
+    bool g6_collector();
+    bool g7_rod_bite();
+    bool g7_spear_stock();
+    bool g7_floats();
+    bool g7_sickness();
+    bool g7_pot_boil();
+    bool g7_fire_fuel();
+    bool g8_looter_raid();
+    bool g8_survivors();
+    bool g8_boons();
+    bool g8_heli();
+    bool g8_sleep();
+    bool g8_supply();
+    bool g10_weather();
+    bool g10_wind();
+    bool g10_lightning();
+    bool g10_float_waves();
+    bool g10_current();
+    bool g10_surge_push();
+    bool g10_debris_push();
+    bool g10_body();
+    bool g10_footprints();
+    bool g10_wind_chill();
+    bool g11_fitout_bake();
+    bool g11_interact_grid();
+    bool g12_dry_quiet();
+    bool g12_district_merge();
+    bool g13_full_bag();
+    bool g13_fire_vs_pickup();
+    bool g13_boil_full();
+    bool g13_partial_grab();
+    // The twelve screen cases of group 9, alike but for the screen opened.
+    bool g9_text(const std::string& id);
 };
 
 }  // namespace game

@@ -346,6 +346,9 @@ void MetaUI::_build_survivors() {
     auto* title = add(*head, _lbl("SURVIVORS", 24, Hud::WHITE_TEXT));
     title->size_flags_horizontal = engine::size_flags::FILL | engine::size_flags::EXPAND;
     surv_supplies = add(*head, _lbl("", 18, Hud::AMBER, false, engine::HAlign::Right));
+    // A gap before the close cross, as a box of its own: trailing blanks in the text would run
+    // past the label's width (its size leaves them out).
+    add(*head, std::make_unique<engine::Control>())->custom_minimum_size = {14.0f, 0.0f};
     auto close = Hud::_round_button("✕", 40, DARK_FILL, 18);
     Hud::_symbols(*close);
     close->set_name("Close");
@@ -657,7 +660,7 @@ void MetaUI::close_survivors() {
 
 void MetaUI::_refresh_survivors() {
     if (!surv_row || !main) return;
-    surv_supplies->set_text(engine::tr_format("Supplies %d    ", {main->meta.supplies}));
+    surv_supplies->set_text(engine::tr_format("Supplies %d", {main->meta.supplies}));
     clear_children(surv_row);
     for (std::string_view id : Meta::SURVIVOR_ORDER) {
         if (const SurvivorDef* def = Meta::find_survivor(id)) surv_row->add_child(_survivor_card(*def));
