@@ -9,6 +9,11 @@ uniform sampler2D tex : source_color;
 uniform bool has_tex = false;
 uniform bool batched = false;
 
+// Screen-door fade toward the batch's draw distance (set per range by the dressing's quality step):
+// fully drawn nearer than fade_full, gone beyond fade_gone; no fade while fade_gone <= fade_full.
+uniform float fade_full = 0.0;
+uniform float fade_gone = 0.0;
+
 varying vec3 tone;
 varying vec2 own_uv;
 
@@ -25,6 +30,10 @@ void vertex() {
 }
 
 void fragment() {
+    if (fade_gone > fade_full) {
+        float k = clamp((fade_gone - length(VERTEX - CAMERA_POSITION_WORLD)) / (fade_gone - fade_full), 0.0, 1.0);
+        if (k < 1.0 && k <= dither_threshold(FRAGCOORD.xy)) discard;
+    }
     vec3 col = tone;
     if (has_tex) col *= texture(tex, own_uv).rgb;
     ALBEDO = col;

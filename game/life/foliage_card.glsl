@@ -10,6 +10,11 @@ uniform float sway = 0.05;
 uniform vec4 tint : source_color = vec4(1.0);
 uniform bool batched = false;
 
+// Screen-door fade toward the batch's draw distance (set per range by the dressing's quality step):
+// fully drawn nearer than fade_full, gone beyond fade_gone; no fade while fade_gone <= fade_full.
+uniform float fade_full = 0.0;
+uniform float fade_gone = 0.0;
+
 varying float turn;
 
 void vertex() {
@@ -28,6 +33,10 @@ void vertex() {
 }
 
 void fragment() {
+    if (fade_gone > fade_full) {
+        float k = clamp((fade_gone - length(VERTEX - CAMERA_POSITION_WORLD)) / (fade_gone - fade_full), 0.0, 1.0);
+        if (k < 1.0 && k <= dither_threshold(FRAGCOORD.xy)) discard;
+    }
     vec4 c = texture(tex, UV);
     if (c.a < 0.45) discard;
     vec3 col = c.rgb * (batched ? vec3(1.0) : tint.rgb);

@@ -398,9 +398,60 @@ void LifeBatch::flush(engine::Node* dest) {
 
 size_t LifeBatch::pending_count() { return pending().size(); }
 
+namespace {
+
+// The faded copies of the batch shaders' materials, by (source material, tag); the copies live for
+// the process like the shared family materials.
+std::map<std::pair<uint64_t, std::string>, std::shared_ptr<engine::ShaderMaterial>>& fade_copies() {
+    static std::map<std::pair<uint64_t, std::string>, std::shared_ptr<engine::ShaderMaterial>> table;
+    return table;
+}
+
+bool fades_itself(const engine::ShaderMaterial& m) {
+    const std::string name = shader_name(m);
+    return name == "life_vcol" || name == "foliage_card" || name == "cloth_sway";
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Material> LifeBatch::_fade_copy(const std::shared_ptr<engine::Material>& material, float end,
+                                                        const std::string& tag) {
+    auto sm = std::dynamic_pointer_cast<engine::ShaderMaterial>(material);
+    if (!sm || !fades_itself(*sm)) return material;
+    // A copy made here stands for its source, so fading twice never copies a copy.
+    uint64_t source = sm->rid();
+    for (const auto& [key, copy] : fade_copies()) {
+        if (copy == sm) {
+            source = key.first;
+            break;
+        }
+    }
+    auto& slot = fade_copies()[{source, tag}];
+    if (!slot) slot = std::static_pointer_cast<engine::ShaderMaterial>(sm->duplicate());
+    slot->set_shader_parameter("fade_full", end - 12.0f);
+    slot->set_shader_parameter("fade_gone", end - 1.0f);
+    return slot;
+}
+
+void LifeBatch::fade_out(engine::Node* root, float end, const std::string& tag) {
+    if (!root) return;
+    root->for_each_descendant<engine::GeometryInstance3D>([&](engine::GeometryInstance3D* g) {
+        if (g->material_override) {
+            g->material_override = _fade_copy(g->material_override, end, tag);
+            return;
+        }
+        auto* mi = dynamic_cast<engine::MeshInstance3D*>(g);
+        if (!mi || !mi->mesh) return;
+        for (int i = 0; i < mi->mesh->get_surface_count(); ++i) {
+            if (auto active = mi->get_active_material(i)) mi->set_surface_override_material(i, _fade_copy(active, end, tag));
+        }
+    });
+}
+
 void LifeBatch::_reset_for_tests() {
     pending().clear();
     shared().clear();
+    fade_copies().clear();
 }
 
 }  // namespace game

@@ -90,9 +90,18 @@ public:
     // The colour variation of a card standing at p: 0 for about 60 % of cards, up to 0.55.
     static float card_variation(const engine::Vector3& p);
 
+    // The batch shaders (flat colour, cards, cloth) fade their own pixels out by screen-door dither,
+    // as `dither_out` fades the standard materials: fully drawn nearer than end - 12 m, gone beyond
+    // end - 1 m. Every drawable under `root` whose material (override, else each surface's) runs one
+    // of them draws a copy made once per source material and tag; a later call with the same tag
+    // moves that copy's fade. Other materials are left as they are.
+    static void fade_out(engine::Node* root, float end, const std::string& tag);
+    static std::shared_ptr<engine::Material> _fade_copy(const std::shared_ptr<engine::Material>& material, float end,
+                                                        const std::string& tag);
+
     // Pending merges not yet flushed, over every destination.
     static size_t pending_count();
-    // Forgets pending merges and the shared family materials (tests only).
+    // Forgets pending merges, the shared family materials and the faded copies (tests only).
     static void _reset_for_tests();
 };
 

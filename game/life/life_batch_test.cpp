@@ -348,5 +348,60 @@ TEST_F(Batch, TwoBuildsGiveTheSameBatches) {
     EXPECT_GT(first.size(), 2u);
 }
 
+float fade_param(const std::shared_ptr<engine::Material>& m, const char* name) {
+    auto* sm = dynamic_cast<engine::ShaderMaterial*>(m.get());
+    const float* f = sm ? std::get_if<float>(&sm->get_shader_parameter(name)) : nullptr;
+    return f ? *f : -1.0f;
+}
+
+TEST_F(Batch, BatchShadersFadeTheirPixelsPerTagAndOtherMaterialsStay) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<engine::Material> mat;
+        bool fades;
+    };
+    const Case cases[] = {
+        {"flat colour", shader_mat("scripts/life_vcol.glsl"), true},
+        {"card", shader_mat("foliage_card", "assets/fx/roof_life/tree_card.png"), true},
+        {"cloth", shader_mat("cloth_sway"), true},
+        {"another shader", shader_mat("pigeon"), false},
+        {"standard (dither_out's)", flat({0.5f, 0.5f, 0.5f, 1.0f}, 0.8f), false},
+    };
+    std::vector<engine::MeshInstance3D*> boxes;
+    for (const Case& c : cases) boxes.push_back(add_box({1, 1, 1}, {0, 0, 0}, c.mat));
+    LifeBatch::fade_out(src, 60.0f, "near");
+    std::vector<std::shared_ptr<engine::Material>> near_copies;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto& now = boxes[i]->material_override;
+        near_copies.push_back(now);
+        if (!cases[i].fades) {
+            EXPECT_EQ(now, cases[i].mat);
+            continue;
+        }
+        EXPECT_NE(now, cases[i].mat);  // the source stays as it was for its other users
+        EXPECT_EQ(fade_param(now, "fade_full"), 48.0f);
+        EXPECT_EQ(fade_param(now, "fade_gone"), 59.0f);
+        EXPECT_EQ(fade_param(cases[i].mat, "fade_gone"), -1.0f);
+    }
+    // The same source under another tag: a copy of its own, the first keeps its fade.
+    auto* far_box = add_box({1, 1, 1}, {0, 0, 0}, cases[0].mat, dst);
+    LifeBatch::fade_out(dst, 120.0f, "far");
+    EXPECT_NE(far_box->material_override, near_copies[0]);
+    EXPECT_EQ(fade_param(far_box->material_override, "fade_gone"), 119.0f);
+    EXPECT_EQ(fade_param(near_copies[0], "fade_gone"), 59.0f);
+    // Again under the first tag at a shorter range: the copies are reused (never a copy of a copy)
+    // and their fade moves.
+    LifeBatch::fade_out(src, 45.0f, "near");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(boxes[i]->material_override, near_copies[i]);
+        if (cases[i].fades) {
+            EXPECT_EQ(fade_param(near_copies[i], "fade_gone"), 44.0f);
+        }
+    }
+    EXPECT_EQ(fade_param(near_copies[0], "fade_full"), 33.0f);
+}
+
 }  // namespace
 }  // namespace game

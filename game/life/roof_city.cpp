@@ -164,6 +164,8 @@ void RoofLife::apply_quality(int p) {
             dither_out(*_main, big, BIG_RANGE[size_t(p)], "life_big");
             dither_out(*_main, d.detail.get(), DETAIL_RANGE[size_t(p)], "life_detail");
         }
+        LifeBatch::fade_out(big, BIG_RANGE[size_t(p)], "life_big");
+        LifeBatch::fade_out(d.detail.get(), DETAIL_RANGE[size_t(p)], "life_detail");
     }
 }
 

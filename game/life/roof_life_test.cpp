@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "engine/physics/collision_object_3d.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/physics_space.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/shader.h"
 #include "engine/render/texture.h"
 #include "engine/scene/scene_tree.h"
 #include "game/frame/main_node.h"
@@ -282,6 +285,39 @@ TEST(RoofCity, QualityMovesTheLimitsAtOnce) {
         h->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
             EXPECT_FALSE(mi->mesh && mi->mesh->is_primitive() && mi->material_override) << mi->get_path();
         });
+    }
+    Quality::current = Quality::HIGH;
+}
+
+TEST(RoofCity, BatchShadersFadeOutAtTheirPresetsRange) {
+    RoofScene s;
+    s.m->near_roofs.push_back({{10.0f, 10.0f, 16.0f, 14.0f}, 11.0f});
+    s.m->near_roofs.push_back({{-30.0f, 10.0f, 12.0f, 12.0f}, 14.0f});
+    Quality::current = Quality::HIGH;
+    RoofLife::dress_city(*s.m);
+    // The fade end of every batch drawn by one of the batch shaders under a holder.
+    auto gone = [&](const char* holder) {
+        std::vector<float> out;
+        s.m->find_child(holder, false)->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
+            auto* sm = dynamic_cast<engine::ShaderMaterial*>(mi->material_override.get());
+            if (!sm || !sm->shader) return;
+            const std::string& file = sm->shader->path.empty() ? sm->shader->name : sm->shader->path;
+            if (!file.ends_with("life_vcol.glsl") && !file.ends_with("foliage_card.glsl") && !file.ends_with("cloth_sway.glsl"))
+                return;
+            const auto* f = std::get_if<float>(&sm->get_shader_parameter("fade_gone"));
+            out.push_back(f ? *f : -1.0f);
+        });
+        return out;
+    };
+    for (const auto& [preset, big, detail] : {std::tuple{Quality::HIGH, 169.0f, 89.0f}, {Quality::LOW, 69.0f, 44.0f},
+                                              {Quality::MEDIUM, 119.0f, 64.0f}}) {
+        RoofLife::apply_quality(preset);
+        SCOPED_TRACE(preset);
+        const auto b = gone("LifeBig"), d = gone("LifeDetail");
+        ASSERT_FALSE(b.empty());
+        ASSERT_FALSE(d.empty());
+        for (float e : b) EXPECT_EQ(e, big);
+        for (float e : d) EXPECT_EQ(e, detail);
     }
     Quality::current = Quality::HIGH;
 }

@@ -69,6 +69,7 @@ void StreetLife::apply_quality(int p) {
         mi->visibility_range.end_margin = 5.0f;
     });
     if (main) dither_out(*main, dress, range, "street_dress");
+    LifeBatch::fade_out(dress, range, "street_dress");
 }
 
 void StreetLife::_focus(const std::string& key, const Vector3& at, const Vector3& dir) {
