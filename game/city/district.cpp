@@ -1,21 +1,28 @@
 #include "game/city/district.h"
 
+#include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "engine/core/log.h"
+#include "engine/core/math.h"
 #include "engine/core/os.h"
 #include "engine/core/record.h"
 #include "engine/core/user_files.h"
 #include "engine/physics/collision_object_3d.h"
 #include "engine/physics/collision_shape_3d.h"
+#include "engine/render/mesh.h"
+#include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/shader.h"
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
 #include "game/city/environment_builder.h"
 #include "game/city/water_tanks.h"
 #include "game/frame/main_node.h"
 #include "game/frame/run_save.h"
+#include "game/threats/world_events.h"
 
 namespace game {
 
@@ -106,6 +113,7 @@ bool _load_district(Main& m) {
     make_dive_colliders(district);
     apply_town_data(m, std::move(data));
     if (!engine::OS::env_flag("NOPROXY")) _shadow_proxies(m, district);
+    _merge_district(m, district);
     _build_far_collision(m);
     give_water_dive_rects(m);
     return true;
@@ -203,6 +211,157 @@ int _shadow_proxies(Main& m, engine::Node* district) {
     node->cast_shadow = engine::ShadowCasting::ShadowsOnly;
     m.add_child(std::move(node));
     return proxies;
+}
+
+namespace {
+
+// One cell's surface under construction: the merged arrays and, per source surface, where each of
+// its vertices went (-1: not yet copied into this cell).
+struct CellSurface {
+    std::shared_ptr<engine::Material> material;
+    engine::SurfaceArrays arrays;
+    bool normals = false, tangents = false, colors = false, uvs = false, uv2s = false;
+    std::vector<int32_t> remap;
+};
+
+float to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
+// A standard material that only gives a colour, a roughness and a metalness (no picture, no
+// transparency, emission, rim, fade or other mode) draws the same as the shared plain shader fed
+// those values per vertex.
+bool is_plain(const engine::Material* material) {
+    const auto* m = dynamic_cast<const engine::StandardMaterial*>(material);
+    if (!m || !m->get_textures().empty() || m->next_pass || m->render_priority != 0) return false;
+    const engine::StandardMaterial base;
+    return !m->vertex_color_is_srgb && m->albedo_color.a >= 1.0f && !m->normal_enabled && !m->rim_enabled &&
+           !m->emission_enabled && m->metallic_specular == base.metallic_specular &&
+           m->transparency == engine::Transparency::Disabled && m->shading_mode == engine::ShadingMode::PerPixel &&
+           m->cull_mode == engine::CullMode::Back && m->depth_draw_mode == base.depth_draw_mode && !m->no_depth_test &&
+           !m->disable_fog && !m->disable_receive_shadows && m->billboard_mode == engine::BillboardMode::Disabled &&
+           m->distance_fade_mode == engine::DistanceFadeMode::Disabled && !m->uv1_triplanar;
+}
+
+// The one material of the plain parts, made on first need; null when the shader is missing.
+std::shared_ptr<engine::Material> plain_material() {
+    static std::shared_ptr<engine::ShaderMaterial> made;
+    if (!made && engine::ResourceLoader::exists(DISTRICT_PLAIN_SHADER)) {
+        made = std::make_shared<engine::ShaderMaterial>();
+        made->shader = engine::ResourceLoader::load_as<engine::Shader>(DISTRICT_PLAIN_SHADER);
+    }
+    return made;
+}
+
+void copy_vertex(CellSurface& out, const engine::SurfaceArrays& a, uint32_t v, const engine::Transform3D& xf,
+                 const engine::Basis& nxf, const engine::StandardMaterial* plain) {
+    engine::SurfaceArrays& o = out.arrays;
+    o.positions.push_back(xf.xform(a.positions[v]));
+    if (out.normals) o.normals.push_back(v < a.normals.size() ? engine::safe_normalize(nxf * a.normals[v]) : engine::Vector3(0, 1, 0));
+    if (out.tangents) {
+        const engine::Vector4 t = v < a.tangents.size() ? a.tangents[v] : engine::Vector4(1, 0, 0, 1);
+        const engine::Vector3 d = engine::safe_normalize(xf.basis * engine::Vector3(t));
+        o.tangents.push_back(engine::Vector4(d, t.w));
+    }
+    if (plain) {
+        // The part's own colour (given in sRGB, shaded in linear light, as the renderer takes a
+        // material's colour), times its vertex colour where the material reads it.
+        const engine::Color& base = plain->albedo_color;
+        engine::Color c(to_linear(base.r), to_linear(base.g), to_linear(base.b), 1.0f);
+        if (plain->vertex_color_use_as_albedo && v < a.colors.size()) {
+            c.r *= a.colors[v].r;
+            c.g *= a.colors[v].g;
+            c.b *= a.colors[v].b;
+        }
+        o.colors.push_back(c);
+        o.uvs.push_back(engine::Vector2(0.0f));
+        o.uv2s.push_back(engine::Vector2(plain->roughness, plain->metallic));
+        return;
+    }
+    if (out.colors) o.colors.push_back(v < a.colors.size() ? a.colors[v] : engine::Color(1, 1, 1, 1));
+    if (out.uvs) o.uvs.push_back(v < a.uvs.size() ? a.uvs[v] : engine::Vector2(0.0f));
+    if (out.uv2s) o.uv2s.push_back(v < a.uv2s.size() ? a.uv2s[v] : engine::Vector2(0.0f));
+}
+
+}  // namespace
+
+int _merge_district(Main& /*m*/, engine::Node* district, float cell) {
+    if (!district || engine::OS::env_flag("NOMERGE") || cell <= 0.0f) return 0;
+    auto* root3d = dynamic_cast<engine::Node3D*>(district);
+    const engine::Transform3D to_root = root3d ? root3d->get_global_transform().affine_inverse() : engine::Transform3D();
+    std::vector<engine::MeshInstance3D*> sources;
+    district->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
+        if (!mi->mesh || !mi->is_visible() || mi->visibility_range.is_limited() || mi->material_override) return;
+        const std::string& name = mi->get_name();
+        if (starts_with(name, "Bld_") && WorldEvents::is_candidate(name.substr(4))) return;
+        sources.push_back(mi);
+    });
+    if (sources.empty()) return 0;
+
+    // Cells in the order first met, and in each the surfaces in the order their material was met.
+    using CellKey = std::tuple<int, int, engine::ShadowCasting>;
+    std::map<CellKey, std::vector<CellSurface>> cells;
+    std::vector<CellKey> order;
+    for (engine::MeshInstance3D* mi : sources) {
+        const engine::Transform3D xf = to_root * mi->get_global_transform();
+        const engine::Basis nxf = glm::transpose(glm::inverse(xf.basis));
+        for (int s = 0; s < mi->mesh->get_surface_count(); ++s) {
+            const engine::Surface& surf = mi->mesh->surface(s);
+            const engine::SurfaceArrays& a = surf.arrays;
+            if (surf.skip || surf.primitive != engine::PrimitiveType::Triangles || a.positions.empty()) continue;
+            const std::shared_ptr<engine::Material> own = mi->get_active_material(s);
+            const std::shared_ptr<engine::Material> shared_plain = is_plain(own.get()) ? plain_material() : nullptr;
+            const auto* plain = shared_plain ? static_cast<const engine::StandardMaterial*>(own.get()) : nullptr;
+            const std::shared_ptr<engine::Material>& mat = shared_plain ? shared_plain : own;
+            const size_t corners = a.corner_count() - a.corner_count() % 3;
+            for (size_t t = 0; t < corners; t += 3) {
+                const uint32_t i0 = a.corner(t), i1 = a.corner(t + 1), i2 = a.corner(t + 2);
+                const engine::Vector3 c = xf.xform((a.positions[i0] + a.positions[i1] + a.positions[i2]) / 3.0f);
+                const CellKey key{int(std::floor(c.x / cell)), int(std::floor(c.z / cell)), mi->cast_shadow};
+                auto [it, fresh] = cells.try_emplace(key);
+                if (fresh) order.push_back(key);
+                CellSurface* out = nullptr;
+                for (CellSurface& e : it->second)
+                    if (e.material == mat) out = &e;
+                if (!out) {
+                    out = &it->second.emplace_back();
+                    out->material = mat;
+                }
+                // A new source surface for this cell surface: its vertices are not copied yet.
+                if (out->remap.empty()) out->remap.assign(a.positions.size(), -1);
+                out->normals = out->normals || !a.normals.empty();
+                out->tangents = out->tangents || !a.tangents.empty();
+                out->colors = out->colors || !a.colors.empty() || plain;
+                out->uvs = out->uvs || !a.uvs.empty() || plain;
+                out->uv2s = out->uv2s || !a.uv2s.empty() || plain;
+                for (uint32_t v : {i0, i1, i2}) {
+                    if (out->remap[v] < 0) {
+                        out->remap[v] = int32_t(out->arrays.positions.size());
+                        copy_vertex(*out, a, v, xf, nxf, plain);
+                    }
+                    out->arrays.indices.push_back(uint32_t(out->remap[v]));
+                }
+            }
+            // The next surface starts with fresh maps.
+            for (auto& [key, list] : cells)
+                for (CellSurface& e : list) e.remap.clear();
+        }
+    }
+    for (engine::MeshInstance3D* mi : sources) {
+        mi->get_parent()->remove_child(mi);
+    }
+    for (const auto& key : order) {
+        std::vector<CellSurface>& list = cells[key];
+        auto mesh = std::make_shared<engine::Mesh>();
+        const auto [x, z, shadow] = key;
+        // Meshes that cast their own shadow (none once the proxies stand in) get cells of their own.
+        std::string name = "Cell_" + std::to_string(x) + "_" + std::to_string(z);
+        if (shadow != engine::ShadowCasting::Off) name += "_shadow";
+        auto node = std::make_unique<engine::MeshInstance3D>(name);
+        node->cast_shadow = shadow;
+        for (CellSurface& e : list) mesh->add_surface(std::move(e.arrays), e.material);
+        node->mesh = std::move(mesh);
+        district->add_child(std::move(node));
+    }
+    return int(sources.size());
 }
 
 void _build_far_collision(Main& m) {

@@ -40,4 +40,17 @@ void _proxy_for(std::vector<engine::Vector3>& out, const GroundRect& rect, float
 int _shadow_proxies(Main& m, engine::Node* district);
 void _build_far_collision(Main& m);
 
+// ---- Drawing ----
+// The district's building meshes folded into one mesh per square map cell of `cell` metres, one
+// surface per material and shadow setting, so a view over the town costs a draw call per material
+// and cell instead of one per material and building. Each triangle goes to the cell of its centre.
+// Left as they are: the meshes a collapse moves on their own (the candidates' "Bld_" meshes),
+// hidden meshes and meshes with a visibility range of their own. The folded nodes are freed; the
+// cells hang under the district as "Cell_<x>_<z>". Returns the meshes folded (0 with `NOMERGE`).
+// Plain-coloured parts (a standard material with a colour, roughness and metalness alone) of every
+// mesh of a cell share one surface drawn by DISTRICT_PLAIN_SHADER, their values in the vertices.
+inline constexpr float DISTRICT_CELL = 200.0f;
+inline constexpr const char* DISTRICT_PLAIN_SHADER = "scripts/district_plain.glsl";
+int _merge_district(Main& m, engine::Node* district, float cell = DISTRICT_CELL);
+
 }  // namespace game

@@ -7,6 +7,9 @@
 
 #include "engine/physics/collision_object_3d.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
+#include "engine/render/shader.h"
 #include "engine/render/primitives.h"
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
@@ -57,6 +60,137 @@ TEST(District, ShadowProxiesStandInForNearAndEnterableBuildings) {
     mesh_node(none, "Antenna");
     EXPECT_EQ(_shadow_proxies(bare, none), 0);
     EXPECT_EQ(bare.find_child("ShadowProxies", false), nullptr);
+}
+
+// One triangle per centre, each a small flat triangle on the ground around its point.
+std::shared_ptr<engine::Mesh> triangles(const std::vector<std::pair<engine::Vector3, std::shared_ptr<engine::Material>>>& at,
+                                        bool colours) {
+    auto mesh = std::make_shared<engine::Mesh>();
+    for (const auto& [c, mat] : at) {
+        engine::SurfaceArrays a;
+        a.positions = {c + engine::Vector3(-0.5f, 0, 0), c + engine::Vector3(0.5f, 0, 0), c + engine::Vector3(0, 0, 0.5f)};
+        a.normals.assign(3, engine::Vector3(0, 1, 0));
+        if (colours) a.colors.assign(3, engine::Color(0.2f, 0.3f, 0.4f, 1.0f));
+        a.indices = {0, 2, 1};
+        mesh->add_surface(std::move(a), mat);
+    }
+    return mesh;
+}
+
+TEST(District, BuildingMeshesFoldIntoOneMeshPerCellWithASurfacePerMaterial) {
+    EnvGuard env;
+    env.set("NOMERGE", nullptr);
+    Main m;
+    engine::Node3D* d = m.add_child(std::make_unique<engine::Node3D>("District"));
+    // Walls and roofs with their pictures keep their own materials; plain-coloured parts share one.
+    auto pictured = [] {
+        auto m = std::make_shared<engine::StandardMaterial>();
+        m->albedo_texture = std::make_shared<engine::Texture>();
+        return m;
+    };
+    auto brick = pictured(), tar = pictured();
+    auto trim = std::make_shared<engine::StandardMaterial>(), iron = std::make_shared<engine::StandardMaterial>();
+    trim->albedo_color = {1.0f, 0.5f, 0.0f, 1.0f};
+    trim->roughness = 0.8f;
+    iron->albedo_color = {0.2f, 0.2f, 0.2f, 1.0f};
+    iron->roughness = 0.5f;
+    iron->metallic = 0.7f;
+    // A group reaching over two cells with two pictured and two plain materials, a chunk sharing
+    // the brick of the first cell and moved by its node, a collapse candidate, a hidden mesh and one
+    // with its own range.
+    auto* group = d->add_child(std::make_unique<engine::MeshInstance3D>("BldGroup_0"));
+    group->mesh = triangles({{{10, 0, 10}, brick}, {{20, 5, 10}, tar}, {{150, 0, 10}, brick}, {{40, 0, 40}, trim},
+                             {{50, 0, 50}, iron}},
+                            true);
+    group->cast_shadow = engine::ShadowCasting::Off;
+    auto* chunk = d->add_child(std::make_unique<engine::MeshInstance3D>("Chunk1_0"));
+    chunk->mesh = triangles({{{0, 0, 0}, brick}, {{0, 0, -150}, brick}}, false);
+    chunk->set_position({30, 0, 0});  // its triangles stand at (30, 0, 0) and (30, 0, -150): cell (0, -2)
+    chunk->cast_shadow = engine::ShadowCasting::Off;
+    auto* candidate = d->add_child(std::make_unique<engine::MeshInstance3D>("Bld_-25_30"));
+    candidate->mesh = triangles({{{-20, 0, 35}, brick}}, false);
+    auto* hidden = d->add_child(std::make_unique<engine::MeshInstance3D>("Bld_5_5"));
+    hidden->mesh = triangles({{{5, 0, 5}, brick}}, false);
+    hidden->hide();
+    auto* ranged = d->add_child(std::make_unique<engine::MeshInstance3D>("Chunk1_1"));
+    ranged->mesh = triangles({{{40, 0, 40}, brick}}, false);
+    ranged->visibility_range.end = 80.0f;
+
+    EXPECT_EQ(_merge_district(m, d, 100.0f), 2);
+    EXPECT_EQ(d->find_child("BldGroup_0", false), nullptr);
+    EXPECT_EQ(d->find_child("Chunk1_0", false), nullptr);
+    for (const char* kept : {"Bld_-25_30", "Bld_5_5", "Chunk1_1"}) EXPECT_NE(d->find_child(kept, false), nullptr) << kept;
+
+    struct Surf {
+        std::shared_ptr<engine::Material> material;
+        std::vector<engine::Vector3> firsts;  // the first corner of each triangle, in order
+    };
+    struct Want {
+        const char* cell;
+        std::vector<Surf> surfaces;
+    };
+    const Want wants[] = {
+        {"Cell_0_0", {{brick, {{9.5f, 0, 10}, {29.5f, 0, 0}}}, {tar, {{19.5f, 5, 10}}}, {nullptr, {{39.5f, 0, 40}, {49.5f, 0, 50}}}}},
+        {"Cell_1_0", {{brick, {{149.5f, 0, 10}}}}},
+        {"Cell_0_-2", {{brick, {{29.5f, 0, -150}}}}},
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.cell);
+        auto* cell = dynamic_cast<engine::MeshInstance3D*>(d->find_child(w.cell, false));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->cast_shadow, engine::ShadowCasting::Off);
+        ASSERT_EQ(cell->mesh->get_surface_count(), int(w.surfaces.size()));
+        for (int i = 0; i < cell->mesh->get_surface_count(); ++i) {
+            const engine::Surface& s = cell->mesh->surface(i);
+            const Surf& want = w.surfaces[size_t(i)];
+            if (want.material) {
+                EXPECT_EQ(s.material, want.material);
+            } else {
+                auto* shared = dynamic_cast<engine::ShaderMaterial*>(s.material.get());
+                ASSERT_TRUE(shared && shared->shader);
+                EXPECT_TRUE(shared->shader->path.ends_with("district_plain.glsl")) << shared->shader->path;
+            }
+            const size_t tris = want.firsts.size();
+            ASSERT_EQ(s.arrays.indices.size(), 3 * tris);
+            ASSERT_EQ(s.arrays.positions.size(), 3 * tris);
+            ASSERT_EQ(s.arrays.normals.size(), 3 * tris);
+            for (size_t t = 0; t < tris; ++t) {
+                // The winding and the corners come through as they were, in district space: the
+                // second corner drawn is the one 0.5 m along z.
+                const uint32_t a = s.arrays.indices[3 * t], b = s.arrays.indices[3 * t + 1];
+                EXPECT_NEAR(glm::length(s.arrays.positions[a] - want.firsts[t]), 0.0f, 1e-4f);
+                EXPECT_NEAR(s.arrays.positions[b].z - s.arrays.positions[a].z, 0.5f, 1e-4f);
+                EXPECT_NEAR(s.arrays.normals[a].y, 1.0f, 1e-5f);
+            }
+        }
+    }
+    // The chunk had no colours: its corners in the brick surface it shares with the group are white,
+    // the group's keep theirs; a surface with no coloured source has none.
+    auto* first = dynamic_cast<engine::MeshInstance3D*>(d->find_child("Cell_0_0", false));
+    const std::vector<engine::Color>& colours = first->mesh->surface(0).arrays.colors;
+    ASSERT_EQ(colours.size(), 6u);
+    EXPECT_NEAR(colours[0].b, 0.4f, 1e-5f);
+    EXPECT_EQ(colours[5], engine::Color(1, 1, 1, 1));
+    // The plain parts carry their linear colour (not the group's vertex colour: their materials do
+    // not read it) and their roughness and metalness.
+    const engine::SurfaceArrays& flat = first->mesh->surface(2).arrays;
+    ASSERT_EQ(flat.colors.size(), 6u);
+    ASSERT_EQ(flat.uv2s.size(), 6u);
+    EXPECT_NEAR(flat.colors[0].r, 1.0f, 1e-4f);
+    EXPECT_NEAR(flat.colors[0].g, 0.2140f, 1e-3f);  // 0.5 in sRGB
+    EXPECT_NEAR(flat.colors[3].r, 0.0331f, 1e-3f);  // 0.2 in sRGB
+    EXPECT_EQ(flat.uv2s[0], engine::Vector2(0.8f, 0.0f));
+    EXPECT_EQ(flat.uv2s[5], engine::Vector2(0.5f, 0.7f));
+    auto* south = dynamic_cast<engine::MeshInstance3D*>(d->find_child("Cell_0_-2", false));
+    EXPECT_TRUE(south->mesh->surface(0).arrays.colors.empty());
+
+    // Switched off, everything stays a node of its own.
+    env.set("NOMERGE", "1");
+    Main bare;
+    engine::Node3D* none = bare.add_child(std::make_unique<engine::Node3D>("District"));
+    mesh_node(none, "BldGroup_0");
+    EXPECT_EQ(_merge_district(bare, none), 0);
+    EXPECT_NE(none->find_child("BldGroup_0", false), nullptr);
 }
 
 TEST(District, FarCollisionLeavesNearRoofsOut) {
@@ -149,10 +283,12 @@ TEST_F(DistrictFiles, NoProxySwitchLeavesTheShadowProxiesOut) {
         env.set("NOPROXY", r.noproxy);
         Main m;
         ASSERT_TRUE(_load_district(m));
-        auto* bld = dynamic_cast<engine::MeshInstance3D*>(m.find_child("District", false)->find_child("Bld_0_0", false));
-        ASSERT_NE(bld, nullptr);
+        // The building is drawn by its map cell's mesh; without proxies it casts its own shadow.
+        const char* cell = r.proxies ? "Cell_0_0" : "Cell_0_0_shadow";
+        auto* bld = dynamic_cast<engine::MeshInstance3D*>(m.find_child("District", false)->find_child(cell, false));
+        ASSERT_NE(bld, nullptr) << cell;
+        EXPECT_EQ(m.find_child("District", false)->find_child("Bld_0_0", false), nullptr);
         EXPECT_EQ(m.find_child("ShadowProxies", false) != nullptr, r.proxies) << (r.noproxy ? r.noproxy : "unset");
-        // Without proxies the building casts its own shadow.
         EXPECT_EQ(bld->cast_shadow, r.proxies ? engine::ShadowCasting::Off : engine::ShadowCasting::On);
     }
     // Leave an empty scene in the model's place for the tests after this one in the same process.

@@ -8,11 +8,16 @@
 // pieces) and the floating junk in the built town, headless.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/physics/physics_space.h"
 #include "engine/platform/app.h"
@@ -21,6 +26,7 @@
 #include "engine/render/image.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
+#include "engine/render/render_list.h"
 #include "engine/render/renderer.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/scene/scene_tree.h"
@@ -95,6 +101,28 @@ void apply_preset(Town& town, int preset) {
     town.renderer.settings.msaa = view_settings().msaa;
 }
 
+// The colour-pass draws of the last frame by the main node's child that holds them, most first, and
+// the shadow casters by the same children (each is drawn into every cascade its box meets).
+void print_colour_split(Town& town, const std::string& label) {
+    std::map<std::string, std::pair<int, int>> by_child;
+    auto holder = [&](const engine::Node* n) {
+        while (n && n->get_parent() && n->get_parent() != town.main) n = n->get_parent();
+        return n && n->get_parent() == town.main ? n->get_name() : std::string("(other)");
+    };
+    const engine::RenderList& list = town.renderer.get_last_list();
+    for (const auto* items : {&list.opaque, &list.transparent})
+        for (const engine::DrawItem& d : *items) ++by_child[holder(d.owner)].first;
+    for (const engine::DrawItem& d : list.shadow_casters) ++by_child[holder(d.owner)].second;
+    std::vector<std::pair<std::pair<int, int>, std::string>> rows;
+    for (const auto& [name, n] : by_child) rows.push_back({n, name});
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first.first > b.first.first; });
+    std::printf("CAMP SPLIT %s: %zu colour draws, %zu shadow casters; by child (colour / casters):\n", label.c_str(),
+                list.opaque.size() + list.transparent.size(), list.shadow_casters.size());
+    int shown = 0;
+    for (const auto& [n, name] : rows)
+        if (shown++ < 16) std::printf("CAMP SPLIT %s   %4d / %4d  %s\n", label.c_str(), n.first, n.second, name.c_str());
+}
+
 void BM_CampView(benchmark::State& state) {
     setup_once();
     engine::App* app = offscreen_app();
@@ -144,6 +172,7 @@ void BM_CampView(benchmark::State& state) {
         ++frames;
     }
     const engine::RenderStats& s = town.renderer.get_stats();
+    print_colour_split(town, Quality::NAMES[size_t(preset)]);
     state.counters["draw_calls"] = s.draw_calls;
     state.counters["shadow_draws"] = s.shadow_draw_calls;
     state.counters["objects"] = s.objects;
