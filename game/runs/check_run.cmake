@@ -7,6 +7,7 @@
 #         [-DOUT=<folder>] [-DOFFSCREEN=1] [-DCOUNTS=0] [-DENVS=NAME=VALUE;...] -P check_run.cmake
 # COUNTS=0: the closing line carries no counts ("AUTOTEST DONE").
 # CLOSING_IS=<line>: the closing line must be exactly this ("ROOFCHECK DONE 0 overlaps").
+# SURVIVOR=<id>: the meta record starts with that survivor unlocked and chosen.
 foreach(v GAME SWITCH CLOSING USER_DIR)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "${v} is not set")
@@ -14,6 +15,9 @@ foreach(v GAME SWITCH CLOSING USER_DIR)
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/run_env.cmake)
 bf_run_env(${USER_DIR} "${ENVS}")
+if(DEFINED SURVIVOR AND NOT SURVIVOR STREQUAL "")
+  file(WRITE ${USER_DIR}/meta.json "{\"survivor\": \"${SURVIVOR}\", \"unlocked\": [\"${SURVIVOR}\"]}")
+endif()
 if(DEFINED OUT AND NOT OUT STREQUAL "")
   file(REMOVE_RECURSE ${OUT})
 endif()

@@ -5,7 +5,7 @@
 #   bf_check_run(NAME <switch word> CLOSING <NAME> TIMEOUT <s> [OFFSCREEN] [SANITIZE] [NO_COUNTS]
 #                [ENVS NAME=VALUE ...] [WAITS_FOR <what>] [TAG <word>] [CLOSING_IS <line>])
 # TAG tells apart two tests of one switch (scripted_run_perftest_govtest); CLOSING_IS asks for one
-# exact closing line.
+# exact closing line; SURVIVOR plays the run as that survivor (chosen and unlocked in the meta record).
 # The test's id: the switch word, and the tag after it when there is one.
 macro(_bf_run_id var)
   set(${var} ${R_NAME})
@@ -15,7 +15,7 @@ macro(_bf_run_id var)
 endmacro()
 
 function(bf_check_run)
-  cmake_parse_arguments(R "OFFSCREEN;SANITIZE;NO_COUNTS" "NAME;CLOSING;TIMEOUT;WAITS_FOR;TAG;CLOSING_IS" "ENVS" ${ARGN})
+  cmake_parse_arguments(R "OFFSCREEN;SANITIZE;NO_COUNTS" "NAME;CLOSING;TIMEOUT;WAITS_FOR;TAG;CLOSING_IS;SURVIVOR" "ENVS" ${ARGN})
   if(BF_SANITIZE AND NOT R_SANITIZE)
     return()
   endif()
@@ -33,6 +33,7 @@ function(bf_check_run)
            COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:brinefall> -DSWITCH=--${R_NAME}= -DCLOSING=${R_CLOSING}
                    -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/${id} -DOUT=${out}
                    -DOFFSCREEN=$<BOOL:${R_OFFSCREEN}> -DCOUNTS=${counts} "-DENVS=${R_ENVS}" "-DCLOSING_IS=${R_CLOSING_IS}"
+                   -DSURVIVOR=${R_SURVIVOR}
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/check_run.cmake)
   set_tests_properties(${test} PROPERTIES TIMEOUT ${R_TIMEOUT} LABELS scripted_run
                        SKIP_REGULAR_EXPRESSION "SKIP no GL context")
@@ -62,6 +63,9 @@ bf_check_run(NAME landmarktest CLOSING LANDMARKTEST TIMEOUT 120)
 bf_check_run(NAME roofcheck CLOSING ROOFCHECK TIMEOUT 180 NO_COUNTS CLOSING_IS "ROOFCHECK DONE 0 overlaps"
              WAITS_FOR "meshes without coplanar overlaps (plank bundles, props, district, batches)")
 bf_check_run(NAME lifetest CLOSING LIFETEST TIMEOUT 120)
+bf_check_run(NAME divetest CLOSING DIVETEST TIMEOUT 180)
+# The nurse starts with six items, not three: the new run after the drowning must carry her kit.
+bf_check_run(NAME divetest TAG nurse CLOSING DIVETEST TIMEOUT 180 SURVIVOR nurse)
 bf_check_run(NAME feeltest CLOSING FEELTEST TIMEOUT 300 WAITS_FOR "the day banner clear of the plan card")
 # The later groups of the game-feel run, one test each (FEELGROUP picks one group a run).
 foreach(g 5 6 7 8 9)

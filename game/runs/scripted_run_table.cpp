@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "game/runs/bonus_run.h"
+#include "game/runs/dive_run.h"
 #include "game/runs/feel_run.h"
 #include "game/runs/hud_shot_run.h"
 #include "game/runs/landmark_run.h"
@@ -31,7 +32,7 @@ std::unique_ptr<ScenarioScript> make() {
     return std::make_unique<T>();
 }
 
-constexpr std::array<std::pair<std::string_view, Make>, 20> RUNS = {{
+constexpr std::array<std::pair<std::string_view, Make>, 22> RUNS = {{
     {"autotest", &make<StrideRun>},
     {"jumptest", &make<JumpRun>},
     {"laddertest", &make<LadderRun>},
@@ -52,6 +53,8 @@ constexpr std::array<std::pair<std::string_view, Make>, 20> RUNS = {{
     {"lifetest", &make<LifeRun>},
     {"paddledbg", &make<PaddleTrace>},
     {"hudshot", &make<HudShotRun>},
+    {"divetest", &make<DiveRun>},
+    {"p4shots", &make<InteriorViews>},
 }};
 
 }  // namespace
