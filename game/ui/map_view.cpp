@@ -53,43 +53,6 @@ std::string without_flooded(std::string_view name) {
     return s;
 }
 
-// The live wires and the traps answer for the generator, the cables and the traps' marks once they
-// have them; until then the map leaves those marks out.
-template <class W>
-bool wires_running(const W* w) {
-    if constexpr (requires(const W& x) { bool(x.running); }) return w && w->running;
-    return false;
-}
-
-template <class W, class F>
-void each_cable(const W* w, F&& f) {
-    if constexpr (requires(const W& x) { x.cables; x.end_point(x.cables.front()); }) {
-        if (!w) return;
-        for (const auto& c : w->cables) f(w->end_point(c), float(c.radius));
-    }
-}
-
-template <class W>
-bool generator_at(const W* w, Vector2& out) {
-    if constexpr (requires(const W& x) { x.gen; }) {
-        if (w && w->gen) {
-            const engine::Vector3 p = w->gen->get_global_position();
-            out = {p.x, p.z};
-            return true;
-        }
-    }
-    return false;
-}
-
-template <class T>
-void trap_tags(const T* traps, std::vector<MapTag>& out) {
-    if constexpr (requires(const T& x) { x.map_tags(); }) {
-        if (traps) {
-            for (auto& t : traps->map_tags()) out.push_back(t);
-        }
-    }
-}
-
 }  // namespace
 
 MapView::MapView() {
@@ -193,8 +156,12 @@ void MapView::_collect_tags() {
             tags.push_back({without_flooded(Items::building_name(r.btype)), c, Color(0.62f, 0.84f, 0.86f, 1)});
         }
     }
-    Vector2 gen;
-    if (wires_running(m.wires) && generator_at(m.wires, gen)) tags.push_back({"GENERATOR", gen, Color(0.72f, 0.84f, 1.0f, 1)});
+    if (m.wires && m.wires->running) {
+        if (const engine::Node3D* gen = m.wires->gen.get()) {
+            const engine::Vector3 p = gen->get_global_position();
+            tags.push_back({"GENERATOR", {p.x, p.z}, Color(0.72f, 0.84f, 1.0f, 1)});
+        }
+    }
     if (const engine::Node3D* raft = m.raft.get()) {
         const engine::Vector3 p = raft->get_global_position();
         tags.push_back({"RAFT", {p.x, p.z}, Color(0.82f, 0.66f, 0.46f, 1)});
@@ -203,7 +170,9 @@ void MapView::_collect_tags() {
         const engine::Vector3 p = crate->get_global_position();
         tags.push_back({SUPPLY_TAG, {p.x, p.z}, Color(1.0f, 0.84f, 0.3f, 1)});
     }
-    trap_tags(m.traps, tags);
+    if (m.traps) {
+        for (MapTag& t : m.traps->map_tags()) tags.push_back(std::move(t));
+    }
 }
 
 void MapView::press(Vector2 at) {
@@ -318,13 +287,17 @@ void MapView::_draw() {
         draw_line(to_screen({a.x, a.z}), to_screen({b.x, b.z}), Color(0.75f, 0.58f, 0.38f, 1), 4.0f);
     }
     // 6. Live water.
-    const bool live = wires_running(m.wires);
-    each_cable(m.wires, [this](const engine::Vector3& p, float radius) {
-        const Vector2 c = to_screen({p.x, p.z});
-        draw_circle(c, radius * scale_, Color(0.45f, 0.65f, 1.0f, 0.28f));
-        draw_arc(c, radius * scale_, 0, 2.0f * std::numbers::pi_v<float>, 48, Color(0.6f, 0.78f, 1.0f, 0.9f), 2.0f);
-        UiIcons::draw(*this, "bolt", c, 0.45f, Color(0.85f, 0.92f, 1.0f, 1));
-    });
+    const bool live = m.wires && m.wires->running;
+    if (live) {
+        for (const CableRecord& c : m.wires->cables) {
+            const engine::Vector3 p = m.wires->end_point(c);
+            const Vector2 at = to_screen({p.x, p.z});
+            const float r = float(c.radius) * scale_;
+            draw_circle(at, r, Color(0.45f, 0.65f, 1.0f, 0.28f));
+            draw_arc(at, r, 0, 2.0f * std::numbers::pi_v<float>, 48, Color(0.6f, 0.78f, 1.0f, 0.9f), 2.0f);
+            UiIcons::draw(*this, "bolt", at, 0.45f, Color(0.85f, 0.92f, 1.0f, 1));
+        }
+    }
     // 7. Tags.
     std::vector<Rect2> placed;
     for (const MapTag& t : tags) {

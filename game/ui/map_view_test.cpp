@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
+#include "engine/render/image.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/canvas_raster.h"
 #include "game/city/town_data.h"
+#include "game/threats/live_wires.h"
 #include "game/threats/rescue_plan.h"
+#include "game/threats/traps.h"
 #include "game/ui/hud_test_scene.h"
 #include "game/ui/map_test_town.h"
 
@@ -158,6 +165,86 @@ TEST_F(MapFixture, TheMapButtonOpensItAndTheFlagAloneFlipsWithoutAHud) {
     EXPECT_TRUE(bare.map_on);
     toggle_map(bare);
     EXPECT_FALSE(bare.map_on);
+}
+
+// The generator and its live water only while the wires run; the traps whatever the wires do.
+struct HazardMap : MapFixture {
+    LiveWires* wires = nullptr;
+    Traps* traps = nullptr;
+    CableRecord cable;
+    void SetUp() override {
+        MapFixture::SetUp();
+        Main& m = *s.main;
+        wires = s.world->add_child(std::make_unique<LiveWires>());
+        wires->set_process(false);
+        wires->main = &m;
+        auto* gen = s.world->add_child(std::make_unique<engine::Node3D>());
+        gen->set_position({33, 24, 4});
+        wires->gen = gen;
+        cable.edge = {40, 24, 5};
+        cable.out = {1, 0, 0};
+        cable.radius = 4.0;
+        CableRecord other = cable;
+        other.edge = {35, 24, 10};
+        other.out = {0, 0, 1};
+        wires->cables = {cable, other};
+        m.wires = wires;
+        traps = s.world->add_child(std::make_unique<Traps>());
+        traps->set_process(false);
+        traps->main = &m;
+        for (const auto& [id, armed, x] : {std::tuple{"trap_nails", true, 10.0f}, std::tuple{"trap_snare", false, 20.0f}}) {
+            auto* t = s.world->add_child(std::make_unique<engine::Node3D>());
+            t->set_position({x, 13, 20});
+            t->set_meta("trap", std::string(id));
+            t->set_meta("armed", armed);
+            traps->list.push_back(t);
+        }
+        m.traps = traps;
+    }
+    void TearDown() override {
+        s.main->wires = nullptr;
+        s.main->traps = nullptr;
+        MapFixture::TearDown();
+    }
+    // The map's colour a little inside the first zone, in the frame as drawn.
+    engine::Color inside_zone() {
+        map->queue_redraw();
+        s.frame();
+        const engine::Vector3 end = wires->end_point(cable);
+        const float k = s.gui->get_content_scale();
+        const Vector2 at = (map->to_screen({end.x, end.z}) + Vector2(0.0f, float(cable.radius) * map->scale_ * 0.6f)) * k;
+        engine::CanvasDrawList list;
+        s.gui->build_draw_list(list);
+        engine::Image img(1280, 720, engine::ImageFormat::RGBA8);
+        img.fill(engine::Color(0, 0, 0, 1));
+        EXPECT_TRUE(engine::rasterize_canvas(list, img));
+        return img.get_pixel(int(at.x), int(at.y));
+    }
+};
+
+TEST_F(HazardMap, TheGeneratorAndItsLiveWaterShowOnlyWhileItRuns) {
+    map->_collect_tags();
+    EXPECT_EQ(names(), (std::vector<std::string>{"CAMP", "LZ?", "LZ?", "LZ?", "PHARMACY", "NAILS", "SNARE"}));
+    EXPECT_EQ(map->tags[5].col, engine::Color(0.86f, 0.7f, 0.5f, 1.0f));  // set: amber
+    EXPECT_EQ(map->tags[6].col, engine::Color(0.6f, 0.6f, 0.6f, 1.0f));   // sprung: grey
+    toggle_map(*s.main);
+    s.frame();
+    const engine::Color calm = inside_zone();
+    wires->running = true;
+    map->_collect_tags();
+    EXPECT_EQ(names(), (std::vector<std::string>{"CAMP", "LZ?", "LZ?", "LZ?", "PHARMACY", "GENERATOR", "NAILS", "SNARE"}));
+    EXPECT_EQ(map->tags[5].pos, Vector2(33, 4));
+    const engine::Color live = inside_zone();
+    // The zone tints the map blue where the cable's end hangs in the flood.
+    EXPECT_GT(live.b - live.r, calm.b - calm.r + 0.05f) << "calm " << calm.r << "," << calm.g << "," << calm.b << "  live "
+                                                        << live.r << "," << live.g << "," << live.b;
+    // A generator switched off takes its tag and zones away again.
+    wires->running = false;
+    map->_collect_tags();
+    const std::vector<std::string> after = names();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "GENERATOR"), 0);
+    const engine::Color off = inside_zone();
+    EXPECT_NEAR(off.b - off.r, calm.b - calm.r, 0.01f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "engine/core/os.h"
 #include "engine/render/image.h"
@@ -21,7 +22,9 @@
 #include "game/ui/map_test_town.h"
 #include "game/ui/map_view.h"
 #include "game/ui/plan_card.h"
+#include "game/threats/live_wires.h"
 #include "game/threats/rescue_plan.h"
+#include "game/threats/traps.h"
 #include "game/city/town_data.h"
 #include "game/frame/day_cycle.h"
 #include "game/ui/stash_view.h"
@@ -86,6 +89,37 @@ void stage_map(test::HudScene& s) {
     m.waypoint_set = true;
     m.waypoint = {76, 12, 17};
     m.waypoint_name = "LANDING ZONE (day 7)";
+    // The generator running on the hardware store's roof, its two cables in the flood, and two
+    // traps on the camp roof, one of them sprung.
+    auto* wires = s.world->add_child(std::make_unique<LiveWires>());
+    wires->set_process(false);
+    wires->main = &m;
+    auto* gen = s.world->add_child(std::make_unique<engine::Node3D>());
+    gen->set_position({-24, 11, 15});
+    wires->gen = gen;
+    CableRecord c;
+    c.edge = {-30, 11, 14};
+    c.out = {-1, 0, 0};
+    c.radius = 4.0;
+    wires->cables.push_back(c);
+    c.edge = {-22, 11, 22};
+    c.out = {0, 0, 1};
+    c.radius = 3.5;
+    wires->cables.push_back(c);
+    wires->running = true;
+    m.wires = wires;
+    auto* traps = s.world->add_child(std::make_unique<Traps>());
+    traps->set_process(false);
+    traps->main = &m;
+    for (const auto& [id, armed, at] : {std::tuple{"trap_tripwire", true, engine::Vector3(3, 13, 3)},
+                                        std::tuple{"trap_snare", false, engine::Vector3(11, 13, 9)}}) {
+        auto* t = s.world->add_child(std::make_unique<engine::Node3D>());
+        t->set_position(at);
+        t->set_meta("trap", std::string(id));
+        t->set_meta("armed", armed);
+        traps->list.push_back(t);
+    }
+    m.traps = traps;
     s.hud->map_view->world = MapView::world_of(m);
     toggle_map(m);
 }
