@@ -37,9 +37,12 @@ namespace game {
 class Main;
 
 // One stranded survivor.
+class FaceRig;
+
 struct StrandedRecord {
     engine::NodeRef<engine::Node3D> node;  // the camp holder ("Stranded%d"), the interactable
     engine::NodeRef<engine::Node3D> vis;   // the character
+    engine::NodeRef<FaceRig> face;         // its face, when the model has one
     GroundRect roof;
     float h = 0.0f;  // the roof's height
     std::string kind;
@@ -161,6 +164,10 @@ public:
     // One survivor's gestures, turning, lantern and call-out for the survivor `d` m away on the
     // ground (within 60 m), in a frame of `step` s.
     void _behave(StrandedRecord& r, float d, double step);
+    // The face: on within 22 m, turned to the survivor (or the looter) and given the kind's mood.
+    void _face(StrandedRecord& r, float d, bool looter, bool cheering, double storm, double delta);
+    static constexpr double FACE_ON = 22.0;   // m within which a face moves
+    static constexpr double FACE_AIM = 14.0;  // m within which it turns to the survivor
 
     // ---- The score (rescue_score.cpp) ----
     void on_loot(engine::Node3D& node);

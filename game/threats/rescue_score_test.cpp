@@ -4,6 +4,7 @@
 #include "game/frame/run_scene_test_util.h"
 #include "game/scavenge/registry.h"
 #include "game/scavenge/tags.h"
+#include "game/survivor/face_rig.h"
 #include "game/threats/rescue_plan.h"
 #include "game/threats/rescue_score.h"
 #include "game/threats/threats.h"
@@ -69,6 +70,13 @@ protected:
         for (const auto& [id, n] : items) m->survival->add(id, n, true);
     }
     void stand_at(const engine::Vector3& p) { m->player->set_global_position(p); }
+    // The way survivor i looks, flat.
+    engine::Vector3 front(int i) {
+        const auto* person = dynamic_cast<engine::Node3D*>(holder(i).find_child("Person", false));
+        engine::Vector3 z = person->get_global_transform().basis[2];
+        z.y = 0.0f;
+        return glm::normalize(z);
+    }
     RunScene s;
     Main* m = nullptr;
     RescueScore* score = nullptr;
@@ -359,6 +367,95 @@ TEST_F(ScoreTest, FeatsAreAnnouncedWhenTheyChangeButNotAgainAfterAContinue) {
     EXPECT_TRUE(announced().empty()) << "a continued run does not announce what was earned before";
 }
 
+// Faces: every survivor's model carries a face rig; it wakes within 22 m, turns to the survivor
+// within 14 m (or to the looter the hiding one fears) and wears the mood of its kind.
+TEST_F(StrandedTest, FacesWakeNearTheSurvivorAndWearTheirKindsMood) {
+    place("signal,shelter,hide", {roof(30.0f, -45.0f, 10.0f, 10.0f, 12.0f), roof(-45.0f, 30.0f, 10.0f, 10.0f, 12.0f),
+                                  roof(-45.0f, -45.0f, 10.0f, 10.0f, 12.0f)});
+    ASSERT_EQ(score->stranded.size(), 3u);
+    for (const StrandedRecord& r : score->stranded) {
+        if (r.vis.get() == r.node.get()->find_child("Person", false)) GTEST_SKIP() << "the character models are not built";
+        ASSERT_NE(r.face.get(), nullptr) << r.kind;
+    }
+    auto face = [&](const char* kind) { return score->stranded[size_t(of_kind(kind))].face.get(); };
+    // Stands `d` m in front of a survivor, where it looks.
+    auto near = [&](const char* kind, float d) {
+        stand_at(holder(of_kind(kind)).get_global_position() + front(of_kind(kind)) * d);
+        score->_update_stranded(0.1);
+    };
+    struct Case {
+        const char* kind;
+        float d;
+        bool on;
+        float head_w, shout, worry, cold, fear;
+    } cases[] = {
+        {"signal", 25.0f, false, 0, 0, 0, 0, 0},        // too far: the rig rests
+        {"signal", 18.0f, true, 0.0f, 1.0f, 0.3f, 0, 0},  // calls out, not yet turned
+        {"signal", 10.0f, true, 1.0f, 1.0f, 0.3f, 0, 0},
+        {"signal", 4.0f, true, 1.0f, 0.0f, 0.7f, 0, 0},   // close by: worried, no shout
+        {"shelter", 8.0f, true, 1.0f, 0, 0.35f, 0.75f, 0},
+        {"hide", 8.0f, true, 1.0f, 0, 0, 0, 0.6f},
+    };
+    for (const Case& c : cases) {
+        near(c.kind, c.d);
+        const FaceRig* f = face(c.kind);
+        SCOPED_TRACE(std::string(c.kind) + " at " + std::to_string(c.d) + " m");
+        EXPECT_EQ(!f->skip, c.on);
+        if (!c.on) continue;
+        EXPECT_FLOAT_EQ(f->head_w, c.head_w);
+        EXPECT_FLOAT_EQ(f->shout, c.shout);
+        EXPECT_FLOAT_EQ(f->worry, c.worry);
+        EXPECT_FLOAT_EQ(f->cold, c.cold);
+        EXPECT_FLOAT_EQ(f->fear, c.fear);
+    }
+    // Helped, the shelter's survivor is only a little cold and the hiding one hardly afraid; a
+    // looter close by frightens the hiding one again, and it watches him, not the survivor.
+    bag({{"water", 2}, {"canned", 2}});
+    score->give(holder(of_kind("shelter")));
+    score->give(holder(of_kind("hide")));
+    near("shelter", 8.0f);
+    EXPECT_FLOAT_EQ(face("shelter")->cold, 0.25f);
+    EXPECT_FLOAT_EQ(face("shelter")->worry, 0.0f);
+    EXPECT_GT(face("shelter")->smile, 0.8f) << "the thank-you cheer smiles";
+    near("hide", 18.0f);
+    EXPECT_FLOAT_EQ(face("hide")->fear, 0.15f);
+    EXPECT_FLOAT_EQ(face("hide")->head_w, 0.0f);
+    engine::Node3D* looter = m->add_child(std::make_unique<engine::Node3D>("Looter"));
+    looter->set_meta("state", std::string("walk"));
+    looter->set_global_position(holder(of_kind("hide")).get_global_position() + front(of_kind("hide")) * 20.0f);
+    m->threats->looter = looter;
+    score->_update_stranded(0.1);
+    EXPECT_FLOAT_EQ(face("hide")->fear, 1.0f);
+    EXPECT_FLOAT_EQ(face("hide")->head_w, 1.0f) << "18 m from the survivor, it still turns to the looter";
+}
+
+TEST_F(StrandedTest, TheInjuredWincesEveryFewSecondsUntilHelped) {
+    place("injured", {roof(30.0f, -45.0f, 10.0f, 10.0f, 12.0f)});
+    ASSERT_EQ(score->stranded.size(), 1u);
+    FaceRig* f = score->stranded[0].face.get();
+    if (!f) GTEST_SKIP() << "the character models are not built";
+    stand_at(holder(0).get_global_position() + front(0) * 8.0f);
+    int winces = 0;
+    for (int i = 0; i < 300; ++i) {  // 30 s; the rig's own decay is left out, so count the raises
+        const float before = f->hurt;
+        score->_update_stranded(0.1);
+        if (f->hurt > before) {
+            ++winces;
+            EXPECT_GE(f->hurt, 0.6f);
+            EXPECT_LE(f->hurt, 0.9f);
+            f->hurt = 0.0f;
+        }
+    }
+    EXPECT_GE(winces, 4);  // one every 3 to 7 s
+    EXPECT_LE(winces, 11);
+    EXPECT_FLOAT_EQ(f->worry, 0.4f);
+    bag({{"water", 1}, {"canned", 1}, {"bandage", 1}});
+    score->give(holder(0));
+    for (int i = 0; i < 100; ++i) score->_update_stranded(0.1);
+    EXPECT_FLOAT_EQ(f->hurt, 0.0f) << "helped, the pain is seen to";
+    EXPECT_FLOAT_EQ(f->worry, 0.0f);
+}
+
 }  // namespace
 }  // namespace game
 
@@ -383,6 +480,5 @@ TEST_F(StrandedTest, AContinuedRunKeepsTheScore) {
     EXPECT_TRUE(score->stranded[size_t(of_kind("shelter"))].helped);
     EXPECT_FALSE(score->stranded[size_t(of_kind("signal"))].helped);
 }
-
 }  // namespace
 }  // namespace game

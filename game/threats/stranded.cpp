@@ -34,6 +34,7 @@
 #include "game/scavenge/tags.h"
 #include "game/services/game_audio.h"
 #include "game/services/service_lookup.h"
+#include "game/survivor/face_rig.h"
 #include "game/survivor/hair_fix.h"
 #include "game/survivor/player.h"
 #include "game/threats/rescue_plan.h"
@@ -211,6 +212,7 @@ void RescueScore::_build_camp(int i, const NearRoof& roof, const Vector3& spot) 
             engine::Node3D* vis = pn->add_child(std::unique_ptr<engine::Node3D>(v3));
             r.vis = vis;
             HairFix::apply(vis);
+            r.face = NpcFace::attach(vis);
             if (engine::AnimationPlayer* a = find_first<engine::AnimationPlayer>(vis)) {
                 r.anim = a;
                 for (std::string_view c : rig::STRANDED_CLIPS)
@@ -482,6 +484,7 @@ void RescueScore::_update_stranded(double delta) {
         engine::AnimationPlayer* a = r.anim.get();
         if (d > float(NEAR_M)) {
             if (a && !a->is_paused()) a->pause();
+            if (FaceRig* f = r.face.get()) f->skip = true;
             continue;
         }
         if (a && a->is_paused()) a->resume();
@@ -542,10 +545,43 @@ void RescueScore::_behave(StrandedRecord& r, float d, double delta) {
         clip = d < 10.0f ? "sit_look" : "sit";
     }
     _play(r, clip);
+    _face(r, d, looter, cheering, storm, delta);
     if (r.kind == "signal" || r.kind == "hide") {
         r.yaw = turn ? ease_to(r.yaw, heading_to(at, me), 3.0f, delta) : ease_to(r.yaw, r.yaw0, 1.5f, delta);
         if (engine::Node3D* person = dynamic_cast<engine::Node3D*>(h->find_child("Person", false)))
             person->set_rotation({0.0f, r.yaw, 0.0f});
+    }
+}
+
+void RescueScore::_face(StrandedRecord& r, float d, bool looter, bool cheering, double storm, double delta) {
+    FaceRig* f = r.face.get();
+    if (!f) return;
+    f->skip = d >= float(FACE_ON);
+    if (f->skip) return;
+    Vector3 target = (main->player ? main->player->get_global_position() : Vector3(0.0f)) + Vector3(0.0f, 1.55f, 0.0f);
+    const engine::Node3D* l = main->threats ? main->threats->looter.get() : nullptr;
+    if (looter && l) target = l->get_global_position() + Vector3(0.0f, 1.6f, 0.0f);
+    NpcFace::aim(f, r.vis.get(), target, d < float(FACE_AIM) || looter ? 1.0f : 0.0f);
+    f->fear = f->shout = f->worry = f->cold = 0.0f;
+    if (cheering) f->flash_smile(0.9f);
+    if (r.kind == "signal") {
+        if (!r.helped) {
+            f->shout = d >= 6.0f && d < 40.0f ? 1.0f : 0.0f;
+            f->worry = d < 6.0f ? 0.7f : 0.3f;
+            if (storm > 0.5) f->cold = 0.4f;
+        }
+    } else if (r.kind == "shelter") {
+        f->cold = r.helped ? 0.25f : 0.75f;
+        f->worry = r.helped ? 0.0f : 0.35f;
+    } else if (r.kind == "hide") {
+        f->fear = looter ? 1.0f : r.helped ? 0.15f : 0.6f;
+    } else if (r.kind == "injured" && !r.helped) {
+        f->worry = 0.4f;
+        r.wince_t -= delta;
+        if (r.wince_t <= 0.0) {
+            f->wince(float(rng.randf_range(0.6, 0.9)));
+            r.wince_t = rng.randf_range(3.0, 7.0);
+        }
     }
 }
 
