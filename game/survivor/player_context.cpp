@@ -62,7 +62,12 @@ void Player::_update_context() {
         context_action = "PLACE";
         return;
     }
-    if (state == LAND) return;
+    // While a timed deed (a search, a chop, a blow) is under way a press starts nothing, so the
+    // button offers nothing until it is done: a fighter presses HIT again when it shows again.
+    if (state == LAND) {
+        if (!act.empty()) context_action.clear();
+        return;
+    }
     if (state == SWIM || state == WADE) {
         _ladder = world->nearest_ladder(pos, 1.7f);
         if (!_ladder.empty()) context_action = "CLIMB";
@@ -80,6 +85,7 @@ void Player::_update_context() {
             context_action = "SURFACE";
         }
     }
+    if (!act.empty()) context_action.clear();
 }
 
 void Player::do_context() {
@@ -123,6 +129,7 @@ void Player::do_context() {
             act.node = node;
             act.dur = a->dur;
             act.hits.assign(a->hits.begin(), a->hits.begin() + a->hit_count);
+            context_action.clear();
             if (node) {
                 const Vector3 d = node->get_global_position() - get_global_position();
                 if (std::hypot(d.x, d.z) > 0.2f) facing = std::atan2(d.x, d.z);

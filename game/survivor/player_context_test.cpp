@@ -147,6 +147,32 @@ TEST(PlayerContext, TimedActsHitOnTimeAndIgnorePresses) {
     }
 }
 
+TEST(PlayerContext, TheButtonOffersNothingWhileADeedIsUnderWay) {
+    // A fighter pressing HIT every half second against a 0.6 s blow: the press in the middle of a
+    // blow would start nothing, so the button must not offer HIT then; it offers it again as soon
+    // as the blow is done, and two presses make two blows.
+    ContextFixture f;
+    f.offer("HIT");
+    f.steps(1);
+    ASSERT_EQ(f.player->context_action, "HIT");
+    f.player->do_context();
+    EXPECT_EQ(f.player->context_action, "") << "the press itself takes the offer away";
+    int offered_while_acting = 0, presses = 0;
+    for (int i = 1; i <= 110; ++i) {
+        f.steps(1);
+        if (!f.player->act.empty() && f.player->context_action == "HIT") ++offered_while_acting;
+        if (i % 30 == 0 && f.player->context_action == "HIT") {
+            f.player->do_context();
+            ++presses;
+        }
+        f.tree.set_time_scale(1.0);  // no hit stop: the frames stay 1/60 s
+    }
+    EXPECT_EQ(offered_while_acting, 0);
+    EXPECT_EQ(presses, 1) << "the press at 0.5 s falls in the first blow; the one at 1.0 s starts the second";
+    EXPECT_EQ(f.world.interacts.size(), 2u);
+    EXPECT_EQ(f.player->context_action, "HIT") << "offered again once the last blow is done";
+}
+
 TEST(PlayerContext, InTheWaterAnInteractionHappensAtOnce) {
     ContextFixture f;
     f.offer("SEARCH");
