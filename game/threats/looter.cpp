@@ -294,19 +294,19 @@ double Threats::_walk_to(const Vector3& goal, double speed, double delta) {
         v->set_rotation(rot);
     }
     _anim(speed < 2.0 ? "walk" : "run", std::clamp(speed / 1.3, 0.7, 1.6));
-    // Stuck against something: side-step for a while.
+    // Stuck against something: side-step for a while. A side-step runs out whether or not it gets
+    // him anywhere (one into a corner would hold him there for good); then he heads straight for
+    // the goal again and, still stuck, picks a side anew.
     const double moved = flat_dist(l->get_global_position(), from);
-    if (dist > 0.4 && moved < 0.3 * speed * delta) {
-        if (looter_stuck >= 0.0) {
-            looter_stuck += delta;
-            if (looter_stuck > 0.5) {
-                looter_side = rng.randf() < 0.5 ? -1 : 1;
-                looter_stuck = -0.7;
-            }
-        }
-    } else if (looter_stuck < 0.0) {
+    if (looter_stuck < 0.0) {
         looter_stuck = std::min(0.0, looter_stuck + delta);
         if (looter_stuck >= 0.0) looter_side = 0;
+    } else if (dist > 0.4 && moved < 0.3 * speed * delta) {
+        looter_stuck += delta;
+        if (looter_stuck > 0.5) {
+            looter_side = rng.randf() < 0.5 ? -1 : 1;
+            looter_stuck = -0.7;
+        }
     } else {
         looter_stuck = 0.0;
     }

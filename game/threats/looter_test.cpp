@@ -392,6 +392,29 @@ TEST_F(LooterRaid, TheStateClockRestartsExceptIntoHuntAndFightAndBackToWalk) {
     EXPECT_LT(th->looter_t, 0.1) << "flee starts its own clock";
 }
 
+TEST_F(LooterRaid, ASideStepThatGetsNowhereRunsOutAndHeTriesAgain) {
+    // Walled in on four sides on his way to the stash: every step, straight or to the side, is
+    // blocked. A side-step must still end after its time so that he tries another way; one that
+    // lasts while he cannot move holds him in the first corner he walks into.
+    m->stash_items = {{"canned", 2}};
+    walking();
+    const Vector3 at = body()->get_global_position();
+    const auto mat = _flat(*m, engine::Color(0.5f, 0.5f, 0.5f, 1.0f));
+    for (const Vector3& side : {Vector3(1, 0, 0), Vector3(-1, 0, 0), Vector3(0, 0, 1), Vector3(0, 0, -1)}) {
+        const Vector3 size = side.x != 0.0f ? Vector3(0.2f, 3.0f, 2.0f) : Vector3(2.0f, 3.0f, 0.2f);
+        box(*m, size, at + side * 0.75f + Vector3(0.0f, 1.5f, 0.0f), mat, true);
+    }
+    bool side_stepped = false, ended = false;
+    for (double t = 0.0; t < 5.0; t += 0.05) {
+        s.frame(0.05);
+        if (th->looter_stuck < 0.0) side_stepped = true;
+        if (side_stepped && th->looter_stuck >= 0.0 && th->looter_side == 0) ended = true;
+    }
+    EXPECT_TRUE(side_stepped) << "stuck, he side-steps";
+    EXPECT_TRUE(ended) << "the side-step ran out although it got him nowhere";
+    EXPECT_EQ(th->looter_state, "walk");
+}
+
 TEST_F(LooterRaid, ALooterMadeAndPutInByAScriptFightsWithHisOwnModel) {
     m->day->set_day(2, 0.5);
     std::unique_ptr<engine::CharacterBody3D> made = th->_make_looter();
