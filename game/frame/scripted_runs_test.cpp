@@ -59,6 +59,12 @@ TEST(ScriptedRuns, WhatEachRunIsGiven) {
     EXPECT_EQ(plan.attach[3].out_dir, "/c");
     EXPECT_TRUE(plan.attach[4].tool);
     EXPECT_EQ(plan.attach[4].run, "tools/mat_audit");
+    // The trap icon tool is given its folder like any run: it writes there and nowhere else.
+    const UserArgsPlan icons = plan_user_args({"--trapicons=/tmp/icons", "--trapicons="});
+    ASSERT_EQ(icons.attach.size(), 2u);
+    EXPECT_FALSE(icons.testing);
+    EXPECT_EQ(icons.attach[0].out_dir, "/tmp/icons");
+    EXPECT_EQ(icons.attach[1].out_dir, "");
 }
 
 }  // namespace

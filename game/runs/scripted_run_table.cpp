@@ -8,6 +8,7 @@
 #include "game/runs/feel_run.h"
 #include "game/runs/hud_shot_run.h"
 #include "game/runs/landmark_run.h"
+#include "game/runs/late_run.h"
 #include "game/runs/life_run.h"
 #include "game/runs/menu_run.h"
 #include "game/runs/meta_run.h"
@@ -20,6 +21,9 @@
 #include "game/runs/solid_run.h"
 #include "game/runs/survival_run.h"
 #include "game/runs/swim_run.h"
+#include "game/runs/threat_run.h"
+#include "game/runs/trap_icon_run.h"
+#include "game/runs/trap_run.h"
 
 namespace game {
 
@@ -32,7 +36,8 @@ std::unique_ptr<ScenarioScript> make() {
     return std::make_unique<T>();
 }
 
-constexpr std::array<std::pair<std::string_view, Make>, 22> RUNS = {{
+// The table sizes itself: a new run is one more line.
+constexpr auto RUNS = std::to_array<std::pair<std::string_view, Make>>({
     {"autotest", &make<StrideRun>},
     {"jumptest", &make<JumpRun>},
     {"laddertest", &make<LadderRun>},
@@ -55,7 +60,11 @@ constexpr std::array<std::pair<std::string_view, Make>, 22> RUNS = {{
     {"hudshot", &make<HudShotRun>},
     {"divetest", &make<DiveRun>},
     {"p4shots", &make<InteriorViews>},
-}};
+    {"threattest", &make<ThreatRun>},
+    {"latetest", &make<LateRun>},
+    {"traptest", &make<TrapRun>},
+    {"trapicons", &make<TrapIconRun>},
+});
 
 }  // namespace
 
