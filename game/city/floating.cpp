@@ -126,17 +126,22 @@ int _build_plank_bundles(Main& m) {
         const int cnt = int(rng.randi_range(3, 4));
         const float length = float(rng.randf_range(1.4, 1.9));
         engine::SurfaceTool planks, bands;
+        // The planks lie stacked one on another, each a little turned and slid along the bundle: two
+        // planks side by side at one height would put their tops in one plane, and the turned ends
+        // flicker where they overlap.
         for (int i = 0; i < cnt; ++i) {
             const float len = length + float(rng.randf_range(-0.15, 0.15));
             const float turn = float(rng.randf_range(-0.05, 0.05));
             const float off = float(rng.randf_range(-0.08, 0.08));
             const engine::Transform3D xf(engine::basis_from_axis_angle({0, 1, 0}, turn),
-                                         {(float(i) - float(cnt - 1) / 2.0f) * 0.165f, 0.0f, off});
-            planks.append_arrays(engine::build_primitive(engine::BoxParams{{0.15f, 0.035f, len}}), xf);
+                                         {0.0f, floating::bundle_plank_y(cnt, i), off});
+            planks.append_arrays(
+                engine::build_primitive(engine::BoxParams{{floating::PLANK_WIDTH, floating::PLANK_THICK, len}}), xf);
         }
         for (float at : {-0.3f, 0.3f}) {
-            bands.append_arrays(engine::build_primitive(engine::BoxParams{{floating::bundle_band(cnt), 0.05f, 0.03f}}),
-                                engine::Transform3D(engine::Basis(1.0f), {0.0f, 0.01f, at * length}));
+            const engine::Vector2 band = floating::bundle_band(cnt);
+            bands.append_arrays(engine::build_primitive(engine::BoxParams{{band.x, band.y, 0.03f}}),
+                                engine::Transform3D(engine::Basis(1.0f), {0.0f, 0.0f, at * length}));
         }
         auto mesh = planks.commit(nullptr, wood);
         bands.commit(mesh, rope);

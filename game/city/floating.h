@@ -89,8 +89,16 @@ int weighted_row(const Rows& rows, double u) {
     return 0;
 }
 inline int litter_kind(double u) { return weighted_row(LITTER, u); }
-// Rope bands of a bundle of `count` planks, m across.
-inline float bundle_band(int count) { return float(count) * 0.165f + 0.04f; }
+// A bundle's planks and the stack they make: plank `i` of `count` lies PLANK_STEP above the one
+// before (its thickness and a millimetre), the stack centred on the bundle's point.
+inline constexpr float PLANK_WIDTH = 0.15f;
+inline constexpr float PLANK_THICK = 0.035f;
+inline constexpr float PLANK_STEP = PLANK_THICK + 0.001f;
+inline float bundle_plank_y(int count, int i) { return (float(i) - float(count - 1) / 2.0f) * PLANK_STEP; }
+// Rope bands round a stack of `count` planks: m across (wide enough for a plank turned 0.05 rad at
+// the band) and m high.
+inline float bundle_stack(int count) { return float(count) * PLANK_STEP - 0.001f; }
+inline engine::Vector2 bundle_band(int count) { return {0.23f, bundle_stack(count) + 0.02f}; }
 }  // namespace floating
 
 inline constexpr const char* FLOTSAM_SHADER = "scripts/flotsam.glsl";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/mesh.h"
@@ -61,8 +62,34 @@ TEST_F(Flood, FloatingPropsAndBundlesTheSameAtEveryLaunchAndClearOfBuildings) {
         if (bundle) EXPECT_EQ(n->get_meta("prop").as_string(""), "plank_bundle");
         EXPECT_NEAR(home.y, 3.0 - (bundle ? -0.02 : floating::debris_sink(kind)), 1e-5);
     }
-    EXPECT_NEAR(floating::bundle_band(3), 0.535f, 1e-6);
-    EXPECT_NEAR(floating::bundle_band(4), 0.70f, 1e-6);
+    // The bands wrap the whole stack of planks, a centimetre over its top and under its bottom.
+    for (int cnt : {3, 4}) {
+        const float top = floating::bundle_plank_y(cnt, cnt - 1) + floating::PLANK_THICK / 2.0f;
+        EXPECT_NEAR(floating::bundle_band(cnt).y / 2.0f, top + 0.01f, 1e-5) << cnt;
+    }
+}
+
+// Planks laid side by side at one height put their tops in one plane, and the turned ends overlap
+// there and flicker. Stacked, each plank's top lies at a height of its own, 3 cm or more from the
+// next.
+TEST_F(Flood, BundlePlanksNeverShareAPlane) {
+    ASSERT_EQ(_build_plank_bundles(m), floating::BUNDLE_COUNT);
+    for (const auto& d : m.debris) {
+        const auto* planks = dynamic_cast<const engine::MeshInstance3D*>(d->find_child("Planks", false));
+        ASSERT_NE(planks, nullptr);
+        const engine::SurfaceArrays& a = planks->mesh->surface(0).arrays;
+        std::vector<float> tops;
+        for (size_t i = 0; i + 2 < a.corner_count(); i += 3) {
+            const engine::Vector3 p0 = a.positions[a.corner(i)], p1 = a.positions[a.corner(i + 1)],
+                                  p2 = a.positions[a.corner(i + 2)];
+            const engine::Vector3 n = glm::normalize(glm::cross(p1 - p0, p2 - p0));
+            if (n.y > 0.99f) tops.push_back((p0.y + p1.y + p2.y) / 3.0f);
+        }
+        std::sort(tops.begin(), tops.end());
+        tops.erase(std::unique(tops.begin(), tops.end(), [](float x, float y) { return y - x < 1e-4f; }), tops.end());
+        ASSERT_GE(tops.size(), 3u) << d->get_name();  // one top for every plank
+        for (size_t i = 1; i < tops.size(); ++i) EXPECT_GE(tops[i] - tops[i - 1], 0.03f) << d->get_name();
+    }
 }
 
 TEST_F(Flood, LitterClearOfTheRoofsAndOneInstancedSet) {

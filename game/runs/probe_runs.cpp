@@ -231,9 +231,24 @@ void RoofCheck::collect(const engine::MeshInstance3D& node, const std::string& p
             t.y = (double(p0.y) + p1.y + p2.y) / 3.0;
             t.key = key;
             t.facing = n.y > 0.0f ? 1 : -1;
+            t.nx = double(n.x) / len;
+            t.ny = double(n.y) / len;
+            t.nz = double(n.z) / len;
+            t.cx = (double(p0.x) + p1.x + p2.x) / 3.0;
+            t.cz = (double(p0.z) + p1.z + p2.z) / 3.0;
+            t.plane = t.nx * t.cx + t.ny * t.y + t.nz * t.cz;
             out.push_back(std::move(t));
         }
     }
+}
+
+bool RoofCheck::one_surface(const Tri& a, const Tri& b) {
+    if (b.key != a.key) return false;
+    if (std::abs(b.y - a.y) < 0.0005) return true;
+    // Tipped: the same normal, and b's centre on a's plane.
+    const double along = a.nx * b.nx + a.ny * b.ny + a.nz * b.nz;
+    const double off = a.nx * b.cx + a.ny * b.y + a.nz * b.cz - a.plane;
+    return along > 0.99999 && std::abs(off) < 0.0005;
 }
 
 std::vector<RoofCheck::Hit> RoofCheck::overlaps(std::vector<Tri>& tris) {
@@ -244,7 +259,7 @@ std::vector<RoofCheck::Hit> RoofCheck::overlaps(std::vector<Tri>& tris) {
         const Tri& a = tris[i];
         for (size_t j = i + 1; j < tris.size() && tris[j].y - a.y < 0.03; ++j) {
             const Tri& b = tris[j];
-            if (b.key == a.key && std::abs(b.y - a.y) < 0.0005) continue;
+            if (one_surface(a, b)) continue;
             if (b.facing != a.facing) continue;
             const double ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
             const double oz = std::min(a.z1, b.z1) - std::max(a.z0, b.z0);

@@ -67,7 +67,14 @@ public:
         double x0 = 0, x1 = 0, z0 = 0, z1 = 0;
         std::string key;  // node path + "#" + surface index
         int facing = 1;   // +1 up, -1 down
+        double nx = 0, ny = 1, nz = 0;  // the unit normal ...
+        double plane = 0.0;             // ... and the plane's offset along it
+        double cx = 0, cz = 0;          // the centre on the ground plane
     };
+    // Whether two triangles lie in one flat surface of one mesh: the same key and the same plane.
+    // Level faces are told by their height alone; a face tipped out of level (a piece rolling on
+    // the water) has its triangles' mean heights a millimetre or two apart and is still one face.
+    static bool one_surface(const Tri& a, const Tri& b);
     struct Hit {
         std::string key;
         double x = 0, z = 0, w = 0, d = 0;  // the overlap on the ground plane

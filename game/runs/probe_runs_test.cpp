@@ -86,6 +86,38 @@ TEST(RoofCheckAudit, OverlappingQuadsFacingOneWay) {
     EXPECT_TRUE(RoofCheck::overlaps(one).empty());
 }
 
+// A box top rolled 0.06 rad on the water: its two triangles' mean heights are a few millimetres
+// apart, yet they are one face and no hit. Two such faces 1 cm apart in one mesh (a lid over a
+// box) still are.
+TEST(RoofCheckAudit, ATippedFaceIsOneSurfaceTwoTippedFacesAreNot) {
+    auto tipped = [](std::initializer_list<float> heights) {
+        engine::SurfaceArrays a;
+        const engine::Basis roll = engine::basis_from_axis_angle({0, 0, 1}, 0.06f);
+        for (float y : heights) {
+            const uint32_t b = uint32_t(a.positions.size());
+            for (const engine::Vector3& p : {engine::Vector3{-0.5f, y, 0}, engine::Vector3{-0.5f, y, 2}, engine::Vector3{0.5f, y, 2},
+                                             engine::Vector3{0.5f, y, 0}})
+                a.positions.push_back(roll * p + engine::Vector3(0.0f, 5.0f, 0.0f));
+            a.indices.insert(a.indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+        }
+        auto mesh = std::make_shared<engine::Mesh>();
+        mesh->add_surface(a);
+        auto node = std::make_unique<engine::MeshInstance3D>();
+        node->mesh = mesh;
+        return node;
+    };
+    std::vector<RoofCheck::Tri> face;
+    RoofCheck::collect(*tipped({0.0f}), "/root/Crate", face);
+    ASSERT_EQ(face.size(), 2u);
+    EXPECT_GT(std::abs(face[0].y - face[1].y), 0.0005);  // the height rule alone would call them two
+    EXPECT_TRUE(RoofCheck::overlaps(face).empty());
+
+    std::vector<RoofCheck::Tri> lid;
+    RoofCheck::collect(*tipped({0.0f, 0.01f}), "/root/Crate", lid);
+    ASSERT_EQ(lid.size(), 4u);
+    EXPECT_FALSE(RoofCheck::overlaps(lid).empty());
+}
+
 TEST(PerfRunLists, PresetsAndViewsFromTheEnvironment) {
     EXPECT_EQ(PerfRun::parse_presets(""), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(PerfRun::parse_presets("2"), (std::vector<int>{2}));

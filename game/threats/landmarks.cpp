@@ -98,6 +98,10 @@ std::shared_ptr<engine::Mesh> Landmarks::_mesh(const std::string& name) {
     return mesh;
 }
 
+// How far the stones stand down in the ground under them: their feet kept clear of the undersides
+// of the ground layers.
+constexpr float SUNK = -0.05f;
+
 // Builds the site under `root` and returns its find point (site space).
 Vector3 Landmarks::_site(const std::string& id, engine::Node3D& root) {
     Main& m = *main;
@@ -113,12 +117,15 @@ Vector3 Landmarks::_site(const std::string& id, engine::Node3D& root) {
     };
     const Mat stone = _flat(m, Color(0.52f, 0.5f, 0.46f, 1.0f), 0.95f);
     if (id == "henge") {
+        // The roundabout in layers whose faces keep 3.5 cm or more apart, so none flickers against
+        // another: the road (0 to 0.08), the painted dashes on it (to 0.115), the grass island (0.035
+        // to 0.15), and the stones standing 5 cm down in the ground.
         cyl(m, 10.5f, 0.08f, {0.0f, 0.04f, 0.0f}, _flat(m, Color(0.16f, 0.16f, 0.17f, 1.0f), 0.9f), false, &root, 48);
-        cyl(m, 7.7f, 0.12f, {0.0f, 0.06f, 0.0f}, _flat(m, Color(0.24f, 0.33f, 0.18f, 1.0f), 0.95f), false, &root, 40);
+        cyl(m, 7.7f, 0.115f, {0.0f, 0.0925f, 0.0f}, _flat(m, Color(0.24f, 0.33f, 0.18f, 1.0f), 0.95f), false, &root, 40);
         const Mat paint = _flat(m, Color(0.86f, 0.84f, 0.76f, 1.0f), 0.7f);
         for (int i = 0; i < 28; ++i) {
             const float a = 2.0f * PI * float(i) / 28.0f;
-            auto* dash = box(m, {0.2f, 0.02f, 0.9f}, {9.0f * std::sin(a), 0.09f, 9.0f * std::cos(a)}, paint, false, &root, false);
+            auto* dash = box(m, {0.2f, 0.04f, 0.9f}, {9.0f * std::sin(a), 0.095f, 9.0f * std::cos(a)}, paint, false, &root, false);
             dash->set_rotation({0.0f, a, 0.0f});
         }
         engine::Rng rng(1915);
@@ -127,23 +134,25 @@ Vector3 Landmarks::_site(const std::string& id, engine::Node3D& root) {
         for (int place = 0; place < 16; ++place) {
             if (place == 5 || place == 11) continue;
             const float a = 2.0f * PI * float(place) / 16.0f;
-            const Vector3 at(5.6f * std::sin(a), 0.0f, 5.6f * std::cos(a));
-            placed(sarsens[k++ % 3], at, {float(rng.randf_range(-0.04, 0.04)), a + float(rng.randf_range(-0.12, 0.12)), 0.0f}, 1.0f,
-                   stone);
+            const Vector3 at(5.6f * std::sin(a), SUNK, 5.6f * std::cos(a));
+            // Upright: a lean tips the stone's flat top and foot out of level, and then the faces of
+            // one top lie at several heights within a centimetre. The draw keeps the turn's sequence.
+            (void)rng.randf_range(-0.04, 0.04);
+            placed(sarsens[k++ % 3], at, {0.0f, a + float(rng.randf_range(-0.12, 0.12)), 0.0f}, 1.0f, stone);
             _solid_box(m, at + Vector3(0.0f, 2.0f, 0.0f), {1.2f, 4.0f, 0.7f}, &root);
         }
         for (auto [p0, p1] : {std::pair{0, 1}, std::pair{2, 3}, std::pair{7, 8}, std::pair{13, 14}}) {
             const float a = 2.0f * PI * (float(p0) + float(p1)) / 32.0f;
-            placed(p0 % 2 ? "lintel_a" : "lintel_b", {5.6f * std::sin(a), 4.05f, 5.6f * std::cos(a)}, {0.0f, a + PI / 2.0f, 0.0f}, 1.0f,
-                   stone);
+            placed(p0 % 2 ? "lintel_a" : "lintel_b", {5.6f * std::sin(a), 4.05f + SUNK, 5.6f * std::cos(a)},
+                   {0.0f, a + PI / 2.0f, 0.0f}, 1.0f, stone);
         }
-        placed("sarsen_b", {7.4f * std::sin(2.0f * PI * 5.0f / 16.0f), 0.4f, 7.4f * std::cos(2.0f * PI * 5.0f / 16.0f)},
+        placed("sarsen_b", {7.4f * std::sin(2.0f * PI * 5.0f / 16.0f), 0.4f + 2.0f * SUNK, 7.4f * std::cos(2.0f * PI * 5.0f / 16.0f)},
                {PI / 2.0f, 0.6f, 0.0f}, 1.0f, stone);
-        placed("sarsen_a", {-1.0f, 0.0f, -1.4f}, {}, 1.1f, stone);
-        placed("sarsen_c", {1.0f, 0.0f, -1.4f}, {}, 1.1f, stone);
-        placed("lintel_a", {0.0f, 4.45f, -1.4f}, {}, 1.1f, stone);
+        placed("sarsen_a", {-1.0f, SUNK, -1.4f}, {}, 1.1f, stone);
+        placed("sarsen_c", {1.0f, SUNK, -1.4f}, {}, 1.1f, stone);
+        placed("lintel_a", {0.0f, 4.45f + SUNK, -1.4f}, {}, 1.1f, stone);
         _solid_box(m, {0.0f, 2.3f, -1.4f}, {3.2f, 4.6f, 0.8f}, &root);
-        box(m, {1.6f, 0.4f, 0.9f}, {0.0f, 0.2f, 0.6f}, stone, true, &root);
+        box(m, {1.6f, 0.4f - SUNK, 0.9f}, {0.0f, (0.4f + SUNK) / 2.0f, 0.6f}, stone, true, &root);
         cyl(m, 0.3f, 0.06f, {0.0f, 0.43f, 0.6f}, gold_material(), false, &root, 20);
         return {0.0f, 0.75f, 0.6f};
     }
@@ -153,7 +162,8 @@ Vector3 Landmarks::_site(const std::string& id, engine::Node3D& root) {
         cyl(m, 0.02f, 1.6f, {6.0f, 2.2f, 2.5f}, _flat(m, Color(0.8f, 0.8f, 0.8f, 1.0f), 0.5f), false, &root, 6);
         box(m, {0.5f, 0.3f, 0.02f}, {6.26f, 2.85f, 2.5f}, _flat(m, Color(0.8f, 0.1f, 0.08f, 1.0f), 0.7f), false, &root, false);
         const float scales[3] = {1.2f, 1.35f, 1.1f};
-        const Vector3 spots[3] = {{-5.0f, 1.4f, -1.5f}, {-1.0f, 1.4f, -2.2f}, {3.0f, 1.4f, -1.6f}};
+        // The heads stand 5 cm into the platform, under the grass's own underside at 1.4.
+        const Vector3 spots[3] = {{-5.0f, 1.4f + SUNK, -1.5f}, {-1.0f, 1.4f + SUNK, -2.2f}, {3.0f, 1.4f + SUNK, -1.6f}};
         for (int i = 0; i < 3; ++i) {
             placed("moai", spots[i], {0.0f, 0.2f * float(i - 1), 0.0f}, scales[i], stone);
             _solid_box(m, spots[i] + Vector3(0.0f, 2.2f * scales[i], 0.0f), Vector3(1.6f, 4.4f, 1.5f) * scales[i], &root);
