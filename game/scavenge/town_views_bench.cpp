@@ -11,23 +11,17 @@
 #include <memory>
 #include <string>
 
-#include "engine/physics/physics_space.h"
 #include "engine/platform/app.h"
-#include "engine/render/image.h"
-#include "engine/render/renderer.h"
-#include "engine/scene/scene_tree.h"
-#include "engine/ui/gui.h"
-#include "game/city/city_builders.h"
+#include "game/city/town_scene.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
-#include "game/frame/shading_values.h"
+#include "game/frame/offscreen_app.h"
 #include "game/frame/survival.h"
 #include "game/scavenge/bridges.h"
 #include "game/scavenge/build_mode.h"
 #include "game/scavenge/raft.h"
 #include "game/scavenge/raft_spots.h"
 #include "game/scavenge/scavenge_routines.h"
-#include "game/services/game_audio.h"
 #include "game/survivor/camera_rig.h"
 #include "game/survivor/player.h"
 #include "game/survivor/spawn_player.h"
@@ -38,55 +32,27 @@ namespace {
 using engine::Vector3;
 
 void town_shots(const std::filesystem::path& dir) {
-    engine::AppOptions o;
-    o.offscreen = true;
-    o.width = 1280;
-    o.height = 720;
-    engine::App app(o);
-    std::string error;
-    if (!app.init(&error) || !app.has_gl_context()) {
-        std::fprintf(stderr, "town shots: no GL context (%s)\n", error.c_str());
+    engine::App* app = offscreen_app();
+    if (!app) {
+        std::fprintf(stderr, "town shots: no GL context\n");
         return;
     }
-    declare_shading_values();
-    register_city_builders();
-    register_survivor_builders();
     register_scavenge_routines();
-    engine::SceneTree tree;
-    tree.add_service(std::make_unique<GameAudio>());
-    tree.add_service(std::make_unique<engine::Gui>());
-    tree.add_service(std::make_unique<engine::PhysicsSpace>());
-    engine::Renderer renderer;
-    renderer.viewport_size = [&app] { return app.viewport_size(); };
-    renderer.attach(tree, true);
-    tree.change_scene([] { return std::make_unique<Main>(); });
-    Main* main = nullptr;
-    for (int i = 0; i < 400 && !(main && main->built); ++i) {
-        tree.process_frame(1.0 / 60);
-        main = dynamic_cast<Main*>(tree.get_current_scene());
-    }
-    if (!main || !main->player || !main->rig || !main->survival) {
+    TownScene town(TownScene::with_survivor(app));
+    if (!town.main || !town.main->player || !town.main->rig || !town.main->survival || !town.start_run(5)) {
         std::fprintf(stderr, "town shots: the town or the survivor did not build\n");
-        renderer.detach();
         return;
     }
     std::filesystem::create_directories(dir);
-    Main& m = *main;
+    Main& m = *town.main;
     Player& p = *m.player;
     CameraRig& rig = *m.rig;
-    for (int i = 0; i < 120 && !m.in_menu; ++i) tree.process_frame(1.0 / 60);
-    m._start_run(false);
-    for (int i = 0; i < 5; ++i) tree.process_frame(1.0 / 60);
     m.day->t = 0.35 * DayCycle::DAY_LENGTH;
     m.day->paused = true;
     p.frozen = false;
-    const auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) tree.process_frame(1.0 / 60);
-    };
+    const auto frames = [&](int n) { town.frames(n); };
     const auto shoot = [&](const std::string& name) {
-        const std::string file = (dir / (name + ".png")).string();
-        renderer.capture_next_frame([file](const engine::Image& img) { img.save_png(file); });
-        tree.process_frame(1.0 / 60);
+        town.capture(dir / (name + ".png"));
         std::printf("%s: state %s at (%.2f, %.2f, %.2f)\n", name.c_str(), std::string(Player::STATE_NAMES[size_t(p.state)]).c_str(),
                     p.get_global_position().x, p.get_global_position().y, p.get_global_position().z);
     };
@@ -166,7 +132,6 @@ void town_shots(const std::filesystem::path& dir) {
         frames(8);
         shoot("town_dive_interior");
     }
-    renderer.detach();
 }
 
 void BM_TownBuildingShots(benchmark::State& state) {

@@ -16,18 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/physics_space.h"
 #include "engine/platform/app.h"
-#include "engine/render/image.h"
-#include "engine/render/renderer.h"
-#include "engine/scene/scene_tree.h"
-#include "engine/ui/gui.h"
-#include "game/city/city_builders.h"
 #include "game/city/ladders.h"
+#include "game/city/town_scene.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
-#include "game/frame/shading_values.h"
-#include "game/services/game_audio.h"
+#include "game/frame/offscreen_app.h"
 #include "game/survivor/face_rig.h"
 #include "game/survivor/player_test_world.h"
 #include "game/survivor/spawn_player.h"
@@ -132,55 +126,26 @@ BENCHMARK(BM_SurvivorAndThreeFaces)->Unit(benchmark::kMicrosecond);
 // ---- Looked-at pictures in the real town ----
 
 void shots(const std::filesystem::path& dir) {
-    engine::AppOptions o;
-    o.offscreen = true;
-    o.width = 1280;
-    o.height = 720;
-    engine::App app(o);
-    std::string error;
-    if (!app.init(&error) || !app.has_gl_context()) {
-        std::fprintf(stderr, "survivor shots: no GL context (%s)\n", error.c_str());
+    engine::App* app = offscreen_app();
+    if (!app) {
+        std::fprintf(stderr, "survivor shots: no GL context\n");
         return;
     }
-    declare_shading_values();
-    register_city_builders();
-    register_survivor_builders();
-    engine::SceneTree tree;
-    tree.add_service(std::make_unique<GameAudio>());
-    tree.add_service(std::make_unique<engine::Gui>());
-    tree.add_service(std::make_unique<engine::PhysicsSpace>());
-    engine::Renderer renderer;
-    renderer.viewport_size = [&app] { return app.viewport_size(); };
-    renderer.attach(tree, true);
-    tree.change_scene([] { return std::make_unique<Main>(); });
-    Main* main = nullptr;
-    for (int i = 0; i < 400 && !(main && main->built); ++i) {
-        tree.process_frame(1.0 / 60);
-        main = dynamic_cast<Main*>(tree.get_current_scene());
-    }
-    if (!main || !main->player || !main->rig) {
+    TownScene town(TownScene::with_survivor(app));
+    Main* main = town.main;
+    if (!main || !main->player || !main->rig || !town.start_run(5)) {
         std::fprintf(stderr, "survivor shots: the town or the survivor did not build\n");
-        renderer.detach();
         return;
     }
     std::filesystem::create_directories(dir);
     Player& p = *main->player;
     CameraRig& rig = *main->rig;
-    // The built world enters the menu, which holds the survivor under its own camera; then a run
-    // starts as "NEW RUN" starts it.
-    for (int i = 0; i < 120 && !main->in_menu; ++i) tree.process_frame(1.0 / 60);
-    main->_start_run(false);
-    for (int i = 0; i < 5; ++i) tree.process_frame(1.0 / 60);
     main->day->t = 0.35 * DayCycle::DAY_LENGTH;
     main->day->paused = true;
     p.frozen = false;
-    const auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) tree.process_frame(1.0 / 60);
-    };
+    const auto frames = [&](int n) { town.frames(n); };
     const auto shoot = [&](const std::string& name) {
-        const std::string file = (dir / (name + ".png")).string();
-        renderer.capture_next_frame([file](const engine::Image& img) { img.save_png(file); });
-        tree.process_frame(1.0 / 60);
+        town.capture(dir / (name + ".png"));
         std::printf("%s: state %s at (%.2f, %.2f, %.2f)\n", name.c_str(), std::string(Player::STATE_NAMES[size_t(p.state)]).c_str(),
                     p.get_global_position().x, p.get_global_position().y, p.get_global_position().z);
     };
@@ -250,7 +215,6 @@ void shots(const std::filesystem::path& dir) {
     while (p.state == Player::CLIMB && guard++ < 2000) frames(1);
     frames(20);
     shoot("survivor_over_the_top");
-    renderer.detach();
 }
 
 void BM_SurvivorShots(benchmark::State& state) {

@@ -12,20 +12,13 @@
 #include <memory>
 #include <string>
 
-#include "engine/physics/physics_space.h"
 #include "engine/platform/app.h"
 #include "engine/render/camera_3d.h"
-#include "engine/render/image.h"
-#include "engine/render/renderer.h"
-#include "engine/scene/scene_tree.h"
-#include "engine/ui/gui.h"
-#include "game/city/city_builders.h"
+#include "game/city/town_scene.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 #include "game/frame/offscreen_app.h"
-#include "game/frame/shading_values.h"
 #include "game/frame/survival.h"
-#include "game/services/game_audio.h"
 #include "game/survivor/player.h"
 #include "game/survivor/spawn_player.h"
 #include "game/threats/rescue_score.h"
@@ -36,34 +29,8 @@ namespace {
 
 constexpr double FRAME = 1.0 / 60.0;
 
-struct RescueTown {
-    engine::SceneTree tree;
-    engine::Renderer renderer;
-    Main* main = nullptr;
-
-    explicit RescueTown(engine::App* app) {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            declare_shading_values();
-            register_city_builders();
-            register_survivor_builders();
-        }
-        GameAudio* audio = tree.add_service(std::make_unique<GameAudio>());
-        audio->seen_intro = true;
-        tree.add_service(std::make_unique<engine::Gui>());
-        tree.add_service(std::make_unique<engine::PhysicsSpace>());
-        if (app) renderer.viewport_size = [app] { return app->viewport_size(); };
-        renderer.attach(tree, app && app->has_gl_context());
-        tree.change_scene([] { return std::make_unique<Main>(); });
-        for (int i = 0; i < 400 && !(main && main->built && main->in_menu); ++i) {
-            tree.process_frame(FRAME);
-            main = dynamic_cast<Main*>(tree.get_current_scene());
-        }
-        if (main && main->in_menu) main->menu_new_run();
-        for (int i = 0; i < 10; ++i) tree.process_frame(FRAME);
-    }
-    ~RescueTown() { renderer.detach(); }
+struct RescueTown : TownScene {
+    explicit RescueTown(engine::App* app) : TownScene(with_survivor(app)) { start_run(); }
     bool ok() const { return main && main->built && !main->in_menu && main->threats && !main->threats->lz.empty(); }
 
     // The last day with the helicopter come; the survivor with a flare on the pad.
@@ -107,17 +74,6 @@ void BM_HeliFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeliFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void shoot(RescueTown& town, engine::Camera3D* cam, const engine::Vector3& eye, const engine::Vector3& at,
-           const std::filesystem::path& file) {
-    cam->make_current();
-    cam->set_global_position(eye);
-    cam->look_at(at);
-    town.tree.process_frame(FRAME);
-    const std::string path = file.string();
-    town.renderer.capture_next_frame([path](const engine::Image& img) { img.save_png(path); });
-    town.tree.process_frame(FRAME);
-}
-
 void BM_HeliShots(benchmark::State& state) {
     const char* shots = std::getenv("RESCUE_SHOTS");
     engine::App* app = shots && *shots ? offscreen_app() : nullptr;
@@ -140,15 +96,15 @@ void BM_HeliShots(benchmark::State& state) {
     for (auto _ : state) {
         town.heli_overhead();
         town.run(6.0);
-        shoot(town, cam, c + engine::Vector3(-30.0f, 12.0f, 34.0f), th.heli->get_global_position(), dir / "heli_circling.png");
+        town.shoot(cam, c + engine::Vector3(-30.0f, 12.0f, 34.0f), th.heli->get_global_position(), dir / "heli_circling.png");
         town.stand_on_pad();
         th.fire_flare();
         town.run(0.8);
-        shoot(town, cam, c + engine::Vector3(-26.0f, 8.0f, 26.0f), c + engine::Vector3(0.0f, 12.0f, 0.0f), dir / "heli_flare.png");
+        town.shoot(cam, c + engine::Vector3(-26.0f, 8.0f, 26.0f), c + engine::Vector3(0.0f, 12.0f, 0.0f), dir / "heli_flare.png");
         for (int i = 0; i < 3600 && th.heli_state == "approach"; ++i) town.run(FRAME);
         town.run(1.0);
-        shoot(town, cam, c + engine::Vector3(-22.0f, 6.0f, 20.0f), c + engine::Vector3(0.0f, 6.0f, 0.0f), dir / "heli_hover.png");
-        shoot(town, cam, c + engine::Vector3(-7.0f, 2.5f, 8.0f), c + engine::Vector3(0.0f, 7.0f, 0.0f), dir / "heli_ladder.png");
+        town.shoot(cam, c + engine::Vector3(-22.0f, 6.0f, 20.0f), c + engine::Vector3(0.0f, 6.0f, 0.0f), dir / "heli_hover.png");
+        town.shoot(cam, c + engine::Vector3(-7.0f, 2.5f, 8.0f), c + engine::Vector3(0.0f, 7.0f, 0.0f), dir / "heli_ladder.png");
         state.SetLabel(th.heli_state);
     }
 }
@@ -207,14 +163,14 @@ void BM_StrandedShots(benchmark::State& state) {
             const auto [eye, look] = score->stage_option(int(i), kind);
             town.main->player->teleport(eye + glm::normalize(eye - look) * 6.0f);  // behind the camera
             for (int f = 0; f < 20; ++f) town.tree.process_frame(FRAME);
-            shoot(town, cam, eye, look, dir / ("stranded_" + std::to_string(i) + "_" + kind + ".png"));
+            town.shoot(cam, eye, look, dir / ("stranded_" + std::to_string(i) + "_" + kind + ".png"));
             const engine::Vector3 c = score->stranded[i].node->get_global_position();
-            shoot(town, cam, c + engine::Vector3(9.0f, 6.0f, 9.0f), c + engine::Vector3(0.0f, 0.8f, 0.0f),
+            town.shoot(cam, c + engine::Vector3(9.0f, 6.0f, 9.0f), c + engine::Vector3(0.0f, 0.8f, 0.0f),
                   dir / ("stranded_" + std::to_string(i) + "_camp.png"));
             if (auto* banner = dynamic_cast<engine::Node3D*>(score->stranded[i].node->find_child("HelpBanner", true))) {
                 const engine::Vector3 b = banner->get_global_position();
                 const engine::Vector3 out = glm::normalize(banner->get_global_transform().basis[2]);
-                shoot(town, cam, b + out * 7.0f + engine::Vector3(0.0f, -1.0f, 0.0f), b, dir / ("stranded_" + std::to_string(i) + "_banner.png"));
+                town.shoot(cam, b + out * 7.0f + engine::Vector3(0.0f, -1.0f, 0.0f), b, dir / ("stranded_" + std::to_string(i) + "_banner.png"));
             }
         }
     }

@@ -11,20 +11,13 @@
 #include <string>
 
 #include "engine/physics/character_body_3d.h"
-#include "engine/physics/physics_space.h"
 #include "engine/platform/app.h"
 #include "engine/render/camera_3d.h"
-#include "engine/render/image.h"
-#include "engine/render/renderer.h"
-#include "engine/scene/scene_tree.h"
-#include "engine/ui/gui.h"
-#include "game/city/city_builders.h"
+#include "game/city/town_scene.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 #include "game/frame/offscreen_app.h"
-#include "game/frame/shading_values.h"
 #include "game/frame/survival.h"
-#include "game/services/game_audio.h"
 #include "game/survivor/player.h"
 #include "game/survivor/spawn_player.h"
 #include "game/threats/live_wires.h"
@@ -38,37 +31,9 @@ using engine::Vector3;
 
 constexpr double FRAME = 1.0 / 60.0;
 
-struct ThreatTown {
-    engine::SceneTree tree;
-    engine::Renderer renderer;
-    Main* main = nullptr;
-
-    explicit ThreatTown(engine::App* app) {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            declare_shading_values();
-            register_city_builders();
-            register_survivor_builders();
-        }
-        tree.add_service(std::make_unique<GameAudio>())->seen_intro = true;
-        tree.add_service(std::make_unique<engine::Gui>());
-        tree.add_service(std::make_unique<engine::PhysicsSpace>());
-        if (app) renderer.viewport_size = [app] { return app->viewport_size(); };
-        renderer.attach(tree, app && app->has_gl_context());
-        tree.change_scene([] { return std::make_unique<Main>(); });
-        for (int i = 0; i < 400 && !(main && main->built && main->in_menu); ++i) {
-            tree.process_frame(FRAME);
-            main = dynamic_cast<Main*>(tree.get_current_scene());
-        }
-        if (main && main->in_menu) main->menu_new_run();
-        for (int i = 0; i < 10; ++i) tree.process_frame(FRAME);
-    }
-    ~ThreatTown() { renderer.detach(); }
+struct ThreatTown : TownScene {
+    explicit ThreatTown(engine::App* app) : TownScene(with_survivor(app)) { start_run(); }
     bool ok() const { return main && main->built && !main->in_menu && main->threats && main->ladders.size() >= 2; }
-    void run(double seconds) {
-        for (double t = 0.0; t < seconds; t += FRAME) tree.process_frame(FRAME);
-    }
     // The looter on the camp roof, walking to his raid.
     bool looter_on_roof() {
         Threats& th = *main->threats;
@@ -122,16 +87,6 @@ void BM_ThreatsTownFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ThreatsTownFrame)->Unit(benchmark::kMicrosecond);
 
-void shoot(ThreatTown& town, engine::Camera3D* cam, const Vector3& eye, const Vector3& at, const std::filesystem::path& file) {
-    cam->make_current();
-    cam->set_global_position(eye);
-    cam->look_at(at);
-    town.tree.process_frame(FRAME);
-    const std::string path = file.string();
-    town.renderer.capture_next_frame([path](const engine::Image& img) { img.save_png(path); });
-    town.tree.process_frame(FRAME);
-}
-
 void BM_ThreatShots(benchmark::State& state) {
     const char* shots = std::getenv("THREAT_SHOTS");
     engine::App* app = shots && *shots ? offscreen_app() : nullptr;
@@ -156,12 +111,12 @@ void BM_ThreatShots(benchmark::State& state) {
         town.looter_on_roof();
         town.run(2.0);
         const Vector3 l = th.looter_body()->get_global_position();
-        shoot(town, cam, l + Vector3(3.5f, 1.9f, 3.0f), l + Vector3(0.0f, 1.0f, 0.0f), dir / "looter_camp.png");
+        town.shoot(cam, l + Vector3(3.5f, 1.9f, 3.0f), l + Vector3(0.0f, 1.0f, 0.0f), dir / "looter_camp.png");
         // Rowing in, seen from the roof edge.
         th.spawn_looter();
         town.run(8.0);
         const Vector3 r = th.raft.get()->get_global_position();
-        shoot(town, cam, th.looter_ladder.inside + Vector3(0.0f, 1.7f, 0.0f), r, dir / "looter_raft.png");
+        town.shoot(cam, th.looter_ladder.inside + Vector3(0.0f, 1.7f, 0.0f), r, dir / "looter_raft.png");
         th._remove_looter();
         // The shark circling a swimmer, from above and behind.
         town.main->day->set_day(6, 0.35);
@@ -184,7 +139,7 @@ void BM_ThreatShots(benchmark::State& state) {
             town.tree.process_frame(FRAME);
         }
         const Vector3 s = ev.shark.get()->get_global_position();
-        shoot(town, cam, at + Vector3(-4.0f, 5.0f, -6.0f), s, dir / "shark_fin.png");
+        town.shoot(cam, at + Vector3(-4.0f, 5.0f, -6.0f), s, dir / "shark_fin.png");
         ev._end_shark(true);
         ev.forced = false;
         // The collapse mid-fall.
@@ -200,7 +155,7 @@ void BM_ThreatShots(benchmark::State& state) {
             town.run(WorldEvents::WARN_TIME + 3.6);
             const CollapseCandidate& c = ev.candidates.at(ev.collapse_key);
             const Vector3 top(c.rect.x + c.rect.w * 0.5f, c.h - 1.0f, c.rect.z + c.rect.d * 0.5f);
-            shoot(town, cam, top + Vector3(-c.rect.w - 12.0f, 7.0f, c.rect.d + 14.0f), top, dir / "collapse_fall.png");
+            town.shoot(cam, top + Vector3(-c.rect.w - 12.0f, 7.0f, c.rect.d + 14.0f), top, dir / "collapse_fall.png");
             ev.forced = false;
         }
         // A live cable on the water.
@@ -211,7 +166,7 @@ void BM_ThreatShots(benchmark::State& state) {
         town.run(1.0);
         if (!w.cables.empty()) {
             const Vector3 e = w.end_point(w.cables[0]);
-            shoot(town, cam, e + Vector3(-9.0f, 4.0f, 6.0f), e + Vector3(0.0f, 1.0f, 0.0f), dir / "live_wire.png");
+            town.shoot(cam, e + Vector3(-9.0f, 4.0f, 6.0f), e + Vector3(0.0f, 1.0f, 0.0f), dir / "live_wire.png");
         }
         state.SetLabel(ev.collapse_key);
     }
