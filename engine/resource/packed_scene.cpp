@@ -1,18 +1,31 @@
 #include "engine/resource/packed_scene.h"
 
 #include <algorithm>
+#include <map>
 
 #include "engine/anim/animation_player.h"
 #include "engine/anim/bone_attachment_3d.h"
 #include "engine/anim/skeleton_3d.h"
 #include "engine/physics/collision_object_3d.h"
 #include "engine/physics/collision_shape_3d.h"
+#include "engine/render/label_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
+#include "engine/resource/resource_loader.h"
 
 namespace engine {
 
 namespace {
+
+// The fonts of instanced labels by file, shared while any label uses them.
+std::shared_ptr<SdfFont> label_font(const std::string& file) {
+    if (file.empty()) return nullptr;
+    static std::map<std::string, std::weak_ptr<SdfFont>> cache;
+    if (std::shared_ptr<SdfFont> f = cache[file].lock()) return f;
+    std::shared_ptr<SdfFont> f = SdfFont::load(ResourceLoader::globalize_path(file).string());
+    cache[file] = f;
+    return f;
+}
 
 std::unique_ptr<Node> make_node(const SceneNodeRecord& r) {
     switch (r.kind) {
@@ -50,6 +63,21 @@ std::unique_ptr<Node> make_node(const SceneNodeRecord& r) {
             return n;
         }
         case SceneNodeKind::BoneAttachment3D: return std::make_unique<BoneAttachment3D>(r.name, r.bone);
+        case SceneNodeKind::Label3D: {
+            auto n = std::make_unique<Label3D>(r.name);
+            const SceneLabelRecord& l = r.label;
+            n->text = l.text;
+            n->font = label_font(l.font_file);
+            n->font_size = l.font_size;
+            n->pixel_size = l.pixel_size;
+            n->modulate = l.modulate;
+            n->shaded = l.shaded;
+            n->double_sided = l.double_sided;
+            n->billboard = l.billboard;
+            n->line_spacing = l.line_spacing;
+            n->fallback_text = l.fallback_text;
+            return n;
+        }
         case SceneNodeKind::AnimationPlayer: {
             auto n = std::make_unique<AnimationPlayer>(r.name);
             for (const auto& clip : r.clips) n->add_animation(clip->name, clip);
@@ -81,6 +109,8 @@ std::unique_ptr<Node> PackedScene::instantiate() const {
         if (auto* g = dynamic_cast<GeometryInstance3D*>(n.get())) {
             g->material_override = r.material_override;
             g->layers = r.layers;
+            g->cast_shadow = r.cast_shadow;
+            g->visibility_range = r.visibility_range;
         }
         if (i == 0) {
             built[0] = n.get();

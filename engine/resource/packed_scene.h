@@ -20,6 +20,7 @@
 #include "engine/core/math_types.h"
 #include "engine/core/variant.h"
 #include "engine/physics/physics_types.h"
+#include "engine/render/geometry_instance_3d.h"
 #include "engine/render/mesh.h"
 #include "engine/render/multimesh.h"
 #include "engine/scene/node.h"
@@ -37,6 +38,21 @@ enum class SceneNodeKind : uint8_t {
     Skeleton3D,
     BoneAttachment3D,
     AnimationPlayer,
+    Label3D,
+};
+
+// The text of a Label3D record; the font by its file ("assets/..." for one of the game's own).
+struct SceneLabelRecord {
+    std::string text;
+    std::string font_file;
+    int font_size = 32;
+    float pixel_size = 0.005f;
+    Color modulate{1, 1, 1, 1};
+    bool shaded = false;
+    bool double_sided = true;
+    BillboardMode billboard = BillboardMode::Disabled;
+    float line_spacing = 0.0f;
+    std::string fallback_text = "?";
 };
 
 struct SceneBoneRecord {
@@ -57,6 +73,9 @@ struct SceneNodeRecord {
     std::shared_ptr<MultiMesh> multimesh;         // MultiMeshInstance3D
     std::shared_ptr<Material> material_override;  // any drawable
     uint32_t layers = 1;                          // any drawable
+    ShadowCasting cast_shadow = ShadowCasting::On;  // any drawable
+    VisibilityRange visibility_range;               // any drawable
+    SceneLabelRecord label;                         // Label3D
     uint32_t collision_layer = 1;                 // bodies
     uint32_t collision_mask = 1;
     ShapeDesc shape;  // CollisionShape3D

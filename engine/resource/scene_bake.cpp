@@ -10,6 +10,7 @@
 #include "engine/core/value_text.h"
 #include "engine/physics/collision_object_3d.h"
 #include "engine/physics/collision_shape_3d.h"
+#include "engine/render/label_3d.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
@@ -451,8 +452,19 @@ enum class BakeKind : uint8_t {
     MultiMeshInstance3D,
     StaticBody3D,
     AnimatableBody3D,
-    CollisionShape3D
+    CollisionShape3D,
+    Label3D
 };
+
+// A label's font file as the bake keeps it: "assets/..." for a file of the asset folder, so the
+// bake reads the same on another machine.
+std::string font_file(const std::string& path) {
+    const std::filesystem::path p(path);
+    if (!p.is_absolute()) return path;
+    const std::filesystem::path rel = p.lexically_normal().lexically_relative(ResourceLoader::get_asset_dir().lexically_normal());
+    if (rel.empty() || *rel.begin() == "..") return path;
+    return "assets/" + rel.generic_string();
+}
 
 void write_shape(Writer& w, const ShapeDesc& s) {
     w.u8(uint8_t(s.kind));
@@ -503,6 +515,10 @@ std::vector<uint8_t> encode_scene_bake(Node& root) {
         w.array(mm->colors());
         w.array(mm->custom_data());
         w.i32(mm->get_visible_instance_count());
+        w.u8(mm->has_custom_aabb());
+        const AABB box = mm->has_custom_aabb() ? mm->get_aabb() : AABB();
+        w.pod(box.position);
+        w.pod(box.size);
     }
     std::map<const Node*, int> index;
     w.u32(uint32_t(nodes.size()));
@@ -514,8 +530,11 @@ std::vector<uint8_t> encode_scene_bake(Node& root) {
         auto* mm = dynamic_cast<MultiMeshInstance3D*>(n);
         auto* body = dynamic_cast<CollisionObject3D*>(n);
         auto* shape = dynamic_cast<CollisionShape3D*>(n);
+        auto* label = dynamic_cast<Label3D*>(n);
         BakeKind kind = n3 ? BakeKind::Node3D : BakeKind::Node;
-        if (mi)
+        if (label)
+            kind = BakeKind::Label3D;
+        else if (mi)
             kind = BakeKind::MeshInstance3D;
         else if (mm)
             kind = BakeKind::MultiMeshInstance3D;
@@ -533,6 +552,27 @@ std::vector<uint8_t> encode_scene_bake(Node& root) {
         w.i32(g && g->material_override ? c.materials.index.at(g->material_override.get()) : -1);
         w.i32(mi && mi->mesh ? c.meshes.index.at(mi->mesh.get()) : -1);
         w.i32(mm && mm->multimesh ? c.multimeshes.index.at(mm->multimesh.get()) : -1);
+        if (g && (mi || mm || label)) {
+            w.u8(uint8_t(g->cast_shadow));
+            const VisibilityRange& v = g->visibility_range;
+            w.f32(v.begin);
+            w.f32(v.begin_margin);
+            w.f32(v.end);
+            w.f32(v.end_margin);
+            w.u8(uint8_t(v.fade));
+        }
+        if (label) {
+            w.str(label->text);
+            w.str(label->font ? font_file(label->font->path) : std::string());
+            w.i32(label->font_size);
+            w.f32(label->pixel_size);
+            w.pod(label->modulate);
+            w.u8(label->shaded);
+            w.u8(label->double_sided);
+            w.u8(uint8_t(label->billboard));
+            w.f32(label->line_spacing);
+            w.str(label->fallback_text);
+        }
         if (body) {
             w.u32(body->get_collision_layer());
             w.u32(body->get_collision_mask());
@@ -616,6 +656,8 @@ std::shared_ptr<PackedScene> decode_scene_bake(std::span<const uint8_t> bytes, c
         const auto colors = r.array<Color>();
         const auto custom = r.array<Vector4>();
         const int32_t visible = r.i32();
+        const bool has_box = r.u8() != 0;
+        const Vector3 box_at = r.pod<Vector3>(), box_size = r.pod<Vector3>();
         if (!r.ok || (!colors.empty() && colors.size() != xf.size()) ||
             (!custom.empty() && custom.size() != xf.size())) {
             r.ok = false;
@@ -628,6 +670,7 @@ std::shared_ptr<PackedScene> decode_scene_bake(std::span<const uint8_t> bytes, c
             if (!custom.empty()) mm->set_instance_custom_data(int(k), custom[k]);
         }
         mm->set_visible_instance_count(visible);
+        if (has_box) mm->set_custom_aabb(AABB(box_at, box_size));
         multimeshes.push_back(std::move(mm));
     }
     auto scene = std::make_shared<PackedScene>();
@@ -635,7 +678,7 @@ std::shared_ptr<PackedScene> decode_scene_bake(std::span<const uint8_t> bytes, c
     const uint32_t nnodes = r.count();
     for (uint32_t i = 0; i < nnodes && r.ok; ++i) {
         SceneNodeRecord rec;
-        const auto kind = read_enum(r, BakeKind::CollisionShape3D);
+        const auto kind = read_enum(r, BakeKind::Label3D);
         rec.name = r.str();
         rec.parent = r.i32();
         rec.transform = r.transform();
@@ -644,6 +687,27 @@ std::shared_ptr<PackedScene> decode_scene_bake(std::span<const uint8_t> bytes, c
         rec.material_override = pick(materials, r.i32(), r);
         rec.mesh = pick(meshes, r.i32(), r);
         rec.multimesh = pick(multimeshes, r.i32(), r);
+        if (kind == BakeKind::MeshInstance3D || kind == BakeKind::MultiMeshInstance3D || kind == BakeKind::Label3D) {
+            rec.cast_shadow = read_enum(r, ShadowCasting::ShadowsOnly);
+            rec.visibility_range.begin = r.f32();
+            rec.visibility_range.begin_margin = r.f32();
+            rec.visibility_range.end = r.f32();
+            rec.visibility_range.end_margin = r.f32();
+            rec.visibility_range.fade = read_enum(r, VisibilityFade::Self);
+        }
+        if (kind == BakeKind::Label3D) {
+            SceneLabelRecord& l = rec.label;
+            l.text = r.str();
+            l.font_file = r.str();
+            l.font_size = r.i32();
+            l.pixel_size = r.f32();
+            l.modulate = r.pod<Color>();
+            l.shaded = r.u8() != 0;
+            l.double_sided = r.u8() != 0;
+            l.billboard = read_enum(r, BillboardMode::FixedY);
+            l.line_spacing = r.f32();
+            l.fallback_text = r.str();
+        }
         if (kind == BakeKind::StaticBody3D || kind == BakeKind::AnimatableBody3D) {
             rec.collision_layer = r.u32();
             rec.collision_mask = r.u32();
@@ -667,6 +731,7 @@ std::shared_ptr<PackedScene> decode_scene_bake(std::span<const uint8_t> bytes, c
             case BakeKind::StaticBody3D: rec.kind = SceneNodeKind::StaticBody3D; break;
             case BakeKind::AnimatableBody3D: rec.kind = SceneNodeKind::AnimatableBody3D; break;
             case BakeKind::CollisionShape3D: rec.kind = SceneNodeKind::CollisionShape3D; break;
+            case BakeKind::Label3D: rec.kind = SceneNodeKind::Label3D; break;
         }
         scene->nodes.push_back(std::move(rec));
     }

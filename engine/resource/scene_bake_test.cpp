@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include "engine/render/label_3d.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
@@ -147,6 +148,70 @@ TEST(SceneBake, RoundTripsASubtree) {
     EXPECT_TRUE(copy->get_node_as<AnimatableBody3D>("Door"));
     // Encoding the copy gives the same bytes: nothing drifts across a round trip.
     EXPECT_EQ(encode_scene_bake(*copy), bytes);
+}
+
+// What a shop fit-out sets beyond meshes: its stock sets' fixed bounds, near and far ranges and no
+// shadows, and its signs' 3D text with their font, kept across a bake by the font's file under the
+// asset folder.
+TEST(SceneBake, KeepsRangesShadowsFixedBoundsAndLabels) {
+    const char* font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::shared_ptr<SdfFont> font = SdfFont::load(font_path);
+    if (!font) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
+    ResourceLoader::set_asset_dir("/usr/share/fonts/truetype");
+
+    auto holder = std::make_unique<Node3D>("Fitout_shop");
+    auto* far_set = holder->add_child(std::make_unique<MultiMeshInstance3D>("Far"));
+    far_set->multimesh = std::make_shared<MultiMesh>();
+    far_set->multimesh->mesh = BoxMesh::make({});
+    far_set->multimesh->set_instance_count(1);
+    far_set->multimesh->set_custom_aabb(AABB(Vector3(-1, 0, -1), Vector3(2, 5.75f, 2)));
+    far_set->cast_shadow = ShadowCasting::Off;
+    far_set->visibility_range = {9.0f, 0.5f, 20.0f, 0.0f, VisibilityFade::Disabled};
+    auto* plain = holder->add_child(std::make_unique<MultiMeshInstance3D>("Plain"));
+    plain->multimesh = std::make_shared<MultiMesh>();
+    plain->multimesh->mesh = far_set->multimesh->mesh;
+    auto* label = holder->add_child(std::make_unique<Label3D>("Sign"));
+    label->text = "COLD & FLU";
+    label->font = font;
+    label->font_size = 64;
+    label->pixel_size = 0.0045f;
+    label->modulate = Color(0.95f, 0.94f, 0.9f, 1.0f);
+    label->shaded = true;
+    label->double_sided = false;
+    label->visibility_range.end = 26.0f;
+    holder->add_child(std::make_unique<Label3D>("Blank"));
+
+    const std::vector<uint8_t> bytes = encode_scene_bake(*holder);
+    std::string error;
+    auto scene = decode_scene_bake(bytes, "assets/city/fitout_shop_3.bake", &error);
+    ASSERT_TRUE(scene) << error;
+    std::unique_ptr<Node> copy = scene->instantiate();
+    const std::vector<uint8_t> again = encode_scene_bake(*copy);
+    ResourceLoader::set_asset_dir({});
+    EXPECT_EQ(again, bytes) << "nothing drifts across a round trip";
+    auto* f = copy->get_node_as<MultiMeshInstance3D>("Far");
+    ASSERT_TRUE(f && f->multimesh);
+    EXPECT_TRUE(f->multimesh->has_custom_aabb());
+    EXPECT_EQ(f->multimesh->get_aabb().size, Vector3(2, 5.75f, 2));
+    EXPECT_EQ(f->cast_shadow, ShadowCasting::Off);
+    EXPECT_EQ(f->visibility_range.begin, 9.0f);
+    EXPECT_EQ(f->visibility_range.begin_margin, 0.5f);
+    EXPECT_EQ(f->visibility_range.end, 20.0f);
+    EXPECT_FALSE(copy->get_node_as<MultiMeshInstance3D>("Plain")->multimesh->has_custom_aabb());
+    auto* l = copy->get_node_as<Label3D>("Sign");
+    ASSERT_TRUE(l) << "a label stays a label";
+    EXPECT_EQ(l->text, "COLD & FLU");
+    ASSERT_TRUE(l->font) << "its font found again by file";
+    EXPECT_EQ(l->font->path, font_path);
+    EXPECT_EQ(l->font_size, 64);
+    EXPECT_EQ(l->pixel_size, 0.0045f);
+    EXPECT_EQ(l->modulate, Color(0.95f, 0.94f, 0.9f, 1.0f));
+    EXPECT_TRUE(l->shaded);
+    EXPECT_FALSE(l->double_sided);
+    EXPECT_EQ(l->visibility_range.end, 26.0f);
+    auto* blank = copy->get_node_as<Label3D>("Blank");
+    ASSERT_TRUE(blank);
+    EXPECT_FALSE(blank->font);
 }
 
 TEST(SceneBake, OtherVersionsAndDamageLoadAsNothing) {

@@ -171,7 +171,12 @@ void ShopFitout::_counter_along(float u0, float u1, float v) {
 }
 
 void ShopFitout::_fridge(float u) {
-    _add_box({u + 0.4f, 1.0f, 0.42f}, {0.8f, 2.0f, 0.7f}, "white");
+    // The cabinet (0.8 x 2.0 x 0.7 m at v 0.42) as a shell open behind its glass door, so the
+    // stock on its shelves shows: back, sides, top and plinth.
+    _add_box({u + 0.4f, 1.0f, 0.09f}, {0.8f, 2.0f, 0.04f}, "white");
+    for (float side : {u + 0.02f, u + 0.78f}) _add_box({side, 1.0f, 0.42f}, {0.04f, 2.0f, 0.7f}, "white");
+    _add_box({u + 0.4f, 1.94f, 0.42f}, {0.8f, 0.12f, 0.7f}, "white");
+    _add_box({u + 0.4f, 0.125f, 0.42f}, {0.8f, 0.25f, 0.7f}, "white");
     _add_box({u + 0.4f, 1.05f, 0.78f}, {0.66f, 1.6f, 0.02f}, "glass");
     for (float y : {0.35f, 0.75f, 1.15f, 1.55f}) {
         _add_box({u + 0.4f, y - 0.01f, 0.44f}, {0.66f, 0.02f, 0.6f}, "steel");

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 
 #include "engine/core/log.h"
+#include "engine/render/label_3d.h"
 #include "engine/render/material.h"
+#include "engine/render/multimesh_instance_3d.h"
 #include "game/city/mesh_kit.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/resource/scene_bake.h"
@@ -196,6 +199,66 @@ TEST(FitoutBake, StaleOrDamagedBakesLoadAsNothing) {
         bool warned = false;
         for (const engine::LogLine& l : log.lines()) warned = warned || l.text.find("cannot be used") != std::string::npos;
         EXPECT_TRUE(warned) << type;
+    }
+}
+
+// Every node of a fit-out by name and class, with its instance count, shape or text.
+std::vector<std::string> fitout_nodes(engine::Node* fit) {
+    std::vector<std::string> out;
+    fit->for_each_descendant<engine::Node>([&out](engine::Node* n) {
+        std::string line = n->get_name() + " " + n->get_class();
+        if (auto* mm = dynamic_cast<engine::MultiMeshInstance3D*>(n)) line += " " + std::to_string(mm->multimesh->get_instance_count());
+        if (auto* l = dynamic_cast<engine::Label3D*>(n)) line += " " + l->text;
+        if (n->has_meta("reg")) line += " reg";
+        out.push_back(line);
+    });
+    return out;
+}
+
+TEST(FitoutBake, ABakeOfTheLiveFitOutLoadsAsTheSameShop) {
+    BakeFolder folder;
+    const auto record = [] {
+        DiveBuilding b = building("shop", 20.0f, {4, 4});
+        b.rect = {20.0f, 0.0f, 16.0f, 12.0f};
+        return b;
+    };
+    Town live;
+    live.m.interior_level = 3;
+    live.m.dives = {record()};
+    live.m.furniture_holder = live.m.add_child(std::make_unique<engine::Node3D>("DiveInterior"));
+    _fit_shop(live.m, live.m.dives[0]);
+    auto* fit = dynamic_cast<engine::Node3D*>(live.m.furniture_holder.get()->find_child("Fitout_shop", false));
+    ASSERT_NE(fit, nullptr);
+    ASSERT_NE(fit->find_child("ShopFitMesh_shop_0", false), nullptr) << "fitted live: there is no bake yet";
+    std::vector<std::vector<Vector3>> spots;
+    const engine::Variant live_spots = fit->get_meta("spots");
+    for (const engine::Variant& floor : live_spots.as_array()) {
+        spots.emplace_back();
+        for (const engine::Variant& p : floor.as_array()) spots.back().push_back(p.as_vector3());
+    }
+    std::string error;
+    ASSERT_TRUE(FitoutBake::save(*fit, spots, folder.file("shop", 3), &error)) << error;
+
+    Town baked;
+    baked.m.interior_level = 3;
+    baked.m.dives = {record()};
+    baked.m.furniture_holder = baked.m.add_child(std::make_unique<engine::Node3D>("DiveInterior"));
+    engine::LogCapture log;
+    _fit_shop(baked.m, baked.m.dives[0]);
+    auto* from_bake = baked.m.furniture_holder.get()->find_child("Fitout_shop", false);
+    ASSERT_NE(from_bake, nullptr);
+    EXPECT_EQ(log.count(engine::LogLevel::Warning, "cannot be used"), 0u);
+    EXPECT_EQ(fitout_nodes(from_bake), fitout_nodes(fit)) << "the same nodes, stock counts, signs and searchable shelves";
+    EXPECT_EQ(from_bake->get_meta("spots"), fit->get_meta("spots"));
+    EXPECT_EQ(baked.m.interactables.size(), live.m.interactables.size()) << "every searchable shelf registered again";
+    EXPECT_GT(baked.m.interactables.size(), 0u);
+    const engine::Variant baked_spots = from_bake->get_meta("spots");
+    for (size_t fi = 0; fi < 2; ++fi) {
+        const engine::Array spots = baked_spots.as_array()[fi].as_array();
+        for (const Vector3& p : baked.m.dives[0].floors[fi].loot) {
+            EXPECT_TRUE(std::any_of(spots.begin(), spots.end(), [&p](const engine::Variant& v) { return v.as_vector3() == p; }))
+                << "floor " << fi << ": the loot lies on the bake's spots";
+        }
     }
 }
 
