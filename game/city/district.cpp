@@ -283,82 +283,105 @@ void copy_vertex(CellSurface& out, const engine::SurfaceArrays& a, uint32_t v, c
 
 }  // namespace
 
+namespace {
+
+// What the folding makes: per key (cell and shadow setting) its surfaces in the order their
+// material was met, and the keys in the order first met.
+using CellKey = std::tuple<int, int, engine::ShadowCasting>;
+struct Folded {
+    std::map<CellKey, std::vector<CellSurface>> cells;
+    std::vector<CellKey> order;
+};
+
+// Adds every triangle of the mesh, moved by `xf`, to the surface of its material (the plain
+// parts' shared one for plain materials) under the key `key_of` gives its centre.
+template <class KeyOf>
+void fold(Folded& f, engine::MeshInstance3D* mi, const engine::Transform3D& xf, const KeyOf& key_of) {
+    const engine::Basis nxf = glm::transpose(glm::inverse(xf.basis));
+    for (int s = 0; s < mi->mesh->get_surface_count(); ++s) {
+        const engine::Surface& surf = mi->mesh->surface(s);
+        const engine::SurfaceArrays& a = surf.arrays;
+        if (surf.skip || surf.primitive != engine::PrimitiveType::Triangles || a.positions.empty()) continue;
+        const std::shared_ptr<engine::Material> own = mi->get_active_material(s);
+        const std::shared_ptr<engine::Material> shared_plain = is_plain(own.get()) ? plain_material() : nullptr;
+        const auto* plain = shared_plain ? static_cast<const engine::StandardMaterial*>(own.get()) : nullptr;
+        const std::shared_ptr<engine::Material>& mat = shared_plain ? shared_plain : own;
+        const size_t corners = a.corner_count() - a.corner_count() % 3;
+        for (size_t t = 0; t < corners; t += 3) {
+            const uint32_t i0 = a.corner(t), i1 = a.corner(t + 1), i2 = a.corner(t + 2);
+            const CellKey key = key_of(xf.xform((a.positions[i0] + a.positions[i1] + a.positions[i2]) / 3.0f));
+            auto [it, fresh] = f.cells.try_emplace(key);
+            if (fresh) f.order.push_back(key);
+            CellSurface* out = nullptr;
+            for (CellSurface& e : it->second)
+                if (e.material == mat) out = &e;
+            if (!out) {
+                out = &it->second.emplace_back();
+                out->material = mat;
+            }
+            // A new source surface for this cell surface: its vertices are not copied yet.
+            if (out->remap.empty()) out->remap.assign(a.positions.size(), -1);
+            out->normals = out->normals || !a.normals.empty();
+            out->tangents = out->tangents || !a.tangents.empty();
+            out->colors = out->colors || !a.colors.empty() || plain;
+            out->uvs = out->uvs || !a.uvs.empty() || plain;
+            out->uv2s = out->uv2s || !a.uv2s.empty() || plain;
+            for (uint32_t v : {i0, i1, i2}) {
+                if (out->remap[v] < 0) {
+                    out->remap[v] = int32_t(out->arrays.positions.size());
+                    copy_vertex(*out, a, v, xf, nxf, plain);
+                }
+                out->arrays.indices.push_back(uint32_t(out->remap[v]));
+            }
+        }
+        // The next source surface starts with fresh maps.
+        for (auto& [key, list] : f.cells)
+            for (CellSurface& e : list) e.remap.clear();
+    }
+}
+
+std::shared_ptr<engine::Mesh> mesh_of(std::vector<CellSurface>& list) {
+    auto mesh = std::make_shared<engine::Mesh>();
+    for (CellSurface& e : list) mesh->add_surface(std::move(e.arrays), e.material);
+    return mesh;
+}
+
+}  // namespace
+
 int _merge_district(Main& /*m*/, engine::Node* district, float cell) {
     if (!district || engine::OS::env_flag("NOMERGE") || cell <= 0.0f) return 0;
     auto* root3d = dynamic_cast<engine::Node3D*>(district);
     const engine::Transform3D to_root = root3d ? root3d->get_global_transform().affine_inverse() : engine::Transform3D();
-    std::vector<engine::MeshInstance3D*> sources;
+    std::vector<engine::MeshInstance3D*> sources, whole;
     district->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
         if (!mi->mesh || !mi->is_visible() || mi->visibility_range.is_limited() || mi->material_override) return;
         const std::string& name = mi->get_name();
-        if (starts_with(name, "Bld_") && WorldEvents::is_candidate(name.substr(4))) return;
-        sources.push_back(mi);
+        (starts_with(name, "Bld_") && WorldEvents::is_candidate(name.substr(4)) ? whole : sources).push_back(mi);
     });
+    // A building the collapse moves keeps its node; only its plain parts come together.
+    for (engine::MeshInstance3D* mi : whole) {
+        Folded f;
+        fold(f, mi, engine::Transform3D(), [mi](const engine::Vector3&) { return CellKey{0, 0, mi->cast_shadow}; });
+        if (!f.order.empty()) mi->mesh = mesh_of(f.cells[f.order.front()]);
+    }
     if (sources.empty()) return 0;
-
-    // Cells in the order first met, and in each the surfaces in the order their material was met.
-    using CellKey = std::tuple<int, int, engine::ShadowCasting>;
-    std::map<CellKey, std::vector<CellSurface>> cells;
-    std::vector<CellKey> order;
+    // The grid is centred on the origin, where the detailed roofs stand, so the camp's neighbourhood
+    // does not fall into four cells.
+    Folded f;
     for (engine::MeshInstance3D* mi : sources) {
-        const engine::Transform3D xf = to_root * mi->get_global_transform();
-        const engine::Basis nxf = glm::transpose(glm::inverse(xf.basis));
-        for (int s = 0; s < mi->mesh->get_surface_count(); ++s) {
-            const engine::Surface& surf = mi->mesh->surface(s);
-            const engine::SurfaceArrays& a = surf.arrays;
-            if (surf.skip || surf.primitive != engine::PrimitiveType::Triangles || a.positions.empty()) continue;
-            const std::shared_ptr<engine::Material> own = mi->get_active_material(s);
-            const std::shared_ptr<engine::Material> shared_plain = is_plain(own.get()) ? plain_material() : nullptr;
-            const auto* plain = shared_plain ? static_cast<const engine::StandardMaterial*>(own.get()) : nullptr;
-            const std::shared_ptr<engine::Material>& mat = shared_plain ? shared_plain : own;
-            const size_t corners = a.corner_count() - a.corner_count() % 3;
-            for (size_t t = 0; t < corners; t += 3) {
-                const uint32_t i0 = a.corner(t), i1 = a.corner(t + 1), i2 = a.corner(t + 2);
-                const engine::Vector3 c = xf.xform((a.positions[i0] + a.positions[i1] + a.positions[i2]) / 3.0f);
-                const CellKey key{int(std::floor(c.x / cell)), int(std::floor(c.z / cell)), mi->cast_shadow};
-                auto [it, fresh] = cells.try_emplace(key);
-                if (fresh) order.push_back(key);
-                CellSurface* out = nullptr;
-                for (CellSurface& e : it->second)
-                    if (e.material == mat) out = &e;
-                if (!out) {
-                    out = &it->second.emplace_back();
-                    out->material = mat;
-                }
-                // A new source surface for this cell surface: its vertices are not copied yet.
-                if (out->remap.empty()) out->remap.assign(a.positions.size(), -1);
-                out->normals = out->normals || !a.normals.empty();
-                out->tangents = out->tangents || !a.tangents.empty();
-                out->colors = out->colors || !a.colors.empty() || plain;
-                out->uvs = out->uvs || !a.uvs.empty() || plain;
-                out->uv2s = out->uv2s || !a.uv2s.empty() || plain;
-                for (uint32_t v : {i0, i1, i2}) {
-                    if (out->remap[v] < 0) {
-                        out->remap[v] = int32_t(out->arrays.positions.size());
-                        copy_vertex(*out, a, v, xf, nxf, plain);
-                    }
-                    out->arrays.indices.push_back(uint32_t(out->remap[v]));
-                }
-            }
-            // The next surface starts with fresh maps.
-            for (auto& [key, list] : cells)
-                for (CellSurface& e : list) e.remap.clear();
-        }
+        fold(f, mi, to_root * mi->get_global_transform(), [mi, cell](const engine::Vector3& c) {
+            return CellKey{int(std::floor(c.x / cell + 0.5f)), int(std::floor(c.z / cell + 0.5f)), mi->cast_shadow};
+        });
     }
-    for (engine::MeshInstance3D* mi : sources) {
-        mi->get_parent()->remove_child(mi);
-    }
-    for (const auto& key : order) {
-        std::vector<CellSurface>& list = cells[key];
-        auto mesh = std::make_shared<engine::Mesh>();
+    for (engine::MeshInstance3D* mi : sources) mi->get_parent()->remove_child(mi);
+    for (const CellKey& key : f.order) {
         const auto [x, z, shadow] = key;
         // Meshes that cast their own shadow (none once the proxies stand in) get cells of their own.
         std::string name = "Cell_" + std::to_string(x) + "_" + std::to_string(z);
         if (shadow != engine::ShadowCasting::Off) name += "_shadow";
         auto node = std::make_unique<engine::MeshInstance3D>(name);
         node->cast_shadow = shadow;
-        for (CellSurface& e : list) mesh->add_surface(std::move(e.arrays), e.material);
-        node->mesh = std::move(mesh);
+        node->mesh = mesh_of(f.cells[key]);
         district->add_child(std::move(node));
     }
     return int(sources.size());

@@ -41,15 +41,16 @@ int _shadow_proxies(Main& m, engine::Node* district);
 void _build_far_collision(Main& m);
 
 // ---- Drawing ----
-// The district's building meshes folded into one mesh per square map cell of `cell` metres, one
-// surface per material and shadow setting, so a view over the town costs a draw call per material
-// and cell instead of one per material and building. Each triangle goes to the cell of its centre.
-// Left as they are: the meshes a collapse moves on their own (the candidates' "Bld_" meshes),
-// hidden meshes and meshes with a visibility range of their own. The folded nodes are freed; the
-// cells hang under the district as "Cell_<x>_<z>". Returns the meshes folded (0 with `NOMERGE`).
-// Plain-coloured parts (a standard material with a colour, roughness and metalness alone) of every
-// mesh of a cell share one surface drawn by DISTRICT_PLAIN_SHADER, their values in the vertices.
-inline constexpr float DISTRICT_CELL = 200.0f;
+// The district's building meshes folded into one mesh per square map cell of `cell` metres (the
+// grid centred on the origin), one surface per material and shadow setting, so a view over the
+// town costs a draw call per material and cell instead of one per material and building. Each
+// triangle goes to the cell of its centre. Plain-coloured parts (a standard material with a colour,
+// roughness and metalness alone) share one surface drawn by DISTRICT_PLAIN_SHADER, their values in
+// the vertices. The meshes a collapse moves on their own (the candidates' "Bld_" meshes) keep their
+// nodes and only fold their plain parts together; hidden meshes and meshes with a visibility range
+// of their own are left as they are. The folded nodes are freed; the cells hang under the district
+// as "Cell_<x>_<z>". Returns the meshes folded into cells (0 with `NOMERGE`).
+inline constexpr float DISTRICT_CELL = 400.0f;
 inline constexpr const char* DISTRICT_PLAIN_SHADER = "scripts/district_plain.glsl";
 int _merge_district(Main& m, engine::Node* district, float cell = DISTRICT_CELL);
 

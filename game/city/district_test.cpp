@@ -99,16 +99,16 @@ TEST(District, BuildingMeshesFoldIntoOneMeshPerCellWithASurfacePerMaterial) {
     // the brick of the first cell and moved by its node, a collapse candidate, a hidden mesh and one
     // with its own range.
     auto* group = d->add_child(std::make_unique<engine::MeshInstance3D>("BldGroup_0"));
-    group->mesh = triangles({{{10, 0, 10}, brick}, {{20, 5, 10}, tar}, {{150, 0, 10}, brick}, {{40, 0, 40}, trim},
-                             {{50, 0, 50}, iron}},
+    group->mesh = triangles({{{10, 0, 10}, brick}, {{20, 5, 10}, tar}, {{120, 0, 10}, brick}, {{40, 0, 40}, trim},
+                             {{45, 0, 45}, iron}},
                             true);
     group->cast_shadow = engine::ShadowCasting::Off;
     auto* chunk = d->add_child(std::make_unique<engine::MeshInstance3D>("Chunk1_0"));
     chunk->mesh = triangles({{{0, 0, 0}, brick}, {{0, 0, -150}, brick}}, false);
-    chunk->set_position({30, 0, 0});  // its triangles stand at (30, 0, 0) and (30, 0, -150): cell (0, -2)
+    chunk->set_position({30, 0, 0});  // its triangles stand at (30, 0, 0) and (30, 0, -150): cell (0, -1)
     chunk->cast_shadow = engine::ShadowCasting::Off;
     auto* candidate = d->add_child(std::make_unique<engine::MeshInstance3D>("Bld_-25_30"));
-    candidate->mesh = triangles({{{-20, 0, 35}, brick}}, false);
+    candidate->mesh = triangles({{{-20, 0, 35}, brick}, {{-21, 0, 35}, trim}, {{-22, 0, 35}, iron}}, false);
     auto* hidden = d->add_child(std::make_unique<engine::MeshInstance3D>("Bld_5_5"));
     hidden->mesh = triangles({{{5, 0, 5}, brick}}, false);
     hidden->hide();
@@ -130,9 +130,10 @@ TEST(District, BuildingMeshesFoldIntoOneMeshPerCellWithASurfacePerMaterial) {
         std::vector<Surf> surfaces;
     };
     const Want wants[] = {
-        {"Cell_0_0", {{brick, {{9.5f, 0, 10}, {29.5f, 0, 0}}}, {tar, {{19.5f, 5, 10}}}, {nullptr, {{39.5f, 0, 40}, {49.5f, 0, 50}}}}},
-        {"Cell_1_0", {{brick, {{149.5f, 0, 10}}}}},
-        {"Cell_0_-2", {{brick, {{29.5f, 0, -150}}}}},
+        // Cells of 100 m centred on the origin: cell 0 spans -50 .. 50.
+        {"Cell_0_0", {{brick, {{9.5f, 0, 10}, {29.5f, 0, 0}}}, {tar, {{19.5f, 5, 10}}}, {nullptr, {{39.5f, 0, 40}, {44.5f, 0, 45}}}}},
+        {"Cell_1_0", {{brick, {{119.5f, 0, 10}}}}},
+        {"Cell_0_-1", {{brick, {{29.5f, 0, -150}}}}},
     };
     for (const Want& w : wants) {
         SCOPED_TRACE(w.cell);
@@ -181,8 +182,14 @@ TEST(District, BuildingMeshesFoldIntoOneMeshPerCellWithASurfacePerMaterial) {
     EXPECT_NEAR(flat.colors[3].r, 0.0331f, 1e-3f);  // 0.2 in sRGB
     EXPECT_EQ(flat.uv2s[0], engine::Vector2(0.8f, 0.0f));
     EXPECT_EQ(flat.uv2s[5], engine::Vector2(0.5f, 0.7f));
-    auto* south = dynamic_cast<engine::MeshInstance3D*>(d->find_child("Cell_0_-2", false));
+    auto* south = dynamic_cast<engine::MeshInstance3D*>(d->find_child("Cell_0_-1", false));
     EXPECT_TRUE(south->mesh->surface(0).arrays.colors.empty());
+
+    // The candidate keeps its node and its own space; its two plain parts share one surface.
+    ASSERT_EQ(candidate->mesh->get_surface_count(), 2);
+    EXPECT_EQ(candidate->mesh->surface(0).material, brick);
+    EXPECT_EQ(candidate->mesh->surface(1).arrays.positions.size(), 6u);
+    EXPECT_NEAR(candidate->mesh->surface(1).arrays.positions[0].x, -21.5f, 1e-4f);
 
     // Switched off, everything stays a node of its own.
     env.set("NOMERGE", "1");

@@ -9,11 +9,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -123,6 +125,35 @@ void print_colour_split(Town& town, const std::string& label) {
         if (shown++ < 16) std::printf("CAMP SPLIT %s   %4d / %4d  %s\n", label.c_str(), n.first, n.second, name.c_str());
 }
 
+// For the heaviest holders, their colour draws by the kind of their children (the child's name
+// without its trailing digits) and how many materials those draws use.
+void print_holder_split(Town& town, const std::string& label, int holders) {
+    std::map<std::string, std::map<std::string, std::pair<int, std::set<const engine::Material*>>>> by;
+    std::map<std::string, int> totals;
+    const engine::RenderList& list = town.renderer.get_last_list();
+    for (const auto* items : {&list.opaque, &list.transparent})
+        for (const engine::DrawItem& d : *items) {
+            std::vector<const engine::Node*> chain;
+            for (const engine::Node* n = d.owner; n && n != town.main; n = n->get_parent()) chain.push_back(n);
+            if (chain.empty()) continue;
+            const std::string top = chain.back()->get_name();
+            std::string kind = chain.size() > 1 ? chain[chain.size() - 2]->get_name() : std::string("(itself)");
+            while (!kind.empty() && (std::isdigit(uint8_t(kind.back())) || kind.back() == '_' || kind.back() == '-')) kind.pop_back();
+            auto& e = by[top][kind];
+            ++e.first;
+            e.second.insert(d.material);
+            ++totals[top];
+        }
+    std::vector<std::pair<int, std::string>> order;
+    for (const auto& [k, n] : totals) order.push_back({n, k});
+    std::sort(order.rbegin(), order.rend());
+    for (int i = 0; i < holders && i < int(order.size()); ++i) {
+        for (const auto& [kind, e] : by[order[size_t(i)].second])
+            std::printf("CAMP SPLIT %s   %-14s %4d draws %3zu materials  %s\n", label.c_str(), order[size_t(i)].second.c_str(),
+                        e.first, e.second.size(), kind.c_str());
+    }
+}
+
 void BM_CampView(benchmark::State& state) {
     setup_once();
     engine::App* app = offscreen_app();
@@ -173,6 +204,7 @@ void BM_CampView(benchmark::State& state) {
     }
     const engine::RenderStats& s = town.renderer.get_stats();
     print_colour_split(town, Quality::NAMES[size_t(preset)]);
+    print_holder_split(town, Quality::NAMES[size_t(preset)], 6);
     state.counters["draw_calls"] = s.draw_calls;
     state.counters["shadow_draws"] = s.shadow_draw_calls;
     state.counters["objects"] = s.objects;
