@@ -141,26 +141,15 @@ std::vector<View> shop_views(const DiveBuilding& b) {
 void dive_shots(TownScene& town, engine::Camera3D* cam, const std::vector<View>& views, const std::filesystem::path& dir) {
     Main& m = *town.main;
     if (!m.player || !m.rig) return;
-    const auto frames = [&town](int n) {
-        for (int i = 0; i < n; ++i) town.tree.process_frame(1.0 / 60);
-    };
+    const auto frames = [&town](int n) { town.frames(n); };
     static bool started = false;
-    if (!started) {
-        started = true;
-        for (int i = 0; i < 120 && !m.in_menu; ++i) frames(1);
-        m._start_run(false);
-        frames(5);
-    }
+    if (!started) started = town.start_run(5);
     m.day->t = 0.4 * DayCycle::DAY_LENGTH;
     m.day->paused = true;
     Player& p = *m.player;
     p.frozen = false;
     std::filesystem::create_directories(dir);
-    const auto shoot = [&](const std::string& name) {
-        const std::string file = (dir / (name + ".png")).string();
-        town.renderer.capture_next_frame([file](const engine::Image& img) { img.save_png(file); });
-        frames(1);
-    };
+    const auto shoot = [&](const std::string& name) { town.capture(dir / (name + ".png")); };
     // Each room from a free camera at eye height, with the survivor diving outside the shop.
     p.teleport(views.front().eye + engine::Vector3(0.0f, 0.0f, -30.0f));
     p._set_state(Player::SWIM);
@@ -220,7 +209,7 @@ void BM_ShopInteriorFrame(benchmark::State& state) {
     const auto look = [&](const View& v) {
         cam->set_position(v.eye);
         cam->look_at(v.at);
-        for (int i = 0; i < 10; ++i) town->tree.process_frame(1.0 / 60);
+        town->frames(10);
     };
     if (const char* shots = std::getenv("SHOP_SHOTS"); shots && *shots && fitted) dive_shots(*town, cam, views, shots);
     cam->make_current();

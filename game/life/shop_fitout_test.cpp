@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "engine/core/hash.h"
@@ -14,6 +16,8 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh.h"
 #include "engine/render/multimesh_instance_3d.h"
+#include "game/scavenge/context_actions.h"
+#include "game/scavenge/interaction.h"
 #include "game/scavenge/scavenge_test_scene.h"
 #include "game/scavenge/tags.h"
 
@@ -418,6 +422,40 @@ TEST(ShopFitout, FloodDamageAtLevelThree) {
         EXPECT_EQ(fallen[2], 0) << type;
         EXPECT_EQ(fallen[3], 1) << type << ": one toppled run in the sales room";
     }
+}
+
+TEST(ShopFitout, ADiverCanSearchAShelfOnceARun) {
+    Fit t;
+    DiveBuilding b = shop_record("shop", 1, 16.0f, 15.0f);
+    t.fit(b, 3);
+    engine::Node3D* shelf = nullptr;
+    for (const auto& r : t.m.interactables) {
+        if (tag_s(r.get(), "kind") == "scavenge") shelf = r.get();
+    }
+    ASSERT_NE(shelf, nullptr);
+    // Into the aisle beside it, on whichever side is open water.
+    const auto shapes = t.shapes();
+    const Vector3 at = shelf->get_global_position();
+    std::optional<Vector3> chest;
+    for (const Vector3 d : {Vector3(0, 0, 1), Vector3(0, 0, -1), Vector3(1, 0, 0), Vector3(-1, 0, 0)}) {
+        const Vector3 p = at + d * 0.95f + Vector3(0.0f, 0.1f, 0.0f);
+        if (std::none_of(shapes.begin(), shapes.end(), [&p](auto* s) { return inside(s, p); })) {
+            chest = p;
+            break;
+        }
+    }
+    ASSERT_TRUE(chest.has_value());
+    t.player._set_state(Player::DIVE);
+    t.at(*chest - (t.player.chest_pos() - t.player.get_global_position()));
+    const InteractionChoice c = best_interaction(t.m, t.player);
+    ASSERT_NE(c.node.get(), nullptr);
+    EXPECT_EQ(tag_s(c.node.get(), "prop"), "shelf_shop") << "this shelf or its neighbour";
+    EXPECT_EQ(c.action, "SEARCH") << "shelves can be searched diving";
+    interact(t.m, c.action, c.node.get());
+    int got = 0;
+    for (const char* item : {"canned", "water"}) got += t.survival.count(item);
+    EXPECT_GE(got, 2) << "the shop's shelf table gives tins and water";
+    EXPECT_NE(best_interaction(t.m, t.player).node.get(), c.node.get()) << "searched once this run";
 }
 
 TEST(ShopFitout, StockSetsGroupByCellWithFixedBounds) {
