@@ -2,12 +2,16 @@
 // write without a display, and their stagings where the world lacks what a shot looks for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "game/frame/run_scene_test_util.h"
+#include "game/runs/char_shot_run.h"
 #include "game/runs/run_output.h"
+#include "game/runs/scenario_script.h"
 #include "game/ui/bag_view.h"
 
 namespace game {
@@ -79,6 +83,158 @@ TEST(HudShots, FullBagKeepsSlotZeroForFoodAndTheFoodSelectionForTools) {
     EXPECT_EQ(after_eat, 0);
     EXPECT_EQ(after_tool, 0);
     EXPECT_EQ(s.m->survival->count("axe"), 0);
+}
+
+std::set<std::string> files_in(const fs::path& root) {
+    std::set<std::string> out;
+    std::error_code ec;
+    if (!fs::exists(root, ec)) return out;
+    for (const auto& e : fs::directory_iterator(root))
+        if (e.is_regular_file()) out.insert(e.path().filename().string());
+    return out;
+}
+
+// Plays the character-shot run on the test scene (no town: no ladders, urban details, floating
+// junk, stranded survivors or roof life) with the given rows until it quits.
+struct CharShots {
+    Lines lines;
+    EnvGuard env;
+    std::unique_ptr<test::RunScene> s;
+    int frames = 0;
+    CharShots(const std::string& only, const fs::path& out, bool display) {
+        env.set("ONLY", only.c_str());
+        env.set("NOURBAN", "1");
+        s = std::make_unique<test::RunScene>(std::vector<std::string>{"--charshots=" + out.string()});
+        s->platform.fake->draws = display;
+        for (; frames < 4000 && !s->tree.is_quitting(); ++frames) s->frame(0.05);
+    }
+};
+
+TEST(CharShots, RowsWhoseThingIsMissingSkipWithOneLineAndThePassGoesOn) {
+    // Each of these looks up a first or nearest thing the bare scene lacks.
+    const std::vector<std::string> rows = {"climb",       "ladder_wall", "ladder_top", "fx_spray", "fx_cables",
+                                           "fx_junk",     "fx_escape",   "sl_stranded", "bundles", "str_signal",
+                                           "npc_signal",  "sl_pigeons",  "con_garden", "int_pharmacy"};
+    std::string only;
+    for (const std::string& r : rows) only += (only.empty() ? "" : ",") + r;
+    only += ",front";
+    CharShots run(only, {}, false);
+    EXPECT_TRUE(run.s->tree.is_quitting());
+    for (const std::string& r : rows) {
+        const auto skips = run.lines.starting("SKIP " + r + ": no ");
+        EXPECT_EQ(skips.size(), 1u) << r;
+        EXPECT_TRUE(run.lines.starting("pose " + r + " ").empty()) << r;
+    }
+    // The row with all it needs is still taken.
+    EXPECT_EQ(run.lines.starting("pose front state 0").size(), 1u);
+}
+
+TEST(CharShots, OnlyTwoRowsSaveExactlyTheirTwoPicturesEachWithItsLines) {
+    const fs::path out = fresh_dir("bf_charshots_two");
+    CharShots run("front,ld_camp", out, true);
+    EXPECT_TRUE(run.s->tree.is_quitting());
+    EXPECT_EQ(files_in(out), (std::set<std::string>{"0_front.png", "167_ld_camp.png"}));
+    const auto& all = run.lines.all;
+    for (const char* name : {"0_front", "167_ld_camp"}) {
+        const auto draws = std::find_if(all.begin(), all.end(), [&](const std::string& l) {
+            return l.starts_with(std::string("DRAWS ") + name + ": ");
+        });
+        ASSERT_NE(draws, all.end()) << name;
+        ASSERT_NE(draws + 1, all.end());
+        EXPECT_EQ(*(draws + 1), std::string("shot ") + name);
+    }
+    EXPECT_TRUE(run.lines.starting("SHOT FAILED").empty());
+    EXPECT_TRUE(run.lines.starting("pose ").empty());
+}
+
+TEST(CharShots, SequenceSavesTwelveNumberedFramesWithoutAnIndex) {
+    const fs::path out = fresh_dir("bf_charshots_walk");
+    CharShots run("walk_seq", out, true);
+    std::set<std::string> want;
+    for (int i = 0; i < 12; ++i) want.insert(CharShotRun::sequence_name("walk_seq", i) + ".png");
+    EXPECT_EQ(files_in(out), want);
+}
+
+TEST(CharShots, OnlyNamingNoRowSavesNothingAndQuitsAfterOneFrameARow) {
+    const fs::path out = fresh_dir("bf_charshots_none");
+    CharShots run("no_such_row", out, true);
+    EXPECT_TRUE(run.s->tree.is_quitting());
+    EXPECT_TRUE(files_in(out).empty());
+    // The start delay (1 s at 0.05 s a frame), then one frame a skipped row and the quit.
+    EXPECT_LT(run.frames, 40 + CharShotRun::ROWS + 5);
+    EXPECT_GE(run.frames, CharShotRun::ROWS);
+}
+
+TEST(CharShots, TableHasItsRowsInOrderAndUniqueNames) {
+    const auto& t = CharShotRun::SHOTS();
+    std::set<std::string_view> names;
+    for (const ShotRow& r : t) names.insert(r.name);
+    EXPECT_EQ(names.size(), t.size());
+    EXPECT_EQ(CharShotRun::row_index("front"), 0);
+    EXPECT_EQ(CharShotRun::row_index("ui_bag"), 18);
+    EXPECT_EQ(CharShotRun::row_index("walk_seq"), 97);
+    EXPECT_EQ(CharShotRun::row_index("ico_heli_b15"), 154);
+    EXPECT_EQ(CharShotRun::row_index("ld_camp"), 167);
+    EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const ShotRow& r) { return r.kind == "view"; }), 125);
+}
+
+TEST(TrailerFrames, EveryThirdFrameAfterTheWarmUpNumberedByItsFrame) {
+    Lines lines;
+    EnvGuard env;
+    env.set("ONLY", "b_run");
+    env.set("EVERY", "3");
+    const fs::path out = fresh_dir("bf_trailer_run");
+    test::RunScene s({"--trailershots=" + out.string()});
+    s.platform.fake->draws = true;
+    for (int i = 0; i < 400 && !s.tree.is_quitting(); ++i) s.frame(1.0 / 30.0);
+    EXPECT_TRUE(s.tree.is_quitting());
+    std::set<std::string> want;
+    for (int f = 0; f < 66; f += 3) want.insert(fmt("%04d.jpg", f));
+    EXPECT_EQ(files_in(out / "b_run"), want);
+    EXPECT_EQ(lines.starting("TRAILER "), (std::vector<std::string>{"TRAILER shot b_run", "TRAILER done b_run"}));
+    // Health and hunger are held full through the shot.
+    EXPECT_EQ(s.m->survival->health, 100.0);
+}
+
+TEST(StillRuns, ListsThatNameNothingKnownCloseAtOnce) {
+    struct Case {
+        const char* arg;
+        const char* env;
+        const char* closing;
+    };
+    for (const Case& c : {Case{"--storyshots=", "SHOTS", "STORYSHOTS DONE"}, Case{"--viewtest=", "VIEWS", "VIEWTEST DONE"}}) {
+        Lines lines;
+        EnvGuard env;
+        env.set(c.env, "nothing_known");
+        test::RunScene s({c.arg});
+        for (int i = 0; i < 10 && !s.tree.is_quitting(); ++i) s.frame(0.1);
+        EXPECT_TRUE(s.tree.is_quitting()) << c.arg;
+        EXPECT_EQ(lines.starting(c.closing).size(), 1u) << c.arg;
+        EXPECT_TRUE(lines.starting("STORY ").empty());
+        EXPECT_TRUE(lines.starting("SHOT ").empty());
+    }
+}
+
+TEST(StillRuns, TheMapOpensForItsViewAndClosesForTheNext) {
+    Lines lines;
+    EnvGuard env;
+    env.set("VIEWS", "v12_hardware_sign,v13_map,v14_tower");
+    test::RunScene s({"--viewtest="});
+    // Each view is set up in the frame its predecessor's line is printed: the map as each comes.
+    std::vector<bool> map_as_set_up;
+    size_t seen = 0;
+    for (int i = 0; i < 200 && !s.tree.is_quitting(); ++i) {
+        s.frame(0.1);
+        const size_t now = lines.starting("SHOT v").size();
+        if (now > seen) map_as_set_up.push_back(s.m->map_on);
+        seen = now;
+    }
+    const auto shots = lines.starting("SHOT v");
+    ASSERT_EQ(shots.size(), 3u);
+    EXPECT_TRUE(shots[1].starts_with("SHOT v13_map level="));
+    ASSERT_EQ(map_as_set_up.size(), 3u);
+    EXPECT_TRUE(map_as_set_up[0]);   // v13_map
+    EXPECT_FALSE(map_as_set_up[1]);  // v14_tower
 }
 
 }  // namespace

@@ -84,9 +84,11 @@ set_tests_properties(scripted_run_paddletest PROPERTIES TIMEOUT 120 LABELS scrip
 # The capture runs: each draws on an offscreen GL context and passes when its last line came and
 # every picture it named was written (capture_run.cmake).
 #   bf_capture_run(NAME <switch word> TIMEOUT <s> LAST <regex> PICTURE <regex> [EXT .jpg]
-#                  [MIN_PICTURES <n>] [ENVS NAME=VALUE ...] [TAG <word>])
+#                  [MIN_PICTURES <n>] [ENVS NAME=VALUE ...] [TAG <word>] [FPS <n>])
+# FPS: the fixed frame rate the run steps at (15 unless given); the runs that wait seconds between
+# pictures take fewer, longer frames with a lower one.
 function(bf_capture_run)
-  cmake_parse_arguments(R "" "NAME;TIMEOUT;LAST;PICTURE;EXT;MIN_PICTURES;TAG" "ENVS" ${ARGN})
+  cmake_parse_arguments(R "" "NAME;TIMEOUT;LAST;PICTURE;EXT;MIN_PICTURES;TAG;FPS" "ENVS" ${ARGN})
   if(BF_SANITIZE)
     return()
   endif()
@@ -97,9 +99,20 @@ function(bf_capture_run)
                    -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/capture_${id}
                    -DOUT=${CMAKE_CURRENT_BINARY_DIR}/run_shots/capture_${id}
                    "-DLAST=${R_LAST}" "-DPICTURE=${R_PICTURE}" "-DEXT=${R_EXT}" "-DMIN_PICTURES=${R_MIN_PICTURES}"
-                   "-DENVS=${R_ENVS}" -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/capture_run.cmake)
+                   "-DFPS=${R_FPS}" "-DENVS=${R_ENVS}" -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/capture_run.cmake)
   set_tests_properties(${test} PROPERTIES TIMEOUT ${R_TIMEOUT} LABELS "scripted_run;capture_run"
                        SKIP_REGULAR_EXPRESSION "SKIP no GL context")
 endfunction()
 
 bf_capture_run(NAME hudshots TIMEOUT 240 LAST "^HUDSHOT 05_map$" PICTURE "^HUDSHOT (.+)$" MIN_PICTURES 5)
+# The character shots, story stills, fixed views and trailer frames draw for minutes on a software
+# GL over their whole lists, so CTest takes a fixed few of each, at 6 frames a second for the runs
+# that wait seconds per picture.
+bf_capture_run(NAME charshots TIMEOUT 300 FPS 6 LAST "^shot 167_ld_camp$" PICTURE "^shot ([0-9]+_[a-z0-9_]+)$"
+               MIN_PICTURES 5 ENVS "ONLY=front,ui_bag,gfx_city,int_pharmacy,ld_camp")
+bf_capture_run(NAME storyshots TIMEOUT 240 FPS 6 LAST "^STORYSHOTS DONE$" PICTURE "^STORY (.+)$" MIN_PICTURES 2
+               ENVS "SHOTS=s5_radio,a2_aerial_dawn")
+bf_capture_run(NAME viewtest TIMEOUT 240 FPS 6 LAST "^VIEWTEST DONE$" PICTURE "^SHOT (v[0-9]+_[a-z_]+) level="
+               MIN_PICTURES 3 ENVS "VIEWS=v2_avenue_surface,v8_look_up_underwater,v13_map")
+bf_capture_run(NAME trailershots TIMEOUT 240 LAST "^TRAILER done b_run$" PICTURE "^TRAILER done (b_run)$" EXT /0000.jpg
+               ENVS "ONLY=b_run" "EVERY=11")

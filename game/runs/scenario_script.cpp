@@ -105,11 +105,12 @@ void ScenarioScript::_shot(std::string_view name, std::string_view fields) {
         if (shots_taken.count(name)) return;
         shots_taken.insert(std::string(name));
     }
-    const std::filesystem::path file = shot_file(out_dir, name);
+    const std::filesystem::path file = shot_file(out_dir, name, jpeg_shots ? ".jpg" : ".png");
     if (file.empty()) return;
     // The frame as last drawn, kept by the run every frame while it may take shots: the run's own
     // changes made after the shot in this update are not in it.
-    const bool saved = _last && !_last->is_empty() && _last->save_png(file.string());
+    const bool saved = _last && !_last->is_empty() &&
+                       (jpeg_shots ? _last->save_jpg(file.string(), 94) : _last->save_png(file.string()));
     if (!saved) {
         say("SHOT FAILED " + std::string(name));
     } else if (shot_rule != ShotRule::Silent) {

@@ -72,6 +72,7 @@ public:
     };
     ShotRule shot_rule = ShotRule::OnceOnly;
     bool shots_need_folder = true;  // false: only the display is tested (the folder's text is used as given)
+    bool jpeg_shots = false;        // shots saved as name.jpg at quality 94 instead of PNG
 
     // The closing line's name, in capitals ("SWIMTEST"); the run's name when empty.
     std::string closing_name;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "game/runs/bonus_run.h"
+#include "game/runs/char_shot_run.h"
 #include "game/runs/dive_run.h"
 #include "game/runs/feel_run.h"
 #include "game/runs/hud_shot_run.h"
@@ -19,9 +20,11 @@
 #include "game/runs/rise_run.h"
 #include "game/runs/services_run.h"
 #include "game/runs/solid_run.h"
+#include "game/runs/still_runs.h"
 #include "game/runs/survival_run.h"
 #include "game/runs/swim_run.h"
 #include "game/runs/threat_run.h"
+#include "game/runs/trailer_run.h"
 #include "game/runs/trap_icon_run.h"
 #include "game/runs/trap_run.h"
 
@@ -64,6 +67,10 @@ constexpr auto RUNS = std::to_array<std::pair<std::string_view, Make>>({
     {"latetest", &make<LateRun>},
     {"traptest", &make<TrapRun>},
     {"trapicons", &make<TrapIconRun>},
+    {"charshots", &make<CharShotRun>},
+    {"storyshots", &make<StoryStills>},
+    {"viewtest", &make<FixedViews>},
+    {"trailer", &make<TrailerRun>},
 });
 
 }  // namespace

@@ -1,12 +1,14 @@
 #pragma once
 // Test helpers for the services: a scripted platform and a tree with a null-device audio server.
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio_server.h"
+#include "engine/render/image.h"
 #include "engine/scene/scene_tree.h"
 #include "game/frame/test_env.h"
 #include "game/services/platform.h"
@@ -45,6 +47,7 @@ public:
     float scale = 1.0f;
     bool motor = false;
     std::vector<std::pair<int, double>> vibrations;
+    bool draws = false;  // stands for a display: every frame asked for comes back as a small grey picture
 
     bool is_mobile() const override { return mobile; }
     bool is_android() const override { return android; }
@@ -60,6 +63,11 @@ public:
     void vibrate(int ms, double amplitude) override { vibrations.emplace_back(ms, amplitude); }
     AnalyticsBackend* analytics() override { return with_analytics ? &fake_analytics : nullptr; }
     GamesBackend* games() override { return fake_games; }
+    bool draws_frames() const override { return draws; }
+    void capture_next_frame(std::function<void(const engine::Image&)> done) override {
+        if (!draws) return done(engine::Image());
+        done(engine::Image(4, 4, engine::ImageFormat::RGBA8, std::vector<uint8_t>(4 * 4 * 4, 128)));
+    }
 };
 
 // Installs a FakePlatform for one test and restores the plain one after.

@@ -1,0 +1,134 @@
+#pragma once
+// CharShotRun ("--charshots="): walks the fixed shot table SHOTS, stages each row in the live game,
+// waits for the picture to settle, saves it as <index>_<name>.png (the walk, run and swim sequences
+// as <name>_NN.png, one every second frame) and quits after the last row. The rows cover the
+// survivor's poses and faces, the interface screens, the town and its landmarks by day, dusk, dawn,
+// storm and moonlight, facade details, shop interiors, ladders, the dawn surge, people close up,
+// store icons, the loading pictures and held action poses.
+//
+// Switches it reads for itself: ONLY (comma-separated row names), STORE (no banners, hints or
+// toasts; the plan card folded), POSTCARD (no HUD at all), MODEL (a survivor id), COND (cold, hurt,
+// winded), WEATHER (any value: a dry day; "moon": a clear moonlit night as well), PROBE (the
+// sequences print a trace line a frame), PLANMODE, PLANTAB, FEATDEMO (the plan-card rows), INTDBG
+// (sun0, amb0: the interior rows without sun or ambient light).
+//
+// Lines: "DRAWS name: n draw calls, n objects, n primitives" and "shot name" for each picture;
+// headless, "pose name state n pos (x, y, z)" instead (with two grip lines for the raft rows). A row
+// whose staging needs something the world lacks (a ladder, a stranded survivor, a plank bundle, a
+// roof-life roof, a water tank, a facade detail) is skipped with one "SKIP name: no ..." line. A
+// save that fails prints "SHOT FAILED " + name. No closing line.
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/math_types.h"
+#include "engine/scene/node_ref.h"
+#include "game/runs/scenario_script.h"
+
+namespace engine {
+class Camera3D;
+class MeshInstance3D;
+class Node3D;
+class OmniLight3D;
+}  // namespace engine
+
+namespace game {
+
+struct ShotRow {
+    std::string_view name;
+    std::string_view kind;  // idle walk run swim dive raft torch face climb ui game view
+    float amount = 0.0f;    // stick deflection, a view's day, or seconds into an action
+    engine::Vector3 offset{0.0f};
+    float look = 0.0f;
+};
+
+class FaceRig;
+
+class CharShotRun : public ScenarioScript {
+public:
+    static constexpr int ROWS = 168;
+    static const std::array<ShotRow, ROWS>& SHOTS();
+    // The row's index in SHOTS, or -1.
+    static int row_index(std::string_view name);
+    // The settling time of a kind, in seconds.
+    static double settle_time(std::string_view kind);
+    // The picture's name for a taken row ("0_front") and for a sequence frame ("walk_seq_03").
+    static std::string picture_name(int index, std::string_view row);
+    static std::string sequence_name(std::string_view row, int frame);
+    // A comma-separated list as names ("" gives none).
+    static std::vector<std::string> split_list(std::string_view text);
+
+    int n = 0;  // the current row
+    engine::Vector3 home{0.0f};
+
+protected:
+    void _start() override;
+    void _update(double delta) override;
+
+private:
+    // Switches, read at the start.
+    std::vector<std::string> _only;
+    bool _store = false, _postcard = false, _probe = false;
+    std::string _cond, _weather, _planmode, _plantab, _intdbg;
+    bool _featdemo = false;
+
+    std::map<std::string, engine::Vector3, std::less<>> _points;  // remembered points ("str_cam", ...)
+    engine::OmniLight3D* _ico_light = nullptr;
+    engine::MeshInstance3D* _beam = nullptr;
+    engine::Node3D* _act_target = nullptr;
+    engine::NodeRef<engine::Node3D> _view_heli;
+    std::string _con_first;
+    engine::NodeRef<engine::Node3D> _npc_vis;  // the person of a head close-up
+    FaceRig* _npc_face = nullptr;  // the first roof-life theme found  // the parked helicopter of the town views
+
+    const ShotRow& row() const { return SHOTS()[size_t(n)]; }
+    engine::Camera3D* cam() const;
+    void _cam(const engine::Vector3& from, const engine::Vector3& to);
+    void _fov(float degrees);
+    void _hide_hud();
+    void _rig_running(bool on);
+    void _set_day_stopped(int day, double fraction);
+    bool _once(const std::string& tag);
+    void _skip(std::string_view what);
+    void _take();
+    void _headless_lines();
+    void _store_clean();
+    void _conditions();
+
+    // ---- Staging (step 1) and the camera of step 2, by family ----
+    // Each returns false (after one SKIP line) when the row cannot be staged.
+    bool _stage();
+    void _frame_camera(double delta);
+    bool _stage_pose();
+    void _pose_camera();
+    bool _sequence_frame();
+    void _climb_press();
+    void _view_start();
+    bool _stage_ui();
+    void _stage_plan_card();
+    void _stage_tip();
+    bool _stage_view();
+    void _view_camera();
+    // Town and landmark views.
+    bool _stage_town();
+    void _town_camera();
+    // Facade effects, interiors, ladders, surge, camp previews.
+    bool _stage_fx();
+    void _fx_camera();
+    // People close-ups.
+    bool _stage_people();
+    void _people_camera();
+    // The menu spot: store icons, loading pictures, action poses.
+    bool _stage_menu_spot();
+    void _ico_view();
+    void _ld_view();
+    void _act_view();
+    engine::OmniLight3D* _accent_light();
+    engine::MeshInstance3D* _ico_beam();
+    void _stretch_beam(const engine::Vector3& from, const engine::Vector3& to);
+    engine::Vector3 _menu_spot() const;
+};
+
+}  // namespace game
