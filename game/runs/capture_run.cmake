@@ -6,7 +6,9 @@
 # line saying so. The run keeps its records in a user-data folder of its own, emptied first.
 #   cmake -DGAME=<brinefall> -DSWITCH=--hudshots= -DUSER_DIR=<folder> -DOUT=<folder>
 #         -DLAST=<regex> -DPICTURE=<regex> [-DEXT=.png] [-DMIN_PICTURES=<n>] [-DENVS=NAME=VALUE;...]
-#         [-DFPS=15] -P capture_run.cmake
+#         [-DFPS=15] [-DRES=640x360] -P capture_run.cmake
+# The pictures are drawn small (RES) and the software GL keeps to two threads, so that a run costs
+# CI little beside the other tests; the runs' pictures for review are drawn by hand at full size.
 foreach(v GAME SWITCH USER_DIR OUT LAST PICTURE)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "${v} is not set")
@@ -21,12 +23,16 @@ endif()
 if(NOT DEFINED FPS OR FPS STREQUAL "")
   set(FPS 15)
 endif()
+if(NOT DEFINED RES OR RES STREQUAL "")
+  set(RES 640x360)
+endif()
+set(ENV{LP_NUM_THREADS} 2)
 file(REMOVE_RECURSE ${OUT})
 include(${CMAKE_CURRENT_LIST_DIR}/run_env.cmake)
 bf_run_env(${USER_DIR} "${ENVS}")
 
 string(TIMESTAMP t0 "%s")
-execute_process(COMMAND ${GAME} --offscreen --fixed-fps ${FPS} -- "${SWITCH}${OUT}"
+execute_process(COMMAND ${GAME} --offscreen --fixed-fps ${FPS} --resolution ${RES} -- "${SWITCH}${OUT}"
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 string(TIMESTAMP t1 "%s")
 math(EXPR took "${t1} - ${t0}")

@@ -73,7 +73,8 @@ engine::MeshInstance3D* CharShotRun::_ico_beam() {
         auto mat = std::make_shared<engine::ShaderMaterial>();
         mat->shader = shader_at(BEAM_SHADER);
         mi->material_override = mat;
-        _beam = add_child(std::move(mi));
+        // Under the main node, in the 3D world (the run itself is a plain node).
+        _beam = main->add_child(std::move(mi));
     }
     return _beam;
 }
@@ -150,7 +151,7 @@ bool CharShotRun::_stage_menu_spot() {
                 return false;
             }
         } else if (!_act_target) {
-            _act_target = add_child(std::make_unique<engine::Node3D>("ActTarget"));
+            _act_target = main->add_child(std::make_unique<engine::Node3D>("ActTarget"));
         }
         return true;
     }

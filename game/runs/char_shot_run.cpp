@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/anim/skeleton_3d.h"
+#include "engine/render/image.h"
 #include "engine/core/os.h"
 #include "engine/render/camera_3d.h"
 #include "engine/scene/scene_tree.h"
@@ -302,6 +304,7 @@ void CharShotRun::_start() {
     _plantab = env("PLANTAB");
     _featdemo = !env("FEATDEMO").empty();
     _intdbg = env("INTDBG");
+    _loadart = env("LOADART");
     if (_postcard) _hide_hud();
     const std::string model = env("MODEL");
     if (!model.empty() && main && p) {
@@ -461,6 +464,19 @@ void CharShotRun::_take() {
     say(fmt("DRAWS %s: %d draw calls, %d objects, %llu primitives", name.c_str(), pf.draw_calls(), pf.objects_drawn(),
             static_cast<unsigned long long>(pf.primitives())));
     say("shot " + name);
+    if (!_loadart.empty() && r.name.starts_with("ld_")) _save_loading_picture(std::string(r.name.substr(3)));
+}
+
+void CharShotRun::_save_loading_picture(const std::string& picture) {
+    static constexpr std::string_view SCREENS[] = {"rescue", "dusk", "raft", "camp"};
+    if (std::find(std::begin(SCREENS), std::end(SCREENS), picture) == std::end(SCREENS)) return;
+    const engine::Image* frame = last_frame();
+    const std::filesystem::path file = shot_file(_loadart, picture, ".jpg");
+    if (frame && !frame->is_empty() && make_out_dir(_loadart) && frame->save_jpg(file.string(), 90)) {
+        say("LOADART saved " + picture);
+    } else {
+        say("LOADART FAILED " + picture);
+    }
 }
 
 void CharShotRun::_headless_lines() {

@@ -10,7 +10,9 @@
 // toasts; the plan card folded), POSTCARD (no HUD at all), MODEL (a survivor id), COND (cold, hurt,
 // winded), WEATHER (any value: a dry day; "moon": a clear moonlit night as well), PROBE (the
 // sequences print a trace line a frame), PLANMODE, PLANTAB, FEATDEMO (the plan-card rows), INTDBG
-// (sun0, amb0: the interior rows without sun or ambient light).
+// (sun0, amb0: the interior rows without sun or ambient light), LOADART (a folder: the loading rows
+// of the loading screen's four pictures are saved there as well, as rescue.jpg, dusk.jpg, raft.jpg
+// and camp.jpg; the build draws the game's loading pictures so).
 //
 // Lines: "DRAWS name: n draw calls, n objects, n primitives" and "shot name" for each picture;
 // headless, "pose name state n pos (x, y, z)" instead (with two grip lines for the raft rows). A row
@@ -71,7 +73,7 @@ private:
     // Switches, read at the start.
     std::vector<std::string> _only;
     bool _store = false, _postcard = false, _probe = false;
-    std::string _cond, _weather, _planmode, _plantab, _intdbg;
+    std::string _cond, _weather, _planmode, _plantab, _intdbg, _loadart;
     bool _featdemo = false;
 
     std::map<std::string, engine::Vector3, std::less<>> _points;  // remembered points ("str_cam", ...)
@@ -93,6 +95,7 @@ private:
     bool _once(const std::string& tag);
     void _skip(std::string_view what);
     void _take();
+    void _save_loading_picture(const std::string& picture);
     void _headless_lines();
     void _store_clean();
     void _conditions();

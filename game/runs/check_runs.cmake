@@ -100,19 +100,20 @@ function(bf_capture_run)
                    -DOUT=${CMAKE_CURRENT_BINARY_DIR}/run_shots/capture_${id}
                    "-DLAST=${R_LAST}" "-DPICTURE=${R_PICTURE}" "-DEXT=${R_EXT}" "-DMIN_PICTURES=${R_MIN_PICTURES}"
                    "-DFPS=${R_FPS}" "-DENVS=${R_ENVS}" -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/capture_run.cmake)
+  # One capture run at a time: several software-GL runs at once starve each other past their limits.
   set_tests_properties(${test} PROPERTIES TIMEOUT ${R_TIMEOUT} LABELS "scripted_run;capture_run"
-                       SKIP_REGULAR_EXPRESSION "SKIP no GL context")
+                       SKIP_REGULAR_EXPRESSION "SKIP no GL context" RESOURCE_LOCK offscreen_gl PROCESSORS 2)
 endfunction()
 
-bf_capture_run(NAME hudshots TIMEOUT 240 LAST "^HUDSHOT 05_map$" PICTURE "^HUDSHOT (.+)$" MIN_PICTURES 5)
+bf_capture_run(NAME hudshots TIMEOUT 400 LAST "^HUDSHOT 05_map$" PICTURE "^HUDSHOT (.+)$" MIN_PICTURES 5)
 # The character shots, story stills, fixed views and trailer frames draw for minutes on a software
 # GL over their whole lists, so CTest takes a fixed few of each, at 6 frames a second for the runs
 # that wait seconds per picture.
-bf_capture_run(NAME charshots TIMEOUT 300 FPS 6 LAST "^shot 167_ld_camp$" PICTURE "^shot ([0-9]+_[a-z0-9_]+)$"
+bf_capture_run(NAME charshots TIMEOUT 400 FPS 6 LAST "^shot 167_ld_camp$" PICTURE "^shot ([0-9]+_[a-z0-9_]+)$"
                MIN_PICTURES 5 ENVS "ONLY=front,ui_bag,gfx_city,int_pharmacy,ld_camp")
-bf_capture_run(NAME storyshots TIMEOUT 240 FPS 6 LAST "^STORYSHOTS DONE$" PICTURE "^STORY (.+)$" MIN_PICTURES 2
+bf_capture_run(NAME storyshots TIMEOUT 400 FPS 6 LAST "^STORYSHOTS DONE$" PICTURE "^STORY (.+)$" MIN_PICTURES 2
                ENVS "SHOTS=s5_radio,a2_aerial_dawn")
-bf_capture_run(NAME viewtest TIMEOUT 240 FPS 6 LAST "^VIEWTEST DONE$" PICTURE "^SHOT (v[0-9]+_[a-z_]+) level="
+bf_capture_run(NAME viewtest TIMEOUT 400 FPS 6 LAST "^VIEWTEST DONE$" PICTURE "^SHOT (v[0-9]+_[a-z_]+) level="
                MIN_PICTURES 3 ENVS "VIEWS=v2_avenue_surface,v8_look_up_underwater,v13_map")
-bf_capture_run(NAME trailershots TIMEOUT 240 LAST "^TRAILER done b_run$" PICTURE "^TRAILER done (b_run)$" EXT /0000.jpg
+bf_capture_run(NAME trailershots TIMEOUT 400 LAST "^TRAILER done b_run$" PICTURE "^TRAILER done (b_run)$" EXT /0000.jpg
                ENVS "ONLY=b_run" "EVERY=11")

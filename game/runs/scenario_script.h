@@ -116,6 +116,8 @@ public:
     void _fresh_run_without_restart();
     // Whether frames are drawn (false headless or with the null device).
     static bool has_display();
+    // The frame as last drawn while shots may be taken (null before the first, or headless).
+    const engine::Image* last_frame() const { return _last.get(); }
 
     // Where a shot of `name` goes: empty when the folder's text is empty (never "/name.png").
     static std::filesystem::path shot_file(std::string_view folder, std::string_view name,

@@ -1,0 +1,20 @@
+# The loading pictures drawn by the game itself after it is built, as the item icons are drawn by
+# the icon baker (bake_loading.cmake): redrawn when the stagings of the loading rows or the painted
+# placeholders change. Nothing drawn is kept in the sources.
+set(loading_stamp ${CMAKE_CURRENT_BINARY_DIR}/loading_art.stamp)
+set(loading_dir ${CMAKE_BINARY_DIR}/assets/ui/loading)
+add_custom_command(OUTPUT ${loading_stamp}
+  COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:brinefall> -DASSETS=${CMAKE_BINARY_DIR}/assets
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/loading_art -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/bake_loading.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${loading_stamp}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/runs/bake_loading.cmake ${CMAKE_CURRENT_SOURCE_DIR}/runs/char_shot_menu_spot.cpp
+          ${loading_dir}/rescue.jpg
+  COMMENT "loading pictures: drawing them with the game"
+  VERBATIM)
+add_custom_target(loading_art ALL DEPENDS ${loading_stamp})
+add_dependencies(loading_art brinefall game_shaders)
+foreach(t texture_assets character_assets prop_assets town_assets font_assets icon_assets sfx_assets locale_assets warm_list)
+  if(TARGET ${t})
+    add_dependencies(loading_art ${t})
+  endif()
+endforeach()
