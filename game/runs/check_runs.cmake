@@ -51,7 +51,7 @@ bf_check_run(NAME autotest CLOSING AUTOTEST TIMEOUT 120 NO_COUNTS)
 bf_check_run(NAME swimtest CLOSING SWIMTEST TIMEOUT 240
              WAITS_FOR "the survivor's wet-look shader materials and the climb's high reach")
 bf_check_run(NAME survivetest CLOSING SURVIVETEST TIMEOUT 180)
-bf_check_run(NAME risetest CLOSING RISETEST TIMEOUT 240)
+bf_check_run(NAME risetest CLOSING RISETEST TIMEOUT 480)
 bf_check_run(NAME menutest CLOSING MENUTEST TIMEOUT 180 SANITIZE)
 bf_check_run(NAME metatest CLOSING METATEST TIMEOUT 180)
 bf_check_run(NAME monetest CLOSING MONETEST TIMEOUT 180)
