@@ -5,6 +5,7 @@
 
 #include "engine/physics/physics_space.h"
 #include "game/scavenge/bridges.h"
+#include "game/scavenge/fishing.h"
 #include "game/scavenge/scavenge_test_scene.h"
 #include "game/scavenge/tags.h"
 
@@ -160,6 +161,35 @@ TEST(Bridges, ModeShowsAPreviewGreenOrRed) {
     EXPECT_FALSE(r.m.bridge_mode);
     EXPECT_EQ(r.m.bridge_preview.get(), nullptr);
     EXPECT_EQ(r.m.find_child("BridgePreview", false), nullptr);
+}
+
+// The second button by a roof edge facing a gap: BRIDGE opens bridge mode with its preview, and in
+// bridge mode the same button reads CANCEL and leaves it; away from a gap it offers no bridge.
+TEST(Bridges, TheSecondButtonOpensAndCancelsBridgeMode) {
+    Roofs r;
+    r.survival.add("plank", 2, true);
+    r.at({9.0f, 10.0f, 5.0f});
+    r.player.state = Player::LAND;
+    r.player._bridge = r.at(9.0f, 5.0f);
+    ASSERT_TRUE(r.player._bridge.valid);
+    EXPECT_EQ(alt_action_for(r.m, r.player), "BRIDGE");
+    alt_interact(r.m, "BRIDGE", r.player);
+    EXPECT_TRUE(r.m.bridge_mode);
+    EXPECT_NE(r.m.bridge_preview.get(), nullptr);
+    EXPECT_EQ(alt_action_for(r.m, r.player), "CANCEL");
+    alt_interact(r.m, "CANCEL", r.player);
+    EXPECT_FALSE(r.m.bridge_mode);
+    EXPECT_EQ(r.m.bridge_preview.get(), nullptr);
+    EXPECT_TRUE(r.m.bridges.empty()) << "cancelling builds nothing";
+    EXPECT_EQ(r.survival.count("plank"), 2) << "nor takes a plank";
+    // In the middle of the roof there is no gap to bridge.
+    r.at({5.0f, 10.0f, 5.0f});
+    r.player._bridge = r.at(5.0f, 5.0f);
+    EXPECT_NE(alt_action_for(r.m, r.player), "BRIDGE");
+    // Swimming, a spot the survivor left behind offers no bridge either.
+    r.player._bridge = r.at(9.0f, 5.0f);
+    r.player.state = Player::SWIM;
+    EXPECT_NE(alt_action_for(r.m, r.player), "BRIDGE");
 }
 
 }  // namespace

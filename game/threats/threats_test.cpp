@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/scene/node_3d.h"
 #include "game/frame/run_save.h"
 #include "game/frame/run_scene_test_util.h"
+#include "game/scavenge/bridges.h"
+#include "game/scavenge/structures.h"
 
 namespace game {
 namespace {
@@ -122,6 +125,49 @@ TEST_F(ThreatsRun, AStormComesOnItsFractionAndAFullOnePutsOutUnshelteredFires) {
     EXPECT_LT(th->storm_t, 0.0) << "over after 80 s";
     EXPECT_DOUBLE_EQ(s.m->day->storm, 0.0);
     EXPECT_DOUBLE_EQ(s.m->day->swell, 0.06);
+}
+
+// The same storm over real plank bridges, with the camp's own hooks: some of eight bridges between
+// two long roofs are torn away whole (planks, rails and collider) and leave their places free to
+// bridge again; the rest stand.
+TEST_F(ThreatsRun, AFullStormTearsRealPlankBridgesAwayWhole) {
+    Main& m = *s.m;
+    NearRoof west, east;
+    west.rect = {50.0f, 0.0f, 10.0f, 40.0f};
+    west.h = 13.0f;
+    east.rect = {62.0f, 0.0f, 10.0f, 40.0f};
+    east.h = 13.0f;
+    m.near_roofs.push_back(west);
+    m.near_roofs.push_back(east);
+    m._roofs_cache.clear();
+    std::vector<BridgeSpot> spots;
+    std::vector<engine::Node*> holders;
+    for (int i = 0; i < 8; ++i) {
+        const BridgeSpot spot = bridge_spot(m, {59.0f, 13.0f, 2.5f + 5.0f * float(i)}, std::numbers::pi_v<float> / 2.0f);
+        ASSERT_TRUE(spot.valid) << i;
+        ASSERT_TRUE(place_bridge(m, spot, true)) << i;
+        spots.push_back(spot);
+        holders.push_back(m.bridges.back().get()->get_parent());
+    }
+    th->set_fire = nullptr;
+    th->flood_structure = nullptr;
+    _update_structures(m, 0.0);  // the camp hands the storm its fire and flood routines
+    ASSERT_TRUE(th->flood_structure);
+
+    at(3, 0.299);
+    s.run_for(46.0, 0.1);
+    ASSERT_TRUE(th->storm_hit);
+    const size_t left = m.bridges.size();
+    EXPECT_GT(left, 0u);
+    EXPECT_LT(left, 8u);
+    EXPECT_EQ(m.hud->last_toast.rfind("Storm: a plank bridge was torn away", 0), 0u) << m.hud->last_toast;
+    size_t gone = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        const bool torn = !bridge_spot(m, {59.0f, 13.0f, 2.5f + 5.0f * float(i)}, std::numbers::pi_v<float> / 2.0f).exists;
+        gone += torn;
+        EXPECT_EQ(holders[i]->is_queued_for_deletion(), torn) << i;
+    }
+    EXPECT_EQ(gone, 8u - left);
 }
 
 TEST_F(ThreatsRun, ASquallBlowsButNeverPutsFiresOutAndStrikesOnlyInItsStrongMiddle) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "engine/core/json.h"
 #include "engine/core/record.h"
 #include "engine/scene/node_3d.h"
 #include "game/frame/run_scene_test_util.h"
+#include "game/scavenge/bridges.h"
 #include "game/scavenge/structures.h"
 #include "game/threats/threats.h"
 
@@ -17,7 +19,7 @@ namespace {
 using engine::Vector3;
 
 // A district holding one candidate building, "-25_30": a 10 m square roof 16 m up, with a crate on
-// its roof and a plank bridge from its east edge.
+// its roof and a plank bridge from its east edge to the roof beside it.
 class CollapseTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,16 +38,18 @@ protected:
         crate = m->add_child(std::make_unique<engine::Node3D>("Crate"));
         crate->set_global_position({-20.0f, 16.2f, 35.0f});
         m->all_props.emplace_back(crate);
-        plank_bridge = m->add_child(std::make_unique<engine::Node3D>("PlankBridge"));
-        plank_bridge->set_meta("built", true);
-        bridge = plank_bridge->add_child(std::make_unique<engine::Node3D>("BridgeMarker"));
-        bridge->set_meta("kind", std::string("bridge"));
-        engine::Dictionary spot;
-        spot.set("a", Vector3(-14.5f, 16.0f, 34.0f));
-        spot.set("b", Vector3(-10.0f, 15.0f, 34.0f));
-        bridge->set_meta("spot", engine::Variant(spot));
-        bridge->set_global_position({-14.5f, 16.12f, 34.0f});
-        m->structures.emplace_back(bridge);
+        // A real plank bridge from the roof's east edge to a neighbour 2 m across.
+        NearRoof east;
+        east.rect = {-13.0f, 30.0f, 10.0f, 10.0f};
+        east.h = 15.0f;
+        m->near_roofs.push_back(east);
+        m->_roofs_cache.clear();
+        spot = bridge_spot(*m, {-16.0f, 16.0f, 34.0f}, std::numbers::pi_v<float> / 2.0f);
+        ASSERT_TRUE(spot.valid);
+        ASSERT_TRUE(place_bridge(*m, spot, true));
+        bridge = m->bridges.back().get();
+        ASSERT_NE(bridge, nullptr);
+        plank_bridge = dynamic_cast<engine::Node3D*>(bridge->get_parent());
         m->player->teleport({-20.0f, 20.0f, 80.0f});  // 45 m south of the building
     }
     void run(double seconds, double dt = 0.1) {
@@ -60,6 +64,7 @@ protected:
     engine::Node3D* crate = nullptr;
     engine::Node3D* bridge = nullptr;
     engine::Node3D* plank_bridge = nullptr;
+    BridgeSpot spot;
 };
 
 TEST_F(CollapseTest, OnDayFiveTheBuildingLeansShuddersFallsAndTakesItsRoofAndBridgeDown) {
@@ -92,6 +97,8 @@ TEST_F(CollapseTest, OnDayFiveTheBuildingLeansShuddersFallsAndTakesItsRoofAndBri
     EXPECT_EQ(col->get_transform().origin, bld->get_transform().origin);
     EXPECT_TRUE(plank_bridge->is_queued_for_deletion()) << "the bridge at its edge went with it";
     EXPECT_EQ(m->hud->last_toast, "The water took your plank bridge");
+    EXPECT_TRUE(m->bridges.empty()) << "nor does the run save keep it";
+    EXPECT_FALSE(bridge_spot(*m, {-16.0f, 16.0f, 34.0f}, std::numbers::pi_v<float> / 2.0f).exists);
     EXPECT_EQ(ev->collapsed_changes, 1);
 
     ev->reset();
