@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/resource/resource_loader.h"
+#include "engine/ui/rects.h"
 #include "game/frame/run_scene_test_util.h"
 #include "game/services/ads.h"
 #include "game/services/gpu_guard.h"
@@ -74,6 +75,21 @@ TEST(Screens, BoonPickPausesAndLaterKeepsTheOfferBehindTheButton) {
     EXPECT_TRUE(s.meta_ui->boon_btn->is_visible());  // the offer waits
     s.meta_ui->boon_btn->pressed.emit();
     EXPECT_TRUE(s.meta_ui->boon_panel->is_visible());
+}
+
+// Every survivor's card carries its portrait (drawn at build time with the item icons; a build
+// without a GL context has neither, and the card leaves the picture area empty).
+TEST(Screens, EverySurvivorCardShowsItsPortrait) {
+    if (!engine::ResourceLoader::exists("assets/ui/items/plank.png")) GTEST_SKIP() << "built without pictures";
+    Screens s;
+    for (std::string_view id : Meta::SURVIVOR_ORDER) EXPECT_TRUE(s.meta_ui->portraits.count(std::string(id))) << id;
+    s.meta_ui->open_survivors(false);
+    s.frame();
+    int pictured = 0;
+    s.meta_ui->surv_panel->for_each_descendant<engine::TextureRect>([&](engine::TextureRect* t) {
+        if (t->custom_minimum_size == engine::Vector2(204, 196) && t->texture) ++pictured;
+    });
+    EXPECT_EQ(pictured, int(Meta::SURVIVOR_ORDER.size()));
 }
 
 TEST(Screens, DoubleSuppliesIsAddedOnceAndSurvivesAVisitToTheSurvivors) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/anim/animation_player.h"
 #include "engine/render/geometry_instance_3d.h"
 #include "engine/render/light_3d.h"
 #include "tools/iconbake/framing.h"
@@ -20,9 +21,9 @@ engine::AABB visual_aabb(const engine::Node* node) {
     return box;
 }
 
-IconBaker::IconBaker(int size) {
+IconBaker::IconBaker(int size, int height) {
     _view = _tree.get_root()->add_child(std::make_unique<engine::SubViewport>("Icon"));
-    _view->size = {size, size};
+    _view->size = {size, height > 0 ? height : size};
     _view->transparent_bg = true;
     _view->msaa = 4;
     _view->environment.ambient_color = engine::Color(0.42f, 0.44f, 0.47f);
@@ -70,6 +71,37 @@ engine::Image IconBaker::bake(std::unique_ptr<engine::Node3D> model) {
 }
 
 engine::Image IconBaker::bake_id(std::string_view id) { return bake(build_icon_model(id)); }
+
+engine::Image IconBaker::bake_posed(std::unique_ptr<engine::Node3D> model, double settle,
+                                    const std::function<bool(engine::Node3D&, IconView&)>& frame, float fov_deg) {
+    if (!model) return {};
+    engine::Node3D* m = _view->add_child(std::move(model));
+    m->for_each_descendant<engine::AnimationPlayer>([](engine::AnimationPlayer* anim) {
+        if (anim->has_animation("idle")) anim->play("idle", 0.0);
+    });
+    for (double t = 0.0; t < settle; t += 1.0 / 30.0) _tree.process_frame(1.0 / 30.0);
+    IconView v;
+    engine::Image img;
+    if (frame(*m, v)) {
+        const float fov = _cam->fov;
+        _cam->fov = fov_deg;
+        _cam->near = 0.05f;
+        _cam->far = v.distance * 4.0f + 10.0f;
+        _cam->set_position(v.eye);
+        _cam->look_at(v.target);
+        _key->set_position(v.target + Vector3(0.6f, 0.9f, 1.0f));
+        _key->look_at(v.target);
+        _rim->set_position(v.target + Vector3(-0.8f, 0.6f, -1.0f));
+        _rim->look_at(v.target);
+        for (int f = 0; f < 2; ++f) {
+            _tree.process_frame(1.0 / 30.0);
+            img = _view->get_image();
+        }
+        _cam->fov = fov;
+    }
+    std::unique_ptr<engine::Node> gone = _view->remove_child(m);
+    return img;
+}
 
 int bake_all(IconBaker& baker, const std::string& out_dir, bool quiet, const std::string& sheet) {
     std::error_code ec;

@@ -1,6 +1,7 @@
 #pragma once
 // The icon bake: draws one model at a time into a transparent square offscreen view (key light
 // from the front left, rim light from behind) framed by its world box, and writes PNGs.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/scene/scene_tree.h"
+#include "tools/iconbake/framing.h"
 
 namespace iconbake {
 
@@ -20,7 +22,8 @@ engine::AABB visual_aabb(const engine::Node* node);
 
 class IconBaker {
 public:
-    explicit IconBaker(int size = ICON_SIZE);
+    // A square picture of `size`, or `size` wide and `height` high.
+    explicit IconBaker(int size = ICON_SIZE, int height = 0);
     // Starts the GL device; needs a current GLES 3.0 context (engine/platform/gl_context.h makes
     // one offscreen). False when the device did not start.
     bool start();
@@ -28,6 +31,11 @@ public:
     engine::Image bake(std::unique_ptr<engine::Node3D> model);
     // The picture of an id's model; empty when its model did not load.
     engine::Image bake_id(std::string_view id);
+    // The picture of a character in its "idle" clip after `settle` seconds of it, seen through
+    // `frame` (given the posed model) with a vertical field of `fov_deg`; empty when nothing was
+    // drawn or `frame` found no view.
+    engine::Image bake_posed(std::unique_ptr<engine::Node3D> model, double settle,
+                             const std::function<bool(engine::Node3D&, IconView&)>& frame, float fov_deg);
 
 private:
     engine::SceneTree _tree;

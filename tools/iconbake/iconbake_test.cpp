@@ -9,6 +9,7 @@
 #include "tools/iconbake/bake.h"
 #include "tools/iconbake/framing.h"
 #include "tools/iconbake/icon_models.h"
+#include "tools/iconbake/portraits.h"
 
 namespace iconbake {
 namespace {
@@ -162,6 +163,38 @@ TEST(IconBake, EveryIconIsItsOwnReadablePictureAtBagSize) {
         for (size_t j = i + 1; j < ids.size(); ++j) {
             EXPECT_GT(difference(icons[i], icons[j]), 0.06) << ids[i] << " and " << ids[j] << " look alike";
         }
+    engine::ResourceLoader::set_asset_dir({});
+}
+
+// Each survivor's portrait: head and shoulders, the whole head inside the picture (clear sky above
+// it and in the top corners), the face in the middle, the shoulders running off the bottom.
+TEST(Portraits, EachSurvivorIsHeadAndShouldersWithTheWholeHeadInFrame) {
+    engine::GlContext gl(64, 64);
+    if (!gl.ok()) GTEST_SKIP() << "no GL context: " << gl.error;
+    engine::ResourceLoader::set_asset_dir(BF_ASSET_DIR);
+    {
+        IconBaker baker(PORTRAIT_W, PORTRAIT_H);
+        if (!baker.start()) GTEST_SKIP() << "the GL device did not start";
+        for (const PortraitModel& p : PORTRAITS) {
+            SCOPED_TRACE(std::string(p.id));
+            const engine::Image img = bake_portrait(baker, p);
+            ASSERT_FALSE(img.is_empty());
+            ASSERT_EQ(img.get_width(), PORTRAIT_W);
+            ASSERT_EQ(img.get_height(), PORTRAIT_H);
+            auto covered = [&](int y0, int y1, int x0, int x1) {
+                int n = 0;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x) n += img.get_pixel(x, y).a > 0.5f;
+                return float(n) / float((y1 - y0) * (x1 - x0));
+            };
+            const int w = PORTRAIT_W, h = PORTRAIT_H;
+            EXPECT_LT(covered(0, h / 10, 0, w), 0.02f) << "nothing touches the top edge";
+            EXPECT_LT(covered(0, h / 3, 0, w / 6), 0.02f) << "the top corners are clear";
+            EXPECT_LT(covered(0, h / 3, w - w / 6, w), 0.02f);
+            EXPECT_GT(covered(h * 3 / 10, h / 2, w * 2 / 5, w * 3 / 5), 0.9f) << "the face fills the middle";
+            EXPECT_GT(covered(h - 4, h, w / 4, w * 3 / 4), 0.9f) << "the shoulders run off the bottom";
+        }
+    }
     engine::ResourceLoader::set_asset_dir({});
 }
 

@@ -1,6 +1,8 @@
 // iconbake: draws every item and recipe icon offscreen and writes <out>/<id>.png, 128 x 128 RGBA
 // on a transparent background. Usage:
 //   iconbake --assets <asset dir> --out <dir> [--size N] [--quiet] [--sheet <grid.png>] [--if-gl]
+//            [--portraits <dir>]
+// --portraits: also draws the survivors' portraits into <dir>/<id>.png.
 // --if-gl: where no GL context can be made, say so and succeed without drawing (the build's use).
 #include <algorithm>
 #include <cstdio>
@@ -10,9 +12,10 @@
 #include "engine/platform/gl_context.h"
 #include "engine/resource/resource_loader.h"
 #include "tools/iconbake/bake.h"
+#include "tools/iconbake/portraits.h"
 
 int main(int argc, char** argv) {
-    std::string assets, out, sheet;
+    std::string assets, out, sheet, portraits;
     int size = iconbake::ICON_SIZE;
     bool quiet = false;
     bool if_gl = false;
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
         else if (a == "--out") out = value();
         else if (a == "--size") size = std::clamp(std::atoi(value().c_str()), 16, 1024);
         else if (a == "--sheet") sheet = value();
+        else if (a == "--portraits") portraits = value();
         else if (a == "--quiet") quiet = true;
         else if (a == "--if-gl") if_gl = true;
     }
@@ -49,6 +53,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         failed = iconbake::bake_all(baker, out, quiet, sheet);
+    }
+    if (!portraits.empty()) {
+        iconbake::IconBaker baker(iconbake::PORTRAIT_W, iconbake::PORTRAIT_H);
+        if (!baker.start()) {
+            std::fprintf(stderr, "iconbake: the GL device did not start\n");
+            return 1;
+        }
+        failed += iconbake::bake_portraits(baker, portraits, quiet);
     }
     return failed == 0 ? 0 : 1;
 }
