@@ -2,7 +2,7 @@
 // looter on the camp roof and the shark circling a swimmer (the weather, the raid, the world events
 // and the live wires), headless. With THREAT_SHOTS set to a folder, BM_ThreatShots draws the town on
 // the GL device (offscreen context) and writes the looked-at views there: the looter at the camp,
-// the shark's fin by a swimmer, the collapse mid-fall and the live cable sparking on the water.
+// the collapse mid-fall, the shark's fin by a swimmer and the live cable sparking on the water.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -118,6 +118,31 @@ void BM_ThreatShots(benchmark::State& state) {
         const Vector3 r = th.raft.get()->get_global_position();
         town.shoot(cam, th.looter_ladder.inside + Vector3(0.0f, 1.7f, 0.0f), r, dir / "looter_raft.png");
         th._remove_looter();
+        // The collapse mid-fall.
+        if (!ev.collapse_key.empty()) {
+            town.main->day->set_day(5, 0.45);
+            town.main->day->paused = true;
+            ev.forced = true;
+            ev.fog_k = 0.0;
+            th.storm_at.clear();
+            th.storm_t = -1.0;
+            th._end_storm_fx();
+            // The tallest candidate, whose fall shows above the water (a low one is awash already).
+            std::string tallest = ev.collapse_key;
+            for (const auto& [key, cand] : ev.candidates)
+                if (cand.h > ev.candidates.at(tallest).h) tallest = key;
+            ev.start_collapse(tallest);
+            const CollapseCandidate& c = ev.candidates.at(ev.collapse_key);
+            const Vector3 top(c.rect.x + c.rect.w * 0.5f, c.h - 1.0f, c.rect.z + c.rect.d * 0.5f);
+            const Vector3 eye = top + Vector3(-c.rect.w - 12.0f, 7.0f, c.rect.d + 14.0f);
+            // Leaning at the end of the warning, then halfway through the fall: tilted over, its
+            // roof going under.
+            town.run(WorldEvents::WARN_TIME - 0.5);
+            town.shoot(cam, eye, top, dir / "collapse_lean.png");
+            town.run(0.5 + 0.55 * WorldEvents::FALL_TIME);
+            town.shoot(cam, eye, top, dir / "collapse_fall.png");
+            ev.forced = false;
+        }
         // The shark circling a swimmer, from above and behind.
         town.main->day->set_day(6, 0.35);
         town.main->day->paused = true;
@@ -142,22 +167,6 @@ void BM_ThreatShots(benchmark::State& state) {
         town.shoot(cam, at + Vector3(-4.0f, 5.0f, -6.0f), s, dir / "shark_fin.png");
         ev._end_shark(true);
         ev.forced = false;
-        // The collapse mid-fall.
-        if (!ev.collapse_key.empty()) {
-            town.main->day->set_day(5, 0.45);
-            town.main->day->paused = true;
-            ev.forced = true;
-            ev.fog_k = 0.0;
-            th.storm_at.clear();
-            th.storm_t = -1.0;
-            th._end_storm_fx();
-            ev.start_collapse();
-            town.run(WorldEvents::WARN_TIME + 3.6);
-            const CollapseCandidate& c = ev.candidates.at(ev.collapse_key);
-            const Vector3 top(c.rect.x + c.rect.w * 0.5f, c.h - 1.0f, c.rect.z + c.rect.d * 0.5f);
-            town.shoot(cam, top + Vector3(-c.rect.w - 12.0f, 7.0f, c.rect.d + 14.0f), top, dir / "collapse_fall.png");
-            ev.forced = false;
-        }
         // A live cable on the water.
         LiveWires& w = *town.main->wires;
         town.main->day->set_day(4, 0.3);
