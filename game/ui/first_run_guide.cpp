@@ -334,7 +334,15 @@ Rect2 FirstRunGuide::_card_rect() const {
     const float w = hud && hud->root ? hud->root->get_size().x : get_size().x;
     const float x = std::round((w - CARD_W) * 0.5f);
     if (style <= 0) return Rect2(Vector2(x, 138.0f), Vector2(CARD_W, 64.0f));
-    return Rect2(Vector2(x, 46.0f), Vector2(CARD_W, 30.0f + float(UiText::px(17)) + 1.25f * float(UiText::px(13))));
+    // At the top between the day line and the need rings; on a screen too narrow for that (4:3)
+    // under the rings instead.
+    const float y = x + CARD_W > w - RINGS_LEFT - 8.0f ? RINGS_BOTTOM + 10.0f : 46.0f;
+    return Rect2(Vector2(x, y), Vector2(CARD_W, 30.0f + float(UiText::px(17)) + 1.25f * float(UiText::px(13))));
+}
+
+Rect2 FirstRunGuide::_footprint() const {
+    const Rect2 c = _card_rect();
+    return Rect2(c.position, c.size + Vector2(0.0f, FOOT_H));
 }
 
 Rect2 FirstRunGuide::_close_rect() const {

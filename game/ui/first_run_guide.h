@@ -74,6 +74,11 @@ public:
     void skip();
     bool hidden() const;
     engine::Rect2 _card_rect() const;
+    // The card with the progress dots and "skip tips" under it.
+    engine::Rect2 _footprint() const;
+    static constexpr float FOOT_H = 22.0f;
+    static constexpr float RINGS_LEFT = 358.0f;   // the need rings start this far in from the right
+    static constexpr float RINGS_BOTTOM = 68.0f;  // and end this far down
     const std::vector<GuideStep>& steps() const;
     std::string _kind(int index) const;
     MarkerTarget _target() const;

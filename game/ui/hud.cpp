@@ -1176,8 +1176,23 @@ void Hud::update(double dt) {
         const float root_w = root->get_size().x > 0.0f ? root->get_size().x : _last_viewport.x;
         engine::Rect2 card;
         if (plan_card && plan_card->is_visible() && !plan_card->open()) card = {plan_card->get_position(), plan_card->get_size()};
-        const hud::BannerSpan at = hud::banner_span(root_w, card);
+        hud::BannerSpan at = hud::banner_span(root_w, card);
         const float title_h = banner_title->get_combined_minimum_size().y;
+        // Under a first-run tip rather than across it: as wide as the tip card, below it and below
+        // the status line when that dropped under the card too.
+        if (guide && !guide->hidden()) {
+            const engine::Rect2 tip = guide->_footprint();
+            const float sub_h = std::max(24.0f, banner_sub->get_combined_minimum_size().y);
+            if (tip.intersects(engine::Rect2(at.x, at.top, at.w, title_h + 2.0f + sub_h))) {
+                float top = tip.end().y;
+                if (status_label && status_label->is_visible()) {
+                    const engine::Rect2 line(status_label->get_position(), status_label->get_size());
+                    if (line.position.y >= tip.position.y && line.position.x < tip.end().x && line.end().x > tip.position.x)
+                        top = std::max(top, line.end().y);
+                }
+                at = {tip.position.x, top + 8.0f, tip.size.x};
+            }
+        }
         place(banner_title, 0, 0, at.x, at.top, at.w, title_h);
         place(banner_sub, 0, 0, at.x, at.top + title_h + 2, at.w, std::max(24.0f, banner_sub->get_combined_minimum_size().y));
         if (banner_t > hud::BANNER_TIME) {

@@ -179,8 +179,9 @@ std::vector<Box> fixed_boxes(const Hud& h) {
         {"MAP", h.map_btn->get_global_rect()},
         {"BAG", h.bag_btn->get_global_rect()},
         {"CRAFT", h.craft_btn->get_global_rect()},
-        {"day line", h.day_label->get_global_rect()},
-        {"phase line", h.phase_label->get_global_rect()},
+        // The two lines at the top left by the text they hold, not their wide boxes.
+        {"day line", {h.day_label->get_global_rect().position, h.day_label->get_combined_minimum_size()}},
+        {"phase line", {h.phase_label->get_global_rect().position, h.phase_label->get_combined_minimum_size()}},
     };
     if (h.status_label->is_visible()) out.push_back({"status line", h.status_label->get_global_rect()});
     return out;
@@ -270,10 +271,23 @@ TEST(HudLayout, ATipCardPushesTheStatusLineDownAndFoldsThePlanCard) {
         EXPECT_EQ(h.plan_card->mode, PlanCard::ICON) << where;
         const engine::Vector2 o = h.root->get_global_rect().position;
         const engine::Rect2 tip(g._card_rect().position + o, g._card_rect().size);
+        // A banner raised while the tip shows, too.
+        h.banner("RESCUE HELICOPTER", "Fire a flare from the landing zone so the crew can see you");
+        l.s.frames(40);
+        const engine::Rect2 foot(g._footprint().position + o, g._footprint().size);
         std::vector<Box> all = fixed_boxes(h);
-        all.push_back({"tip card", tip});
-        all.push_back({"plan icon", h.plan_card->get_global_rect()});
-        expect_apart({all.back(), {"status line", h.status_label->get_global_rect()}}, all, where);
+        const std::vector<Box> movers = {{"tip card", foot},
+                                         {"plan icon", h.plan_card->get_global_rect()},
+                                         {"status line", h.status_label->get_global_rect()},
+                                         {"banner title", h.banner_title->get_global_rect()},
+                                         {"banner line", h.banner_sub->get_global_rect()}};
+        all.insert(all.end(), movers.begin(), movers.end());
+        expect_apart(movers, all, where);
+        if (window.x == 1280 || window.x == 1440) {
+            const std::filesystem::path file = test::capture_dir("layout_captures") / ("tip_banner_" + where + ".png");
+            EXPECT_TRUE(test::save_capture(*l.s.gui, window, file, engine::Color(0.3f, 0.36f, 0.34f, 1)));
+        }
+        h.banner_t = -1.0;
         // Level with the rings where there is room beside the tip, else 22 px under it.
         const engine::Rect2 line = h.status_label->get_global_rect();
         const engine::Rect2 level(line.position.x, o.y + 42.0f - line.size.y / 2.0f, line.size.x, line.size.y);
