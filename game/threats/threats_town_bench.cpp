@@ -122,6 +122,9 @@ void BM_ThreatShots(benchmark::State& state) {
         if (!ev.collapse_key.empty()) {
             town.main->day->set_day(5, 0.45);
             town.main->day->paused = true;
+            // Day 4's water: the candidates stand at or under day 5's, so the picture would show
+            // only water closing over them.
+            town.main->day->_set_level(DayCycle::level_for_day(4));
             ev.forced = true;
             ev.fog_k = 0.0;
             th.storm_at.clear();
