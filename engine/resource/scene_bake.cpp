@@ -515,6 +515,8 @@ std::vector<uint8_t> encode_scene_bake(Node& root) {
         w.array(mm->colors());
         w.array(mm->custom_data());
         w.i32(mm->get_visible_instance_count());
+        w.u8(mm->use_colors);
+        w.u8(mm->use_custom_data);
         w.u8(mm->has_custom_aabb());
         const AABB box = mm->has_custom_aabb() ? mm->get_aabb() : AABB();
         w.pod(box.position);
@@ -656,6 +658,8 @@ std::shared_ptr<PackedScene> decode_scene_bake(std::span<const uint8_t> bytes, c
         const auto colors = r.array<Color>();
         const auto custom = r.array<Vector4>();
         const int32_t visible = r.i32();
+        mm->use_colors = r.u8() != 0;
+        mm->use_custom_data = r.u8() != 0;
         const bool has_box = r.u8() != 0;
         const Vector3 box_at = r.pod<Vector3>(), box_size = r.pod<Vector3>();
         if (!r.ok || (!colors.empty() && colors.size() != xf.size()) ||

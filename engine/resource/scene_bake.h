@@ -4,8 +4,8 @@
 // MultiMeshInstance3D, Label3D, StaticBody3D, AnimatableBody3D, CollisionShape3D) with names,
 // transforms, visibility, render layers, shadow casting and visibility ranges, collision layers and
 // masks, shapes, label texts and their fonts (by file) and tags, plus the meshes (every surface
-// array and blend shape, bit for bit), multimeshes (instance transforms, colours, custom data, a
-// fixed bounding box) and materials (standard ones field by field, shader ones with their code and plain
+// array and blend shape, bit for bit), multimeshes (instance transforms, colours and custom data with the
+// switches that send them, a fixed bounding box) and materials (standard ones field by field, shader ones with their code and plain
 // parameters; textures embedded as pixels) they share; shared data is written once. Other node
 // classes are kept as Node3D / Node. The tag holding an instance's source path is left out: a
 // bake stands on its own. Floats are written as their bits, so a bake made on a desktop reads the
@@ -28,7 +28,7 @@
 
 namespace engine {
 
-inline constexpr uint32_t BAKE_FORMAT_VERSION = 2;
+inline constexpr uint32_t BAKE_FORMAT_VERSION = 3;
 
 std::vector<uint8_t> encode_scene_bake(Node& root);
 // Written whole and atomically; false with a reason when the file cannot be written.

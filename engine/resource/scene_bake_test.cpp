@@ -150,9 +150,9 @@ TEST(SceneBake, RoundTripsASubtree) {
     EXPECT_EQ(encode_scene_bake(*copy), bytes);
 }
 
-// What a shop fit-out sets beyond meshes: its stock sets' fixed bounds, near and far ranges and no
-// shadows, and its signs' 3D text with their font, kept across a bake by the font's file under the
-// asset folder.
+// What a shop fit-out sets beyond meshes: its stock sets' custom data switch, fixed bounds, near
+// and far ranges and no shadows, and its signs' 3D text with their font, kept across a bake by the
+// font's file under the asset folder.
 TEST(SceneBake, KeepsRangesShadowsFixedBoundsAndLabels) {
     const char* font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::shared_ptr<SdfFont> font = SdfFont::load(font_path);
@@ -165,6 +165,8 @@ TEST(SceneBake, KeepsRangesShadowsFixedBoundsAndLabels) {
     far_set->multimesh->mesh = BoxMesh::make({});
     far_set->multimesh->set_instance_count(1);
     far_set->multimesh->set_custom_aabb(AABB(Vector3(-1, 0, -1), Vector3(2, 5.75f, 2)));
+    far_set->multimesh->use_custom_data = true;  // the stock's label index and floating flag
+    far_set->multimesh->set_instance_custom_data(0, Vector4(12.0f, 1.2f, 1.0f, 5.75f));
     far_set->cast_shadow = ShadowCasting::Off;
     far_set->visibility_range = {9.0f, 0.5f, 20.0f, 0.0f, VisibilityFade::Disabled};
     auto* plain = holder->add_child(std::make_unique<MultiMeshInstance3D>("Plain"));
@@ -193,6 +195,9 @@ TEST(SceneBake, KeepsRangesShadowsFixedBoundsAndLabels) {
     ASSERT_TRUE(f && f->multimesh);
     EXPECT_TRUE(f->multimesh->has_custom_aabb());
     EXPECT_EQ(f->multimesh->get_aabb().size, Vector3(2, 5.75f, 2));
+    EXPECT_TRUE(f->multimesh->use_custom_data) << "without it the custom data never reaches the shader";
+    EXPECT_FALSE(f->multimesh->use_colors);
+    EXPECT_EQ(f->multimesh->get_instance_custom_data(0), Vector4(12.0f, 1.2f, 1.0f, 5.75f));
     EXPECT_EQ(f->cast_shadow, ShadowCasting::Off);
     EXPECT_EQ(f->visibility_range.begin, 9.0f);
     EXPECT_EQ(f->visibility_range.begin_margin, 0.5f);

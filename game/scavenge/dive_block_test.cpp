@@ -202,12 +202,18 @@ TEST(FitoutBake, StaleOrDamagedBakesLoadAsNothing) {
     }
 }
 
-// Every node of a fit-out by name and class, with its instance count, shape or text.
+// Every node of a fit-out by name and class, with its instances' labels and floating flags, or its text.
 std::vector<std::string> fitout_nodes(engine::Node* fit) {
     std::vector<std::string> out;
     fit->for_each_descendant<engine::Node>([&out](engine::Node* n) {
         std::string line = n->get_name() + " " + n->get_class();
-        if (auto* mm = dynamic_cast<engine::MultiMeshInstance3D*>(n)) line += " " + std::to_string(mm->multimesh->get_instance_count());
+        if (auto* mm = dynamic_cast<engine::MultiMeshInstance3D*>(n)) {
+            line += " " + std::to_string(mm->multimesh->get_instance_count()) + (mm->multimesh->use_custom_data ? " data" : "");
+            for (int i = 0; i < mm->multimesh->get_instance_count(); ++i) {
+                const engine::Vector4 d = mm->multimesh->get_instance_custom_data(i);
+                line += " " + std::to_string(d.x + 10.0f * d.z);
+            }
+        }
         if (auto* l = dynamic_cast<engine::Label3D*>(n)) line += " " + l->text;
         if (n->has_meta("reg")) line += " reg";
         out.push_back(line);
