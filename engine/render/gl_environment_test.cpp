@@ -12,6 +12,7 @@
 #include "engine/render/primitives.h"
 #include "engine/render/reflection_probe.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shader.h"
 #include "engine/render/world_environment.h"
 #include "engine/scene/scene_tree.h"
 
@@ -189,6 +190,30 @@ TEST_F(GlEnvironmentTest, GlowBrightensAroundAnEmissiveObject) {
     EXPECT_GT(luma(mean_around(on, beside)), luma(mean_around(off, beside)) + 0.05f);
     // Far from the box the background stays dark either way.
     EXPECT_LT(luma(mean_around(on, Vector2(8.0f, 8.0f))), 0.02f);
+}
+
+TEST_F(GlEnvironmentTest, ABrokenPixelDoesNotSpreadThroughTheGlow) {
+    if (!has_gl_extension("GL_EXT_color_buffer_half_float") && !has_gl_extension("GL_EXT_color_buffer_float"))
+        GTEST_SKIP() << "this driver renders into no half-float target, so there is no glow";
+    // A lit grey wall, and in front of it a small box whose shader divides by zero (not a number),
+    // as a stray shading fault would: that box's own pixels may go wrong, the wall beside it not.
+    add_box({0.0f, 1.0f, -8.0f}, Vector3(20.0f, 20.0f, 0.5f), flat(Color(0.6f, 0.6f, 0.6f)));
+    auto broken = std::make_shared<ShaderMaterial>();
+    broken->shader = std::make_shared<Shader>(
+        "render_mode unshaded;\nuniform float zero = 0.0;\nvoid fragment() { ALBEDO = vec3(zero / zero); }", "broken");
+    add_box({0.0f, 1.0f, -4.0f}, Vector3(0.05f), broken);
+    env->ambient_color = Color(0.8f, 0.8f, 0.8f);
+    env->glow_enabled = true;
+    env->glow_intensity = 0.8f;
+    env->glow_threshold = 1.1f;
+    env->glow_bloom = 0.1f;
+    frame();
+    const Vector2 centre = cam->unproject_position({0.0f, 1.0f, -4.0f});
+    const Image img = frame();
+    for (const Vector2 off : {Vector2(12, 0), Vector2(-12, 0), Vector2(0, 12), Vector2(0, -12), Vector2(30, 30)}) {
+        SCOPED_TRACE(testing::Message() << "offset " << off.x << ", " << off.y);
+        EXPECT_GT(luma(mean_around(img, centre + off)), 0.1f);
+    }
 }
 
 TEST_F(GlEnvironmentTest, UnderwaterSwapChangesTheColourCast) {

@@ -42,14 +42,20 @@ void main() {
 }
 )";
 
-// What glows: the part above the threshold plus the bloom share of everything, over 4 taps.
+// What glows: the part above the threshold plus the bloom share of everything, over 4 taps. A tap
+// that is not a finite colour (a shading fault somewhere: a division by zero, an infinite
+// highlight) adds nothing; the blur would otherwise spread it into a black block around the pixel.
 const char* BRIGHT_FS = R"(
 uniform sampler2D u_src;
 uniform vec4 u_bright;  // threshold, bloom, source texel size
+vec3 finite_tap(vec2 uv) {
+    vec3 c = texture(u_src, uv).rgb;
+    return all(lessThan(abs(c), vec3(65000.0))) ? c : vec3(0.0);
+}
 void main() {
     vec2 t = u_bright.zw;
-    vec3 c = texture(u_src, v_uv + vec2(-t.x, -t.y)).rgb + texture(u_src, v_uv + vec2(t.x, -t.y)).rgb
-           + texture(u_src, v_uv + vec2(-t.x, t.y)).rgb + texture(u_src, v_uv + vec2(t.x, t.y)).rgb;
+    vec3 c = finite_tap(v_uv + vec2(-t.x, -t.y)) + finite_tap(v_uv + vec2(t.x, -t.y))
+           + finite_tap(v_uv + vec2(-t.x, t.y)) + finite_tap(v_uv + vec2(t.x, t.y));
     c *= 0.25;
     frag_color = vec4(max(c - vec3(u_bright.x), vec3(0.0)) + c * u_bright.y, 1.0);
 }
