@@ -3,7 +3,9 @@
 // (1) or left as its thousands of separate pieces (0), with the renderer's draw calls, triangles and
 // frame time as counters, and the number of batch meshes. BM_LifeDressCity: the city's dressing
 // built from scratch (headless). With LIFE_SHOTS set to a folder, the batched HIGH run writes close
-// views of the first garden roof, terrace and party roof and the camp view there (PNG).
+// views of the first garden roof, terrace and party roof and the camp view there (PNG), and the
+// batched LOW and HIGH runs the same garden roof at the far end of the near dressing's range
+// (life_fade_low.png, life_fade_high.png).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -129,6 +131,18 @@ std::vector<View> street_views(Main& m) {
     return out;
 }
 
+// A garden roof from 38 m off toward the camp and 7 m above it: at LOW the near part of the roof
+// dressing fades between 33 and 44 m, so the beds nearest the eye stand whole and the far ones
+// dissolve; at HIGH the same view is well inside every range.
+std::optional<View> fade_view(Main& m) {
+    const std::optional<View> roof = roof_view(m, "garden");
+    if (!roof) return std::nullopt;
+    const engine::Vector3 f = roof->at;
+    engine::Vector3 back(-f.x, 0.0f, -f.z);
+    back = glm::length(back) > 1.0f ? glm::normalize(back) : engine::Vector3(0, 0, 1);
+    return View{"life_fade", f + back * 38.0f + engine::Vector3(0, 7.0f, 0), f};
+}
+
 void BM_LifeCampView(benchmark::State& state) {
     setup_once();
     engine::App* app = offscreen_app();
@@ -153,6 +167,13 @@ void BM_LifeCampView(benchmark::State& state) {
     town.main->apply_quality(preset);
     town.renderer.settings.render_scale = view_settings().render_scale;
     town.renderer.settings.msaa = view_settings().msaa;
+    if (const char* shots = std::getenv("LIFE_SHOTS"); shots && *shots && batched && preset != Quality::MEDIUM) {
+        if (std::optional<View> v = fade_view(*town.main)) {
+            std::filesystem::create_directories(shots);
+            v->name += preset == Quality::LOW ? "_low" : "_high";
+            shoot(town, cam, *v, shots);
+        }
+    }
     if (const char* shots = std::getenv("LIFE_SHOTS"); shots && *shots && batched && preset == Quality::HIGH) {
         std::filesystem::create_directories(shots);
         for (const char* theme : {"garden", "terrace", "party", "green", "life"}) {
