@@ -11,11 +11,13 @@
 #include "engine/anim/animation_player.h"
 #include "engine/anim/skeleton_3d.h"
 #include "engine/core/os.h"
+#include "engine/core/json.h"
 #include "engine/core/rng.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/platform/app.h"
 #include "engine/audio/audio_player_3d.h"
 #include "engine/render/camera_3d.h"
+#include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
 #include "engine/render/particles.h"
 #include "engine/render/texture.h"
@@ -35,6 +37,7 @@
 #include "game/frame/main_node.h"
 #include "game/frame/run_save.h"
 #include "game/frame/survival.h"
+#include "game/life/shop_fitout.h"
 #include "game/scavenge/context_actions.h"
 #include "game/scavenge/drops.h"
 #include "game/scavenge/fishing.h"
@@ -2156,9 +2159,54 @@ bool FeelRun::g12_district_merge() {
     return true;
 }
 
+namespace {
+
+// Over a subtree: plain mesh instances, the instances of its instanced sets, and registered nodes.
+std::array<int, 3> fitout_counts(const engine::Node& n) {
+    std::array<int, 3> c{0, 0, 0};
+    for (const engine::Node* child : n.get_children()) {
+        if (const auto* mm = dynamic_cast<const engine::MultiMeshInstance3D*>(child)) {
+            if (mm->multimesh) c[1] += mm->multimesh->get_instance_count();
+        } else if (dynamic_cast<const engine::MeshInstance3D*>(child)) {
+            ++c[0];
+        }
+        if (child->has_meta("reg")) ++c[2];
+        const std::array<int, 3> below = fitout_counts(*child);
+        for (size_t i = 0; i < 3; ++i) c[i] += below[i];
+    }
+    return c;
+}
+
+std::string counts_text(const std::array<int, 3>& c) { return fmt("[%d, %d, %d]", c[0], c[1], c[2]); }
+
+}  // namespace
+
 bool FeelRun::g11_fitout_bake() {
-    // The live shop fit-out is not in the game yet: there is nothing to hold the bakes against.
-    _missing("the baked shop fit-outs match the live build", "the live shop fit-out");
+    engine::Node3D* holder = main->furniture_holder.get();
+    std::string detail;
+    bool ok = true;
+    for (const DiveBuilding& b : main->dives) {
+        const std::string type = b.type.empty() ? "apartments" : b.type;
+        if (type == "apartments") continue;
+        const engine::Node* baked = holder ? holder->find_child("Fitout_" + type, false) : nullptr;
+        if (!baked && holder)
+            for (const engine::Node* c : holder->get_children())
+                if (c->has_meta("bake_version") && c->get_name().find(type) != std::string::npos) baked = c;
+        DiveBuilding copy = b;
+        engine::Node3D* live = main->add_child(std::make_unique<engine::Node3D>("FitoutLive"));
+        const size_t before = main->interactables.size();
+        ShopFitout::fit(*main, copy, main->interior_level, live);
+        const int registered = int(main->interactables.size() - before);
+        main->interactables.resize(before);
+        const std::array<int, 3> had = baked ? fitout_counts(*baked) : std::array<int, 3>{-1, -1, -1};
+        const std::array<int, 3> got = fitout_counts(*live);
+        const bool spots = baked && engine::to_json(baked->get_meta("spots")) == engine::to_json(live->get_meta("spots"));
+        if (had[1] != got[1] || had[2] != got[2] || !spots || registered != got[2]) ok = false;
+        detail += fmt("%s baked %s live %s spots %s; ", type.c_str(), counts_text(had).c_str(), counts_text(got).c_str(),
+                      spots ? "true" : "false");
+        live->queue_free();
+    }
+    _check("the baked shop fit-outs match the live build", ok, detail);
     return true;
 }
 
