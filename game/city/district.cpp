@@ -1,5 +1,6 @@
 #include "game/city/district.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -367,22 +368,37 @@ int _merge_district(Main& /*m*/, engine::Node* district, float cell) {
     if (sources.empty()) return 0;
     // The grid is centred on the origin, where the detailed roofs stand, so the camp's neighbourhood
     // does not fall into four cells.
-    Folded f;
+    // The near-building groups fold into cells of their own, which carry on their record: the
+    // RoofKeys of every group folded in (`keys`).
+    Folded f, groups;
+    std::map<CellKey, engine::Array> group_keys;
     for (engine::MeshInstance3D* mi : sources) {
-        fold(f, mi, to_root * mi->get_global_transform(), [mi, cell](const engine::Vector3& c) {
-            return CellKey{int(std::floor(c.x / cell + 0.5f)), int(std::floor(c.z / cell + 0.5f)), mi->cast_shadow};
+        const bool group = starts_with(mi->get_name(), "BldGroup_");
+        const engine::Variant own_keys = group ? mi->get_meta("keys") : engine::Variant();
+        fold(group ? groups : f, mi, to_root * mi->get_global_transform(), [&, mi, group](const engine::Vector3& c) {
+            const CellKey key{int(std::floor(c.x / cell + 0.5f)), int(std::floor(c.z / cell + 0.5f)), mi->cast_shadow};
+            if (group) {
+                engine::Array& keys = group_keys[key];
+                for (const engine::Variant& k : engine::var_array(own_keys))
+                    if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+            }
+            return key;
         });
     }
     for (engine::MeshInstance3D* mi : sources) mi->get_parent()->remove_child(mi);
-    for (const CellKey& key : f.order) {
-        const auto [x, z, shadow] = key;
-        // Meshes that cast their own shadow (none once the proxies stand in) get cells of their own.
-        std::string name = "Cell_" + std::to_string(x) + "_" + std::to_string(z);
-        if (shadow != engine::ShadowCasting::Off) name += "_shadow";
-        auto node = std::make_unique<engine::MeshInstance3D>(name);
-        node->cast_shadow = shadow;
-        node->mesh = mesh_of(f.cells[key]);
-        district->add_child(std::move(node));
+    for (Folded* folded : {&f, &groups}) {
+        const bool group = folded == &groups;
+        for (const CellKey& key : folded->order) {
+            const auto [x, z, shadow] = key;
+            // Meshes that cast their own shadow (none once the proxies stand in) get cells of their own.
+            std::string name = (group ? "BldGroup_" : "Cell_") + std::to_string(x) + "_" + std::to_string(z);
+            if (shadow != engine::ShadowCasting::Off) name += "_shadow";
+            auto node = std::make_unique<engine::MeshInstance3D>(name);
+            node->cast_shadow = shadow;
+            node->mesh = mesh_of(folded->cells[key]);
+            if (group) node->set_meta("keys", group_keys[key]);
+            district->add_child(std::move(node));
+        }
     }
     return int(sources.size());
 }

@@ -49,7 +49,9 @@ void _build_far_collision(Main& m);
 // the vertices. The meshes a collapse moves on their own (the candidates' "Bld_" meshes) keep their
 // nodes and only fold their plain parts together; hidden meshes and meshes with a visibility range
 // of their own are left as they are. The folded nodes are freed; the cells hang under the district
-// as "Cell_<x>_<z>". Returns the meshes folded into cells (0 with `NOMERGE`).
+// as "Cell_<x>_<z>", and the near-building groups ("BldGroup_") fold into cells of their own,
+// "BldGroup_<x>_<z>", whose `keys` list the RoofKeys of every group folded in. Returns the meshes
+// folded into cells (0 with `NOMERGE`).
 inline constexpr float DISTRICT_CELL = 400.0f;
 inline constexpr const char* DISTRICT_PLAIN_SHADER = "scripts/district_plain.glsl";
 int _merge_district(Main& m, engine::Node* district, float cell = DISTRICT_CELL);

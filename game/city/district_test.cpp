@@ -95,20 +95,28 @@ TEST(District, BuildingMeshesFoldIntoOneMeshPerCellWithASurfacePerMaterial) {
     iron->albedo_color = {0.2f, 0.2f, 0.2f, 1.0f};
     iron->roughness = 0.5f;
     iron->metallic = 0.7f;
-    // A group reaching over two cells with two pictured and two plain materials, a chunk sharing
+    // A building reaching over two cells with two pictured and two plain materials, a chunk sharing
     // the brick of the first cell and moved by its node, a collapse candidate, a hidden mesh and one
     // with its own range.
-    auto* group = d->add_child(std::make_unique<engine::MeshInstance3D>("BldGroup_0"));
-    group->mesh = triangles({{{10, 0, 10}, brick}, {{20, 5, 10}, tar}, {{120, 0, 10}, brick}, {{40, 0, 40}, trim},
-                             {{45, 0, 45}, iron}},
-                            true);
-    group->cast_shadow = engine::ShadowCasting::Off;
+    auto* building = d->add_child(std::make_unique<engine::MeshInstance3D>("Bld_7_7"));
+    building->mesh = triangles({{{10, 0, 10}, brick}, {{20, 5, 10}, tar}, {{120, 0, 10}, brick}, {{40, 0, 40}, trim},
+                                {{45, 0, 45}, iron}},
+                               true);
+    building->cast_shadow = engine::ShadowCasting::Off;
     auto* chunk = d->add_child(std::make_unique<engine::MeshInstance3D>("Chunk1_0"));
     chunk->mesh = triangles({{{0, 0, 0}, brick}, {{0, 0, -150}, brick}}, false);
     chunk->set_position({30, 0, 0});  // its triangles stand at (30, 0, 0) and (30, 0, -150): cell (0, -1)
     chunk->cast_shadow = engine::ShadowCasting::Off;
     auto* candidate = d->add_child(std::make_unique<engine::MeshInstance3D>("Bld_-25_30"));
     candidate->mesh = triangles({{{-20, 0, 35}, brick}, {{-21, 0, 35}, trim}, {{-22, 0, 35}, iron}}, false);
+    // Two near-building groups in the first cell: they fold into a cell of their own that keeps
+    // their record.
+    for (int g = 0; g < 2; ++g) {
+        auto* group = d->add_child(std::make_unique<engine::MeshInstance3D>("BldGroup_" + std::to_string(g)));
+        group->mesh = triangles({{{12.0f + 10.0f * float(g), 0, 12}, brick}}, false);
+        group->set_meta("keys", g == 0 ? engine::Array{"7_7", "9_9"} : engine::Array{"9_9", "3_3"});
+        group->cast_shadow = engine::ShadowCasting::Off;
+    }
     auto* hidden = d->add_child(std::make_unique<engine::MeshInstance3D>("Bld_5_5"));
     hidden->mesh = triangles({{{5, 0, 5}, brick}}, false);
     hidden->hide();
@@ -116,10 +124,15 @@ TEST(District, BuildingMeshesFoldIntoOneMeshPerCellWithASurfacePerMaterial) {
     ranged->mesh = triangles({{{40, 0, 40}, brick}}, false);
     ranged->visibility_range.end = 80.0f;
 
-    EXPECT_EQ(_merge_district(m, d, 100.0f), 2);
-    EXPECT_EQ(d->find_child("BldGroup_0", false), nullptr);
-    EXPECT_EQ(d->find_child("Chunk1_0", false), nullptr);
+    EXPECT_EQ(_merge_district(m, d, 100.0f), 4);
+    for (const char* folded : {"Bld_7_7", "Chunk1_0", "BldGroup_0", "BldGroup_1"})
+        EXPECT_EQ(d->find_child(folded, false), nullptr) << folded;
     for (const char* kept : {"Bld_-25_30", "Bld_5_5", "Chunk1_1"}) EXPECT_NE(d->find_child(kept, false), nullptr) << kept;
+    auto* groups = dynamic_cast<engine::MeshInstance3D*>(d->find_child("BldGroup_0_0", false));
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(groups->get_meta("keys"), engine::Variant(engine::Array{"7_7", "9_9", "3_3"}));
+    ASSERT_EQ(groups->mesh->get_surface_count(), 1);
+    EXPECT_EQ(groups->mesh->surface(0).arrays.indices.size(), 6u);
 
     struct Surf {
         std::shared_ptr<engine::Material> material;
@@ -165,14 +178,14 @@ TEST(District, BuildingMeshesFoldIntoOneMeshPerCellWithASurfacePerMaterial) {
             }
         }
     }
-    // The chunk had no colours: its corners in the brick surface it shares with the group are white,
-    // the group's keep theirs; a surface with no coloured source has none.
+    // The chunk had no colours: its corners in the brick surface it shares with the building are
+    // white, the building's keep theirs; a surface with no coloured source has none.
     auto* first = dynamic_cast<engine::MeshInstance3D*>(d->find_child("Cell_0_0", false));
     const std::vector<engine::Color>& colours = first->mesh->surface(0).arrays.colors;
     ASSERT_EQ(colours.size(), 6u);
     EXPECT_NEAR(colours[0].b, 0.4f, 1e-5f);
     EXPECT_EQ(colours[5], engine::Color(1, 1, 1, 1));
-    // The plain parts carry their linear colour (not the group's vertex colour: their materials do
+    // The plain parts carry their linear colour (not the building's vertex colour: their materials do
     // not read it) and their roughness and metalness.
     const engine::SurfaceArrays& flat = first->mesh->surface(2).arrays;
     ASSERT_EQ(flat.colors.size(), 6u);

@@ -71,11 +71,9 @@ bf_check_run(NAME divetest CLOSING DIVETEST TIMEOUT 180)
 bf_check_run(NAME divetest TAG nurse CLOSING DIVETEST TIMEOUT 180 SURVIVOR nurse)
 bf_check_run(NAME feeltest CLOSING FEELTEST TIMEOUT 300)
 # The later groups of the game-feel run, one test each (FEELGROUP picks one group a run).
-foreach(g 5 6 7 8 9)
-  bf_check_run(NAME feeltest TAG g${g} CLOSING FEELTEST TIMEOUT 180 ENVS FEELGROUP=${g})
+foreach(g 5 6 7 8 9 10)
+  bf_check_run(NAME feeltest TAG g${g} CLOSING FEELTEST TIMEOUT 240 ENVS FEELGROUP=${g})
 endforeach()
-bf_check_run(NAME feeltest TAG g10 CLOSING FEELTEST TIMEOUT 240 ENVS FEELGROUP=10
-             WAITS_FOR "near buildings drawn as BldGroup_ meshes with their keys after the district's cell fold")
 # The paddle trace has no checks of its own: its eight lines are judged by their numbers.
 add_test(NAME scripted_run_paddletest
          COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:brinefall> -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/paddletest
