@@ -58,6 +58,10 @@ bf_check_run(NAME monetest CLOSING MONETEST TIMEOUT 180)
 bf_check_run(NAME threattest CLOSING THREATTEST TIMEOUT 900)
 bf_check_run(NAME latetest CLOSING LATETEST TIMEOUT 300)
 bf_check_run(NAME traptest CLOSING TRAPTEST TIMEOUT 300)
+# The rescue run's situation checks look at the signalling, injured and sheltering survivors that
+# are still waiting; the first survivor is helped on the way, so it is the sheltering one here and
+# all three checks are made at every run.
+bf_check_run(NAME rescuetest CLOSING RESCUETEST TIMEOUT 180 ENVS STRKINDS=shelter,signal,injured)
 bf_check_run(NAME perftest TAG govtest CLOSING GOVTEST TIMEOUT 120 SANITIZE ENVS GOVTEST=1)
 bf_check_run(NAME perftest TAG table CLOSING PERFTEST TIMEOUT 600 OFFSCREEN NO_COUNTS ENVS PRESETS=1 VIEWS=roof,swim)
 bf_check_run(NAME pgtest CLOSING PGTEST TIMEOUT 120)

@@ -17,6 +17,7 @@
 #include "game/runs/paddle_run.h"
 #include "game/runs/perf_run.h"
 #include "game/runs/probe_runs.h"
+#include "game/runs/rescue_run.h"
 #include "game/runs/rise_run.h"
 #include "game/runs/services_run.h"
 #include "game/runs/solid_run.h"
@@ -71,6 +72,7 @@ constexpr auto RUNS = std::to_array<std::pair<std::string_view, Make>>({
     {"storyshots", &make<StoryStills>},
     {"viewtest", &make<FixedViews>},
     {"trailer", &make<TrailerRun>},
+    {"rescuetest", &make<RescueRun>},
 });
 
 }  // namespace
