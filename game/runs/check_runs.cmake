@@ -55,6 +55,8 @@ bf_check_run(NAME risetest CLOSING RISETEST TIMEOUT 480)
 bf_check_run(NAME menutest CLOSING MENUTEST TIMEOUT 180 SANITIZE)
 bf_check_run(NAME metatest CLOSING METATEST TIMEOUT 180)
 bf_check_run(NAME monetest CLOSING MONETEST TIMEOUT 180)
+# The threats run plays 246 s of game time (an 80 s storm, two raids, two helicopters): about 4 min
+# on its own, nearly 10 under a full parallel test pass.
 bf_check_run(NAME threattest CLOSING THREATTEST TIMEOUT 900)
 bf_check_run(NAME latetest CLOSING LATETEST TIMEOUT 300)
 bf_check_run(NAME traptest CLOSING TRAPTEST TIMEOUT 300)
