@@ -14,6 +14,7 @@
 #include "game/scavenge/interaction.h"
 #include "game/scavenge/structures.h"
 #include "game/scavenge/tags.h"
+#include "game/survivor/camera_rig.h"
 #include "game/survivor/player.h"
 #include "game/threats/threats.h"
 #include "game/threats/traps.h"
@@ -170,6 +171,11 @@ void TrapRun::_pick_up_save_and_flood() {
     dc->set_day(3, 0.3);
 }
 
+void TrapRun::_watch(engine::Node3D* trap) {
+    if (!rig) return;
+    rig->overlook = trap ? trap->get_global_position() + engine::Vector3(0.0f, 0.4f, 0.0f) : engine::Vector3(CameraRig::OFF);
+}
+
 void TrapRun::_update(double) {
     if (!main || !p || !sv || !dc || !main->threats || !main->traps) {
         _missing("craft wheel has a TRAPS page with the four traps", "survivor, needs, day, threats or traps");
@@ -200,6 +206,7 @@ void TrapRun::_update(double) {
             _check("you never set off your own trap", _armed(_trip.get()));
             _player_away();
             _looter_walking();
+            _watch(_trip.get());
             _next();
             return;
         case 3:
@@ -217,6 +224,7 @@ void TrapRun::_update(double) {
                 _check("... and it's armed", _armed(_trip.get()));
                 _remove(_trip);
                 th._remove_looter();
+                _watch(nullptr);
                 _next();
             } else if (step_t > 25.0) {
                 _check("the looter trips on the wire", false,
@@ -231,6 +239,7 @@ void TrapRun::_update(double) {
             if (step_t < 0.3) return;
             _nails = _set("trap_nails", _path(0.4), _path_yaw());
             _looter_walking();
+            _watch(_nails.get());
             _next();
             return;
         case 5:
@@ -255,6 +264,7 @@ void TrapRun::_update(double) {
             if (step_t < 0.3) return;
             _snare = _set("trap_snare", _path(0.4), _path_yaw());
             _looter_walking();
+            _watch(_snare.get());
             _next();
             return;
         case 7:
@@ -301,6 +311,7 @@ void TrapRun::_update(double) {
             _decoy = _set("trap_decoy", _path(0.25) + turned({-1.4f, 0.0f, 0.0f}, _path_yaw()), 0.0f);
             _check("setting the decoy uses a tin of food", sv->count("canned") == 2, fmt("%d", sv->count("canned")));
             _looter_walking();
+            _watch(_decoy.get());
             _next();
             return;
         case 10: {
@@ -312,6 +323,7 @@ void TrapRun::_update(double) {
             _shot("trap_decoy");
             th._remove_looter();
             _remove(_decoy);
+            _watch(nullptr);
             _next();
             return;
         }

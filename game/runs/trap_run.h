@@ -37,6 +37,9 @@ private:
     bool _armed(engine::Node3D* trap) const;
     void _remove(engine::NodeRef<engine::Node3D>& trap);
     void _pick_up_save_and_flood();
+    // The camera's overview of a trap while the looter walks to it (none: back behind the survivor),
+    // so the trap pictures show the trap and him.
+    void _watch(engine::Node3D* trap);
     void _first_checks();
     engine::NodeRef<engine::Node3D> _trip, _nails, _snare, _decoy;
     std::vector<BagSlot> _stash;
