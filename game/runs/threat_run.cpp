@@ -119,9 +119,10 @@ void ThreatRun::_raid() {
         th.spawn_looter();
         _check("looter spawns on a raft at dusk", th.looter.get() && th.looter_state == "row_in");
     }
+    // A shot saves the frame drawn last: the camera is turned a moment before it is taken.
     if (step_t > 16.0 && th.raft.get()) {
         _look(p->get_global_position(), th.raft.get()->get_global_position());
-        _shot("t2_looter_raft");
+        if (step_t > 16.5) _shot("t2_looter_raft");
     }
     if (th.looter_state == "row_out" || th.looter_state.empty() || step_t > 90.0) {
         const int lost = int(mark["stash_n"]) - int(main->stash_items.size());
@@ -148,7 +149,8 @@ void ThreatRun::_fight(double delta) {
     _put(_hold, p->facing);
     if (th.looter_state == "fight") {
         if (const engine::Node3D* l = th.looter.get()) _look(l->get_global_position(), p->get_global_position());
-        _shot("t3_fight");
+        mark["fight_t"] += delta;
+        if (mark["fight_t"] > 0.5) _shot("t3_fight");
         if (ctx() == "HIT" && crossed(step_t, delta, 0.5)) {
             press_main();
             mark["hits"] += 1;
@@ -166,7 +168,7 @@ void ThreatRun::_fight(double delta) {
     }
 }
 
-void ThreatRun::_rescue() {
+void ThreatRun::_rescue(double delta) {
     Threats& th = *main->threats;
     if (!mark.count("heli")) {
         mark["heli"] = 1;
@@ -187,7 +189,8 @@ void ThreatRun::_rescue() {
     if (th.heli_state == "hover" && step_t > 2.0 && rig) {
         rig->yaw = 0.6f;
         rig->pitch = 25.0f * DEG;
-        _shot("t5_heli_hover");
+        mark["hover_t"] += delta;
+        if (mark["hover_t"] > 0.25) _shot("t5_heli_hover");
     }
     if (ctx() == "CLIMB ROPE") press_main();
     if (main->run_result == RESCUED) {
@@ -230,7 +233,7 @@ void ThreatRun::_update(double delta) {
         case 1: _storm(delta); return;
         case 2: _raid(); return;
         case 3: _fight(delta); return;
-        case 4: _rescue(); return;
+        case 4: _rescue(delta); return;
         case 5:
             if (step_t > 1.0) _shot("t6_rescued");
             if (main->run_over_t < 0.0 && step_t > 2.0) _next();

@@ -21,7 +21,7 @@ private:
     void _storm(double delta);
     void _raid();
     void _fight(double delta);
-    void _rescue();
+    void _rescue(double delta);
     void _missed();
     // The camera looks from `from` towards `to`.
     void _look(const engine::Vector3& from, const engine::Vector3& to);
