@@ -186,11 +186,13 @@ void ThreatRun::_rescue(double delta) {
         press_main();
         _check("flare used, helicopter comes in", sv->count("flare") == 0 && th.heli_state == "approach");
     }
-    if (th.heli_state == "hover" && step_t > 2.0 && rig) {
+    // The hover is short (the ladder is climbed as soon as it is offered), so the camera turns up
+    // already while the helicopter comes in, and the shot is the hover's first frame.
+    if ((th.heli_state == "approach" || th.heli_state == "hover") && step_t > 2.0 && rig) {
         rig->yaw = 0.6f;
         rig->pitch = 25.0f * DEG;
-        mark["hover_t"] += delta;
-        if (mark["hover_t"] > 0.25) _shot("t5_heli_hover");
+        mark["turned_t"] += delta;
+        if (th.heli_state == "hover" && mark["turned_t"] > 0.25) _shot("t5_heli_hover");
     }
     if (ctx() == "CLIMB ROPE") press_main();
     if (main->run_result == RESCUED) {
