@@ -48,8 +48,10 @@ bf_check_run(NAME jumptest CLOSING JUMPTEST TIMEOUT 120)
 # The stride trace's five pictures take minutes to draw on a software GL, so CTest runs it headless
 # for its trace lines (its shots then say SHOT FAILED); with a display it is run by hand.
 bf_check_run(NAME autotest CLOSING AUTOTEST TIMEOUT 120 NO_COUNTS)
-bf_check_run(NAME swimtest CLOSING SWIMTEST TIMEOUT 240
-             WAITS_FOR "the survivor's wet-look shader materials and the climb's high reach")
+bf_check_run(NAME swimtest CLOSING SWIMTEST TIMEOUT 240)
+bf_check_run(NAME bridgetest CLOSING BRIDGETEST TIMEOUT 120
+             WAITS_FOR "a bridge ramp that a walking survivor can climb")
+bf_check_run(NAME buildtest CLOSING BUILDTEST TIMEOUT 120)
 bf_check_run(NAME survivetest CLOSING SURVIVETEST TIMEOUT 180)
 bf_check_run(NAME risetest CLOSING RISETEST TIMEOUT 480)
 bf_check_run(NAME menutest CLOSING MENUTEST TIMEOUT 180 SANITIZE)

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "game/runs/bonus_run.h"
+#include "game/runs/build_runs.h"
 #include "game/runs/char_shot_run.h"
 #include "game/runs/dive_run.h"
 #include "game/runs/feel_run.h"
@@ -73,6 +74,8 @@ constexpr auto RUNS = std::to_array<std::pair<std::string_view, Make>>({
     {"viewtest", &make<FixedViews>},
     {"trailer", &make<TrailerRun>},
     {"rescuetest", &make<RescueRun>},
+    {"bridgetest", &make<BridgeRun>},
+    {"buildtest", &make<BuildPreviewRun>},
 });
 
 }  // namespace

@@ -18,6 +18,7 @@ void Player::_start_climb() {
     if (glm::length(climb.ladder.n) < 0.5f) climb.ladder.n = Vector3(0.0f, 0.0f, 1.0f);
     climb.ladder.step = std::max(0.05f, _ladder.step);
     climb.from = get_global_position();
+    climb.rise = mount_rise(climb.ladder, climb.from.y);
     climb.from_raft = state == RAFT;
     climb.phase = 0;
     script_t = 0.0;
@@ -42,7 +43,7 @@ void Player::_physics_climb(double delta) {
     if (climb.phase == 0) {
         const float t = engine::smoothstep(0.0f, 1.0f, engine::clampf(st / 0.8f, 0.0f, 1.0f));
         const Vector3& f = climb.from;
-        _place({engine::lerp(f.x, at.x, t), engine::lerp(f.y, f.y + 0.35f, t * t), engine::lerp(f.z, at.z, t)});
+        _place({engine::lerp(f.x, at.x, t), engine::lerp(f.y, f.y + climb.rise, t * t), engine::lerp(f.z, at.z, t)});
         climb.mount = t;
         if (st >= 0.8f) {
             climb.phase = 1;

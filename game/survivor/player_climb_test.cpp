@@ -41,7 +41,7 @@ TEST(PlayerClimb, MountRungsAndOverTheTop) {
     EXPECT_NEAR(std::cos(w.player->facing), -1.0f, 1e-4f) << "facing the wall";
     w.steps(48);  // 0.8 s
     EXPECT_EQ(w.player->climb.phase, 1);
-    EXPECT_NEAR(w.pos().y, start.y + 0.35f, 0.01f);
+    EXPECT_NEAR(w.pos().y, start.y + mount_rise(w.world.ladder, start.y), 0.01f);
     EXPECT_NEAR(w.pos().z, 0.44f + 0.26f, 0.01f);
     const float y0 = w.pos().y;
     const float stamina0 = w.player->stamina;
@@ -81,6 +81,28 @@ TEST(PlayerClimb, WithoutStaminaTheRungsTakeTwiceAsLongButFinish) {
     }
     EXPECT_EQ(w.player->climb.phase, 2);
     EXPECT_NEAR(n / 60.0f, ((11.25f - 0.9f) - y0) / (Player::CLIMB_SPEED * 0.5f), 0.2f);
+}
+
+// A swimmer rides the waves up and down; wherever he grabs the ladder, the mount lifts him about
+// 0.35 m to where his first hand closes on a rung 1.1 m over him, so every climb hangs in one pose.
+TEST(PlayerClimb, TheMountEndsLevelWithTheRungsWhereverTheWavesHeldHim) {
+    for (const float bob : {-0.12f, -0.07f, -0.04f, 0.0f, 0.05f, 0.11f}) {
+        for (const float rung0 : {0.0f, -0.85f}) {
+            LadderWall w;
+            w.world.ladder.rung0 = rung0;
+            w.player->_ladder = w.world.ladder;
+            const Vector3 start(0.0f, 3.0f - Player::SWIM_ORIGIN + bob, 1.0f);
+            w.player->teleport(start);
+            w.player->_start_climb();
+            w.steps(48);
+            ASSERT_EQ(w.player->climb.phase, 1) << "bob " << bob;
+            const float rise = w.player->climb.y0 - start.y;
+            EXPECT_GE(rise, 0.2f - 1e-3f) << "bob " << bob << " rung0 " << rung0;
+            EXPECT_LE(rise, 0.5f + 1e-3f) << "bob " << bob << " rung0 " << rung0;
+            const float rungs = (w.player->climb.y0 + 1.1f - rung0) / 0.3f;
+            EXPECT_NEAR(rungs, std::round(rungs), 0.05f) << "bob " << bob << " rung0 " << rung0;
+        }
+    }
 }
 
 TEST(PlayerClimb, NoLadderNoClimb) {

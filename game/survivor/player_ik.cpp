@@ -78,7 +78,7 @@ void Player::_apply_climb_ik(double /*delta*/) {
     }
     const float step = std::max(L.step, 0.05f);
     if (!climb.has_base) {
-        const float oy = climb.phase >= 1 ? climb.y0 : get_global_position().y + 0.35f;
+        const float oy = climb.phase >= 1 ? climb.y0 : climb.from.y + climb.rise;
         const int hl = int(round_half_away((oy + 1.1f - L.rung0) / step));
         const int fl = int(round_half_away((oy - 0.05f - L.rung0) / step));
         climb.base_hl = hl;

@@ -49,6 +49,17 @@ struct LadderRecord {
     bool empty() const { return !valid; }
 };
 
+// How far the mount lifts a climber who grabs the ladder at height `from_y`: 0.35 m, give or take
+// half a rung, so that the body ends where the first hand closes on a rung 1.1 m above it. A
+// swimmer bobbing on the waves then always hangs on the rungs in the same pose.
+inline float mount_rise(const LadderRecord& l, float from_y) {
+    const float step = l.step > 0.05f ? l.step : 0.05f;
+    const float hand = from_y + 0.35f + 1.1f - l.rung0;
+    const float rungs = hand / step;
+    const float whole = rungs < 0.0f ? -float(int(-rungs + 0.5f)) : float(int(rungs + 0.5f));
+    return 0.35f + (whole - rungs) * step;
+}
+
 // A plank-bridge gap in front of the survivor, as the main node found it. `key` names the gap;
 // `exists` marks a gap that already has a bridge. Points lie on the ground plane (height 0): `a` on
 // the near roof's edge straight out from the survivor along the edge's outward normal `n`, `b`
@@ -127,6 +138,7 @@ struct ClimbState {
     bool from_raft = false;
     int phase = 0;  // 0 mounting, 1 on the rungs, 2 over the top
     float mount = 0.0f;
+    float rise = 0.35f;  // the mount's lift (mount_rise)
     float y0 = 0.0f;
     float cyc = 0.0f;
     engine::Vector3 xz{0.0f};
