@@ -50,8 +50,13 @@ bf_check_run(NAME jumptest CLOSING JUMPTEST TIMEOUT 120)
 bf_check_run(NAME autotest CLOSING AUTOTEST TIMEOUT 120 NO_COUNTS)
 bf_check_run(NAME swimtest CLOSING SWIMTEST TIMEOUT 240)
 bf_check_run(NAME bridgetest CLOSING BRIDGETEST TIMEOUT 120
-             WAITS_FOR "a bridge ramp that a walking survivor can climb")
+             WAITS_FOR "a walker that does not stop on the bridge's ramp (it catches where the ramp meets its landing)")
 bf_check_run(NAME buildtest CLOSING BUILDTEST TIMEOUT 120)
+bf_check_run(NAME phase2test CLOSING PHASE2TEST TIMEOUT 180)
+bf_check_run(NAME guidetest CLOSING GUIDETEST TIMEOUT 120)
+bf_check_run(NAME plantest CLOSING PLANTEST TIMEOUT 120
+             WAITS_FOR "the props' weathering in fewer than 120 shared materials (124 to 127 now, more of them far than near)")
+bf_check_run(NAME maptest CLOSING MAPTEST TIMEOUT 120)
 bf_check_run(NAME survivetest CLOSING SURVIVETEST TIMEOUT 180)
 bf_check_run(NAME risetest CLOSING RISETEST TIMEOUT 480)
 bf_check_run(NAME menutest CLOSING MENUTEST TIMEOUT 180 SANITIZE)
@@ -124,3 +129,7 @@ bf_capture_run(NAME viewtest TIMEOUT 400 FPS 6 LAST "^VIEWTEST DONE$" PICTURE "^
                MIN_PICTURES 3 ENVS "VIEWS=v2_avenue_surface,v8_look_up_underwater,v13_map")
 bf_capture_run(NAME trailershots TIMEOUT 400 LAST "^TRAILER done b_run$" PICTURE "^TRAILER done (b_run)$" EXT /0000.jpg
                ENVS "ONLY=b_run" "EVERY=11")
+# The raft, wire, map and shark scenes: their shots come a fifth of a second apart at the closest,
+# so eight frames a second of game time keep every one while drawing half as many frames.
+bf_capture_run(NAME p2shots TIMEOUT 1200 LAST "^shot i_hud_cold$" PICTURE "^shot (.+)$" MIN_PICTURES 22 FPS 8)
+bf_capture_run(NAME p3shots TIMEOUT 1200 LAST "^shot f_paddle_right_5$" PICTURE "^shot (.+)$" MIN_PICTURES 12 FPS 8)

@@ -113,6 +113,8 @@ void ScenarioScript::_shot(std::string_view name, std::string_view fields) {
                        (jpeg_shots ? _last->save_jpg(file.string(), 94) : _last->save_png(file.string()));
     if (!saved) {
         say("SHOT FAILED " + std::string(name));
+    } else if (shot_rule == ShotRule::Capture) {
+        say("shot " + std::string(name) + std::string(fields));
     } else if (shot_rule != ShotRule::Silent) {
         say("SHOT " + std::string(name) + std::string(fields));
     }
@@ -150,7 +152,8 @@ void ScenarioScript::_process(double delta) {
         std::string name = closing_name.empty() ? run : closing_name;
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
         say(fmt("  run took %.1f s wall clock, %.1f s game time", wall_seconds() - _wall_start, t));
-        say(closing_counts ? run_output::closing_line(name, passed(), int(results.size())) : name + " DONE");
+        if (closing_line)
+            say(closing_counts ? run_output::closing_line(name, passed(), int(results.size())) : name + " DONE");
         if (get_tree()) get_tree()->quit(0);
         return;
     }

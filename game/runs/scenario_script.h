@@ -69,6 +69,7 @@ public:
         OnceOnly,  // a name is saved once per run
         Every,     // every call saves and prints
         Silent,    // saves, prints no line
+        Capture,   // every call saves and prints "shot " + name (the capture runs, which check nothing)
     };
     ShotRule shot_rule = ShotRule::OnceOnly;
     bool shots_need_folder = true;  // false: only the display is tested (the folder's text is used as given)
@@ -77,6 +78,7 @@ public:
     // The closing line's name, in capitals ("SWIMTEST"); the run's name when empty.
     std::string closing_name;
     bool closing_counts = true;  // false: the closing line is the name and " DONE" only
+    bool closing_line = true;    // false: the run quits after its last shot without a closing line
 
     // ---- Routines every run shares ----
     // Records and prints "PASS name" / "FAIL name" (+ "  (detail)" when the detail is not empty).

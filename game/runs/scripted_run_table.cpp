@@ -5,18 +5,23 @@
 
 #include "game/runs/bonus_run.h"
 #include "game/runs/build_runs.h"
+#include "game/runs/capture_runs.h"
 #include "game/runs/char_shot_run.h"
 #include "game/runs/dive_run.h"
 #include "game/runs/feel_run.h"
+#include "game/runs/guide_run.h"
 #include "game/runs/hud_shot_run.h"
 #include "game/runs/landmark_run.h"
 #include "game/runs/late_run.h"
 #include "game/runs/life_run.h"
+#include "game/runs/map_run.h"
 #include "game/runs/menu_run.h"
 #include "game/runs/meta_run.h"
 #include "game/runs/movement_runs.h"
 #include "game/runs/paddle_run.h"
 #include "game/runs/perf_run.h"
+#include "game/runs/phase_two_run.h"
+#include "game/runs/plan_run.h"
 #include "game/runs/probe_runs.h"
 #include "game/runs/rescue_run.h"
 #include "game/runs/rise_run.h"
@@ -76,6 +81,12 @@ constexpr auto RUNS = std::to_array<std::pair<std::string_view, Make>>({
     {"rescuetest", &make<RescueRun>},
     {"bridgetest", &make<BridgeRun>},
     {"buildtest", &make<BuildPreviewRun>},
+    {"guidetest", &make<GuideRun>},
+    {"plantest", &make<PlanRun>},
+    {"maptest", &make<MapTapRun>},
+    {"phase2test", &make<PhaseTwoRun>},
+    {"p2shots", &make<RaftWireShots>},
+    {"p3shots", &make<MapSharkShots>},
 });
 
 }  // namespace

@@ -202,6 +202,20 @@ TEST(Screens, SurvivorsFromTheInRunSettingsKeepTheGamePaused) {
     EXPECT_FALSE(s.tree.is_paused());
 }
 
+TEST(Screens, TheInRunSettingsShownAnyWayPauseAndSitAboveTheHud) {
+    Screens s;
+    s.new_run();
+    s.frame();
+    SettingsPanel* panel = s.hud().settings_panel;
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->get_parent()->get_child(-1), panel) << "other HUD pieces were added after the panel";
+    panel->show();  // not through the gear button
+    EXPECT_TRUE(s.tree.is_paused());
+    EXPECT_EQ(panel->get_parent()->get_child(-1), panel);
+    panel->hide();
+    EXPECT_FALSE(s.tree.is_paused());
+}
+
 TEST(Screens, ReviveCountdownHoldsTwelveSecondsAndAFailureStartsItAgain) {
     Screens s;
     s.new_run();

@@ -147,6 +147,8 @@ void SettingsPanel::_pause_with_me() {
     if (!in_game || !is_inside_tree()) return;
     engine::SceneTree* tree = get_tree();
     if (!tree) return;
+    // However it was opened, the panel draws and takes taps above everything else on the HUD.
+    if (is_visible() && get_parent() && get_parent()->get_child(-1) != this) move_to_front();
     if (is_visible() && !tree->is_paused()) {
         tree->pause("settings");
         _paused_it = true;
