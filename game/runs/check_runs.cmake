@@ -55,7 +55,7 @@ bf_check_run(NAME buildtest CLOSING BUILDTEST TIMEOUT 120)
 bf_check_run(NAME phase2test CLOSING PHASE2TEST TIMEOUT 180)
 bf_check_run(NAME guidetest CLOSING GUIDETEST TIMEOUT 120)
 bf_check_run(NAME plantest CLOSING PLANTEST TIMEOUT 120
-             WAITS_FOR "the props' weathering in fewer than 120 shared materials (124 to 127 now, more of them far than near)")
+             WAITS_FOR "the props' weathering in fewer than 120 shared materials (124 to 129 now, more of them far than near)")
 bf_check_run(NAME maptest CLOSING MAPTEST TIMEOUT 120)
 bf_check_run(NAME survivetest CLOSING SURVIVETEST TIMEOUT 180)
 bf_check_run(NAME risetest CLOSING RISETEST TIMEOUT 480)
@@ -133,3 +133,5 @@ bf_capture_run(NAME trailershots TIMEOUT 400 LAST "^TRAILER done b_run$" PICTURE
 # so eight frames a second of game time keep every one while drawing half as many frames.
 bf_capture_run(NAME p2shots TIMEOUT 1200 LAST "^shot i_hud_cold$" PICTURE "^shot (.+)$" MIN_PICTURES 22 FPS 8)
 bf_capture_run(NAME p3shots TIMEOUT 1200 LAST "^shot f_paddle_right_5$" PICTURE "^shot (.+)$" MIN_PICTURES 12 FPS 8)
+# The language review: seven screens from the main menu on, in the language the settings select.
+bf_capture_run(NAME langreview TIMEOUT 1200 LAST "^LANGSHOT 07_boon$" PICTURE "^LANGSHOT (.+)$" MIN_PICTURES 7 FPS 8)

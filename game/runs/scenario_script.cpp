@@ -114,7 +114,7 @@ void ScenarioScript::_shot(std::string_view name, std::string_view fields) {
     if (!saved) {
         say("SHOT FAILED " + std::string(name));
     } else if (shot_rule == ShotRule::Capture) {
-        say("shot " + std::string(name) + std::string(fields));
+        say(shot_prefix + std::string(name) + std::string(fields));
     } else if (shot_rule != ShotRule::Silent) {
         say("SHOT " + std::string(name) + std::string(fields));
     }

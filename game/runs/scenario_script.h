@@ -69,9 +69,10 @@ public:
         OnceOnly,  // a name is saved once per run
         Every,     // every call saves and prints
         Silent,    // saves, prints no line
-        Capture,   // every call saves and prints "shot " + name (the capture runs, which check nothing)
+        Capture,   // every call saves and prints `shot_prefix` + name (the capture runs, which check nothing)
     };
     ShotRule shot_rule = ShotRule::OnceOnly;
+    std::string shot_prefix = "shot ";  // the capture shots' line
     bool shots_need_folder = true;  // false: only the display is tested (the folder's text is used as given)
     bool jpeg_shots = false;        // shots saved as name.jpg at quality 94 instead of PNG
 

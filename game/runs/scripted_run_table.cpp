@@ -10,6 +10,7 @@
 #include "game/runs/dive_run.h"
 #include "game/runs/feel_run.h"
 #include "game/runs/guide_run.h"
+#include "game/runs/lang_review_run.h"
 #include "game/runs/hud_shot_run.h"
 #include "game/runs/landmark_run.h"
 #include "game/runs/late_run.h"
@@ -87,6 +88,7 @@ constexpr auto RUNS = std::to_array<std::pair<std::string_view, Make>>({
     {"phase2test", &make<PhaseTwoRun>},
     {"p2shots", &make<RaftWireShots>},
     {"p3shots", &make<MapSharkShots>},
+    {"langshots", &make<LangReviewRun>},
 });
 
 }  // namespace

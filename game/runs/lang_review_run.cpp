@@ -1,0 +1,99 @@
+#include "game/runs/lang_review_run.h"
+
+#include "engine/core/rng.h"
+#include "game/frame/main_node.h"
+#include "game/frame/meta.h"
+#include "game/ui/hud.h"
+#include "game/ui/main_menu.h"
+#include "game/ui/map_view.h"
+#include "game/ui/meta_ui.h"
+#include "game/ui/plan_card.h"
+#include "game/ui/settings_panel.h"
+#include "game/threats/story_cards.h"
+
+namespace game {
+
+void LangReviewRun::_start() {
+    exempt_from_pausing();
+    shot_rule = ShotRule::Capture;
+    shot_prefix = "LANGSHOT ";
+    shots_need_folder = false;
+    closing_line = false;
+}
+
+bool LangReviewRun::menu_ready() const { return main && main->in_menu && main->menu && main->menu->visible && shown(main->menu->root); }
+
+void LangReviewRun::_update(double /*delta*/) {
+    if (!main) {
+        _close();
+        return;
+    }
+    Hud* hud = main->hud;
+    switch (step) {
+        case 0:
+            // The menu comes up once the world is built; without one (testing mode switched on by
+            // another argument) there is nothing to review.
+            if (menu_ready()) {
+                _next();
+            } else if (++frames > MENU_FRAMES) {
+                say("  langreview: no main menu came up; no pictures taken");
+                _close();
+            }
+            return;
+        case 1:
+            if (step_t < 1.0) return;
+            _shot("01_menu");
+            if (main->menu->settings) main->menu->settings->show();
+            _next();
+            return;
+        case 2:
+            if (step_t < 0.5) return;
+            _shot("02_settings");
+            if (main->menu->settings) main->menu->settings->hide();
+            main->play_intro(true);
+            _next();
+            return;
+        case 3:
+            if (step_t < 2.5) return;
+            _shot("03_story");
+            if (main->story) {
+                main->story->queue_free();
+                main->story = nullptr;
+            }
+            main->intro_finished(true);  // as if the story had run out: a new run starts
+            _next();
+            return;
+        case 4:
+            if (step_t < 3.0) return;
+            _shot("04_hud");
+            toggle_map(*main);
+            _next();
+            return;
+        case 5:
+            if (step_t < 0.6) return;
+            _shot("05_map");
+            toggle_map(*main);
+            if (hud && hud->plan_card) hud->plan_card->_set_mode(PlanCard::OPEN);
+            _next();
+            return;
+        case 6: {
+            if (step_t < 0.6) return;
+            _shot("06_plan");
+            if (hud && hud->plan_card) hud->plan_card->_set_mode(PlanCard::ICON);
+            engine::Rng rng(2);
+            main->boon_choices = Meta::roll_boons({}, rng, 3, 2);
+            if (hud && hud->meta_ui) hud->meta_ui->open_boon_pick();
+            _next();
+            return;
+        }
+        case 7:
+            if (step_t < 1.0) return;
+            _shot("07_boon");
+            _close();
+            return;
+        default:
+            _close();
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,23 @@
+#pragma once
+// LangReviewRun ("--langreview="): seven pictures of the main screens in the language the settings
+// select, so a translation can be checked for fit: the main menu, the settings panel, a story card,
+// the HUD, the map, the escape plan and the boon pick ("LANGSHOT " + name each). Testing mode stays
+// off: it starts from the menu the game comes up in, and keeps running while screens pause it.
+#include "game/runs/scenario_script.h"
+
+namespace game {
+
+class LangReviewRun : public ScenarioScript {
+public:
+    static constexpr int MENU_FRAMES = 600;  // frames to wait for the main menu
+    int frames = 0;
+
+    // Whether the main menu is up and drawn.
+    bool menu_ready() const;
+
+protected:
+    void _start() override;
+    void _update(double delta) override;
+};
+
+}  // namespace game
