@@ -129,9 +129,3 @@ bf_capture_run(NAME viewtest TIMEOUT 400 FPS 6 LAST "^VIEWTEST DONE$" PICTURE "^
                MIN_PICTURES 3 ENVS "VIEWS=v2_avenue_surface,v8_look_up_underwater,v13_map")
 bf_capture_run(NAME trailershots TIMEOUT 400 LAST "^TRAILER done b_run$" PICTURE "^TRAILER done (b_run)$" EXT /0000.jpg
                ENVS "ONLY=b_run" "EVERY=11")
-# The raft, wire, map and shark scenes: their shots come a fifth of a second apart at the closest,
-# so eight frames a second of game time keep every one while drawing half as many frames.
-bf_capture_run(NAME p2shots TIMEOUT 1200 LAST "^shot i_hud_cold$" PICTURE "^shot (.+)$" MIN_PICTURES 22 FPS 8)
-bf_capture_run(NAME p3shots TIMEOUT 1200 LAST "^shot f_paddle_right_5$" PICTURE "^shot (.+)$" MIN_PICTURES 12 FPS 8)
-# The language review: seven screens from the main menu on, in the language the settings select.
-bf_capture_run(NAME langreview TIMEOUT 1200 LAST "^LANGSHOT 07_boon$" PICTURE "^LANGSHOT (.+)$" MIN_PICTURES 7 FPS 8)

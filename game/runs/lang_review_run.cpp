@@ -1,6 +1,7 @@
 #include "game/runs/lang_review_run.h"
 
 #include "engine/core/rng.h"
+#include "engine/scene/scene_tree.h"
 #include "game/frame/main_node.h"
 #include "game/frame/meta.h"
 #include "game/ui/hud.h"
@@ -21,7 +22,12 @@ void LangReviewRun::_start() {
     closing_line = false;
 }
 
-bool LangReviewRun::menu_ready() const { return main && main->in_menu && main->menu && main->menu->visible && shown(main->menu->root); }
+bool LangReviewRun::menu_ready() const {
+    if (!main || !main->in_menu || !main->menu || !main->menu->visible || !shown(main->menu->root)) return false;
+    // The loading screen fades out over the menu: the menu is ready for its picture once it is gone.
+    const engine::SceneTree* tree = get_tree();
+    return !(tree && tree->get_root() && tree->get_root()->find_child("Loader", false));
+}
 
 void LangReviewRun::_update(double /*delta*/) {
     if (!main) {

@@ -12,7 +12,7 @@ public:
     static constexpr int MENU_FRAMES = 600;  // frames to wait for the main menu
     int frames = 0;
 
-    // Whether the main menu is up and drawn.
+    // Whether the main menu is up and drawn, the loading screen gone.
     bool menu_ready() const;
 
 protected:
