@@ -12,6 +12,7 @@
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
+#include "game/runs/pick_probe.h"
 #include "game/runs/run_output.h"
 #include "game/services/platform.h"
 #include "game/survivor/camera_rig.h"
@@ -305,6 +306,11 @@ void CharShotRun::_start() {
     _featdemo = !env("FEATDEMO").empty();
     _intdbg = env("INTDBG");
     _loadart = env("LOADART");
+    const std::string pick = env("PICKAT");
+    _pick_at = pick_probe::parse_point(pick);
+    _pick_all = !env("PICKALL").empty();
+    if (!pick.empty() && !_pick_at)
+        say("PICKAT \"" + pick + "\" is not two numbers separated by a comma (x,y in viewport pixels); no pick listing");
     if (_postcard) _hide_hud();
     const std::string model = env("MODEL");
     if (!model.empty() && main && p) {
@@ -464,6 +470,9 @@ void CharShotRun::_take() {
     say(fmt("DRAWS %s: %d draw calls, %d objects, %llu primitives", name.c_str(), pf.draw_calls(), pf.objects_drawn(),
             static_cast<unsigned long long>(pf.primitives())));
     say("shot " + name);
+    if (_pick_at && get_tree())
+        if (const engine::Camera3D* c = engine::current_camera(get_tree()))
+            for (const std::string& line : pick_probe::list(get_tree()->get_root(), *c, *_pick_at, _pick_all)) say(line);
     if (!_loadart.empty() && r.name.starts_with("ld_")) _save_loading_picture(std::string(r.name.substr(3)));
 }
 

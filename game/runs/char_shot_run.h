@@ -12,7 +12,9 @@
 // sequences print a trace line a frame), PLANMODE, PLANTAB, FEATDEMO (the plan-card rows), INTDBG
 // (sun0, amb0: the interior rows without sun or ambient light), LOADART (a folder: the loading rows
 // of the loading screen's four pictures are saved there as well, as rescue.jpg, dusk.jpg, raft.jpg
-// and camp.jpg; the build draws the game's loading pictures so).
+// and camp.jpg; the build draws the game's loading pictures so), PICKAT ("x,y" in viewport pixels:
+// each picture is followed by the pick probe's listing of the drawables under that point, see
+// pick_probe.h) and PICKALL (the listing takes drawables of any size).
 //
 // Lines: "DRAWS name: n draw calls, n objects, n primitives" and "shot name" for each picture;
 // headless, "pose name state n pos (x, y, z)" instead (with two grip lines for the raft rows). A row
@@ -75,6 +77,8 @@ private:
     bool _store = false, _postcard = false, _probe = false;
     std::string _cond, _weather, _planmode, _plantab, _intdbg, _loadart;
     bool _featdemo = false;
+    std::optional<engine::Vector2> _pick_at;  // PICKAT's point; none without a good value
+    bool _pick_all = false;
 
     std::map<std::string, engine::Vector3, std::less<>> _points;  // remembered points ("str_cam", ...)
     engine::OmniLight3D* _ico_light = nullptr;
