@@ -130,9 +130,7 @@ TEST_F(ThreatsRun, AStormComesOnItsFractionAndAFullOnePutsOutUnshelteredFires) {
 // The same storm over real plank bridges, with the camp's own hooks: some of eight bridges between
 // two long roofs are torn away whole (planks, rails and collider) and leave their places free to
 // bridge again; the rest stand.
-// Off for now: on top of this session's district and shop changes one torn bridge's holder stays in
-// the tree while its place reads free; to be traced before it runs again.
-TEST_F(ThreatsRun, DISABLED_AFullStormTearsRealPlankBridgesAwayWhole) {
+TEST_F(ThreatsRun, AFullStormTearsRealPlankBridgesAwayWhole) {
     Main& m = *s.m;
     NearRoof west, east;
     west.rect = {50.0f, 0.0f, 10.0f, 40.0f};
@@ -143,13 +141,13 @@ TEST_F(ThreatsRun, DISABLED_AFullStormTearsRealPlankBridgesAwayWhole) {
     m.near_roofs.push_back(east);
     m._roofs_cache.clear();
     std::vector<BridgeSpot> spots;
-    std::vector<engine::Node*> holders;
+    std::vector<engine::NodeRef<engine::Node>> holders;
     for (int i = 0; i < 8; ++i) {
         const BridgeSpot spot = bridge_spot(m, {59.0f, 13.0f, 2.5f + 5.0f * float(i)}, std::numbers::pi_v<float> / 2.0f);
         ASSERT_TRUE(spot.valid) << i;
         ASSERT_TRUE(place_bridge(m, spot, true)) << i;
         spots.push_back(spot);
-        holders.push_back(m.bridges.back().get()->get_parent());
+        holders.emplace_back(m.bridges.back().get()->get_parent());
     }
     th->set_fire = nullptr;
     th->flood_structure = nullptr;
@@ -167,9 +165,16 @@ TEST_F(ThreatsRun, DISABLED_AFullStormTearsRealPlankBridgesAwayWhole) {
     for (size_t i = 0; i < 8; ++i) {
         const bool torn = !bridge_spot(m, {59.0f, 13.0f, 2.5f + 5.0f * float(i)}, std::numbers::pi_v<float> / 2.0f).exists;
         gone += torn;
-        EXPECT_EQ(holders[i]->is_queued_for_deletion(), torn) << i;
+        // The tear came seconds ago, so a torn bridge's holder is freed by now (a raw pointer to
+        // it would read freed memory); a kept one still hangs under the main node.
+        const engine::Node* holder = holders[i].get();
+        EXPECT_EQ(holder == nullptr, torn) << i;
+        if (holder) EXPECT_EQ(holder->get_parent(), &m) << i;
     }
     EXPECT_EQ(gone, 8u - left);
+    size_t standing = 0;
+    for (int i = 0; i < m.get_child_count(); ++i) standing += m.get_child(i)->find_child("BridgeMarker", false) != nullptr;
+    EXPECT_EQ(standing, left) << "no holder of a torn bridge is left in the tree";
 }
 
 TEST_F(ThreatsRun, ASquallBlowsButNeverPutsFiresOutAndStrikesOnlyInItsStrongMiddle) {
