@@ -77,6 +77,42 @@ TEST_F(Props, CachedModelSoakedOnceAndSharedWeathering) {
     EXPECT_EQ(m._pw_mats.size(), 1u);
 }
 
+// Every prop model file brings its own copies of the town's common materials. A copy that looks
+// exactly like one already brought (after soaking, with the same palette and grain) is the same
+// source material, so it shares the weathering material; any difference keeps them apart.
+TEST_F(Props, ModelsWithTheSameLookShareOneSourceAndWeatheringMaterial) {
+    struct Case {
+        const char* first;
+        const char* second;
+        bool repaint_second;  // one texel of the second model's texture differs
+        bool shared;
+    };
+    const Case cases[] = {
+        {"crate_a_t5", "stool_b_t5", false, true},
+        {"crate_a_t6", "trashbag_t6", false, false},  // soaked rougher
+        {"crate_a_t7", "barrel_t7", false, false},    // a palette of its own
+        {"crate_a_t8", "pallet_t8", false, false},    // the darker grain of wood
+        {"crate_a_t9", "stool_b_t9", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+        Main fresh;
+        PropModel a(c.first), b(c.second);
+        if (c.repaint_second) b.opaque->albedo_texture->image->set_pixel(2, 1, {1, 0, 0, 1});
+        engine::Node3D* pa = prop(fresh, c.first, {0, 0, 0}, 0.0f, 1.0f, holder);
+        engine::Node3D* pb = prop(fresh, c.second, {2, 0, 0}, 0.0f, 1.0f, holder);
+        prop(fresh, c.second, {4, 0, 0}, 0.0f, 1.0f, holder, 60.0f);  // far copies weather apart from near ones
+        const auto wa = body_of(pa)->get_surface_override_material(0), wb = body_of(pb)->get_surface_override_material(0);
+        ASSERT_NE(wa, nullptr);
+        ASSERT_NE(wb, nullptr);
+        EXPECT_EQ(wa == wb, c.shared);
+        EXPECT_EQ(body_of(pb)->mesh->surface_get_material(0) == a.opaque, c.shared);
+        EXPECT_EQ(fresh._pw_mats.size(), c.shared ? 2u : 3u);
+        EXPECT_EQ(fresh._pw_count, 3);
+        EXPECT_EQ(body_of(pb)->mesh->surface_get_material(1), b.glass);  // translucent: never swapped
+    }
+}
+
 TEST_F(Props, NoRuleStillRoughensAndNoWeatheringFadesByItself) {
     PropModel model("gnome_t2");
     m.prop_var_level = 0;

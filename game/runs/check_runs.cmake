@@ -54,8 +54,7 @@ bf_check_run(NAME bridgetest CLOSING BRIDGETEST TIMEOUT 120
 bf_check_run(NAME buildtest CLOSING BUILDTEST TIMEOUT 120)
 bf_check_run(NAME phase2test CLOSING PHASE2TEST TIMEOUT 180)
 bf_check_run(NAME guidetest CLOSING GUIDETEST TIMEOUT 120)
-bf_check_run(NAME plantest CLOSING PLANTEST TIMEOUT 120
-             WAITS_FOR "the props' weathering in fewer than 120 shared materials (124 to 129 now, more of them far than near)")
+bf_check_run(NAME plantest CLOSING PLANTEST TIMEOUT 120)
 bf_check_run(NAME maptest CLOSING MAPTEST TIMEOUT 120)
 bf_check_run(NAME survivetest CLOSING SURVIVETEST TIMEOUT 180)
 bf_check_run(NAME risetest CLOSING RISETEST TIMEOUT 480)
