@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <map>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "engine/core/json.h"
 #include "engine/core/os.h"
@@ -237,6 +239,11 @@ void RoofCheck::collect(const engine::MeshInstance3D& node, const std::string& p
             t.cx = (double(p0.x) + p1.x + p2.x) / 3.0;
             t.cz = (double(p0.z) + p1.z + p2.z) / 3.0;
             t.plane = t.nx * t.cx + t.ny * t.y + t.nz * t.cz;
+            for (int k = 0; k < 3; ++k) {
+                const engine::Vector3& p = k == 0 ? p0 : k == 1 ? p1 : p2;
+                t.px[k] = p.x;
+                t.pz[k] = p.z;
+            }
             out.push_back(std::move(t));
         }
     }
@@ -249,6 +256,46 @@ bool RoofCheck::one_surface(const Tri& a, const Tri& b) {
     const double along = a.nx * b.nx + a.ny * b.ny + a.nz * b.nz;
     const double off = a.nx * b.cx + a.ny * b.y + a.nz * b.cz - a.plane;
     return along > 0.99999 && std::abs(off) < 0.0005;
+}
+
+RoofCheck::Shared RoofCheck::shared(const Tri& a, const Tri& b) {
+    // Clip a's corners by each edge of b in turn (b wound counter-clockwise on the ground plane).
+    std::vector<std::pair<double, double>> poly = {{a.px[0], a.pz[0]}, {a.px[1], a.pz[1]}, {a.px[2], a.pz[2]}};
+    const double turn = (b.px[1] - b.px[0]) * (b.pz[2] - b.pz[0]) - (b.pz[1] - b.pz[0]) * (b.px[2] - b.px[0]);
+    const double sign = turn < 0.0 ? -1.0 : 1.0;
+    for (int e = 0; e < 3 && !poly.empty(); ++e) {
+        const double ex = b.px[e], ez = b.pz[e];
+        const double dx = b.px[(e + 1) % 3] - ex, dz = b.pz[(e + 1) % 3] - ez;
+        auto side = [&](const std::pair<double, double>& p) { return sign * (dx * (p.second - ez) - dz * (p.first - ex)); };
+        std::vector<std::pair<double, double>> kept;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const auto& p = poly[i];
+            const auto& q = poly[(i + 1) % poly.size()];
+            const double sp = side(p), sq = side(q);
+            if (sp >= 0.0) kept.push_back(p);
+            if ((sp >= 0.0) != (sq >= 0.0)) {
+                const double f = sp / (sp - sq);
+                kept.push_back({p.first + f * (q.first - p.first), p.second + f * (q.second - p.second)});
+            }
+        }
+        poly = std::move(kept);
+    }
+    Shared out;
+    if (poly.size() < 3) return out;
+    out.x0 = out.x1 = poly[0].first;
+    out.z0 = out.z1 = poly[0].second;
+    double twice = 0.0;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const auto& p = poly[i];
+        const auto& q = poly[(i + 1) % poly.size()];
+        twice += p.first * q.second - q.first * p.second;
+        out.x0 = std::min(out.x0, p.first);
+        out.x1 = std::max(out.x1, p.first);
+        out.z0 = std::min(out.z0, p.second);
+        out.z1 = std::max(out.z1, p.second);
+    }
+    out.area = std::abs(twice) * 0.5;
+    return out;
 }
 
 std::vector<RoofCheck::Hit> RoofCheck::overlaps(std::vector<Tri>& tris) {
@@ -264,10 +311,14 @@ std::vector<RoofCheck::Hit> RoofCheck::overlaps(std::vector<Tri>& tris) {
             const double ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
             const double oz = std::min(a.z1, b.z1) - std::max(a.z0, b.z0);
             if (ox <= 0.2 || oz <= 0.2) continue;
+            // The bounds overlap; the triangles themselves must too, over more than a sliver
+            // (10 cm²: what is left of a shared edge after rounding is far below that).
+            const Shared s = shared(a, b);
+            if (s.area < 0.001 || s.x1 - s.x0 <= 0.2 || s.z1 - s.z0 <= 0.2) continue;
             const std::string key = fmt("%s | %s | y=%.2f dy=%.3f", a.key.c_str(), b.key.c_str(), a.y, b.y - a.y);
             if (seen.count(key)) continue;
             seen[key] = hits.size();
-            hits.push_back({key, std::max(a.x0, b.x0), std::max(a.z0, b.z0), ox, oz});
+            hits.push_back({key, s.x0, s.z0, s.x1 - s.x0, s.z1 - s.z0});
         }
     }
     return hits;

@@ -70,7 +70,15 @@ public:
         double nx = 0, ny = 1, nz = 0;  // the unit normal ...
         double plane = 0.0;             // ... and the plane's offset along it
         double cx = 0, cz = 0;          // the centre on the ground plane
+        double px[3] = {}, pz[3] = {};  // the corners on the ground plane
     };
+    // The ground-plane region two triangles share: its bounds and its area. Two triangles whose
+    // bounds overlap may still only touch along an edge (one roof split at a cell seam); that
+    // region has no area and is not an overlap.
+    struct Shared {
+        double x0 = 0, x1 = 0, z0 = 0, z1 = 0, area = 0;
+    };
+    static Shared shared(const Tri& a, const Tri& b);
     // Whether two triangles lie in one flat surface of one mesh: the same key and the same plane.
     // Level faces are told by their height alone; a face tipped out of level (a piece rolling on
     // the water) has its triangles' mean heights a millimetre or two apart and is still one face.

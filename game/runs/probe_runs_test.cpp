@@ -13,6 +13,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A mesh node holding one surface, for the overlap audit's cases.
+std::unique_ptr<engine::MeshInstance3D> mesh_node(const engine::SurfaceArrays& arrays) {
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->add_surface(arrays);
+    auto node = std::make_unique<engine::MeshInstance3D>();
+    node->mesh = mesh;
+    return node;
+}
+
 // The guard probe's report goes only below the working folder or the user-data folder, however
 // the path is spelled.
 TEST(GuardProbePath, OnlyInsideTheWorkingOrUserDataFolder) {
@@ -52,11 +61,7 @@ TEST(RoofCheckAudit, OverlappingQuadsFacingOneWay) {
         engine::SurfaceArrays a;
         a.positions = {{0, y, 0}, {0, y, 2}, {2, y, 2}, {2, y, 0}};
         a.indices = up ? std::vector<uint32_t>{0, 1, 2, 0, 2, 3} : std::vector<uint32_t>{0, 2, 1, 0, 3, 2};
-        auto mesh = std::make_shared<engine::Mesh>();
-        mesh->add_surface(a);
-        auto node = std::make_unique<engine::MeshInstance3D>();
-        node->mesh = mesh;
-        return node;
+        return mesh_node(a);
     };
     struct Case {
         float gap;
@@ -100,11 +105,7 @@ TEST(RoofCheckAudit, ATippedFaceIsOneSurfaceTwoTippedFacesAreNot) {
                 a.positions.push_back(roll * p + engine::Vector3(0.0f, 5.0f, 0.0f));
             a.indices.insert(a.indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
         }
-        auto mesh = std::make_shared<engine::Mesh>();
-        mesh->add_surface(a);
-        auto node = std::make_unique<engine::MeshInstance3D>();
-        node->mesh = mesh;
-        return node;
+        return mesh_node(a);
     };
     std::vector<RoofCheck::Tri> face;
     RoofCheck::collect(*tipped({0.0f}), "/root/Crate", face);
@@ -116,6 +117,40 @@ TEST(RoofCheckAudit, ATippedFaceIsOneSurfaceTwoTippedFacesAreNot) {
     RoofCheck::collect(*tipped({0.0f, 0.01f}), "/root/Crate", lid);
     ASSERT_EQ(lid.size(), 4u);
     EXPECT_FALSE(RoofCheck::overlaps(lid).empty());
+}
+
+// A roof split between two meshes at a seam: each mesh holds one triangle of the roof's quad, so
+// the two triangles' bounds are the whole roof while they only share the diagonal. Not a hit. The
+// same meshes shifted into each other, or a second roof laid half over the first, are.
+TEST(RoofCheckAudit, TrianglesMeetingAtASeamAreNotAnOverlap) {
+    auto tri = [](engine::Vector3 a, engine::Vector3 b, engine::Vector3 c) {
+        engine::SurfaceArrays s;
+        s.positions = {a, b, c};
+        s.indices = {0, 1, 2};
+        return mesh_node(s);
+    };
+    struct Case {
+        const char* what;
+        float shift;  // how far the second triangle is moved across the diagonal, towards the first
+        float y;      // the second triangle's height
+        size_t hits;
+    };
+    const Case cases[] = {
+        {"seam: the two halves of one roof", 0.0f, 9.0f, 0},
+        {"seam a hair apart", -0.0005f, 9.0f, 0},
+        {"halves pushed 0.6 m into each other", 0.6f, 9.0f, 1},
+        {"halves pushed together, 1 cm higher", 0.6f, 9.01f, 1},
+    };
+    for (const Case& c : cases) {
+        // The first half below the diagonal x = z of the 2 x 2 roof; the second above it, winding
+        // kept upward, moved along +x by the shift (so it slides over the first).
+        std::vector<RoofCheck::Tri> tris;
+        RoofCheck::collect(*tri({0, 9, 0}, {2, 9, 2}, {2, 9, 0}), "/root/District/Cell_0_0", tris);
+        RoofCheck::collect(*tri({c.shift, c.y, 0}, {c.shift, c.y, 2}, {2 + c.shift, c.y, 2}), "/root/District/Cell_1_0", tris);
+        ASSERT_EQ(tris.size(), 2u) << c.what;
+        const auto hits = RoofCheck::overlaps(tris);
+        EXPECT_EQ(hits.size(), c.hits) << c.what;
+    }
 }
 
 TEST(PerfRunLists, PresetsAndViewsFromTheEnvironment) {
