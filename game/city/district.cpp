@@ -190,7 +190,9 @@ int _shadow_proxies(Main& m, engine::Node* district) {
                 if (k.is_string()) add_roof(k.as_string_ref());
             }
         } else if (starts_with(name, "Bld_")) {
-            if (by_key.count(name.substr(4))) {
+            // A building that may collapse casts its own shadow, which goes down with it; a proxy
+            // would leave the standing building's shadow behind on the water.
+            if (by_key.count(name.substr(4)) && !WorldEvents::is_candidate(name.substr(4))) {
                 mi->cast_shadow = engine::ShadowCasting::Off;
                 add_roof(name.substr(4));
             }

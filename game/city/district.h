@@ -36,7 +36,8 @@ bool _inside_building(const Main& m, const engine::Vector2& p, float pad = float
 void _proxy_box(std::vector<engine::Vector3>& out, const engine::Vector3& centre, const engine::Vector3& size);
 // The body and parapet ring of one building.
 void _proxy_for(std::vector<engine::Vector3>& out, const GroundRect& rect, float h);
-// Sets the district's meshes to cast no shadow and builds "ShadowProxies"; returns the boxes made.
+// Sets the district's meshes to cast no shadow and builds "ShadowProxies" (a building that may
+// collapse keeps its own shadow, which goes down with it); returns the boxes made.
 int _shadow_proxies(Main& m, engine::Node* district);
 void _build_far_collision(Main& m);
 

@@ -16,6 +16,7 @@
 #include "game/city/water_tanks.h"
 #include "game/frame/main_node.h"
 #include "game/life/mm_cells.h"
+#include "game/threats/world_events.h"
 
 namespace game {
 
@@ -129,7 +130,21 @@ int FireEscapes::build_from(Main& m, const FacadeList& facades, const std::vecto
     }
     engine::Rng rng(3434);
     std::set<std::string> done;
-    std::vector<engine::Transform3D> landings, flights, ladders;
+    // The ironwork of a building that may collapse hangs under that building's own node, so it goes
+    // down with the walls; every other building's goes under `parent`.
+    struct Pieces {
+        std::vector<engine::Transform3D> landings, flights, ladders;
+    };
+    std::vector<std::pair<engine::Node*, Pieces>> holders{{parent, {}}};
+    engine::Node* district = m.find_child("District", false);
+    auto holder_of = [&](const std::string& building) -> std::pair<engine::Node*, Pieces>& {
+        engine::Node* own = WorldEvents::is_candidate(building) && district ? district->find_child("Bld_" + building, false) : nullptr;
+        if (!own) return holders.front();
+        for (auto& h : holders)
+            if (h.first == own) return h;
+        return holders.emplace_back(own, Pieces{});
+    };
+    std::vector<engine::Transform3D> landings;
     const engine::Vector3 up(0.0f, 1.0f, 0.0f);
     for (const auto& [key, windows] : walls) {
         const std::string building = key.substr(0, key.find('|'));
@@ -162,6 +177,7 @@ int FireEscapes::build_from(Main& m, const FacadeList& facades, const std::vecto
         }
         if (!found || rng.randf() > 0.8) continue;
         done.insert(building);
+        auto& [holder, pieces] = holder_of(building);
 
         float floor_h = 3.2f;
         for (const FacadeEntry* w : windows) {
@@ -174,16 +190,17 @@ int FireEscapes::build_from(Main& m, const FacadeList& facades, const std::vecto
         for (int f = 1; f <= top; ++f) {
             const engine::Vector3 at = wall + up * (float(f) * floor_h) + n * 0.02f;
             landings.push_back(frame(t, up, n, at));
+            pieces.landings.push_back(landings.back());
             if (f >= 2 && rng.randf() < 0.4) {
                 const uint32_t pick = rng.whole(5);
                 const float along = float(rng.randf_range(-0.32 * W, 0.32 * W));
                 const float out = float(rng.randf_range(0.35, 0.6));
                 const float yaw = float(rng.randf_range(0.0, 2.0 * std::numbers::pi));
-                engine::Node3D* p = prop(m, PLANT_PROPS[pick], at + t * along + n * out, yaw, pick == 3 ? 0.85f : 1.0f, parent, 80.0f);
+                engine::Node3D* p = prop(m, PLANT_PROPS[pick], at + t * along + n * out, yaw, pick == 3 ? 0.85f : 1.0f, holder, 80.0f);
                 // Kept off the list the flood floats.
                 if (!m.all_props.empty() && m.all_props.back().get() == p) m.all_props.pop_back();
             }
-            if (f < top) flights.push_back(f % 2 == 1 ? frame(t, up, n, at) : frame(-t, up, n, at));
+            if (f < top) pieces.flights.push_back(f % 2 == 1 ? frame(t, up, n, at) : frame(-t, up, n, at));
         }
         const float top_h = float(top) * floor_h;
         float roof_h = top_h + 3.2f;
@@ -194,8 +211,8 @@ int FireEscapes::build_from(Main& m, const FacadeList& facades, const std::vecto
             }
         }
         const float sy = std::clamp((roof_h + 1.15f - top_h) / (3.2f + 1.35f), 0.5f, 2.5f);
-        ladders.push_back(frame(t, up * sy, n, wall + up * top_h + n * 0.02f));
-        flights.push_back(frame(-t, up, n, wall + n * 0.02f));
+        pieces.ladders.push_back(frame(t, up * sy, n, wall + up * top_h + n * 0.02f));
+        pieces.flights.push_back(frame(-t, up, n, wall + n * 0.02f));
     }
     if (landings.empty()) return 0;
     auto mat = std::make_shared<engine::StandardMaterial>();
@@ -204,9 +221,12 @@ int FireEscapes::build_from(Main& m, const FacadeList& facades, const std::vecto
     mat->roughness = 0.62f;
     mat->metallic = 0.4f;
     mat->cull_mode = engine::CullMode::Disabled;
-    MMCells::make(parent, "FireEscapeLandings", _landing_mesh(), landings, 40.0f, 120.0f, engine::ShadowCasting::On, mat);
-    MMCells::make(parent, "FireEscapeFlights", _flight_mesh(3.2f), flights, 40.0f, 120.0f, engine::ShadowCasting::On, mat);
-    MMCells::make(parent, "FireEscapeRoofLadders", _roof_ladder_mesh(3.2f), ladders, 40.0f, 120.0f, engine::ShadowCasting::On, mat);
+    for (const auto& [holder, pieces] : holders) {
+        MMCells::make(holder, "FireEscapeLandings", _landing_mesh(), pieces.landings, 40.0f, 120.0f, engine::ShadowCasting::On, mat);
+        MMCells::make(holder, "FireEscapeFlights", _flight_mesh(3.2f), pieces.flights, 40.0f, 120.0f, engine::ShadowCasting::On, mat);
+        MMCells::make(holder, "FireEscapeRoofLadders", _roof_ladder_mesh(3.2f), pieces.ladders, 40.0f, 120.0f,
+                      engine::ShadowCasting::On, mat);
+    }
     parent->set_meta("landings", transforms_to_tag(landings));
     return int(landings.size());
 }

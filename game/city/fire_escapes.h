@@ -3,7 +3,8 @@
 // zig-zag flights between them and from the street, and a ladder from the top landing onto the
 // roof. Scenery only (no collision), three shared meshes drawn as instances per 40 m cell. The
 // landings' placements go to the holder's tag `landings` (a list of [origin, x, y, z] axes), which
-// the spray marks keep clear of.
+// the spray marks keep clear of. A building that may collapse carries its ironwork under its own
+// "Bld_<key>" node, so it goes down with the walls.
 #include <memory>
 #include <vector>
 

@@ -7,7 +7,14 @@
 
 #include "engine/core/json.h"
 #include "engine/core/record.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multimesh.h"
+#include "engine/render/multimesh_instance_3d.h"
 #include "engine/scene/node_3d.h"
+#include "game/city/district.h"
+#include "game/city/fire_escapes.h"
+#include "game/frame/day_cycle.h"
 #include "game/frame/run_scene_test_util.h"
 #include "game/scavenge/bridges.h"
 #include "game/scavenge/structures.h"
@@ -203,6 +210,80 @@ TEST(CollapseTown, ATownWithoutCandidatesNeverCollapses) {
     ev->update(0.1);
     EXPECT_TRUE(ev->collapse_state.empty());
     EXPECT_FALSE(ev->is_collapsed(-25.0f, 30.0f, 10.0f, 10.0f));
+}
+
+// The town's own district model and facades: everything drawn on a building that may collapse, its
+// walls, roof and the fire escape on its wall, and every shadow cast for it, hangs under the node the
+// collapse moves, so all of it goes down together and nothing of it stays standing.
+TEST(CollapseTown, EverythingDrawnOnACandidateGoesDownWithIt) {
+    Main m;
+    if (!_load_district(m)) GTEST_SKIP() << "the town's data files are not built";
+    engine::Node* district = m.find_child("District", false);
+    if (!district || !district->find_child("Bld_-11_-62", false)) GTEST_SKIP() << "another test put an empty district model in place";
+    FireEscapes::build(m, m.add_child(std::make_unique<engine::Node3D>("FireEscapes")));
+    auto* ev = m.add_child(std::make_unique<WorldEvents>());
+    ev->main = &m;
+    ev->_find_candidates(true);
+    ASSERT_EQ(ev->candidates.size(), WorldEvents::CANDIDATES.size());
+
+    int ironwork = 0;
+    for (const auto& [key, c] : ev->candidates) {
+        SCOPED_TRACE(key);
+        engine::Node3D* bld = c.mesh.get();
+        ASSERT_NE(bld, nullptr);
+        auto inside = [&c](const Vector3& p, float grow) {
+            return p.y > 1.0f && p.x > c.rect.x - grow && p.x < c.rect.x + c.rect.w + grow && p.z > c.rect.z - grow &&
+                   p.z < c.rect.z + c.rect.d + grow;
+        };
+        // Every mesh with a triangle over the footprint, every instance set with a piece on its walls.
+        auto name = [](const engine::Node* n) { return n->get_parent()->get_name() + "/" + n->get_name(); };
+        struct Drawn {
+            engine::Node3D* node;
+            Vector3 at;  // a point of it on the building, in the world
+        };
+        std::vector<Drawn> drawn;
+        m.for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
+            if (!mi->mesh) return;
+            const engine::Transform3D xf = mi->get_global_transform();
+            for (int s = 0; s < mi->mesh->get_surface_count(); ++s) {
+                const engine::SurfaceArrays& a = mi->mesh->surface(s).arrays;
+                for (size_t t = 0; t + 2 < a.corner_count(); t += 3) {
+                    const Vector3 p = xf.xform((a.positions[a.corner(t)] + a.positions[a.corner(t + 1)] + a.positions[a.corner(t + 2)]) / 3.0f);
+                    if (inside(p, 0.3f)) {
+                        drawn.push_back({mi, p});
+                        return;
+                    }
+                }
+            }
+        });
+        m.for_each_descendant<engine::MultiMeshInstance3D>([&](engine::MultiMeshInstance3D* mm) {
+            if (!mm->multimesh) return;
+            const engine::Transform3D xf = mm->get_global_transform();
+            for (int i = 0; i < mm->multimesh->get_instance_count(); ++i) {
+                const Vector3 p = xf.xform(mm->multimesh->get_instance_transform(i).origin);
+                if (inside(p, 1.5f)) {
+                    drawn.push_back({mm, p});
+                    if (bld->is_ancestor_of(mm)) ++ironwork;
+                    return;
+                }
+            }
+        });
+        ASSERT_FALSE(drawn.empty());
+        std::vector<engine::Transform3D> was;
+        for (const Drawn& d : drawn) {
+            EXPECT_TRUE(d.node == bld || bld->is_ancestor_of(d.node)) << name(d.node) << " stands apart from the building";
+            was.push_back(d.node->get_global_transform());
+        }
+        // Fully down: every part of it sank with the building.
+        const double drop = double(c.h) + 0.1 - (DayCycle::level_for_day(WorldEvents::COLLAPSE_DAY) - 3.0);
+        ev->_pose(key, 1.0, drop, 1.0);
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const Vector3 now = drawn[i].node->get_global_transform().xform(was[i].affine_inverse().xform(drawn[i].at));
+            EXPECT_LT(now.y, drawn[i].at.y - 1.0f) << name(drawn[i].node) << " did not go down";
+        }
+        ev->_pose(key, 0.0, 0.0, 0.0);
+    }
+    EXPECT_GT(ironwork, 0) << "no candidate carries a fire escape, so the town no longer shows this case";
 }
 
 }  // namespace
