@@ -8,6 +8,7 @@
 #include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/particles.h"
+#include "engine/render/primitives.h"
 #include "engine/scene/node_3d.h"
 #include "game/city/mesh_kit.h"
 #include "game/city/props.h"
@@ -86,10 +87,7 @@ void _set_fire(Main& m, engine::Node3D* pit, bool lit) {
     if (!pit) return;
     if (lit && !tag_b(pit, "lit")) pit->set_meta("fuel", FIRE_FUEL);
     pit->set_meta("lit", lit);
-    if (auto* flames = tagged_node<engine::Particles3D>(*pit, "flames")) {
-        flames->emitting = lit;
-        flames->set_visible(lit);
-    }
+    set_fire_fx(tagged_node<engine::Particles3D>(*pit, "flames"), lit);
     auto* snd = tagged_node<engine::AudioPlayer3D>(*pit, "snd");
     if (!snd && lit) {
         if (GameAudio* audio = service<GameAudio>(&m)) {
@@ -108,14 +106,7 @@ void _set_fire(Main& m, engine::Node3D* pit, bool lit) {
 
 engine::Node3D* _place_campfire(Main& m, const engine::Vector3& at) {
     engine::Node3D* root = new_root(m, "Campfire", at);
-    const int seed = int(std::floor(std::abs(13.0f * at.x + 7.0f * at.z)));
-    _rubble_ring(m, {0.0f, 0.0f, 0.0f}, 9, 0.5f, {0.26f, 0.18f, 0.2f}, root, seed);
-    const auto charred = _flat(m, {0.12f, 0.08f, 0.05f, 1.0f});
-    for (int i = 0; i < 3; ++i) {
-        engine::MeshInstance3D* log = cyl(m, 0.07f, 0.8f, {0.0f, 0.12f + 0.04f * float(i), 0.0f}, charred, false, root, 8);
-        log->set_basis(engine::basis_from_euler_yxz({0.0f, 1.1f * float(i), 0.0f}) *
-                       engine::basis_from_euler_yxz({0.0f, 0.0f, float(M_PI) * 0.5f}));
-    }
+    _stone_ring(m, {0.0f, 0.0f, 0.0f}, root, int(std::floor(std::abs(13.0f * at.x + 7.0f * at.z))));
     auto light = std::make_unique<engine::OmniLight3D>("FireLight");
     light->color = {1.0f, 0.5f, 0.2f, 1.0f};
     light->range = 5.0f;
@@ -130,8 +121,19 @@ engine::Node3D* _place_boiler(Main& m, const engine::Vector3& at) {
     engine::Node3D* root = new_root(m, "RainCollector", at);
     engine::Node3D* barrel = prop(m, "barrel_03", {0.0f, 0.0f, 0.0f}, float(m.scav_rng.randf_range(0.0, 6.28)), 1.0f, root);
     if (barrel) _solid(m, barrel, {0.62f, 0.93f, 0.62f});
-    const auto tarp = _flat(m, {0.12f, 0.23f, 0.32f, 1.0f});
-    cyl(m, 0.9f, 0.05f, {0.0f, 1.2f, 0.0f}, tarp, false, root, 16);  // the funnel's mouth
+    // The funnel: an open tarp cone, wide mouth up, narrowing into the barrel's bung; the tarp
+    // material draws both sides, so it reads from above and below.
+    engine::CylinderParams cone;
+    cone.top_radius = 0.9f;
+    cone.bottom_radius = 0.12f;
+    cone.height = 0.45f;
+    cone.radial_segments = 16;
+    cone.cap_top = cone.cap_bottom = false;
+    auto funnel = std::make_unique<engine::MeshInstance3D>("Funnel");
+    funnel->mesh = engine::CylinderMesh::make(cone);
+    funnel->material_override = _tarp(m, {0.12f, 0.23f, 0.32f, 1.0f});
+    funnel->set_position({0.0f, 1.2f, 0.0f});
+    root->add_child(std::move(funnel));
     const auto pole = _flat(m, {0.35f, 0.33f, 0.3f, 1.0f});
     for (int k = 0; k < 4; ++k) {
         const float a = 0.4f + float(k) * float(M_PI) * 0.5f;
