@@ -34,8 +34,9 @@ void RiseRun::_start() {
 }
 
 void RiseRun::_shot_here(const char* key) {
-    // An empty folder is not tested here: its shots would have nowhere to go, so none is saved.
-    if (out_dir.empty() || shots_taken.count(key) || !has_display()) return;
+    // The folder is not tested here: with an empty one the frame says the shot failed and saves
+    // nothing anywhere.
+    if (shots_taken.count(key) || !has_display()) return;
     _shot(key, fmt(" day=%d t=%.0f level=%.1f state=%s", dc->day, dc->t, dc->level, state_name()));
 }
 

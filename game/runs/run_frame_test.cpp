@@ -122,6 +122,25 @@ TEST_F(RunFrame, EmptyFolderWritesNothingAnywhere) {
     for (const std::string& l : lines) EXPECT_EQ(l.rfind("SHOT", 0), std::string::npos) << l;
 }
 
+TEST_F(RunFrame, ARunThatDoesNotTestTheFolderStillNeverSavesAtTheRoot) {
+    // The rising-water run tests only the display before its shots; with nothing after "=" each
+    // shot is taken once, said to have failed, and no file is written at "/" or here.
+    ScenarioScript run;
+    run.run = "risetest";
+    run.shots_need_folder = false;
+    run.out_dir = "";
+    run._ready();
+    run._process(1.0 / 60.0);
+    run._shot("r1_day1_morning", " day=1 t=95 level=3.0 state=Land");
+    run._shot("r1_day1_morning", " day=1 t=96 level=3.0 state=Land");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "SHOT FAILED r1_day1_morning  (no output folder)");
+    EXPECT_EQ(run.shots_taken.count("r1_day1_morning"), 1u);
+    EXPECT_EQ(platform->requests, 0);  // no frame read back for nothing
+    EXPECT_EQ(files_under(dir), 0u);
+    EXPECT_FALSE(fs::exists("/r1_day1_morning.png"));
+}
+
 TEST_F(RunFrame, ShotsAreSavedOnceIntoAFolderMadeAtTheStart) {
     ScenarioScript run;
     run.run = "swimtest";

@@ -106,7 +106,12 @@ void ScenarioScript::_shot(std::string_view name, std::string_view fields) {
         shots_taken.insert(std::string(name));
     }
     const std::filesystem::path file = shot_file(out_dir, name, jpeg_shots ? ".jpg" : ".png");
-    if (file.empty()) return;
+    if (file.empty()) {
+        // A run that does not test the folder itself (the rising-water run) still never saves at
+        // "/" + name or in the working folder: with no folder the shot is lost, and said so.
+        say("SHOT FAILED " + std::string(name) + "  (no output folder)");
+        return;
+    }
     // The frame as last drawn, kept by the run every frame while it may take shots: the run's own
     // changes made after the shot in this update are not in it.
     const bool saved = _last && !_last->is_empty() &&
@@ -161,7 +166,7 @@ void ScenarioScript::_process(double delta) {
     step_t += delta;
     _update(delta);
     // Keep the frame about to be drawn, for the shots of the next update.
-    if ((!out_dir.empty() || !shots_need_folder) && has_display()) {
+    if (!out_dir.empty() && has_display()) {
         if (!_last) _last = std::make_shared<engine::Image>();
         Platform::get().capture_next_frame([keep = _last](const engine::Image& img) { *keep = img; });
     }

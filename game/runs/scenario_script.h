@@ -73,7 +73,7 @@ public:
     };
     ShotRule shot_rule = ShotRule::OnceOnly;
     std::string shot_prefix = "shot ";  // the capture shots' line
-    bool shots_need_folder = true;  // false: only the display is tested (the folder's text is used as given)
+    bool shots_need_folder = true;  // false: only the display is tested; an empty folder's shots fail, saved nowhere
     bool jpeg_shots = false;        // shots saved as name.jpg at quality 94 instead of PNG
 
     // The closing line's name, in capitals ("SWIMTEST"); the run's name when empty.
