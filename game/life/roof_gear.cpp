@@ -136,8 +136,10 @@ void RoofLife::pigeon_loft(const Vector3& c, float yaw) {
 
 void RoofLife::paddling_pool(const Vector3& p) {
     cyl(0.9f, 0.9f, 0.3f, 20, p + Vector3(0, 0.15f, 0), flat({0.2f, 0.45f, 0.75f, 1}, 0.35f));
-    cyl(0.84f, 0.84f, 0.02f, 20, p + Vector3(0, 0.27f, 0), flat({0.2f, 0.25f, 0.22f, 1}, 0.04f));
-    prop("rubber_duck_toy", p + Vector3(0.3f, 0.28f, 0.1f), 0.6f);
+    // The water shows 3.5 cm over the pool's closed top (2 cm under it, it was hidden yet
+    // flickered through); the duck floats on it.
+    cyl(0.84f, 0.84f, 0.06f, 20, p + Vector3(0, 0.305f, 0), flat({0.2f, 0.25f, 0.22f, 1}, 0.04f));
+    prop("rubber_duck_toy", p + Vector3(0.3f, 0.335f, 0.1f), 0.6f);
 }
 
 void RoofLife::banner(const std::string& side, float along, const std::string& file, float w, float height) {

@@ -159,7 +159,8 @@ void RoofLife::pergola(const Vector3& c, float W, float D, float yaw) {
             const float x = rand(-0.4f * W, 0.4f * W), z = rand(-0.35f * D, 0.35f * D);
             const Vector2 size(rand(1.4f, 2.2f), rand(1.4f, 2.2f));
             const float vy = rand(0.0f, TAU);
-            flat_card("vine_mat.png", f.at(x, 2.73f + 0.01f * float(i), z), size, yaw + vy);
+            // Each mat 3.5 cm over the one before: closer, two crossing mats flicker.
+            flat_card("vine_mat.png", f.at(x, 2.73f + 0.035f * float(i), z), size, yaw + vy);
         }
         for (int i = 0; i < 6; ++i) {
             const float x = rand(-0.45f * W, 0.45f * W);
@@ -184,17 +185,20 @@ void RoofLife::tree_planter(float fx, float fz) {
         heights[3] = rand(2.2f, 3.0f);
         heights[4] = rand(2.8f, 3.6f);
         const float ht = heights[kind];
-        float soil_top = 0.78f;
+        // The soil slab's top never lies in (or a hair under) the planter's own top: the two
+        // would flicker. On the square planters it heaps 3.5 cm proud of the rim (its foot 5 mm
+        // inside); in the round pot, whose square slab would stick out of the rim, it stays 4 cm down.
+        float soil_top = 0.815f;
         switch (pick(3)) {
             case 0: box({1.1f, 0.8f, 1.1f}, c + Vector3(0, 0.4f, 0), _wood()); break;
             case 1:
                 box({1.0f, 0.7f, 1.0f}, c + Vector3(0, 0.35f, 0), tex("concrete", 1.0f, {0.72f, 0.7f, 0.66f, 1}, 0.85f));
-                soil_top = 0.68f;
+                soil_top = 0.715f;
                 break;
             default: {
                 static constexpr engine::Color POTS[3] = {{0.22f, 0.3f, 0.33f, 1}, {0.5f, 0.28f, 0.18f, 1}, {0.3f, 0.28f, 0.26f, 1}};
                 cyl(0.55f, 0.38f, 0.75f, 14, c + Vector3(0, 0.375f, 0), flat(POTS[pick(3)], 0.35f));
-                soil_top = 0.72f;
+                soil_top = 0.69f;
             }
         }
         box({0.95f, 0.04f, 0.95f}, c + Vector3(0, soil_top, 0), _soil());
@@ -246,7 +250,8 @@ void RoofLife::pot_plant(float fx, float fz) {
         const float s0 = rand(0.5f, 0.75f), s1 = rand(0.5f, 0.75f);
         const Frame f{c, yaw};
         box({1.0f, 0.38f, 0.38f}, f.at(0, 0.19f, 0), _wood(), false, f.basis());
-        box({0.94f, 0.03f, 0.32f}, f.at(0, 0.37f, 0), _soil(), false, f.basis());
+        // The trough's soil stands 3.5 cm proud of its rim (and 3 cm down inside), not 5 mm.
+        box({0.94f, 0.065f, 0.32f}, f.at(0, 0.3825f, 0), _soil(), false, f.basis());
         crossed("shrub_card.png", f.at(-0.25f, 0.36f, 0), s0, s0, 0.03f);
         crossed("shrub_card.png", f.at(0.25f, 0.36f, 0), s1, s1, 0.03f);
     }

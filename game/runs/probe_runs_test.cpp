@@ -5,7 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/physics/physics_space.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/scene/scene_tree.h"
+#include "game/frame/main_node.h"
+#include "game/life/life_batch.h"
+#include "game/life/roof_life.h"
 #include "game/runs/perf_run.h"
 
 namespace game {
@@ -151,6 +156,45 @@ TEST(RoofCheckAudit, TrianglesMeetingAtASeamAreNotAnOverlap) {
         const auto hits = RoofCheck::overlaps(tris);
         EXPECT_EQ(hits.size(), c.hits) << c.what;
     }
+}
+
+// Every theme's roof dressing, batched as the town batches it: no two of its level faces lie
+// within 3 cm of each other over the same ground (planter soil flush with its rim, a trough's soil
+// 5 mm over its top, the pool's water under its closed top, pergola mats 1 cm apart were such).
+TEST(RoofCheckAudit, RoofDressingHasNoFlickeringFaces) {
+    class QuietMain : public Main {
+    public:
+        void _ready() override {}
+        void _process(double) override {}
+    };
+    engine::SceneTree tree;
+    tree.add_service(std::make_unique<engine::PhysicsSpace>());
+    auto owned = std::make_unique<QuietMain>();
+    Main* m = owned.get();
+    tree.set_current_scene(std::move(owned));
+    RoofLife::roofs.clear();
+    float x = 0.0f;
+    for (const char* theme : {"garden", "life", "party", "terrace", "green", "lite"}) {
+        for (int seed : {2901, 2904, 2909}) {
+            engine::Node3D* holder = RoofLife::build(*m, {x, 0.0f, 22.0f, 20.0f}, 10.0f, theme, seed);
+            auto* big = m->add_child(std::make_unique<engine::Node3D>(std::string("Big_") + theme));
+            auto* detail = m->add_child(std::make_unique<engine::Node3D>(std::string("Detail_") + theme));
+            LifeBatch::merge(holder->find_child("Big", false), big, 120.0f, false);
+            LifeBatch::merge(holder->find_child("Detail", false), detail, 60.0f, false);
+            LifeBatch::flush(big);
+            LifeBatch::flush(detail);
+            std::vector<RoofCheck::Tri> tris;
+            for (engine::Node3D* part : {big, detail}) {
+                part->for_each_descendant<engine::MeshInstance3D>(
+                    [&](engine::MeshInstance3D* mi) { RoofCheck::collect(*mi, mi->get_path(), tris); });
+            }
+            EXPECT_GT(tris.size(), 10u) << theme << " " << seed;
+            for (const RoofCheck::Hit& h : RoofCheck::overlaps(tris)) ADD_FAILURE() << theme << " " << seed << ": " << h.key;
+            x += 40.0f;
+        }
+    }
+    RoofLife::roofs.clear();
+    RoofLife::_main = nullptr;
 }
 
 TEST(PerfRunLists, PresetsAndViewsFromTheEnvironment) {
