@@ -23,6 +23,7 @@
 #include "engine/render/texture.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/scene/scene_tree.h"
+#include "game/city/collapse_holder.h"
 #include "game/city/district.h"
 #include "game/city/fx_kit.h"
 #include "game/city/mesh_kit.h"
@@ -177,7 +178,9 @@ void Atmosphere::build_strobes(const std::vector<NearRoof>& roofs) {
         const float cx = r->rect.x + r->rect.w * 0.5f, cz = r->rect.z + r->rect.d * 0.5f;
         const float x = cx > 0.0f ? r->rect.x + 0.4f : r->rect.x + r->rect.w - 0.4f;
         const float z = cz > 0.0f ? r->rect.z + 0.4f : r->rect.z + r->rect.d - 0.4f;
-        engine::Node3D* root = main->add_child(std::make_unique<engine::Node3D>("Strobe"));
+        // On a building that may collapse the strobe hangs under the building's node and goes down with it.
+        engine::Node* holder = collapse_holder(*main, {x, r->h, z}, 0.0f);
+        engine::Node3D* root = (holder ? holder : static_cast<engine::Node*>(main))->add_child(std::make_unique<engine::Node3D>("Strobe"));
         root->set_position({x, r->h + 1.15f, z});
         engine::CylinderParams bp;
         bp.top_radius = 0.07f, bp.bottom_radius = 0.09f, bp.height = 0.12f, bp.radial_segments = 12;
@@ -242,33 +245,37 @@ void Atmosphere::build_spouts(const std::vector<NearRoof>& roofs) {
         }
     }
     if (kept.empty()) return;
-    auto mm = std::make_shared<engine::MultiMesh>();
-    {
-        engine::PlaneParams q;
-        q.size = {1.0f, 1.0f};
-        q.orientation = engine::PlaneOrientation::FaceZ;
-        q.center_offset = {0.0f, -0.5f, 0.0f};  // hanging down from its origin
-        q.subdivide_depth = 5;                    // six rows down the fall
-        mm->mesh = engine::PlaneMesh::make(q);
-    }
-    mm->use_custom_data = true;
-    mm->set_instance_count(int(kept.size()));
-    for (size_t i = 0; i < kept.size(); ++i) {
-        const Spout& s = kept[i];
-        const float yaw = std::atan2(s.facing.x, s.facing.z);
-        const engine::Basis b = engine::basis_from_axis_angle({0.0f, 1.0f, 0.0f}, yaw) *
-                                engine::Basis(Vector3(s.width, 0, 0), Vector3(0, s.top.y + 1.0f, 0), Vector3(0, 0, 1));
-        mm->set_instance_transform(int(i), {b, s.top + Vector3(0.0f, 0.1f, 0.0f)});
-        mm->set_instance_custom_data(int(i), {s.custom, 0.0f, 0.0f, 0.0f});
-        spout_pos.push_back(s.top);
-    }
-    mm->set_custom_aabb(engine::AABB({-200.0f, -5.0f, -250.0f}, {420.0f, 80.0f, 420.0f}));
     spout_mat = sky_material("scripts/spout.glsl");
     param(spout_mat, "streaks", fx_texture("assets/fx/rain_streaks.png"));
-    auto n = std::make_unique<engine::MultiMeshInstance3D>("RoofSpouts");
-    n->multimesh = mm;
-    n->material_override = spout_mat;
-    sky_node(this, std::move(n));
+    engine::PlaneParams q;
+    q.size = {1.0f, 1.0f};
+    q.orientation = engine::PlaneOrientation::FaceZ;
+    q.center_offset = {0.0f, -0.5f, 0.0f};  // hanging down from its origin
+    q.subdivide_depth = 5;                    // six rows down the fall
+    const auto quad = engine::PlaneMesh::make(q);
+    // The town's spouts in one set; those off a building that may collapse in a set of their own
+    // under the building's node, so they go down with it.
+    for (const Spout& s : kept) spout_pos.push_back(s.top);
+    for (const auto& [holder, list] : group_by_building(*main, this, kept, 0.5f, [](const Spout& s) { return s.top; })) {
+        if (list.empty()) continue;
+        auto mm = std::make_shared<engine::MultiMesh>();
+        mm->mesh = quad;
+        mm->use_custom_data = true;
+        mm->set_instance_count(int(list.size()));
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Spout& s = list[i];
+            const float yaw = std::atan2(s.facing.x, s.facing.z);
+            const engine::Basis b = engine::basis_from_axis_angle({0.0f, 1.0f, 0.0f}, yaw) *
+                                    engine::Basis(Vector3(s.width, 0, 0), Vector3(0, s.top.y + 1.0f, 0), Vector3(0, 0, 1));
+            mm->set_instance_transform(int(i), {b, s.top + Vector3(0.0f, 0.1f, 0.0f)});
+            mm->set_instance_custom_data(int(i), {s.custom, 0.0f, 0.0f, 0.0f});
+        }
+        mm->set_custom_aabb(engine::AABB({-200.0f, -5.0f, -250.0f}, {420.0f, 80.0f, 420.0f}));
+        auto n = std::make_unique<engine::MultiMeshInstance3D>("RoofSpouts");
+        n->multimesh = mm;
+        n->material_override = spout_mat;
+        sky_node(holder, std::move(n));
+    }
 }
 
 void Atmosphere::build_gulls() {

@@ -18,6 +18,7 @@
 #include "engine/render/texture.h"
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
+#include "game/city/collapse_holder.h"
 #include "game/city/mesh_kit.h"
 #include "game/frame/main_node.h"
 #include "game/life/mm_cells.h"
@@ -377,21 +378,25 @@ int _contact_shadows(Main& m) {
     if (fixed.empty() && movable.empty()) return 0;
     auto mat = contact_shadow_material(m);
     auto quad = contact_shadow_quad(m);
-    MMCells::make(&m, "ContactShadows", quad, fixed, 40.0f, 90.0f, engine::ShadowCasting::Off, mat);
-    if (!movable.empty()) {
+    make_cells_by_building(m, &m, "ContactShadows", quad, fixed, 0.0f, 40.0f, 90.0f, engine::ShadowCasting::Off, mat);
+    // The shadows that follow their props: one set for the town and one under each building that may
+    // collapse, for the props standing on it.
+    const auto sets = group_by_building(m, &m, movable, 0.0f, [](const Movable& mv) { return mv.xform.origin; });
+    for (const auto& [holder, list] : sets) {
+        if (list.empty()) continue;
         auto mm = std::make_shared<engine::MultiMesh>();
         mm->mesh = quad;
-        mm->set_instance_count(int(movable.size()));
+        mm->set_instance_count(int(list.size()));
         auto node = std::make_unique<engine::MultiMeshInstance3D>("ContactShadowsProps");
         node->multimesh = mm;
         node->material_override = mat;
         node->cast_shadow = engine::ShadowCasting::Off;
-        engine::MultiMeshInstance3D* set = m.add_child(std::move(node));
-        for (size_t i = 0; i < movable.size(); ++i) {
-            engine::Transform3D t = movable[i].xform;
-            if (!movable[i].prop->is_visible_in_tree()) t.basis = engine::Basis(0.0f);
+        engine::MultiMeshInstance3D* set = holder->add_child(std::move(node));
+        for (size_t i = 0; i < list.size(); ++i) {
+            engine::Transform3D t = list[i].xform;
+            if (!list[i].prop->is_visible_in_tree()) t.basis = engine::Basis(0.0f);
             mm->set_instance_transform(int(i), t);
-            m._cshadow[movable[i].prop->get_instance_id()] = {set, int(i), movable[i].xform};
+            m._cshadow[list[i].prop->get_instance_id()] = {set, int(i), list[i].xform};
         }
     }
     return int(fixed.size() + movable.size());

@@ -14,6 +14,7 @@
 #include "engine/render/surface_tool.h"
 #include "engine/render/texture.h"
 #include "engine/resource/resource_loader.h"
+#include "game/city/collapse_holder.h"
 #include "game/city/fire_escapes.h"
 #include "game/city/mesh_kit.h"
 #include "game/city/town_data.h"
@@ -116,8 +117,8 @@ int UrbanDetails::_markings_from(Main& m, const FacadeList& facades, const std::
     engine::PlaneParams quad;
     quad.size = {1.0f, 1.0f};
     quad.orientation = engine::PlaneOrientation::FaceZ;
-    MMCells::make(parent, "SprayPaint", engine::PlaneMesh::make(quad), xforms, 50.0f, 110.0f, engine::ShadowCasting::Off,
-                  spray_material(), colors, custom);
+    make_cells_by_building(m, parent, "SprayPaint", engine::PlaneMesh::make(quad), xforms, 0.6f, 50.0f, 110.0f,
+                           engine::ShadowCasting::Off, spray_material(), colors, custom);
     parent->set_meta("spray", transforms_to_tag(xforms));
     return int(xforms.size());
 }

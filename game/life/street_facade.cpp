@@ -12,6 +12,7 @@
 #include "engine/render/texture.h"
 #include "engine/resource/packed_scene.h"
 #include "engine/resource/resource_loader.h"
+#include "game/city/collapse_holder.h"
 #include "game/frame/main_node.h"
 #include "game/life/mm_cells.h"
 #include "game/life/roof_frame.h"
@@ -183,7 +184,8 @@ void StreetLife::_ac_units(const std::vector<FacadeEntry>& list) {
             std::vector<engine::Transform3D> placed;
             placed.reserve(xfs.size());
             for (const engine::Transform3D& x : xfs) placed.push_back(x * h.local);
-            MMCells::make(this, v == 0 ? "AC_clean" : "AC_rusted", h.mesh, placed, 40.0f, 110.0f, engine::ShadowCasting::Off);
+            make_cells_by_building(*main, this, v == 0 ? "AC_clean" : "AC_rusted", h.mesh, placed, 1.2f, 40.0f, 110.0f,
+                                   engine::ShadowCasting::Off);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "engine/render/shader.h"
 #include "engine/render/texture.h"
 #include "engine/resource/resource_loader.h"
+#include "game/city/collapse_holder.h"
 #include "game/city/mesh_kit.h"
 #include "game/city/small_mesh_culling.h"
 #include "game/frame/day_cycle.h"
@@ -51,6 +52,7 @@ void StreetLife::build(Main* m) {
     _doors(doors);
     _tables();
 
+    _fold_collapsing_dress();
     auto* cells = add_child(std::make_unique<engine::Node3D>("Cells"));
     LifeBatch::merge(dress, cells, 60.0f, false);
     LifeBatch::flush(cells);
@@ -64,12 +66,53 @@ void StreetLife::build(Main* m) {
 void StreetLife::apply_quality(int p) {
     if (!dress) return;
     const float range = RANGE[size_t(std::clamp(p, 0, 2))];
-    dress->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
-        mi->visibility_range.end = range;
-        mi->visibility_range.end_margin = 5.0f;
-    });
-    if (main) dither_out(*main, dress, range, "street_dress");
-    LifeBatch::fade_out(dress, range, "street_dress");
+    std::vector<engine::Node*> parts{dress};
+    for (const auto& ref : collapsing_dress)
+        if (engine::Node* n = ref.get()) parts.push_back(n);
+    for (engine::Node* part : parts) {
+        part->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
+            mi->visibility_range.end = range;
+            mi->visibility_range.end_margin = 5.0f;
+        });
+        if (main) dither_out(*main, part, range, "street_dress");
+        LifeBatch::fade_out(part, range, "street_dress");
+    }
+}
+
+void StreetLife::_fold_collapsing_dress() {
+    if (!main || !dress) return;
+    // Each building's pieces, gathered under a holder of their own, in the order first met.
+    std::vector<std::pair<engine::Node3D*, engine::Node3D*>> held;  // building node, its pieces
+    std::vector<engine::Node3D*> pieces;
+    for (int i = 0; i < dress->get_child_count(); ++i)
+        if (auto* n = dynamic_cast<engine::Node3D*>(dress->get_child(i))) pieces.push_back(n);
+    for (engine::Node3D* n : pieces) {
+        // A piece hung within 1.2 m of the walls, or reaching over them (the first stretch of a
+        // washing line strung from them, which snaps there).
+        engine::Node3D* bld = collapse_holder(*main, n->get_global_position(), 1.2f);
+        auto* mi = dynamic_cast<engine::MeshInstance3D*>(n);
+        if (!bld && mi && mi->mesh) {
+            const engine::AABB box = mi->get_world_aabb();
+            for (const engine::Vector3& corner : {box.position, box.end(), box.get_center()}) {
+                if (corner.y < 1.0f) continue;
+                if ((bld = collapse_holder(*main, corner, 0.3f))) break;
+            }
+        }
+        if (!bld) continue;
+        auto it = std::find_if(held.begin(), held.end(), [bld](const auto& e) { return e.first == bld; });
+        if (it == held.end()) it = held.insert(held.end(), {bld, add_child(std::make_unique<engine::Node3D>("DressOnCollapsing"))});
+        const engine::Transform3D at = n->get_global_transform();
+        std::unique_ptr<engine::Node> own = dress->remove_child(n);
+        it->second->add_child(std::move(own));
+        n->set_global_transform(at);
+    }
+    for (auto& [bld, source] : held) {
+        auto* dest = bld->add_child(std::make_unique<engine::Node3D>("StreetDress"));
+        LifeBatch::merge(source, dest, 60.0f, false);
+        LifeBatch::flush(dest);
+        source->queue_free();
+        collapsing_dress.emplace_back(dest);
+    }
 }
 
 void StreetLife::_focus(const std::string& key, const Vector3& at, const Vector3& dir) {

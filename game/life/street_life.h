@@ -56,6 +56,10 @@ public:
     engine::Rng rng;
     // During the build "Dress", which receives every piece; after batching "Cells".
     engine::Node3D* dress = nullptr;
+    // The folded pieces on each building that may collapse ("StreetDress" under its "Bld_" node,
+    // so they go down with it).
+    std::vector<engine::NodeRef<engine::Node3D>> collapsing_dress;
+    void _fold_collapsing_dress();
     std::map<std::string, std::shared_ptr<engine::Material>> mats;
 
     // The nearest candidate to the origin for each of "balcony", "sign", "ac" and "laundry".

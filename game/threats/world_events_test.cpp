@@ -13,6 +13,7 @@
 #include "engine/render/multimesh_instance_3d.h"
 #include "engine/scene/node_3d.h"
 #include "game/city/district.h"
+#include "game/city/town_scene.h"
 #include "game/city/fire_escapes.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/run_scene_test_util.h"
@@ -212,6 +213,69 @@ TEST(CollapseTown, ATownWithoutCandidatesNeverCollapses) {
     EXPECT_FALSE(ev->is_collapsed(-25.0f, 30.0f, 10.0f, 10.0f));
 }
 
+// What is drawn on a candidate building: every mesh with a triangle over its footprint and every
+// instance set with a piece within 1.5 m of its walls, above the street, each with one such point
+// of it (in the world).
+struct Drawn {
+    engine::Node3D* node;
+    Vector3 at;
+};
+std::vector<Drawn> drawn_on(engine::Node* root, const CollapseCandidate& c) {
+    auto inside = [&c](const Vector3& p, float grow) {
+        return p.y > 1.0f && p.x > c.rect.x - grow && p.x < c.rect.x + c.rect.w + grow && p.z > c.rect.z - grow &&
+               p.z < c.rect.z + c.rect.d + grow;
+    };
+    std::vector<Drawn> drawn;
+    root->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
+        if (!mi->mesh) return;
+        const engine::Transform3D xf = mi->get_global_transform();
+        for (int s = 0; s < mi->mesh->get_surface_count(); ++s) {
+            const engine::SurfaceArrays& a = mi->mesh->surface(s).arrays;
+            for (size_t t = 0; t + 2 < a.corner_count(); t += 3) {
+                const Vector3 p = xf.xform((a.positions[a.corner(t)] + a.positions[a.corner(t + 1)] + a.positions[a.corner(t + 2)]) / 3.0f);
+                if (inside(p, 0.3f)) {
+                    drawn.push_back({mi, p});
+                    return;
+                }
+            }
+        }
+    });
+    root->for_each_descendant<engine::MultiMeshInstance3D>([&](engine::MultiMeshInstance3D* mm) {
+        if (!mm->multimesh) return;
+        const engine::Transform3D xf = mm->get_global_transform();
+        for (int i = 0; i < mm->multimesh->get_instance_count(); ++i) {
+            const Vector3 p = xf.xform(mm->multimesh->get_instance_transform(i).origin);
+            if (inside(p, 1.5f)) {
+                drawn.push_back({mm, p});
+                return;
+            }
+        }
+    });
+    return drawn;
+}
+
+// The node's names from the root down, for messages.
+std::string where(const engine::Node* n) {
+    std::string out;
+    for (; n; n = n->get_parent()) out = "/" + n->get_name() + out;
+    return out;
+}
+
+// The pieces of `drawn` that stay standing when the candidate is posed fully down.
+std::vector<std::string> left_standing(WorldEvents& ev, const std::string& key, const std::vector<Drawn>& drawn) {
+    std::vector<engine::Transform3D> was;
+    for (const Drawn& d : drawn) was.push_back(d.node->get_global_transform());
+    const CollapseCandidate& c = ev.candidates.at(key);
+    ev._pose(key, 1.0, double(c.h) + 0.1 - (DayCycle::level_for_day(WorldEvents::COLLAPSE_DAY) - 3.0), 1.0);
+    std::vector<std::string> standing;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const Vector3 now = drawn[i].node->get_global_transform().xform(was[i].affine_inverse().xform(drawn[i].at));
+        if (now.y > drawn[i].at.y - 1.0f) standing.push_back(where(drawn[i].node));
+    }
+    ev._pose(key, 0.0, 0.0, 0.0);
+    return standing;
+}
+
 // The town's own district model and facades: everything drawn on a building that may collapse, its
 // walls, roof and the fire escape on its wall, and every shadow cast for it, hangs under the node the
 // collapse moves, so all of it goes down together and nothing of it stays standing.
@@ -231,59 +295,44 @@ TEST(CollapseTown, EverythingDrawnOnACandidateGoesDownWithIt) {
         SCOPED_TRACE(key);
         engine::Node3D* bld = c.mesh.get();
         ASSERT_NE(bld, nullptr);
-        auto inside = [&c](const Vector3& p, float grow) {
-            return p.y > 1.0f && p.x > c.rect.x - grow && p.x < c.rect.x + c.rect.w + grow && p.z > c.rect.z - grow &&
-                   p.z < c.rect.z + c.rect.d + grow;
-        };
-        // Every mesh with a triangle over the footprint, every instance set with a piece on its walls.
-        auto name = [](const engine::Node* n) { return n->get_parent()->get_name() + "/" + n->get_name(); };
-        struct Drawn {
-            engine::Node3D* node;
-            Vector3 at;  // a point of it on the building, in the world
-        };
-        std::vector<Drawn> drawn;
-        m.for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
-            if (!mi->mesh) return;
-            const engine::Transform3D xf = mi->get_global_transform();
-            for (int s = 0; s < mi->mesh->get_surface_count(); ++s) {
-                const engine::SurfaceArrays& a = mi->mesh->surface(s).arrays;
-                for (size_t t = 0; t + 2 < a.corner_count(); t += 3) {
-                    const Vector3 p = xf.xform((a.positions[a.corner(t)] + a.positions[a.corner(t + 1)] + a.positions[a.corner(t + 2)]) / 3.0f);
-                    if (inside(p, 0.3f)) {
-                        drawn.push_back({mi, p});
-                        return;
-                    }
-                }
-            }
-        });
-        m.for_each_descendant<engine::MultiMeshInstance3D>([&](engine::MultiMeshInstance3D* mm) {
-            if (!mm->multimesh) return;
-            const engine::Transform3D xf = mm->get_global_transform();
-            for (int i = 0; i < mm->multimesh->get_instance_count(); ++i) {
-                const Vector3 p = xf.xform(mm->multimesh->get_instance_transform(i).origin);
-                if (inside(p, 1.5f)) {
-                    drawn.push_back({mm, p});
-                    if (bld->is_ancestor_of(mm)) ++ironwork;
-                    return;
-                }
-            }
-        });
+        const std::vector<Drawn> drawn = drawn_on(&m, c);
         ASSERT_FALSE(drawn.empty());
-        std::vector<engine::Transform3D> was;
         for (const Drawn& d : drawn) {
-            EXPECT_TRUE(d.node == bld || bld->is_ancestor_of(d.node)) << name(d.node) << " stands apart from the building";
-            was.push_back(d.node->get_global_transform());
+            EXPECT_TRUE(d.node == bld || bld->is_ancestor_of(d.node)) << where(d.node) << " stands apart from the building";
+            if (dynamic_cast<engine::MultiMeshInstance3D*>(d.node) && bld->is_ancestor_of(d.node)) ++ironwork;
         }
-        // Fully down: every part of it sank with the building.
-        const double drop = double(c.h) + 0.1 - (DayCycle::level_for_day(WorldEvents::COLLAPSE_DAY) - 3.0);
-        ev->_pose(key, 1.0, drop, 1.0);
-        for (size_t i = 0; i < drawn.size(); ++i) {
-            const Vector3 now = drawn[i].node->get_global_transform().xform(was[i].affine_inverse().xform(drawn[i].at));
-            EXPECT_LT(now.y, drawn[i].at.y - 1.0f) << name(drawn[i].node) << " did not go down";
-        }
-        ev->_pose(key, 0.0, 0.0, 0.0);
+        for (const std::string& s : left_standing(*ev, key, drawn)) ADD_FAILURE() << s << " did not go down";
     }
     EXPECT_GT(ironwork, 0) << "no candidate carries a fire escape, so the town no longer shows this case";
+}
+
+// The whole town as the game builds it: on each candidate, its wall dressing (wall units, spray
+// marks, window boxes and signs), the clutter, lamps and spouts of its roof and the shadows under
+// them all go down with the building; the riders by the collapse itself.
+TEST(CollapseTown, InTheBuiltTownTheWholeDressedBuildingGoesDown) {
+    TownScene town(TownScene::with_survivor(nullptr));
+    if (!town.start_run()) GTEST_SKIP() << "the town did not build into a run (its data files are not built)";
+    WorldEvents& ev = *town.main->events;
+    ev._find_candidates(true);
+    if (ev.candidates.empty()) GTEST_SKIP() << "another test put an empty district model in place";
+    ASSERT_EQ(ev.candidates.size(), WorldEvents::CANDIDATES.size());
+    // Not the building's: the water, what floats by, flocks that take off on their own and the
+    // cables strung across the streets.
+    auto theirs = [](const std::string& at) {
+        for (const char* not_ours : {"/WaterPlane", "/FloatingJunk/", "/StreetLife/Pigeons", "/UrbanDetails/OverheadCables"})
+            if (at.find(not_ours) != std::string::npos) return false;
+        return true;
+    };
+    for (const auto& [key, c] : ev.candidates) {
+        SCOPED_TRACE(key);
+        ev.start_collapse(key);
+        std::vector<Drawn> drawn;
+        for (const Drawn& d : drawn_on(town.main, c))
+            if (theirs(where(d.node))) drawn.push_back(d);
+        EXPECT_GT(drawn.size(), 1u);
+        for (const std::string& s : left_standing(ev, key, drawn)) ADD_FAILURE() << s << " did not go down";
+        ev.reset();
+    }
 }
 
 }  // namespace
