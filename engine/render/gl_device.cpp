@@ -19,6 +19,7 @@ GlDevice::~GlDevice() {
     _canvas_free();
     for (auto& [k, t] : _textures) glDeleteTextures(1, &t.id);
     for (auto& [k, i] : _instances) glDeleteBuffers(1, &i.vbo);
+    glDeleteBuffers(2, _batch_vbo);
     for (auto& [k, p] : _programs)
         if (p.id) glDeleteProgram(p.id);
     glDeleteTextures(1, &_white);
@@ -204,8 +205,36 @@ void GlDevice::_apply_state(const Material* m, bool transparent, bool depth_pass
     _set_depth(depth_test, depth_write);
 }
 
+namespace {
+
+// One instance of a batched draw as the instance attributes read it: the transform's three rows,
+// a white colour and zero custom data (what a plain draw's constant attributes hold).
+void append_instance(std::vector<float>& rows, const glm::mat4& world) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) rows.push_back(world[c][r]);
+    for (float v : {1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f}) rows.push_back(v);
+}
+
+}  // namespace
+
+void GlDevice::_upload_batch_rows(int slot) {
+    if (_batch_rows.empty()) return;
+    GLuint& vbo = _batch_vbo[slot];
+    if (!vbo) glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const size_t bytes = _batch_rows.size() * sizeof(float);
+    if (bytes > _batch_capacity[slot]) {
+        const size_t grown = std::max(bytes, _batch_capacity[slot] * 2);
+        _vram_buffers += grown - _batch_capacity[slot];
+        _batch_capacity[slot] = grown;
+    }
+    // A fresh store each view, so a frame still being drawn keeps the rows it was given.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_batch_capacity[slot]), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), _batch_rows.data());
+}
+
 void GlDevice::_draw_item(const RenderList& list, const DrawItem& item, bool depth_pass, const glm::mat4& view,
-                          const glm::mat4& proj) {
+                          const glm::mat4& proj, GLuint vbo, uint32_t first, uint32_t instances) {
     const auto* mi = dynamic_cast<const MeshInstance3D*>(item.owner);
     const GlSurface* surf = mi && mi->has_active_blend_shapes() ? _morphed_surface(*mi, item.surface)
                                                                 : _mesh_surface(*item.mesh, item.surface);
@@ -231,7 +260,8 @@ void GlDevice::_draw_item(const RenderList& list, const DrawItem& item, bool dep
             p->material_rid = 0;  // the next draw with this program must re-send the material's values
         }
     }
-    glUniformMatrix4fv(p->u.model, 1, GL_FALSE, glm::value_ptr(item.world));
+    static const glm::mat4 identity(1.0f);
+    glUniformMatrix4fv(p->u.model, 1, GL_FALSE, glm::value_ptr(instances > 0 ? identity : item.world));
     glUniform1f(p->u.fade, item.opacity);
     if (!depth_pass) _set_lights(*p, list, item);
     if (v.skinned) {
@@ -250,7 +280,22 @@ void GlDevice::_draw_item(const RenderList& list, const DrawItem& item, bool dep
     glBindVertexArray(surf->vao);
     const Surface& src = item.mesh->surface(item.surface);
     uint64_t prims = src.arrays.primitive_count(src.primitive);
-    if (item.multimesh) {
+    if (instances > 0) {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        for (GLuint k = 0; k < 5; ++k) {
+            glEnableVertexAttribArray(A_INST_ROW0 + k);
+            glVertexAttribPointer(A_INST_ROW0 + k, 4, GL_FLOAT, GL_FALSE, GLsizei(INSTANCE_STRIDE),
+                                  reinterpret_cast<void*>(uintptr_t(size_t(first) * INSTANCE_STRIDE + k * 16)));
+            glVertexAttribDivisor(A_INST_ROW0 + k, 1);
+        }
+        if (surf->indexed)
+            glDrawElementsInstanced(surf->mode, surf->count, GL_UNSIGNED_INT, nullptr, GLsizei(instances));
+        else
+            glDrawArraysInstanced(surf->mode, 0, surf->count, GLsizei(instances));
+        for (GLuint k = 0; k < 5; ++k) glDisableVertexAttribArray(A_INST_ROW0 + k);
+        prims *= uint64_t(instances);
+        _reset_constant_attributes();
+    } else if (item.multimesh) {
         const int count = item.multimesh->get_drawn_instance_count();
         GlInstances* inst = _instance_buffer(*item.multimesh);
         glBindBuffer(GL_ARRAY_BUFFER, inst->vbo);
@@ -275,7 +320,7 @@ void GlDevice::_draw_item(const RenderList& list, const DrawItem& item, bool dep
     if (depth_pass) {
         ++_stats.shadow_draw_calls;
     } else {
-        ++_stats.objects;
+        _stats.objects += std::max<uint32_t>(instances, 1);
         _stats.primitives += prims;
     }
 }
@@ -305,6 +350,7 @@ void GlDevice::_shadow_pass(const RenderList& list, float aspect) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     const float bounds[3] = {cam.near, _shadow_split, _shadow_max};
+    glm::mat4 views[2], projs[2];
     for (int c = 0; c < 2; ++c) {
         Vector3 corners[8];
         int k = 0;
@@ -333,12 +379,46 @@ void GlDevice::_shadow_pass(const RenderList& list, float aspect) {
                                 glm::scale(glm::mat4(1.0f), glm::vec3(0.25f, 0.5f, 0.5f));
         _shadow_matrix[c] = atlas * _shadow_viewproj[c];
 
-        glViewport(c * SHADOW_CASCADE_SIZE, 0, SHADOW_CASCADE_SIZE, SHADOW_CASCADE_SIZE);
+        views[c] = view;
+        projs[c] = proj;
+    }
+
+    // Each cascade draws the casters its box meets; a batch draws the copies that meet it in one
+    // call (their rows gathered for both cascades into one buffer first).
+    struct Draw {
+        uint32_t item, first, instances;
+    };
+    thread_local std::vector<Draw> draws[2];
+    _batch_rows.clear();
+    const bool batched = !list.shadow_batches.empty();
+    for (int c = 0; c < 2; ++c) {
+        draws[c].clear();
         const Frustum f = Frustum::from_matrix(_shadow_viewproj[c]);
-        for (const DrawItem& item : list.shadow_casters) {
-            if (!f.intersects_aabb(item.world_aabb)) continue;
-            _draw_item(list, item, true, view, proj);
+        if (!batched) {
+            for (size_t i = 0; i < list.shadow_casters.size(); ++i)
+                if (f.intersects_aabb(list.shadow_casters[i].world_aabb)) draws[c].push_back({uint32_t(i), 0, 0});
+            continue;
         }
+        for (const DrawBatch& b : list.shadow_batches) {
+            const uint32_t first = uint32_t(_batch_rows.size() / 20);
+            uint32_t n = 0, last = 0;
+            for (uint32_t i = b.first; i < b.first + b.count; ++i) {
+                const DrawItem& item = list.shadow_casters[i];
+                if (!f.intersects_aabb(item.world_aabb)) continue;
+                if (b.count > 1) append_instance(_batch_rows, item.world);
+                last = i;
+                ++n;
+            }
+            if (n == 1 && b.count > 1) _batch_rows.resize(size_t(first) * 20);  // one copy: a plain draw
+            if (n == 1) draws[c].push_back({last, 0, 0});
+            if (n > 1) draws[c].push_back({b.first, first, n});
+        }
+    }
+    _upload_batch_rows(0);
+    for (int c = 0; c < 2; ++c) {
+        glViewport(c * SHADOW_CASCADE_SIZE, 0, SHADOW_CASCADE_SIZE, SHADOW_CASCADE_SIZE);
+        for (const Draw& d : draws[c])
+            _draw_item(list, list.shadow_casters[d.item], true, views[c], projs[c], _batch_vbo[0], d.first, d.instances);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -401,7 +481,24 @@ void GlDevice::_render(const RenderList& list, const ShaderGlobals& globals, Vec
         }
         const glm::mat4& view = list.camera.view;
         const glm::mat4& proj = list.camera.projection;
-        for (const DrawItem& item : list.opaque) _draw_item(list, item, false, view, proj);
+        if (list.opaque_batches.empty()) {
+            for (const DrawItem& item : list.opaque) _draw_item(list, item, false, view, proj);
+        } else {
+            _batch_rows.clear();
+            for (const DrawBatch& b : list.opaque_batches)
+                if (b.count > 1)
+                    for (uint32_t i = b.first; i < b.first + b.count; ++i) append_instance(_batch_rows, list.opaque[i].world);
+            _upload_batch_rows(1);
+            uint32_t row = 0;
+            for (const DrawBatch& b : list.opaque_batches) {
+                if (b.count == 1) {
+                    _draw_item(list, list.opaque[b.first], false, view, proj);
+                    continue;
+                }
+                _draw_item(list, list.opaque[b.first], false, view, proj, _batch_vbo[1], row, b.count);
+                row += b.count;
+            }
+        }
         for (const DrawItem& item : list.transparent) _draw_item(list, item, false, view, proj);
     }
     glBindVertexArray(0);

@@ -442,6 +442,54 @@ TEST_F(GlSceneTest, PerInstanceValuesOfASharedShaderMaterial) {
     EXPECT_LT(at(img, {0, 1.2f, 0}).b, 0.1f);  // a changed material value is re-sent
 }
 
+// Copies of one mesh and material drawn as one instanced call look exactly as drawn one by one:
+// each copy where its own transform puts it (turned and scaled), lit, and shadowed into both
+// cascades. A copy with its own shader value keeps it.
+TEST_F(GlSceneTest, BatchedCopiesDrawAsTheyDoOneByOne) {
+    add_mesh(PlaneMesh::make({.size = {40, 40}}), {0, 0, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
+    auto sun = world->add_child(std::make_unique<DirectionalLight3D>("Sun"));
+    sun->shadow_enabled = true;
+    sun->shadow_max_distance = 30.0f;
+    sun->look_at(Vector3(-1.0f, -1.0f, -0.3f));
+    auto crate = BoxMesh::make({.size = {0.8f, 1.2f, 0.6f}});
+    auto wood = flat(Color(0.7f, 0.5f, 0.2f));
+    for (int i = 0; i < 6; ++i) {
+        auto* c = add_mesh(crate, {-4.0f + 1.6f * float(i), 0.6f, -1.0f - 3.0f * float(i % 3)}, wood);
+        c->set_rotation({0.0f, 0.4f * float(i), 0.0f});
+        c->set_scale(Vector3(1.0f + 0.15f * float(i)));
+    }
+    auto tinted = std::make_shared<ShaderMaterial>();
+    tinted->shader = std::make_shared<Shader>("instance uniform vec4 tint : source_color = vec4(1.0);\n"
+                                              "void fragment() { ALBEDO = tint.rgb; }\n");
+    auto tag = BoxMesh::make({.size = {0.5f, 0.5f, 0.5f}});
+    add_mesh(tag, {-2.0f, 0.25f, 2.0f}, tinted);
+    add_mesh(tag, {0.0f, 0.25f, 2.0f}, tinted)->set_instance_shader_parameter("tint", Color(1, 0, 0));
+    add_mesh(tag, {2.0f, 0.25f, 2.0f}, tinted);
+
+    renderer.list_options.batching = false;
+    const Image one_by_one = frame();
+    const RenderStats plain = renderer.get_stats();
+    renderer.list_options.batching = true;
+    const Image batched = frame();
+    const RenderStats stats = renderer.get_stats();
+    ASSERT_EQ(batched.get_width(), one_by_one.get_width());
+    int differing = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const Color a = batched.get_pixel(x, y), b = one_by_one.get_pixel(x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 3.0f / 255.0f) ++differing;
+        }
+    EXPECT_LE(differing, 4) << "pixels that differ between the batched and the plain frame";
+    EXPECT_GT(at(batched, {0.0f, 0.25f, 2.0f}).r, 0.5f);
+    EXPECT_LT(at(batched, {0.0f, 0.25f, 2.0f}).g, 0.2f);
+    EXPECT_EQ(stats.objects, plain.objects);
+    EXPECT_EQ(stats.primitives, plain.primitives);
+    EXPECT_LT(stats.draw_calls, plain.draw_calls);
+    EXPECT_LT(stats.shadow_draw_calls, plain.shadow_draw_calls);
+    // Colour pass: the ground, one crate batch, the two plain tags' batch and the tinted tag.
+    EXPECT_EQ(stats.draw_calls - stats.shadow_draw_calls, 4u);
+}
+
 TEST_F(GlSceneTest, CompatibilityMethodDrawsWithoutShadowsOrMsaa) {
     Renderer compat;
     compat.viewport_size = [] { return Vector2i(W, H); };

@@ -12,17 +12,20 @@ void NullDevice::draw(const RenderList& list, const ShaderGlobals&, Vector2i) {
     _stats = RenderStats{};
     auto count = [this](const DrawItem& d) {
         ++_stats.objects;
-        ++_stats.draw_calls;
         const Surface& s = d.mesh->surface(d.surface);
         const uint64_t instances = d.multimesh ? uint64_t(d.multimesh->get_drawn_instance_count()) : 1u;
         _stats.primitives += s.arrays.primitive_count(s.primitive) * instances;
     };
+    // One call per batch of the opaque pass (or per item of a list made without batches).
     for (const DrawItem& d : list.opaque) count(d);
+    _stats.draw_calls += uint32_t(list.opaque_batches.empty() ? list.opaque.size() : list.opaque_batches.size());
     for (const DrawItem& d : list.transparent) count(d);
+    _stats.draw_calls += uint32_t(list.transparent.size());
     bool has_shadow = false;
     for (const LightData& l : list.directional) has_shadow = has_shadow || l.shadow;
     if (has_shadow) {
-        _stats.shadow_draw_calls = uint32_t(list.shadow_casters.size()) * 2u;  // two cascades
+        const size_t casters = list.shadow_batches.empty() ? list.shadow_casters.size() : list.shadow_batches.size();
+        _stats.shadow_draw_calls = uint32_t(casters) * 2u;  // two cascades
         _stats.draw_calls += _stats.shadow_draw_calls;
     }
     if (post_hook) post_hook(*this, list);

@@ -5,8 +5,11 @@
 
 #include "engine/core/math.h"
 #include "engine/render/camera_3d.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh_instance_3d.h"
+#include "engine/render/shader.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -16,6 +19,8 @@ void RenderList::clear() {
     opaque.clear();
     transparent.clear();
     shadow_casters.clear();
+    opaque_batches.clear();
+    shadow_batches.clear();
     lights.clear();
     directional.clear();
     considered = culled_frustum = culled_range = 0;
@@ -95,6 +100,116 @@ void pick_lights(const std::vector<LightData>& lights, DrawItem& item) {
     for (int k = 0; k < count; ++k) item.lights[size_t(k)] = best[size_t(k)].index;
 }
 
+// A material whose draws of one mesh look the same drawn as instances of one call: its shader
+// reads no per-node built-in, and it tests and writes depth (so the order of its opaque draws
+// among themselves, which batching changes, cannot show).
+bool material_batchable(const Material* m) {
+    if (!m) return true;
+    if (m->kind() == MaterialKind::Standard) {
+        const auto* sm = static_cast<const StandardMaterial*>(m);
+        return !sm->no_depth_test && sm->depth_draw_mode != DepthDrawMode::Disabled;
+    }
+    const Shader* sh = static_cast<const ShaderMaterial*>(m)->shader.get();
+    return sh && sh->draws_alike_batched() && !sh->has_render_mode("depth_test_disabled") &&
+           !sh->has_render_mode("depth_draw_never");
+}
+
+bool same_lights(const DrawItem& a, const DrawItem& b) {
+    if (a.light_count != b.light_count) return false;
+    for (int k = 0; k < a.light_count; ++k)
+        if (a.lights[size_t(k)] != b.lights[size_t(k)]) return false;
+    return true;
+}
+
+// Orders two opaque items by what must be equal for one draw; ties are one batch.
+int compare_opaque_key(const DrawItem& a, const DrawItem& b) {
+    auto cmp = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
+    if (int c = cmp(a.priority, b.priority)) return c;
+    if (int c = cmp(a.overlay, b.overlay)) return c;
+    if (int c = cmp(a.material ? a.material->rid() : 0, b.material ? b.material->rid() : 0)) return c;
+    if (int c = cmp(a.mesh->rid(), b.mesh->rid())) return c;
+    if (int c = cmp(a.surface, b.surface)) return c;
+    if (int c = cmp(a.opacity, b.opacity)) return c;
+    if (int c = cmp(a.light_count, b.light_count)) return c;
+    for (int k = 0; k < a.light_count; ++k)
+        if (int c = cmp(a.lights[size_t(k)], b.lights[size_t(k)])) return c;
+    return 0;
+}
+
+// Gathers the batchable opaque items of one key at the place of the nearest of them (the list is
+// already sorted by priority, material, then front to back), keeping every other item where it
+// was, and records the runs.
+void batch_opaque(RenderList& out, bool batching) {
+    std::vector<DrawItem>& items = out.opaque;
+    const size_t n = items.size();
+    if (!batching || n < 2) {
+        out.opaque_batches.resize(n);
+        for (size_t i = 0; i < n; ++i) out.opaque_batches[i] = {uint32_t(i), 1};
+        return;
+    }
+    thread_local std::vector<uint32_t> by_key, rank;
+    thread_local std::vector<DrawItem> sorted;
+    by_key.resize(n);
+    rank.resize(n);
+    for (size_t i = 0; i < n; ++i) by_key[i] = uint32_t(i);
+    std::sort(by_key.begin(), by_key.end(), [&items](uint32_t a, uint32_t b) {
+        const DrawItem &x = items[a], &y = items[b];
+        if (x.batchable != y.batchable) return x.batchable;
+        if (x.batchable) {
+            if (int c = compare_opaque_key(x, y)) return c < 0;
+        }
+        return a < b;
+    });
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t i = by_key[k];
+        const bool joins = k > 0 && items[i].batchable && items[by_key[k - 1]].batchable &&
+                           compare_opaque_key(items[i], items[by_key[k - 1]]) == 0;
+        rank[i] = joins ? rank[by_key[k - 1]] : i;  // the position of the run's first item
+    }
+    std::sort(by_key.begin(), by_key.end(), [](uint32_t a, uint32_t b) {
+        return rank[a] != rank[b] ? rank[a] < rank[b] : a < b;
+    });
+    sorted.clear();
+    out.opaque_batches.clear();
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t i = by_key[k];
+        if (k > 0 && rank[i] == rank[by_key[k - 1]])
+            ++out.opaque_batches.back().count;
+        else
+            out.opaque_batches.push_back({uint32_t(k), 1});
+        sorted.push_back(items[i]);
+    }
+    items.swap(sorted);
+}
+
+// Shadow casters are drawn into depth only, in any order: sorted by what one draw shares, each run
+// of batchable casters of one key is one draw.
+void batch_shadows(RenderList& out, bool batching) {
+    std::vector<DrawItem>& items = out.shadow_casters;
+    auto key = [](const DrawItem& a, const DrawItem& b) {
+        auto cmp = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
+        if (int c = cmp(!a.batchable, !b.batchable)) return c;
+        if (!a.batchable) return cmp(a.order, b.order);
+        if (int c = cmp(a.material ? a.material->rid() : 0, b.material ? b.material->rid() : 0)) return c;
+        if (int c = cmp(a.mesh->rid(), b.mesh->rid())) return c;
+        if (int c = cmp(a.surface, b.surface)) return c;
+        if (int c = cmp(a.double_sided_shadow, b.double_sided_shadow)) return c;
+        return cmp(a.opacity, b.opacity);
+    };
+    if (batching)
+        std::sort(items.begin(), items.end(), [&key](const DrawItem& a, const DrawItem& b) {
+            const int c = key(a, b);
+            return c != 0 ? c < 0 : a.order < b.order;
+        });
+    out.shadow_batches.clear();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (batching && i > 0 && items[i].batchable && key(items[i], items[i - 1]) == 0)
+            ++out.shadow_batches.back().count;
+        else
+            out.shadow_batches.push_back({uint32_t(i), 1});
+    }
+}
+
 }  // namespace
 
 bool geometry_in_view(const GeometryInstance3D& g, const CameraData& cam, float* opacity_out) {
@@ -172,6 +287,9 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
         base.layers = g->layers;
         base.cast_shadow = casts;
         base.double_sided_shadow = g->cast_shadow == ShadowCasting::DoubleSided;
+        const auto* mi = dynamic_cast<const MeshInstance3D*>(g);
+        base.batchable = !mm && g->get_instance_shader_parameters().empty() &&
+                         !(mi && (!mi->bone_matrices.empty() || mi->has_active_blend_shapes()));
         const bool drawn = in_view && g->cast_shadow != ShadowCasting::ShadowsOnly;
         bool lights_picked = false;
 
@@ -182,7 +300,11 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
             DrawItem item = base;
             item.surface = s;
             item.material = mat.get();
-            if (casts) out.shadow_casters.push_back(item);
+            item.batchable = base.batchable && material_batchable(item.material);
+            if (casts) {
+                item.order = uint32_t(out.shadow_casters.size());
+                out.shadow_casters.push_back(item);
+            }
             if (!drawn) continue;
             if (!lights_picked) {
                 pick_lights(out.lights, base);
@@ -191,13 +313,14 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
             item.light_count = base.light_count;
             item.lights = base.lights;
             // The material, each of its next passes, then the overlay: one item each.
-            auto push = [&out, &item](const Material* m, bool overlay) {
+            auto push = [&out, &item, &base](const Material* m, bool overlay) {
                 DrawItem p = item;
                 p.order = uint32_t(out.opaque.size() + out.transparent.size());
                 p.material = m;
                 p.overlay = overlay;
                 p.priority = m ? m->render_priority : 0;
                 p.transparent = m && m->is_transparent();
+                p.batchable = base.batchable && material_batchable(m) && !p.transparent;
                 (p.transparent ? out.transparent : out.opaque).push_back(p);
             };
             push(item.material, false);
@@ -227,6 +350,8 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
         if (a.depth != b.depth) return a.depth > b.depth;
         return a.order < b.order;
     });
+    batch_opaque(out, options.batching);
+    batch_shadows(out, options.batching && want_shadows);
 }
 
 }  // namespace engine

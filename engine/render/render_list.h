@@ -76,6 +76,10 @@ struct DrawItem {
     bool double_sided_shadow = false;
     bool overlay = false;  // an overlay or next-pass material over the same geometry
     uint32_t order = 0;    // position in which the item was collected: the last sort key
+    // A plain copy that may share one instanced draw with others of the same mesh surface and
+    // material: no multimesh, skin, blend shapes or per-node shader values, and a material whose
+    // shader reads no per-node built-in.
+    bool batchable = false;
     uint8_t light_count = 0;
     std::array<uint16_t, MAX_LIGHTS_PER_DRAW> lights{};  // indices into RenderList::lights
 };
@@ -101,12 +105,25 @@ struct EnvironmentData {
     std::shared_ptr<const void> extension;
 };
 
+// A run of items of one list drawn with one call: `count` > 1 items sharing mesh, surface,
+// material and render state, each item's world transform one instance of the draw.
+struct DrawBatch {
+    uint32_t first = 0;
+    uint32_t count = 1;
+};
+
 struct RenderList {
     CameraData camera;
     bool has_camera = false;
     std::vector<DrawItem> opaque;       // sorted: priority, then material, then front to back
     std::vector<DrawItem> transparent;  // sorted: priority, then back to front
     std::vector<DrawItem> shadow_casters;
+    // The draws of the opaque pass and of each shadow cascade: runs of `opaque` and
+    // `shadow_casters` in order, covering them whole. A list made by hand may leave them empty:
+    // then every item is its own draw. Transparent items are always drawn one by one, back to
+    // front.
+    std::vector<DrawBatch> opaque_batches;
+    std::vector<DrawBatch> shadow_batches;
     std::vector<LightData> lights;      // omni and spot
     std::vector<LightData> directional; // the first with shadows casts them (at most one)
     EnvironmentData environment;
@@ -123,6 +140,7 @@ struct RenderList {
 struct RenderListOptions {
     bool shadows = true;        // collect shadow casters
     int max_directional = 3;    // 1 shadowed + 2 plain
+    bool batching = true;       // draw copies of one mesh surface and material in one call
 };
 
 // Fills `out` from every drawable, light and camera of `tree` (the tree's current camera, or

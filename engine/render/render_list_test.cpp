@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/render/camera_3d.h"
 #include "engine/render/mesh_instance_3d.h"
@@ -10,6 +11,8 @@
 #include "engine/render/primitives.h"
 #include "engine/render/render_device.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shader.h"
+#include "engine/render/shader_globals.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/scene/scene_tree.h"
 
@@ -286,6 +289,148 @@ TEST_F(RenderListTest, VisualBoundsOfASubtreeAndTheGameFrustumTest) {
     EXPECT_EQ(opacity, 1.0f);
     a->layers = 1u << 25;  // cameras draw layers 1-20 by default
     EXPECT_FALSE(geometry_in_view(*a, list.camera));  // outside the camera's cull mask
+}
+
+// Copies of one mesh and material become one draw; what a copy must keep of its own splits it
+// off. Each case changes the middle one of three copies in a row ahead of the camera.
+TEST_F(RenderListTest, CopiesOfOneMeshAndMaterialShareADraw) {
+    struct Case {
+        const char* what;
+        std::function<void(MeshInstance3D&, Node& world)> change;
+        size_t opaque_batches;  // batches of the opaque pass
+        bool middle_alone;      // the changed copy is a draw of its own
+    };
+    const Case cases[] = {
+        {"three plain copies", [](MeshInstance3D&, Node&) {}, 1, false},
+        {"another material", [](MeshInstance3D& m, Node&) { m.material_override = std::make_shared<StandardMaterial>(); }, 2, true},
+        {"a blended material",
+         [](MeshInstance3D& m, Node&) {
+             auto glass = std::make_shared<StandardMaterial>();
+             glass->transparency = Transparency::Alpha;
+             m.material_override = glass;
+         },
+         1, true},
+        {"its own shader value", [](MeshInstance3D& m, Node&) { m.set_instance_shader_parameter("age", 1.0f); }, 2, true},
+        {"bones", [](MeshInstance3D& m, Node&) { m.bone_matrices.assign(2, glm::mat4(1.0f)); }, 2, true},
+        {"another mesh", [](MeshInstance3D& m, Node&) { m.mesh = BoxMesh::make(); }, 2, true},
+        {"a fading copy", [](MeshInstance3D& m, Node&) { m.visibility_range = {.end = 8.5f, .end_margin = 2.0f, .fade = VisibilityFade::Self}; }, 2, true},
+        {"a lamp only it is near",
+         [](MeshInstance3D& m, Node& world) {
+             auto* lamp = world.add_child(std::make_unique<OmniLight3D>("Lamp"));
+             lamp->range = 1.0f;
+             lamp->set_position(m.get_position() + Vector3(0, 1.2f, 0));
+         },
+         2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Node* n : root->get_children())
+            if (n != camera) n->queue_free();
+        tree.process_frame(1.0 / 60.0);
+        auto mesh = BoxMesh::make();
+        auto mat = std::make_shared<StandardMaterial>();
+        MeshInstance3D* copies[3];
+        for (int i = 0; i < 3; ++i) {
+            copies[i] = box_at({float(i - 1) * 3.0f, 0, -10}, "Copy");
+            copies[i]->mesh = mesh;
+            copies[i]->material_override = mat;
+        }
+        c.change(*copies[1], *root);
+        build();
+        ASSERT_EQ(list.opaque_batches.size(), c.opaque_batches);
+        uint32_t covered = 0;
+        for (const DrawBatch& b : list.opaque_batches) {
+            EXPECT_EQ(b.first, covered);
+            covered += b.count;
+            for (uint32_t i = b.first + 1; i < b.first + b.count; ++i) {
+                EXPECT_EQ(list.opaque[i].mesh, list.opaque[b.first].mesh);
+                EXPECT_EQ(list.opaque[i].material, list.opaque[b.first].material);
+            }
+        }
+        EXPECT_EQ(covered, list.opaque.size());
+        bool alone = list.transparent.size() == 1 && list.transparent[0].owner == copies[1];
+        for (const DrawBatch& b : list.opaque_batches)
+            if (b.count == 1 && list.opaque[b.first].owner == copies[1]) alone = true;
+        EXPECT_EQ(alone, c.middle_alone);
+    }
+}
+
+TEST_F(RenderListTest, ShaderReadingTheNodeMatrixOrInstanceIdIsNotBatched) {
+    auto mesh = BoxMesh::make();
+    for (const char* body : {"void fragment() { ALBEDO = MODEL_MATRIX[3].xyz; }",
+                             "void vertex() { VERTEX.y += float(INSTANCE_ID); }",
+                             "void fragment() { ALBEDO = vec3(0.5); }"}) {
+        SCOPED_TRACE(body);
+        for (Node* n : root->get_children())
+            if (n != camera) n->queue_free();
+        tree.process_frame(1.0 / 60.0);
+        auto mat = std::make_shared<ShaderMaterial>();
+        mat->shader = std::make_shared<Shader>(body);
+        for (int i = 0; i < 2; ++i) {
+            auto* m = box_at({float(i) * 3.0f, 0, -10});
+            m->mesh = mesh;
+            m->material_override = mat;
+        }
+        build();
+        EXPECT_EQ(list.opaque_batches.size(), mat->shader->draws_alike_batched() ? 1u : 2u);
+        EXPECT_EQ(mat->shader->draws_alike_batched(), std::string(body).find("ALBEDO = vec3") != std::string::npos);
+    }
+}
+
+// A batch takes the place of its nearest copy; other draws of the material keep their order.
+// Shadow casters batch too, out of view ones included, and the null device counts draws by
+// batch and objects by item.
+TEST_F(RenderListTest, BatchesKeepTheOpaqueOrderAndCountOneDrawEach) {
+    auto* sun = root->add_child(std::make_unique<DirectionalLight3D>("Sun"));
+    sun->shadow_enabled = true;
+    auto mat = std::make_shared<StandardMaterial>();
+    auto crate = BoxMesh::make();
+    auto place = [&](std::shared_ptr<Mesh> mesh, float z, float x = 0.0f) {
+        auto* m = box_at({x, 0, z});
+        m->mesh = std::move(mesh);
+        m->material_override = mat;
+        return m;
+    };
+    MeshInstance3D* far_crate = place(crate, -40);
+    MeshInstance3D* lone = place(BoxMesh::make(), -20);
+    MeshInstance3D* near_crate = place(crate, -8);
+    MeshInstance3D* mid_crate = place(crate, -30);
+    MeshInstance3D* behind = place(crate, 12);  // out of view, still a caster
+    build();
+    ASSERT_EQ(list.opaque.size(), 4u);
+    ASSERT_EQ(list.opaque_batches.size(), 2u);
+    EXPECT_EQ(list.opaque_batches[0].count, 3u);
+    EXPECT_EQ(list.opaque[0].owner, near_crate);
+    EXPECT_EQ(list.opaque[1].owner, mid_crate);
+    EXPECT_EQ(list.opaque[2].owner, far_crate);
+    EXPECT_EQ(list.opaque[3].owner, lone);
+    ASSERT_EQ(list.shadow_casters.size(), 5u);
+    ASSERT_EQ(list.shadow_batches.size(), 2u);
+    size_t crate_casters = 0;
+    for (const DrawBatch& b : list.shadow_batches)
+        if (b.count > 1) {
+            crate_casters = b.count;
+            bool has_behind = false;
+            for (uint32_t i = b.first; i < b.first + b.count; ++i) has_behind = has_behind || list.shadow_casters[i].owner == behind;
+            EXPECT_TRUE(has_behind);
+        }
+    EXPECT_EQ(crate_casters, 4u);
+
+    NullDevice device;
+    device.draw(list, shader_globals(), {1280, 720});
+    EXPECT_EQ(device.get_stats().objects, 4u);
+    EXPECT_EQ(device.get_stats().shadow_draw_calls, 2u * 2u);
+    EXPECT_EQ(device.get_stats().draw_calls, 2u + 4u);
+
+    RenderListOptions plain;
+    plain.batching = false;
+    build_render_list(&tree, nullptr, plain, list);
+    EXPECT_EQ(list.opaque_batches.size(), 4u);
+    EXPECT_EQ(list.shadow_batches.size(), 5u);
+    EXPECT_EQ(list.opaque[0].owner, near_crate);
+    EXPECT_EQ(list.opaque[1].owner, lone);  // front to back without batches
+    device.draw(list, shader_globals(), {1280, 720});
+    EXPECT_EQ(device.get_stats().draw_calls, 4u + 5u * 2u);
 }
 
 TEST(Camera3D, ProjectionAndBehind) {

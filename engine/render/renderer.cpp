@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/math.h"
+#include "engine/core/os.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_device.h"
 #include "engine/render/reflection_probe.h"
@@ -33,6 +34,8 @@ void Renderer::attach(SceneTree& tree, std::unique_ptr<RenderDevice> device) {
     detach();
     _tree = &tree;
     _device = std::move(device);
+    // NOBATCH draws every copy with its own call, to compare pictures and figures with batching.
+    if (OS::env_flag("NOBATCH")) list_options.batching = false;
     _device->post_hook = [this](RenderDevice& d, const RenderList& l) {
         if (post_hook) post_hook(d, l);
     };

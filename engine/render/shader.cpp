@@ -101,6 +101,8 @@ void Shader::_parse() {
     _error.clear();
     _has_vertex = _has_fragment = false;
     _stripped = strip_comments(_code);
+    // A batched draw's fragments see the identity as MODEL_MATRIX and each copy its own INSTANCE_ID.
+    _batch_safe = !uses("INSTANCE_ID") && !uses("MODEL_MATRIX");
 
     // Walk top-level statements; function bodies (brace depth > 0) are copied as they are.
     // vertex() goes to the vertex stage only, fragment() and helpers that take derivatives to the

@@ -59,6 +59,9 @@ public:
     bool uses(const std::string& identifier) const;
     // Writes ALPHA or asks for a blend mode: drawn in the transparent pass.
     bool is_transparent() const;
+    // Reads nothing that tells a node's own draw from one instance of a batched draw (no
+    // INSTANCE_ID, no MODEL_MATRIX): the renderer may then draw copies of it in one call.
+    bool draws_alike_batched() const { return _batch_safe; }
     // A parse problem (unbalanced braces, a malformed uniform); empty when none.
     const std::string& get_error() const { return _error; }
 
@@ -72,6 +75,7 @@ private:
     std::set<std::string> _render_modes;
     bool _has_vertex = false;
     bool _has_fragment = false;
+    bool _batch_safe = true;
     std::string _error;
 
     void _parse();
