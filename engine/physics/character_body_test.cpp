@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "engine/core/rng.h"
 
@@ -139,6 +143,50 @@ TEST(CharacterBodyFloor, WalksAcrossSeamsWithoutCatching) {
             ASSERT_NEAR(c.get_real_velocity().x, 4.0f, 0.02f) << mesh << " step " << i;
         }
         EXPECT_NEAR(c.get_position().y, 0.0f, 0.01f);
+    }
+}
+
+// A plank walkway as one two-sided triangle mesh: a 24 degree ramp up onto a flat landing, a span
+// rising 15 degrees to a second landing, walls 1 m high along the landings and the span, and a ramp
+// down. The walker must go over each crest (where the capsule's foot rests on the ramp exactly at
+// the landing's edge) and slide along the walls' triangles, walking straight or a little askew.
+TEST(CharacterBodyFloor, WalksOverTheCrestsOfATriangleWalkwayAndAlongItsWalls) {
+    // Each ramp runs on 0.4 m under the floor from where it stands 0.1 m above it.
+    const float k = std::tan(24.0f * DEG), bury = 0.4f, foot = 0.1f - bury * k;
+    const float top = 1.18f, top2 = top + 0.5f;
+    // Away from the origin, where a town's roofs are, as rounding plays its part at the crests.
+    const Vector3 o(30.0f, 10.0f, -20.0f);
+    const Vector3 path[] = {o + Vector3(-(top - 0.1f) / k - bury, foot, 0), o + Vector3(0, top, 0), o + Vector3(0.9f, top, 0),
+                            o + Vector3(2.8f, top2, 0), o + Vector3(3.7f, top2, 0), o + Vector3(3.7f + (top2 - 0.1f) / k + bury, foot, 0)};
+    const Vector3 up(0, 1, 0), side(0, 0, 0.55f);
+    std::vector<Vector3> tris;
+    for (size_t i = 0; i + 1 < std::size(path); ++i) {
+        const Vector3 l0 = path[i] - side, r0 = path[i] + side, l1 = path[i + 1] - side, r1 = path[i + 1] + side;
+        tris.insert(tris.end(), {l0, r0, r1, l0, r1, l1});
+        if (i < 1 || i > 3) continue;
+        for (const auto& [u0, u1] : {std::pair{l0, l1}, std::pair{r0, r1}}) tris.insert(tris.end(), {u0, u1, u1 + up, u0, u1 + up, u0 + up});
+    }
+    struct Row {
+        float across, askew_deg, speed;
+    };
+    // Askew walks start off the centre line and drift across it into the far wall.
+    const Row rows[] = {{0.0f, 0.0f, 1.65f}, {0.0f, 0.0f, 4.5f}, {0.2f, -5.0f, 1.65f}, {-0.2f, 5.0f, 1.65f}, {0.2f, -5.0f, 4.5f}, {-0.2f, 5.0f, 4.5f}};
+    for (const Row& r : rows) {
+        PhysicsWorld w;
+        add_floor(w, o.y);
+        const BodyId walkway = w.create_body({});
+        w.add_shape(walkway, ShapeDesc::trimesh(tris, true));
+        CharacterBody c(w, add_capsule(w, {path[0].x - 0.3f, o.y + 0.01f, o.z + r.across}));
+        const Vector3 wish = Vector3(std::cos(r.askew_deg * DEG), 0, std::sin(r.askew_deg * DEG)) * r.speed;
+        float highest = 0.0f;
+        for (int i = 0; i < 60 * 12 && c.get_position().x < path[5].x + 1.0f; ++i) {
+            walk(c, wish, 1);
+            highest = std::max(highest, c.get_position().y);
+        }
+        const Vector3 p = c.get_position();
+        EXPECT_GT(p.x, path[5].x + 1.0f) << "stopped at " << p.x << ", " << p.y << " across " << r.across << " askew " << r.askew_deg << " at " << r.speed;
+        EXPECT_NEAR(p.y, o.y, 0.01f) << r.across << " " << r.askew_deg << " " << r.speed;
+        EXPECT_GT(highest, o.y + top2 - 0.01f) << "went over the span, not off the side " << r.across << " " << r.askew_deg;
     }
 }
 

@@ -16,6 +16,12 @@ namespace {
 
 // A sweep stops this far short of the first touch, so the next sweep does not start in contact.
 constexpr float SWEEP_SKIN = 0.001f;  // m
+// A body's own sweep: a touch this close to its start that the motion enters at less than this
+// cosine (about 0.06 degrees) is a graze, not a stop.
+constexpr float GRAZE_START = 0.001f;  // m
+constexpr float GRAZE_COS = 0.001f;
+// Within this cosine (about 5.7 degrees) of its triangle's face, a trimesh hit's normal is the face's.
+constexpr float SEAM_COS = 0.995f;
 // Triangles with less area than this are dropped: they have no normal to collide with.
 constexpr float MIN_TRIANGLE_AREA2 = 1e-12f;  // squared length of the edge cross product
 // Bullet rounds the edges of boxes and cylinders by their margin and grows hulls by it; the default
@@ -301,6 +307,14 @@ struct PhysicsWorld::Impl {
         return from_bt(m * to_bt(s->face_normals[triangle]));
     }
 
+    // The world-space normal of any trimesh triangle (either side), or nullopt for other shapes.
+    std::optional<Vector3> face_normal(const btCollisionObject* obj, int triangle) const {
+        const ShapeSlot* s = shape_of(obj);
+        if (!s || s->kind != ShapeKind::TRIMESH) return std::nullopt;
+        if (triangle < 0 || size_t(triangle) >= s->face_normals.size()) return std::nullopt;
+        return from_bt(obj->getWorldTransform().getBasis() * to_bt(s->face_normals[triangle]));
+    }
+
     SweepHit sweep(const btConvexShape& shape, const Transform3D& from, const Vector3& motion,
                    const QueryFilter& filter, bool one_sided) const;
 };
@@ -332,12 +346,31 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
         return impl->accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), *filter);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
-        if (one_sided && r.m_localShapeInfo) {
-            const auto front = impl->one_sided_normal(r.m_hitCollisionObject, r.m_localShapeInfo->m_triangleIndex);
+        if (!one_sided) return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
+        const int triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        if (r.m_localShapeInfo) {
+            const auto front = impl->one_sided_normal(r.m_hitCollisionObject, triangle);
             // Leaving a single-sided triangle through its back: it does not stop the motion.
             if (front && glm::dot(*front, from_bt(motion)) > 0.0f) return m_closestHitFraction;
         }
-        return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
+        btVector3 n = normal_in_world ? r.m_hitNormalLocal
+                                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        // A touch on a triangle's edge gets a normal between the faces that meet there; on the
+        // seam of two faces that lie almost in one plane that tilt is noise, and sliding on it
+        // pushes the body back into the neighbour face. Such a normal is the face's own.
+        if (const auto face = impl->face_normal(r.m_hitCollisionObject, triangle); face && n.length2() > 0.0f) {
+            btVector3 f = to_bt(*face);
+            if (f.dot(n) < 0.0f) f = -f;
+            if (f.dot(n) >= SEAM_COS * n.length()) n = f;
+        }
+        // A body resting against a surface and moving along it (or away) does not go into it: a
+        // foot that has slid up a ramp to the very edge of its landing touches that edge at the
+        // start of every sweep along the ramp, and counting the touch would hold it there.
+        const btScalar len = motion.length();
+        if (len > 0.0f && r.m_hitFraction * len <= GRAZE_START && n.dot(motion) >= -GRAZE_COS * len * n.length())
+            return m_closestHitFraction;
+        r.m_hitNormalLocal = n;
+        return ClosestConvexResultCallback::addSingleResult(r, true);
     }
 };
 

@@ -99,7 +99,9 @@ public:
                         const QueryFilter& filter = {}) const;
     // Shape `index` of `body` swept from `from` (the body's own transform is not used) by
     // `motion`; the body itself is always left out, as are trimesh back faces the motion leaves
-    // through, unless that trimesh has backface_collision.
+    // through, unless that trimesh has backface_collision. A surface the shape already touches and
+    // moves along or away from is no hit, and a trimesh hit within a few degrees of its triangle's
+    // face takes the face's normal (the seams between a mesh's faces do not catch a slide).
     SweepHit cast_body_shape(BodyId body, int index, const Transform3D& from, const Vector3& motion,
                              const QueryFilter& filter) const;
     // Bodies whose shapes overlap `shape` at `transform`; each body counts once. Fills `out` and

@@ -49,8 +49,7 @@ bf_check_run(NAME jumptest CLOSING JUMPTEST TIMEOUT 120)
 # for its trace lines (its shots then say SHOT FAILED); with a display it is run by hand.
 bf_check_run(NAME autotest CLOSING AUTOTEST TIMEOUT 120 NO_COUNTS)
 bf_check_run(NAME swimtest CLOSING SWIMTEST TIMEOUT 240)
-bf_check_run(NAME bridgetest CLOSING BRIDGETEST TIMEOUT 120
-             WAITS_FOR "a walker that does not stop on the bridge's ramp (it catches where the ramp meets its landing)")
+bf_check_run(NAME bridgetest CLOSING BRIDGETEST TIMEOUT 120)
 bf_check_run(NAME buildtest CLOSING BUILDTEST TIMEOUT 120)
 bf_check_run(NAME phase2test CLOSING PHASE2TEST TIMEOUT 180)
 bf_check_run(NAME guidetest CLOSING GUIDETEST TIMEOUT 120)

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "engine/physics/character_body.h"
+#include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/physics_space.h"
+#include "engine/physics/physics_test_scene.h"
 #include "game/scavenge/bridges.h"
 #include "game/scavenge/fishing.h"
 #include "game/scavenge/scavenge_test_scene.h"
@@ -127,6 +131,43 @@ TEST(Bridges, SurvivorUnderTheNearRampIsMovedBehindItsFoot) {
     ASSERT_TRUE(place_bridge(again.m, saved, true));
     EXPECT_NEAR(again.player.get_global_position().x, 8.0f, 1e-4f);
     EXPECT_EQ(again.survival.count("plank"), 0);
+}
+
+// The built walkway's collider, copied into a world of its own with the two roofs: a walker goes
+// up the ramp, over the landing and the span and down onto the far roof, walking and running,
+// straight along the middle or a little askew from one side into the far rail.
+TEST(Bridges, AWalkerCrossesTheBuiltWalkwayFromRoofToRoof) {
+    struct Walk {
+        float across, askew, speed;
+    };
+    const Walk walks[] = {{0.0f, 0.0f, 1.65f}, {0.0f, 0.0f, 4.5f}, {0.2f, -0.06f, 1.65f}, {-0.2f, 0.06f, 4.5f}};
+    for (const Walk& k : walks) {
+        Roofs r;
+        r.survival.add("plank", 2, true);
+        r.at({5.0f, 10.0f, 5.0f});
+        ASSERT_TRUE(place_bridge(r.m, r.at(9.0f, 5.0f)));
+        engine::PhysicsWorld w;
+        engine::physics_test::add_box(w, {5, 9.5f, 5}, {5, 0.5f, 5});    // roof A, top at 10
+        engine::physics_test::add_box(w, {17, 10.0f, 5}, {5, 0.5f, 5});  // roof B, top at 10.5
+        const engine::BodyId walkway = w.create_body({});
+        int shapes = 0;
+        r.m.for_each_descendant<engine::CollisionShape3D>([&](engine::CollisionShape3D* c) {
+            w.add_shape(walkway, c->get_shape());
+            ++shapes;
+        });
+        ASSERT_EQ(shapes, 1) << "one collider for the whole walkway";
+        engine::CharacterBody c(w, engine::physics_test::add_capsule(w, {5.5f, 10.01f, 5.0f + k.across}));
+        const Vector3 wish = Vector3(std::cos(k.askew), 0.0f, std::sin(k.askew)) * k.speed;
+        float highest = 0.0f;
+        for (int i = 0; i < 60 * 10 && c.get_position().x < 16.5f; ++i) {
+            engine::physics_test::walk(c, wish, 1);
+            highest = std::max(highest, c.get_position().y);
+        }
+        const Vector3 p = c.get_position();
+        EXPECT_GT(p.x, 16.5f) << "stopped at " << p.x << ", " << p.y << " walking at " << k.speed << " across " << k.across;
+        EXPECT_NEAR(p.y, 10.5f, 0.01f) << "on the far roof " << k.speed << " " << k.across;
+        EXPECT_GT(highest, 10.5f + BRIDGE_DECK - 0.01f) << "went over the far landing, not round it";
+    }
 }
 
 TEST(Bridges, DamagedRecordsRebuildNothing) {

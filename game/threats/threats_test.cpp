@@ -169,7 +169,9 @@ TEST_F(ThreatsRun, AFullStormTearsRealPlankBridgesAwayWhole) {
         // it would read freed memory); a kept one still hangs under the main node.
         const engine::Node* holder = holders[i].get();
         EXPECT_EQ(holder == nullptr, torn) << i;
-        if (holder) EXPECT_EQ(holder->get_parent(), &m) << i;
+        if (holder) {
+            EXPECT_EQ(holder->get_parent(), &m) << i;
+        }
     }
     EXPECT_EQ(gone, 8u - left);
     size_t standing = 0;
