@@ -1,5 +1,6 @@
 // The camp pieces' looks and what they cost.
-// BM_CampFireParticles: one frame of a lit campfire's flames and embers, headless.
+// BM_CampFireParticles/0 and /1: one frame of a lit campfire's flames, without and with its embers,
+// headless.
 // BM_StoneRingBuild: building a campfire's ring of sooted stones (once per fire, at placing or load).
 // BM_CampLooksView: the real town with a run started, the camp's own fire lit, a campfire and a
 // rain collector built beside it, drawn on the GL device (offscreen) from close by, with draw calls,
@@ -42,16 +43,17 @@ void BM_CampFireParticles(benchmark::State& state) {
         state.SkipWithError("the campfire has no flames or embers");
         return;
     }
+    const bool with_embers = state.range(0) != 0;
     for (int i = 0; i < 120; ++i) flames->advance(1.0 / 60.0), embers->advance(1.0 / 60.0);
     for (auto _ : state) {
         flames->advance(1.0 / 60.0);
-        embers->advance(1.0 / 60.0);
+        if (with_embers) embers->advance(1.0 / 60.0);
     }
     state.counters["flames"] = flames->get_particle_count();
     state.counters["embers"] = embers->get_particle_count();
     (void)root;
 }
-BENCHMARK(BM_CampFireParticles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CampFireParticles)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_StoneRingBuild(benchmark::State& state) {
     test::ScavengeScene s;
