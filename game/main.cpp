@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
                     game::GpuGuard::launch_in_compat() ? engine::RenderMethod::Compatibility : engine::RenderMethod::Default);
     engine::Rumble rumble;  // a haptic device or game controller that can vibrate, when one is plugged in
     if (!parsed.options.headless) rumble.open();
-    game::Platform::set(std::make_unique<game::DesktopPlatform>(&renderer, &rumble));
+    game::Platform::set(std::make_unique<game::DesktopPlatform>(&renderer, &rumble, [&tree] { tree.quit(0); }));
     std::unique_ptr<engine::AudioSession> audio = engine::attach_audio(tree, parsed.options.headless);
     if (parsed.options.test_tone) engine::play_test_tone(audio->server());
     audio->listener = [&tree](engine::Transform3D& t) {

@@ -1,7 +1,11 @@
 #pragma once
 // The desktop backend of Platform: the GPU name, rendering method, GPU time and render scale of
 // the game's renderer; the system's memory and language from the engine; vibration through a
-// haptic device or game controller when one is plugged in.
+// haptic device or game controller when one is plugged in; the analytics glue is a local one that
+// keeps the crash log and writes a test crash's report into the user data folder.
+#include <functional>
+
+#include "game/services/desktop_analytics.h"
 #include "game/services/games_backend.h"
 #include "game/services/platform.h"
 
@@ -15,8 +19,12 @@ namespace game {
 class DesktopPlatform : public Platform {
 public:
     // `rumble`: the vibration motor of a haptic device or game controller (none: no vibration).
-    explicit DesktopPlatform(engine::Renderer* renderer, engine::Rumble* rumble = nullptr)
-        : _renderer(renderer), _rumble(rumble) {}
+    // `close_game`: how a test crash closes the game once its report is written.
+    explicit DesktopPlatform(engine::Renderer* renderer, engine::Rumble* rumble = nullptr,
+                             std::function<void()> close_game = {})
+        : _renderer(renderer), _rumble(rumble) {
+        _analytics.close_game = std::move(close_game);
+    }
 
     std::string gpu_name() const override;
     std::string render_method() const override;
@@ -32,12 +40,14 @@ public:
     void capture_next_frame(std::function<void(const engine::Image&)> done) override;
     bool can_vibrate() const override;
     void vibrate(int ms, double amplitude) override;
+    AnalyticsBackend* analytics() override { return &_analytics; }
     GamesBackend* games() override { return &_games; }  // answers that there is none
 
 private:
     engine::Renderer* _renderer;
     engine::Rumble* _rumble;
     DesktopGames _games;
+    DesktopAnalytics _analytics;
 };
 
 }  // namespace game

@@ -59,7 +59,8 @@ public:
     virtual void capture_next_frame(std::function<void(const engine::Image&)> done);
     virtual bool can_vibrate() const { return false; }
     virtual void vibrate(int /*ms*/, double /*amplitude*/) {}
-    // The analytics glue and the games service, or null where the platform has none (desktop).
+    // The analytics glue and the games service, or null where the platform has none (the plain
+    // backend; the desktop answers with a local analytics glue and a games service that is absent).
     virtual AnalyticsBackend* analytics() { return nullptr; }
     virtual GamesBackend* games() { return nullptr; }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Telemetry: the front of the analytics and crash-report service. It forwards analytics events,
 // crash-log lines, crash keys, the "quality" user property and non-fatal errors to the platform's
-// analytics glue; where the platform has none (desktop), every call does nothing. It keeps running
-// while the game is paused.
+// analytics glue; where the platform has none, every call does nothing (the desktop's glue keeps the
+// crash log on the machine, see DesktopAnalytics). It keeps running while the game is paused.
 #include <string>
 
 #include "engine/core/variant.h"

@@ -265,6 +265,39 @@ TEST(Screens, BothSettingsPanelsShowTheSettingJustChanged) {
     s.hud().settings_panel->hide();
 }
 
+// The debug build's crash-report row: offered in both panels while the analytics service is there,
+// asking it for one test crash and nothing else; gone without the service.
+TEST(Screens, TestCrashReportRowFollowsTheAnalyticsServiceAndAsksItOnce) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the row exists in debug builds only";
+#endif
+    Screens s;  // the platform carries the recording analytics glue
+    const FakeAnalytics& a = s.platform.fake->fake_analytics;
+    SettingsPanel& menu_panel = *s.m->menu->settings;
+    ASSERT_TRUE(menu_panel.crash_btn);
+    EXPECT_TRUE(menu_panel.crash_btn->is_visible());
+    EXPECT_EQ(menu_panel.crash_btn->get_text(), "Test crash report (closes the game)");
+    s.new_run();
+    s.hud().gear_btn->pressed.emit();
+    SettingsPanel& in_run = *s.hud().settings_panel;
+    ASSERT_TRUE(in_run.crash_btn);
+    EXPECT_TRUE(in_run.crash_btn->is_visible_in_tree());
+    const size_t events = a.events.size(), lines = a.log.size(), errors = a.errors.size();
+    in_run.crash_btn->pressed.emit();
+    EXPECT_EQ(a.crashes, 1);
+    EXPECT_EQ(a.events.size(), events);
+    EXPECT_EQ(a.log.size(), lines);
+    EXPECT_EQ(a.errors.size(), errors);
+    in_run.hide();
+
+    s.platform.fake->with_analytics = false;
+    s.telemetry->start();
+    for (SettingsPanel* p : {&menu_panel, &in_run}) {
+        p->refresh();
+        EXPECT_FALSE(p->crash_btn->is_visible());
+    }
+}
+
 TEST(Screens, SettingsRules) {
     EXPECT_EQ(settings_rules::next_vibration(2), 1);
     EXPECT_EQ(settings_rules::next_vibration(1), 0);

@@ -364,6 +364,14 @@ void SettingsPanel::_build() {
     _plain(*right, "Privacy policy", Hud::RIM)->pressed.connect(*this, [] {
         if (engine::App* app = engine::App::current(); app && PRIVACY_URL[0] != '\0') app->open_url(PRIVACY_URL);
     });
+#ifndef NDEBUG
+    // Shown while the analytics service is there (refresh); the service closes the game.
+    crash_btn = _plain(*right, "Test crash report (closes the game)", Hud::RIM);
+    crash_btn->set_name("TestCrash");
+    crash_btn->pressed.connect(*this, [this] {
+        if (Telemetry* t = service<Telemetry>(this)) t->test_crash();
+    });
+#endif
     {
         auto note = Hud::_label(12, engine::color_with_alpha(INKC, 0.55f));
         note->set_text("Ads only play when you ask for a bonus.");
@@ -494,6 +502,10 @@ void SettingsPanel::refresh() {
     pg_btn->set_text(pg_text);
     const Ads* ads = service<Ads>(this);
     privacy_btn->set_visible(ads && ads->privacy_options_required);
+    if (crash_btn) {
+        const Telemetry* t = service<Telemetry>(this);
+        crash_btn->set_visible(t && t->available());
+    }
 }
 
 void SettingsPanel::update(double /*dt*/) {

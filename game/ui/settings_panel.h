@@ -71,6 +71,7 @@ public:
     engine::Button* pg_btn = nullptr;
     engine::Button* privacy_btn = nullptr;
     engine::Label* ad_status = nullptr;
+    engine::Button* crash_btn = nullptr;  // debug builds only
     engine::Button* survivors_btn = nullptr;
     engine::Button* menu_btn = nullptr;
     engine::Button* photo_btn = nullptr;
