@@ -1,6 +1,12 @@
 # The loading pictures drawn by the game itself after it is built, as the item icons are drawn by
 # the icon baker (bake_loading.cmake): redrawn when the stagings of the loading rows or the painted
 # placeholders change. Nothing drawn is kept in the sources.
+# The sanitizer build is for the tests, and its game is never played: its loading pictures stay
+# painted. BF_LOADING_ART=OFF keeps them painted in any build (a quick build that needs no pictures).
+option(BF_LOADING_ART "Draw the loading pictures with the game after it is built" ON)
+if(BF_SANITIZE OR NOT BF_LOADING_ART)
+  return()
+endif()
 set(loading_stamp ${CMAKE_CURRENT_BINARY_DIR}/loading_art.stamp)
 set(loading_dir ${CMAKE_BINARY_DIR}/assets/ui/loading)
 add_custom_command(OUTPUT ${loading_stamp}
