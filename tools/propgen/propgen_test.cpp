@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -5,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/mesh.h"
 #include "tools/propgen/landmarks.h"
+#include "tools/propgen/materials.h"
+#include "tools/propgen/model.h"
 #include "tools/propgen/prop_read.h"
 #include "tools/propgen/props.h"
 #include "tools/propgen/shapes.h"
@@ -94,6 +98,55 @@ TEST(PropFiles, FixedSizesHoldWithinTwoCentimetres) {
         const ReadModel m = read_prop_file(_asset(spec->path));
         ASSERT_TRUE(m.ok) << m.error;
         EXPECT_NEAR(_size_of(m)[r.axis], r.value, 0.02f);
+    }
+}
+
+// Props the town stands on roofs, shelves and floors: no level, upward face of one (0.2 m or more
+// across: turned in the town, a face's bounds grow) lies within 3 cm over its feet (it would flicker against what the prop stands on: a
+// crate's inner floor was 1.5 to 2 cm up), nor within 3 cm over another such face of the same prop
+// facing the same way (a cardboard box's flaps lying on its top, a cushion 3 cm over its seat, a
+// raised bottom's underside over the walls' feet).
+TEST(PropModels, NoLevelFaceFlickersOverTheFeetOrAnotherFace) {
+    struct Face {
+        float y, x0, x1, z0, z1;
+        bool up;
+    };
+    const float CLEAR = 0.0305f;  // 3 cm, and what rounding makes of exactly 3 cm at a roof's height
+    for (const char* name : {"wooden_crate_01", "wooden_crate_02", "plastic_crate_01", "plastic_crate_02", "seeding_tray_01",
+                             "cardboard_box_01", "dining_chair_02"}) {
+        SCOPED_TRACE(name);
+        const PropSpec* spec = find_prop(name);
+        ASSERT_NE(spec, nullptr);
+        MaterialLibrary lib;
+        PropModel model(lib);
+        spec->build(model);
+        std::vector<Face> faces;
+        for (const PropNode& n : model.nodes()) {
+            if (!n.mesh) continue;
+            for (int si = 0; si < n.mesh->get_surface_count(); ++si) {
+                const engine::SurfaceArrays& a = n.mesh->surface(si).arrays;
+                for (size_t i = 0; i + 2 < a.corner_count(); i += 3) {
+                    const engine::Vector3 p[3] = {a.positions[a.corner(i)] + n.translation, a.positions[a.corner(i + 1)] + n.translation,
+                                                  a.positions[a.corner(i + 2)] + n.translation};
+                    const engine::Vector3 c = glm::cross(p[1] - p[0], p[2] - p[0]);
+                    if (glm::length(c) < 1e-6f || std::abs(c.y) / glm::length(c) < 0.995f) continue;  // level only
+                    Face f{(p[0].y + p[1].y + p[2].y) / 3.0f, std::min({p[0].x, p[1].x, p[2].x}), std::max({p[0].x, p[1].x, p[2].x}),
+                           std::min({p[0].z, p[1].z, p[2].z}), std::max({p[0].z, p[1].z, p[2].z}), c.y > 0.0f};
+                    if (f.x1 - f.x0 < 0.2f || f.z1 - f.z0 < 0.2f) continue;
+                    EXPECT_FALSE(f.up && f.y > 0.0005f && f.y < CLEAR) << "a face " << f.y << " m over the feet";
+                    faces.push_back(f);
+                }
+            }
+        }
+        for (size_t i = 0; i < faces.size(); ++i) {
+            for (size_t j = 0; j < faces.size(); ++j) {
+                const Face &a = faces[i], &b = faces[j];
+                const float dy = b.y - a.y;
+                if (a.up != b.up || dy <= 0.0005f || dy >= CLEAR) continue;
+                const float ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0), oz = std::min(a.z1, b.z1) - std::max(a.z0, b.z0);
+                EXPECT_FALSE(ox > 0.1f && oz > 0.1f) << "faces at " << a.y << " and " << b.y;
+            }
+        }
     }
 }
 

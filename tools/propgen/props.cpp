@@ -43,6 +43,10 @@ void _legs(MeshBuilder& b, const std::string& mat, float x, float z, float h, fl
     for (int i = 0; i < 4; ++i) b.box(mat, {t, h, t}, place({i % 2 ? x : -x, h * 0.5f, i / 2 ? z : -z}));
 }
 
+// The height of a crate's inner floor over its feet: 3 cm or more, or it flickers against what the
+// crate stands on.
+constexpr float CRATE_FLOOR = 0.035f;
+
 // A slatted crate of outer size s: corner posts, side slats, a slatted bottom and top rim.
 void _crate(MeshBuilder& b, V s, const std::string& mat) {
     const float t = 0.02f, post = 0.045f;
@@ -58,7 +62,9 @@ void _crate(MeshBuilder& b, V s, const std::string& mat) {
         b.box(mat, {t, sh, s.z - 0.01f}, place({s.x * 0.5f - t * 0.5f, y, 0}));
         b.box(mat, {t, sh, s.z - 0.01f}, place({-s.x * 0.5f + t * 0.5f, y, 0}));
     }
-    b.box(mat, {s.x - 0.04f, t, s.z - 0.04f}, place({0, t * 0.5f, 0}));
+    // The bottom is solid up to 3.5 cm: its top lower, it flickers against the floor the crate
+    // stands on; its underside raised, against the slats' and posts' feet.
+    b.box(mat, {s.x - 0.04f, CRATE_FLOOR, s.z - 0.04f}, place({0, CRATE_FLOOR * 0.5f, 0}));
 }
 
 void _aircon_variant(PropModel& m, const std::string& root_name, const std::string& body_mat, float x) {
@@ -175,9 +181,13 @@ std::vector<PropSpec> _make_specs() {
     top("propane_tank", {0.32f, 0.6f, 0.32f}, tank(0.32f, 0.6f));
     top("small_lpg_tank", {0.3f, 0.45f, 0.3f}, tank(0.3f, 0.45f));
     top("cardboard_box_01", {0.5f, 0.34f, 0.4f}, [](MeshBuilder& b) {
-        b.box("cardboard", {0.5f, 0.33f, 0.4f}, place({0, 0.165f, 0}), 0.006f);
-        b.box("cardboard", {0.25f, 0.01f, 0.4f}, place({-0.125f, 0.335f, 0}, 0, 0, 0.04f));
-        b.box("cardboard", {0.25f, 0.01f, 0.4f}, place({0.125f, 0.335f, 0}, 0, 0, -0.04f));
+        // The flaps hang from the outer top edges, standing 0.17 rad open: lying (nearly) flat
+        // on the top they flickered against it, and a box rolling on the water tips them by up
+        // to 0.06 rad.
+        const float open = 0.17f, lift = 0.125f * std::sin(open);
+        b.box("cardboard", {0.5f, 0.3f, 0.4f}, place({0, 0.15f, 0}), 0.006f);
+        b.box("cardboard", {0.25f, 0.01f, 0.4f}, place({-0.125f, 0.305f + lift, 0}, 0, 0, open));
+        b.box("cardboard", {0.25f, 0.01f, 0.4f}, place({0.125f, 0.305f + lift, 0}, 0, 0, -open));
     });
     top("portable_generator", {0.74f, 0.59f, 0.52f}, [](MeshBuilder& b) {
         // A tube frame around the engine block and the fuel tank on top.
@@ -244,7 +254,7 @@ std::vector<PropSpec> _make_specs() {
     auto plastic_crate = [](V s, const char* mat) {
         return [s, mat](MeshBuilder& b) {
             const float t = 0.015f;
-            b.box(mat, {s.x, t, s.z}, place({0, t * 0.5f, 0}));
+            b.box(mat, {s.x, CRATE_FLOOR, s.z}, place({0, CRATE_FLOOR * 0.5f, 0}));
             b.box(mat, {s.x, s.y, t}, place({0, s.y * 0.5f, s.z * 0.5f - t * 0.5f}), 0.004f);
             b.box(mat, {s.x, s.y, t}, place({0, s.y * 0.5f, -s.z * 0.5f + t * 0.5f}), 0.004f);
             b.box(mat, {t, s.y, s.z - 2 * t}, place({s.x * 0.5f - t * 0.5f, s.y * 0.5f, 0}), 0.004f);
@@ -280,7 +290,7 @@ std::vector<PropSpec> _make_specs() {
         b.box("wood_dark", {0.04f, 0.45f, 0.04f}, place({-0.205f, 0.675f, -0.23f}));
         b.box("wood_dark", {0.04f, 0.45f, 0.04f}, place({0.205f, 0.675f, -0.23f}));
         b.box("wood_dark", {0.45f, 0.12f, 0.03f}, place({0, 0.84f, -0.235f}));
-        b.box("fabric_red", {0.4f, 0.03f, 0.4f}, place({0, 0.485f, 0.02f}), 0.01f);
+        b.box("fabric_red", {0.4f, 0.04f, 0.4f}, place({0, 0.49f, 0.02f}), 0.01f);  // its top 4 cm over the seat
     });
     top("WoodenTable_01", {0.9f, 0.76f, 1.4f}, [](MeshBuilder& b) {
         b.box("wood_dark", {0.9f, 0.04f, 1.4f}, place({0, 0.74f, 0}), 0.008f);
@@ -311,7 +321,7 @@ std::vector<PropSpec> _make_specs() {
     // ---- Roof dressing ----
     top("seeding_tray_01", {0.6f, 0.08f, 0.35f}, [plastic_crate](MeshBuilder& b) {
         plastic_crate({0.6f, 0.06f, 0.35f}, "plastic_black")(b);
-        b.box("soil", {0.57f, 0.02f, 0.32f}, place({0, 0.05f, 0}));
+        b.box("soil", {0.57f, 0.035f, 0.32f}, place({0, CRATE_FLOOR + 0.0175f, 0}));
         for (int k = 0; k < 6; ++k) b.sack("plant_leaves", {0.06f, 0.03f, 0.06f}, place({-0.22f + 0.088f * float(k), 0.05f, 0}), 90u + uint32_t(k), 0.3f);
     });
     top("rubber_duck_toy", {0.1f, 0.1f, 0.12f}, [](MeshBuilder& b) {

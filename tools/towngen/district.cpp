@@ -463,7 +463,9 @@ struct Drawing {
     }
 
     // Roof fixtures stand on a low concrete curb, darken towards their feet and leave a soft
-    // dark ring on the deck around them, so they sit on the roof instead of floating over it.
+    // dark ring on the deck around them, so they sit on the roof instead of floating over it. The
+    // ring is a shallow apron: 5 cm up at the curb (or the wall), down to the deck at its outer
+    // edge. Laid flat a few millimetres over the deck it flickered against it.
     void fixtures(MeshKit& kit, const NearRoof& roof, const char* deck_mat) {
         const double deck = roof.h + DECK;
         for (const Fixture& f : roof.fixtures) {
@@ -473,17 +475,17 @@ struct Drawing {
                 const double curb = 0.06;
                 kit.box("coping_stone", {{b.c.x, deck + curb * 0.5, b.c.z}, {b.s.x + 0.12, curb, b.s.z + 0.12}}, false);
             }
-            const double ring = 0.45, y = deck + 0.004;
+            const double ring = 0.45, rise = 0.05;
             const engine::Color dark(0.45f, 0.45f, 0.45f, 1.0f), clear(1, 1, 1, 1);
             const engine::Color cs[4] = {dark, dark, clear, clear};
             auto ao = [&](Vector3 a, Vector3 bb, Vector3 c, Vector3 d) { kit.quad(deck_mat, a, bb, c, d, {0, 1, 0}, cs); };
             const float fx0 = float(x0 - 0.06), fx1 = float(x1 + 0.06), fz0 = float(z0 - 0.06), fz1 = float(z1 + 0.06);
             const float rx0 = float(x0 - 0.06 - ring), rx1 = float(x1 + 0.06 + ring), rz0 = float(z0 - 0.06 - ring),
-                        rz1 = float(z1 + 0.06 + ring), fy = float(y);
-            ao({fx0, fy, fz0}, {fx1, fy, fz0}, {rx1, fy, rz0}, {rx0, fy, rz0});  // north
-            ao({fx1, fy, fz1}, {fx0, fy, fz1}, {rx0, fy, rz1}, {rx1, fy, rz1});  // south
-            ao({fx0, fy, fz1}, {fx0, fy, fz0}, {rx0, fy, rz0}, {rx0, fy, rz1});  // west
-            ao({fx1, fy, fz0}, {fx1, fy, fz1}, {rx1, fy, rz1}, {rx1, fy, rz0});  // east
+                        rz1 = float(z1 + 0.06 + ring), fy = float(deck + rise), ry = float(deck);
+            ao({fx0, fy, fz0}, {fx1, fy, fz0}, {rx1, ry, rz0}, {rx0, ry, rz0});  // north
+            ao({fx1, fy, fz1}, {fx0, fy, fz1}, {rx0, ry, rz1}, {rx1, ry, rz1});  // south
+            ao({fx0, fy, fz1}, {fx0, fy, fz0}, {rx0, ry, rz0}, {rx0, ry, rz1});  // west
+            ao({fx1, fy, fz0}, {fx1, fy, fz1}, {rx1, ry, rz1}, {rx1, ry, rz0});  // east
             if (f.kind == "stair_hut") kit.box(_wall_mat, f.box, false);
             else kit.shaded_box("metal_fixture", f.box, 0.55f);
             if (f.kind == "stair_hut") {

@@ -503,7 +503,8 @@ TEST(DistrictLooks, WallsCarryTheTideLineAndGrimeAtTheirHeights) {
     EXPECT_GT(walls, 20);
 }
 
-// Roof units and vents stand on a concrete curb and leave a dark ring on the deck around them.
+// Roof units and vents stand on a concrete curb and leave a dark ring on the deck around them: dark
+// where it leans on the curb 5 cm up, its outer edge on the deck (never a flat layer over the deck).
 TEST(DistrictLooks, RoofFixturesSitOnCurbsWithShadeAroundThem) {
     int seated = 0;
     for (const towngen::NearRoof& roof : _built().near) {
@@ -524,9 +525,13 @@ TEST(DistrictLooks, RoofFixturesSitOnCurbsWithShadeAroundThem) {
                 for (size_t v = 0; v < a.positions.size(); ++v) {
                     const engine::Vector3& p = a.positions[v];
                     if (name == "coping_stone" && std::abs(p.y - (deck + 0.06)) < 1e-3 && near_foot(p, 0.0)) curb = true;
-                    if ((name == "roof_tar" || name == "roof_gravel") && std::abs(p.y - (deck + 0.004)) < 1e-3 &&
+                    if ((name == "roof_tar" || name == "roof_gravel") && std::abs(p.y - (deck + 0.05)) < 1e-3 &&
                         near_foot(p, 0.01) && !a.colors.empty() && _luma(a.colors[v]) < 0.5f)
                         shade = true;
+                    // The ring's outer corners lie on the deck itself.
+                    if ((name == "roof_tar" || name == "roof_gravel") && !near_foot(p, 0.01) && near_foot(p, 0.47) &&
+                        !a.colors.empty() && _luma(a.colors[v]) > 0.5f)
+                        EXPECT_NEAR(p.y, deck, 1e-3) << roof.key() << " " << f.kind;
                 }
             }
             EXPECT_TRUE(curb) << roof.key() << " " << f.kind;
