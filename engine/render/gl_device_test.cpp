@@ -465,6 +465,12 @@ TEST_F(GlSceneTest, BatchedCopiesDrawAsTheyDoOneByOne) {
     add_mesh(tag, {-2.0f, 0.25f, 2.0f}, tinted);
     add_mesh(tag, {0.0f, 0.25f, 2.0f}, tinted)->set_instance_shader_parameter("tint", Color(1, 0, 0));
     add_mesh(tag, {2.0f, 0.25f, 2.0f}, tinted);
+    // Lifted by where each copy stands, read from the vertex stage's MODEL_MATRIX (as floating
+    // things bob by their place in the water).
+    auto bobbing = std::make_shared<ShaderMaterial>();
+    bobbing->shader = std::make_shared<Shader>("void vertex() { VERTEX.y += 0.4 * sin(MODEL_MATRIX[3].x * 1.3); }\n"
+                                               "void fragment() { ALBEDO = vec3(0.2, 0.4, 0.9); }\n");
+    for (int i = 0; i < 3; ++i) add_mesh(tag, {-3.0f + 1.5f * float(i), 0.25f, 3.5f}, bobbing);
 
     renderer.list_options.batching = false;
     const Image one_by_one = frame();
@@ -486,8 +492,9 @@ TEST_F(GlSceneTest, BatchedCopiesDrawAsTheyDoOneByOne) {
     EXPECT_EQ(stats.primitives, plain.primitives);
     EXPECT_LT(stats.draw_calls, plain.draw_calls);
     EXPECT_LT(stats.shadow_draw_calls, plain.shadow_draw_calls);
-    // Colour pass: the ground, one crate batch, the two plain tags' batch and the tinted tag.
-    EXPECT_EQ(stats.draw_calls - stats.shadow_draw_calls, 4u);
+    // Colour pass: the ground, one crate batch, the two plain tags' batch, the tinted tag and the
+    // bobbing tags' batch.
+    EXPECT_EQ(stats.draw_calls - stats.shadow_draw_calls, 5u);
 }
 
 TEST_F(GlSceneTest, CompatibilityMethodDrawsWithoutShadowsOrMsaa) {

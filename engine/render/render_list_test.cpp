@@ -355,25 +355,34 @@ TEST_F(RenderListTest, CopiesOfOneMeshAndMaterialShareADraw) {
     }
 }
 
-TEST_F(RenderListTest, ShaderReadingTheNodeMatrixOrInstanceIdIsNotBatched) {
+// A batched draw's fragments see the identity as MODEL_MATRIX, and each copy its own INSTANCE_ID;
+// the vertex stage's MODEL_MATRIX is each copy's own.
+TEST_F(RenderListTest, ShaderReadingTheNodeMatrixInItsFragmentsOrTheInstanceIdIsNotBatched) {
     auto mesh = BoxMesh::make();
-    for (const char* body : {"void fragment() { ALBEDO = MODEL_MATRIX[3].xyz; }",
-                             "void vertex() { VERTEX.y += float(INSTANCE_ID); }",
-                             "void fragment() { ALBEDO = vec3(0.5); }"}) {
-        SCOPED_TRACE(body);
+    struct Case {
+        const char* code;
+        bool batched;
+    };
+    for (const Case& c : {Case{"void fragment() { ALBEDO = MODEL_MATRIX[3].xyz; }", false},
+                          Case{"vec3 at() { return MODEL_MATRIX[3].xyz; }\nvoid fragment() { ALBEDO = at(); }", false},
+                          Case{"void vertex() { VERTEX.y += float(INSTANCE_ID); }", false},
+                          Case{"varying vec3 w;\nvoid vertex() { w = (MODEL_MATRIX * vec4(VERTEX, 1.0)).xyz; }\n"
+                               "void fragment() { ALBEDO = fract(w); }", true},
+                          Case{"// MODEL_MATRIX is not read here\nvoid fragment() { ALBEDO = vec3(0.5); }", true}}) {
+        SCOPED_TRACE(c.code);
         for (Node* n : root->get_children())
             if (n != camera) n->queue_free();
         tree.process_frame(1.0 / 60.0);
         auto mat = std::make_shared<ShaderMaterial>();
-        mat->shader = std::make_shared<Shader>(body);
+        mat->shader = std::make_shared<Shader>(c.code);
         for (int i = 0; i < 2; ++i) {
             auto* m = box_at({float(i) * 3.0f, 0, -10});
             m->mesh = mesh;
             m->material_override = mat;
         }
         build();
-        EXPECT_EQ(list.opaque_batches.size(), mat->shader->draws_alike_batched() ? 1u : 2u);
-        EXPECT_EQ(mat->shader->draws_alike_batched(), std::string(body).find("ALBEDO = vec3") != std::string::npos);
+        EXPECT_EQ(mat->shader->draws_alike_batched(), c.batched);
+        EXPECT_EQ(list.opaque_batches.size(), c.batched ? 1u : 2u);
     }
 }
 

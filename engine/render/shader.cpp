@@ -92,6 +92,23 @@ void Shader::set_code(std::string source_code) {
     changed();
 }
 
+namespace {
+
+// `text` names `identifier` as a whole word.
+bool names_word(const std::string& text, const std::string& identifier) {
+    size_t at = 0;
+    while ((at = text.find(identifier, at)) != std::string::npos) {
+        const bool left_ok = at == 0 || !is_ident_char(text[at - 1]);
+        const size_t end = at + identifier.size();
+        const bool right_ok = end >= text.size() || !is_ident_char(text[end]);
+        if (left_ok && right_ok) return true;
+        at = end;
+    }
+    return false;
+}
+
+}  // namespace
+
 void Shader::_parse() {
     _uniforms.clear();
     _render_modes.clear();
@@ -101,8 +118,6 @@ void Shader::_parse() {
     _error.clear();
     _has_vertex = _has_fragment = false;
     _stripped = strip_comments(_code);
-    // A batched draw's fragments see the identity as MODEL_MATRIX and each copy its own INSTANCE_ID.
-    _batch_safe = !uses("INSTANCE_ID") && !uses("MODEL_MATRIX");
 
     // Walk top-level statements; function bodies (brace depth > 0) are copied as they are.
     // vertex() goes to the vertex stage only, fragment() and helpers that take derivatives to the
@@ -220,6 +235,9 @@ void Shader::_parse() {
         emit(block);
     }
     emit("\n");
+    // A batched draw gives every copy its own INSTANCE_ID, and its fragments the identity as
+    // MODEL_MATRIX (the vertex stage sees each copy's own).
+    _batch_safe = !uses("INSTANCE_ID") && !names_word(_fragment_body, "MODEL_MATRIX");
 }
 
 const ShaderUniform* Shader::find_uniform(const std::string& uniform_name) const {
@@ -228,17 +246,7 @@ const ShaderUniform* Shader::find_uniform(const std::string& uniform_name) const
     return nullptr;
 }
 
-bool Shader::uses(const std::string& identifier) const {
-    size_t at = 0;
-    while ((at = _stripped.find(identifier, at)) != std::string::npos) {
-        const bool left_ok = at == 0 || !is_ident_char(_stripped[at - 1]);
-        const size_t end = at + identifier.size();
-        const bool right_ok = end >= _stripped.size() || !is_ident_char(_stripped[end]);
-        if (left_ok && right_ok) return true;
-        at = end;
-    }
-    return false;
-}
+bool Shader::uses(const std::string& identifier) const { return names_word(_stripped, identifier); }
 
 bool Shader::is_transparent() const {
     // ALPHA with a scissor threshold cuts holes in an opaque surface instead of blending.

@@ -60,7 +60,7 @@ public:
     // Writes ALPHA or asks for a blend mode: drawn in the transparent pass.
     bool is_transparent() const;
     // Reads nothing that tells a node's own draw from one instance of a batched draw (no
-    // INSTANCE_ID, no MODEL_MATRIX): the renderer may then draw copies of it in one call.
+    // INSTANCE_ID, no MODEL_MATRIX in fragment()): the renderer may then draw copies in one call.
     bool draws_alike_batched() const { return _batch_safe; }
     // A parse problem (unbalanced braces, a malformed uniform); empty when none.
     const std::string& get_error() const { return _error; }
