@@ -5,6 +5,8 @@
 // the collapse mid-fall, the shark's fin by a swimmer and the live cable sparking on the water.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -30,6 +32,33 @@ namespace {
 using engine::Vector3;
 
 constexpr double FRAME = 1.0 / 60.0;
+
+// An eye on the candidate from which no other building stands in the way of its roof centre, 8 m
+// above the roof and a building's width plus 16 m out, tried in eight bearings from the south-west
+// round; the south-west one when none is clear.
+Vector3 clear_eye(const Main& m, const CollapseCandidate& c) {
+    const Vector3 top(c.rect.x + c.rect.w * 0.5f, c.h, c.rect.z + c.rect.d * 0.5f);
+    const float reach = std::max(c.rect.w, c.rect.d) + 16.0f;
+    auto eye_at = [&](int i) {
+        const float a = 3.14159265f * (1.75f - 0.25f * float(i));
+        return top + Vector3(std::sin(a) * reach, 8.0f, std::cos(a) * reach);
+    };
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 eye = eye_at(i);
+        bool clear = true;
+        for (const RoofRow& row : m.rects) {
+            const GroundRect& r = row.rect;
+            if (std::abs(r.x - c.rect.x) < 0.01f && std::abs(r.z - c.rect.z) < 0.01f) continue;
+            for (int k = 1; k < 60 && clear; ++k) {
+                const Vector3 p = eye + (top - eye) * (float(k) / 60.0f);
+                clear = !(p.x >= r.x && p.x <= r.x + r.w && p.z >= r.z && p.z <= r.z + r.d && p.y <= row.h + 1.3f);
+            }
+            if (!clear) break;
+        }
+        if (clear) return eye;
+    }
+    return eye_at(0);
+}
 
 struct ThreatTown : TownScene {
     explicit ThreatTown(engine::App* app) : TownScene(with_survivor(app)) { start_run(); }
@@ -122,28 +151,34 @@ void BM_ThreatShots(benchmark::State& state) {
         if (!ev.collapse_key.empty()) {
             town.main->day->set_day(5, 0.45);
             town.main->day->paused = true;
-            // Day 4's water: the candidates stand at or under day 5's, so the picture would show
-            // only water closing over them.
-            town.main->day->_set_level(DayCycle::level_for_day(4));
             ev.forced = true;
             ev.fog_k = 0.0;
             th.storm_at.clear();
             th.storm_t = -1.0;
             th._end_storm_fx();
-            // The tallest candidate, whose fall shows above the water (a low one is awash already).
+            // The tallest candidate, whose fall shows longest above the water.
             std::string tallest = ev.collapse_key;
             for (const auto& [key, cand] : ev.candidates)
                 if (cand.h > ev.candidates.at(tallest).h) tallest = key;
             ev.start_collapse(tallest);
             const CollapseCandidate& c = ev.candidates.at(ev.collapse_key);
-            const Vector3 top(c.rect.x + c.rect.w * 0.5f, c.h - 1.0f, c.rect.z + c.rect.d * 0.5f);
-            const Vector3 eye = top + Vector3(-c.rect.w - 12.0f, 7.0f, c.rect.d + 14.0f);
-            // Leaning at the end of the warning, then halfway through the fall: tilted over, its
-            // roof going under.
-            town.run(WorldEvents::WARN_TIME - 0.5);
+            // Seen from where nothing stands between, looking at its upper storeys.
+            const Vector3 eye = clear_eye(*town.main, c);
+            const Vector3 top(c.rect.x + c.rect.w * 0.5f, c.h - 3.0f, c.rect.z + c.rect.d * 0.5f);
+            // Standing as the warning starts, leaning at its end, then halfway through the fall and
+            // near its end: tilted over, its roof going under.
+            town.shoot(cam, eye, top, dir / "collapse_start.png");
+            // The collapse's own frames only between the pictures (drawing every frame in between
+            // would take minutes on a software renderer).
+            auto advance = [&ev](double seconds) {
+                for (double t = 0.0; t < seconds; t += FRAME) ev.update(FRAME);
+            };
+            advance(WorldEvents::WARN_TIME - 0.5);
             town.shoot(cam, eye, top, dir / "collapse_lean.png");
-            town.run(0.5 + 0.55 * WorldEvents::FALL_TIME);
+            advance(0.5 + 0.55 * WorldEvents::FALL_TIME);
             town.shoot(cam, eye, top, dir / "collapse_fall.png");
+            advance(0.3 * WorldEvents::FALL_TIME);
+            town.shoot(cam, eye, top, dir / "collapse_sinking.png");
             ev.forced = false;
         }
         // The shark circling a swimmer, from above and behind.

@@ -147,6 +147,12 @@ TEST(TownRules, DamagedFilesBreakTheirRule) {
              for (auto& n : j["near"])
                  if (n["rect"][0] == -25 && n["rect"][1] == 30) n["rect"][1] = 31;
          }},
+        // A candidate whose roof day 5's water has already reached when it gives way.
+        {"collapse candidates",
+         [](Json& j) {
+             for (auto& n : j["near"])
+                 if (n["rect"][0] == 29 && n["rect"][1] == 26) n["h"] = 11.2;
+         }},
         {"enterable buildings", [](Json& j) { j["dives"][1]["floors"][0]["loot"] = Json::array(); j["dives"][1]["floors"][1]["loot"] = Json::array(); j["dives"][1]["floors"][2]["loot"] = Json::array(); }},
         {"towers",
          [](Json& j) {

@@ -411,6 +411,11 @@ void _waterline_roof(Context& c) {
     if (!ok) c.fail("no roof at z 48 with its east edge at x 11 and a height in 5.85..6.6");
 }
 
+// A building that may collapse gives way on day 5 and sinks carrying what stands on its roof: it
+// stands at least 3 m clear of that day's water (11.5 m), so its fall shows and its roof is still dry
+// when it goes (a flooded roof has lost its props to the water at dawn).
+constexpr double CANDIDATE_MIN_H = 11.5 + 3.0;
+
 void _candidates(Context& c) {
     for (const std::string& key : COLLAPSE_CANDIDATES) {
         const NearRoof* n = c.roof(key);
@@ -419,6 +424,7 @@ void _candidates(Context& c) {
             continue;
         }
         if (!n->btype.empty() || _is_tower(*n) || n->hero || n->helipad) c.fail("candidate " + key + " is special");
+        if (n->h < CANDIDATE_MIN_H) c.fail(_fmt("candidate %s (%g m) stands under %g m", key.c_str(), n->h, CANDIDATE_MIN_H));
         for (const Ladder& l : c.ladders)
             if (c.town.near[size_t(l.roof)].key() == key) c.fail("candidate " + key + " has a ladder");
         auto col = c.col.find(key);
