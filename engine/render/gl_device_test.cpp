@@ -19,6 +19,7 @@
 #include "engine/render/shader.h"
 #include "engine/render/shader_globals.h"
 #include "engine/render/sub_viewport.h"
+#include "engine/render/texture.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -196,6 +197,25 @@ TEST_F(GlSceneTest, LitShadowedBlendedAndGlobalsDrivenScene) {
                                    std::filesystem::copy_options::overwrite_existing);
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(GlSceneTest, VideoMemoryTallyFollowsWhatIsDrawn) {
+    frame();
+    const uint64_t bare = renderer.get_stats().vram_bytes;
+    auto mat = flat(Color(1, 1, 1));
+    mat->albedo_texture = Texture::from_image(Image(256, 256, ImageFormat::RGBA8));
+    MeshInstance3D* box = add_mesh(BoxMesh::make({Vector3(1.0f)}), {0, 0.5f, 0}, mat);
+    frame();
+    const uint64_t drawn = renderer.get_stats().vram_bytes;
+    const uint64_t texture = 256u * 256u * 4u * 4u / 3u;  // with its mip chain
+    const uint64_t box_buffers = 24u * 12u * 4u;           // at least the box's positions and normals
+    EXPECT_GE(drawn, bare + texture + box_buffers);
+    EXPECT_NEAR(renderer.get_stats().vram_mb(), double(drawn) / (1024.0 * 1024.0), 1e-9);
+    // Once nothing draws them, the box's buffers and texture are let go and leave the tally.
+    box->queue_free();
+    mat.reset();
+    for (int i = 0; i < 800; ++i) tree.process_frame(1.0 / 60.0);
+    EXPECT_EQ(renderer.get_stats().vram_bytes, bare);
 }
 
 TEST_F(GlSceneTest, GpuTimeIsReportedOnlyOnceMeasured) {

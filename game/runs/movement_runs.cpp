@@ -322,11 +322,9 @@ void StrideRun::_update(double) {
     if (next_shot < std::size(SHOTS) && t >= SHOTS[next_shot].at) {
         const char* name = SHOTS[next_shot].name;
         ++next_shot;
-        const Platform& pf = Platform::get();
         const double fps = get_tree() && get_tree()->get_real_delta() > 0.0 ? 1.0 / get_tree()->get_real_delta() : 0.0;
-        const std::string fields =
-            " pos=" + vec_text(p->get_global_position(), 0.01) + " anim=" + p->current_anim + fmt(" fps=%.0f", fps) +
-            fmt(" draws=%d prims=%llu", pf.draw_calls(), static_cast<unsigned long long>(pf.primitives()));
+        const std::string fields = " pos=" + vec_text(p->get_global_position(), 0.01) + " anim=" + p->current_anim +
+                                   fmt(" fps=%.0f", fps) + frame_figures();
         // The trace's shots go wherever the folder says, display or not; without either, nothing
         // can be saved and the failure is said.
         shots_need_folder = true;

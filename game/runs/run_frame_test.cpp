@@ -27,6 +27,13 @@ class CapturePlatform : public Platform {
 public:
     bool display = true;
     int requests = 0;
+    int draws = 0, objs = 0;
+    uint64_t prims = 0;
+    double vram = 0.0;
+    int draw_calls() const override { return draws; }
+    int objects_drawn() const override { return objs; }
+    uint64_t primitives() const override { return prims; }
+    double video_memory_mb() const override { return vram; }
     bool draws_frames() const override { return display; }
     void capture_next_frame(std::function<void(const engine::Image&)> done) override {
         ++requests;
@@ -187,6 +194,27 @@ TEST_F(RunFrame, HeadlessTakesNoShotsAndPrintsNoShotLines) {
     EXPECT_EQ(platform->requests, 0);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(files_under(dir), 0u);
+}
+
+TEST_F(RunFrame, ShotLinesCarryTheFrameFiguresThePlatformCounts) {
+    struct Row {
+        int draws, objs;
+        uint64_t prims;
+        double vram;
+        const char* text;
+    };
+    const Row rows[] = {
+        {0, 0, 0, 0.0, " draws=0 prims=0 objs=0 vram_mb=0"},  // headless: nothing counted
+        {212, 148, 5'300'000'000ull, 41.26, " draws=212 prims=5300000000 objs=148 vram_mb=41.3"},
+        {9, 4, 1200, 12.04, " draws=9 prims=1200 objs=4 vram_mb=12"},
+    };
+    for (const Row& r : rows) {
+        platform->draws = r.draws;
+        platform->objs = r.objs;
+        platform->prims = r.prims;
+        platform->vram = r.vram;
+        EXPECT_EQ(frame_figures(), r.text);
+    }
 }
 
 TEST_F(RunFrame, RunNamesMakeTheirClasses) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "engine/core/value_text.h"
 #include "engine/render/image.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/control.h"
@@ -58,6 +59,14 @@ std::string vec_text(const engine::Vector3& v, double step) {
     };
     const int places = step >= 1.0 ? 0 : std::clamp(int(std::lround(-std::log10(step))), 0, 6);
     return fmt("(%.*f, %.*f, %.*f)", places, snap(v.x), places, snap(v.y), places, snap(v.z));
+}
+
+std::string frame_figures() {
+    const Platform& pf = Platform::get();
+    const double mb = std::round(pf.video_memory_mb() * 10.0) / 10.0;
+    return fmt(" draws=%d prims=%llu objs=%d vram_mb=", pf.draw_calls(), static_cast<unsigned long long>(pf.primitives()),
+               pf.objects_drawn()) +
+           engine::to_display_text(engine::Variant(mb));
 }
 
 bool shown(const engine::Control* c) { return c && c->is_visible_in_tree(); }

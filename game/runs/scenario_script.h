@@ -152,5 +152,8 @@ std::string vec_text(const engine::Vector3& v, double step = 0.01);
 bool shown(const engine::Control* c);
 // "[a, b, c]".
 std::string list_text(const std::vector<std::string>& items);
+// The last frame's figures as the platform counts them: " draws=%d prims=%d objs=%d vram_mb=%s",
+// the video memory in MB snapped to 0.1 and written as the engine writes numbers ("41.3", "12").
+std::string frame_figures();
 
 }  // namespace game

@@ -53,6 +53,7 @@ public:
     virtual int objects_drawn() const { return 0; }      // draw items of the last frame's colour passes
     virtual double render_cpu_ms() const { return 0.0; }  // CPU time building and sending the last frame
     virtual uint64_t primitives() const { return 0; }     // triangles of the last frame, 3D and 2D passes
+    virtual double video_memory_mb() const { return 0.0; }  // the renderer's tally of its buffers and textures
     // Whether frames are really drawn (false headless, on the null device).
     virtual bool draws_frames() const { return false; }
     // Hands the next drawn frame (3D view and UI) to `done`; an empty image where nothing is drawn.
