@@ -201,6 +201,21 @@ TEST(CampLooks, AStoneRingIsTheSameFromTheSameSeedAndNineLumpyStones) {
     }
 }
 
+TEST(CampLooks, ACampfireTakesItsStonesFromWhereItStands) {
+    // A loaded run rebuilds its campfires at their saved places: the same place, the same stones,
+    // whatever the game's own generator has done in between.
+    ScavengeScene s;
+    const auto ring_of = [&](const engine::Vector3& at) {
+        engine::Node3D* root = _place_campfire(s.m, at);
+        return Stones(dynamic_cast<engine::Node3D*>(root->find_child("RubbleRing", false))).pos;
+    };
+    const auto first = ring_of({3.0f, 0.0f, 5.0f});
+    s.m.scav_rng.randf();
+    ASSERT_EQ(first.size(), 9 * Stones::PER_STONE);
+    EXPECT_EQ(ring_of({3.0f, 0.0f, 5.0f}), first);
+    EXPECT_NE(ring_of({-6.0f, 0.0f, 2.0f}), first);
+}
+
 TEST(CampLooks, TheFireSootsTheStonesOnTheInsideAndOnTop) {
     ScavengeScene s;
     const Stones r(_rubble_ring(s.m, {0.0f, 0.0f, 0.0f}, 9, 0.5f, {0.26f, 0.18f, 0.2f}, s.world, 7));
