@@ -143,7 +143,11 @@ void BridgeRun::_update(double /*delta*/) {
             }
             return;
         case 21:
-            if (step_t < 0.05) p->teleport({1.9f, pos.y, pos.z});
+            // Once, on the step's first frame whatever the frame rate: back near the centre line.
+            if (!mark.count("angle_start")) {
+                mark["angle_start"] = 1;
+                p->teleport({1.9f, pos.y, pos.z});
+            }
             _stick({-0.1f, -1.0f});
             if (rig) rig->yaw = 0.0f;
             if (pos.z < -14.0f || step_t > 10.0) {

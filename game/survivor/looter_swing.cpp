@@ -67,7 +67,9 @@ void LooterSwing::_process_modification(engine::Skeleton3D& s, double /*delta*/)
     const float w = std::clamp(wind, 0.0f, 1.0f), st = std::clamp(strike, 0.0f, 1.0f);
     const float k = std::max(w, st);
     const float f = st / std::max(w + st, 0.001f);
-    const Vector3 S = -n;
+    // The blow goes where he faces: with left and up from his own bones, left × up points out of
+    // his chest, so -n would throw the punch behind his back.
+    const Vector3 S = n;
     const Vector3 a = engine::safe_normalize(-0.45f * S - 0.8f * left + 0.12f * up);
     const Vector3 b = engine::safe_normalize(1.0f * S + 0.15f * left);
     _turn_toward(s, ua_r, fa_r, engine::lerp(a, b, f), k);

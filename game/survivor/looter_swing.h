@@ -19,7 +19,7 @@ public:
 
     // Skeleton indices, -1 when the rig lacks the bone.
     int ua_r = -1, fa_r = -1, hand_r = -1, ua_l = -1, spine1 = -1, head = -1, pelvis = -1;
-    // Body axes in skeleton space at rest; the swing runs along -n.
+    // Body axes in skeleton space at rest; n points out of his chest and the swing runs along it.
     engine::Vector3 left{1.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f}, n{0.0f, 0.0f, 1.0f};
     bool ready_ok = false;
 

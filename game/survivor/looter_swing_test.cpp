@@ -73,7 +73,7 @@ TEST(LooterSwing, BodyAxesFromTheRestPose) {
 
 TEST(LooterSwing, TheWindUpCocksTheArmAndTheStrikeThrowsItThrough) {
     SwingRig r;
-    const Vector3 L = r.swing->left, U = r.swing->up, S = -r.swing->n;
+    const Vector3 L = r.swing->left, U = r.swing->up, S = r.swing->n;
     // The arm is aimed first; the chest turns after it and carries the arm along its turn.
     const engine::Basis wound = engine::basis_from_axis_angle(U, 0.35f);
     r.pose(1.0f, 0.0f);
@@ -89,6 +89,10 @@ TEST(LooterSwing, TheWindUpCocksTheArmAndTheStrikeThrowsItThrough) {
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(chest[c][k], want[c][k], 1e-4f) << "chest axis " << c;
     expect_dir(r.points("R UpperArm", "R Forearm"), blow * (S + 0.15f * L), "upper arm at the blow");
+    // He faces +z (his left is +x, up is +y): the blow lands in front of him, the fist well ahead of
+    // the shoulder, not behind his back.
+    const auto at = [&](const char* b) { return r.s->get_bone_global_pose_final(r.s->find_bone(std::string("Bip01 ") + b)).origin; };
+    EXPECT_GT(at("R Hand").z - at("R UpperArm").z, 0.4f) << "the fist at the blow";
     expect_dir(r.points("R Forearm", "R Hand"), blow * (S + 0.1f * L), "forearm at the blow");
     // Half way through the wind-up the arm is half way there: neither at rest nor fully cocked.
     r.pose(0.5f, 0.0f);
@@ -117,7 +121,7 @@ TEST(LooterSwing, IdleInputsAndMissingBonesLeaveTheClipPose) {
     {
         SwingRig r("R Hand");  // the upper arm still swings; the forearm keeps its clip turn
         ASSERT_TRUE(r.swing->ready_ok);
-        const Vector3 L = r.swing->left, S = -r.swing->n;
+        const Vector3 L = r.swing->left, S = r.swing->n;
         const engine::Basis blow = engine::basis_from_axis_angle(L, 0.1f) * engine::basis_from_axis_angle(r.swing->up, -0.3f);
         r.pose(0.0f, 1.0f);
         expect_dir(r.points("R UpperArm", "R Forearm"), blow * (S + 0.15f * L), "upper arm without a hand");
