@@ -328,13 +328,14 @@ void StrideRun::_update(double) {
         // The trace's shots go wherever the folder says, display or not; without either, nothing
         // can be saved and the failure is said.
         shots_need_folder = true;
-        shot_rule = ShotRule::Every;
+        shot_rule = ShotRule::Silent;
         if (out_dir.empty()) {
             say(std::string("SHOT FAILED ") + name + "  (no output folder)");
         } else if (!has_display()) {
             say(std::string("SHOT FAILED ") + name + "  (no display)");
-        } else {
-            _shot(name, fields);
+        } else if (_shot(name)) {
+            // The trace's line names the file it wrote, not just the shot.
+            say("SHOT " + shot_file(out_dir, name).string() + fields);
         }
     }
     if (t > 9.05) {

@@ -154,13 +154,13 @@ TEST_F(RunFrame, ShotsAreSavedOnceIntoAFolderMadeAtTheStart) {
     run.out_dir = (dir / "deep" / "shots").string();
     run._ready();
     EXPECT_TRUE(fs::is_directory(run.out_dir));  // made, parents and all, before any shot
-    run._shot("00_first");  // no frame drawn yet: nothing to save, and it says so
+    EXPECT_FALSE(run._shot("00_first"));  // no frame drawn yet: nothing to save, and it says so
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "SHOT FAILED 00_first");
     run._process(1.0 / 60.0);  // a frame is drawn and kept
     EXPECT_EQ(platform->requests, 1);
-    run._shot("01_edge", " state=Land");
-    run._shot("01_edge", " state=Land");  // once-only: the second call does nothing
+    EXPECT_TRUE(run._shot("01_edge", " state=Land"));
+    EXPECT_FALSE(run._shot("01_edge", " state=Land"));  // once-only: the second call does nothing
     EXPECT_TRUE(fs::exists(fs::path(run.out_dir) / "01_edge.png"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "SHOT 01_edge state=Land");
@@ -178,7 +178,7 @@ TEST_F(RunFrame, AShotThatCannotBeSavedSaysSo) {
     run.out_dir = (dir / "taken" / "shots").string();
     run._ready();
     run._process(1.0 / 60.0);
-    run._shot("01_edge");
+    EXPECT_FALSE(run._shot("01_edge"));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "SHOT FAILED 01_edge");
 }

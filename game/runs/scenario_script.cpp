@@ -107,11 +107,11 @@ bool ScenarioScript::make_out_dir(const std::string& folder) {
 
 bool ScenarioScript::has_display() { return Platform::get().draws_frames(); }
 
-void ScenarioScript::_shot(std::string_view name, std::string_view fields) {
-    if (shots_need_folder && out_dir.empty()) return;
-    if (!has_display()) return;
+bool ScenarioScript::_shot(std::string_view name, std::string_view fields) {
+    if (shots_need_folder && out_dir.empty()) return false;
+    if (!has_display()) return false;
     if (shot_rule == ShotRule::OnceOnly) {
-        if (shots_taken.count(name)) return;
+        if (shots_taken.count(name)) return false;
         shots_taken.insert(std::string(name));
     }
     const std::filesystem::path file = shot_file(out_dir, name, jpeg_shots ? ".jpg" : ".png");
@@ -119,7 +119,7 @@ void ScenarioScript::_shot(std::string_view name, std::string_view fields) {
         // A run that does not test the folder itself (the rising-water run) still never saves at
         // "/" + name or in the working folder: with no folder the shot is lost, and said so.
         say("SHOT FAILED " + std::string(name) + "  (no output folder)");
-        return;
+        return false;
     }
     // The frame as last drawn, kept by the run every frame while it may take shots: the run's own
     // changes made after the shot in this update are not in it.
@@ -132,6 +132,7 @@ void ScenarioScript::_shot(std::string_view name, std::string_view fields) {
     } else if (shot_rule != ShotRule::Silent) {
         say("SHOT " + std::string(name) + std::string(fields));
     }
+    return saved;
 }
 
 void ScenarioScript::_next() {

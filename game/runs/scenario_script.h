@@ -87,8 +87,8 @@ public:
     // A check that could not be made because what it looks at is not there: "FAIL name  (missing what)".
     void _missing(std::string_view name, std::string_view what);
     // Saves the main viewport's frame as last drawn as out_dir/name.png (see the header comment);
-    // `fields` follow the name on the shot line (" state=Land pos=...").
-    void _shot(std::string_view name, std::string_view fields = {});
+    // `fields` follow the name on the shot line (" state=Land pos=..."). True when it was saved.
+    bool _shot(std::string_view name, std::string_view fields = {});
     void _next();
     // Prints the closing line ("SWIMTEST DONE 3/4 passed") on the next frame and quits the
     // program. Safe to call every frame: the first call counts.
