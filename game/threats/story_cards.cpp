@@ -115,7 +115,9 @@ void StoryCards::_build() {
     band->offset[3] = 0.0f;
     band->mouse_filter = engine::MouseFilter::Ignore;
 
-    radio_tag = text_label(*root, body_font, 15, engine::color_lightened(Hud::AMBER, 0.15f));
+    // The tag's ring is not in the body font: the symbol-carrying instance sets it.
+    const auto symbol_font = FontFallbacks::symbol_font();
+    radio_tag = text_label(*root, symbol_font ? symbol_font : body_font, 15, engine::color_lightened(Hud::AMBER, 0.15f));
     radio_tag->set_text("\u25c9  RADIO \u00b7 CHANNEL 16");
     radio_tag->set_anchors_and_offsets_preset(engine::LayoutPreset::BottomLeft);
     radio_tag->offset[0] = 80.0f;

@@ -8,6 +8,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/canvas_raster.h"
 #include "engine/ui/draw_list.h"
+#include "engine/ui/font.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "game/frame/run_scene_test_util.h"
@@ -85,6 +86,18 @@ TEST_F(StoryCardsTest, ATapCompletesTheTypingTheNextMovesOnAndTheLastEndsTheIntr
     EXPECT_FALSE(cards->playing);
     EXPECT_FALSE(m->in_menu);
     EXPECT_TRUE(s.audio->seen_intro);
+}
+
+TEST_F(StoryCardsTest, TheRadioTagFindsAFontForEveryCharacter) {
+    // Its ring (U+25C9) is not in the body font; a missing glyph draws as an empty box.
+    const auto font = cards->radio_tag->get_theme_font();
+    ASSERT_TRUE(font);
+    for (char32_t cp : engine::utf8_to_u32(cards->radio_tag->get_text())) {
+        if (cp <= ' ') continue;
+        bool found = font->has_char(cp);
+        for (const auto& f : font->get_fallbacks()) found = found || f->has_char(cp);
+        EXPECT_TRUE(found) << "U+" << std::hex << static_cast<uint32_t>(cp);
+    }
 }
 
 TEST_F(StoryCardsTest, SkipEndsTheIntroAtAnyCard) {
