@@ -162,7 +162,7 @@ void Raft::_build_mesh() {
     engine::TorusParams coil;
     coil.inner_radius = 0.06f;
     coil.outer_radius = 0.13f;
-    engine::Basis flat;
+    engine::Basis flat(1.0f);
     flat[1] *= 0.6f;
     torus(coil, {-0.45f, deck + 0.03f, -0.8f}, flat, _flat(m, engine::Color(0.3f, 0.26f, 0.19f, 1.0f), 0.95f), visual);
 }

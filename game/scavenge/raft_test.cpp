@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "game/city/district.h"
@@ -34,6 +35,30 @@ struct Water : ScavengeScene {
     float speed() const { return glm::length(Vector3(raft->velocity.x, 0.0f, raft->velocity.z)); }
     Vector3 pos() const { return raft->get_global_position(); }
 };
+
+// Fills a stretch of the stack with NaN, as whatever ran before a raft is built may have left it.
+[[gnu::noinline]] void leave_nan_on_the_stack() {
+    volatile float junk[16384];
+    for (int i = 0; i < 16384; ++i) junk[i] = std::numeric_limits<float>::quiet_NaN();
+}
+
+TEST(Raft, ItsModelIsBuiltFromSetValuesOnly) {
+    // The rope coil on the deck is squashed to 0.6 of its height and otherwise unturned; a basis
+    // left unset took whatever the stack held (a NaN there stopped the game).
+    ScavengeScene s;
+    Raft* raft = spawn_raft(s.m, {0.0f, 0.0f, 0.0f}, 0.0f);
+    ASSERT_NE(raft, nullptr);
+    ASSERT_NE(raft->visual, nullptr);
+    leave_nan_on_the_stack();
+    raft->_ready();  // the test's main node is not in a tree: the model is built here
+    ASSERT_GT(raft->visual->get_child_count(), 0);
+    auto* coil = dynamic_cast<engine::Node3D*>(raft->visual->get_child(raft->visual->get_child_count() - 1));
+    ASSERT_NE(coil, nullptr);
+    const engine::Basis b = coil->get_transform().basis;
+    const engine::Basis want(1.0f, 0.0f, 0.0f, 0.0f, 0.6f, 0.0f, 0.0f, 0.0f, 1.0f);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) EXPECT_NEAR(b[c][r], want[c][r], 1e-6f) << "column " << c << " row " << r;
+}
 
 TEST(Raft, PaddlingTurnsFirstAndDragStopsIt) {
     Water w;
