@@ -212,8 +212,8 @@ void ShopFitout::_sales() {
         else _run(s[0], s[1], W - 0.22f, 0.42f, 1.95f, false);
     }
     _counter(L - 1.05f, 0.95f, 1.7f);
-    _prop(std::string(SHOP) + "CashRegister_01/CashRegister_01.gltf", {L - 1.05f, 1.0f, 1.25f}, _along(), 0.9f);
-    _spot({L - 1.05f, 1.02f, 1.6f});
+    _prop(std::string(SHOP) + "CashRegister_01/CashRegister_01.gltf", {L - 1.05f, COUNTER_TOP - FOOT, 1.25f}, _along(), 0.9f);
+    _spot({L - 1.05f, COUNTER_TOP, 1.6f});
     if (tp == "pharmacy" && level >= 3) {
         _prop(std::string(SHOP) + "WetFloorSign_01/WetFloorSign_01.gltf", {L - 2.05f, 0.0f, 2.3f}, 0.6f);
     }

@@ -57,7 +57,9 @@ public:
     static constexpr float CEIL = 2.75f;  // m, ceiling height above every floor
     static constexpr const char* SHOP = "assets/props/shop/";
     // Raised whenever what `fit` builds changes, so older bakes are rebuilt.
-    static constexpr int BAKE_VERSION = 5;
+    static constexpr int BAKE_VERSION = 6;
+    static constexpr float COUNTER_TOP = 1.02f;  // m, the upper face of a counter's top
+    static constexpr float FOOT = 0.005f;        // m, a thing standing on a fixture sinks this far into it
     static constexpr float STOCK_CELL = 4.0f;   // m
     static constexpr float NEAR_END = 9.0f;     // m, near stock gives way to the far meshes
     static constexpr float FAR_END = 20.0f;     // m, no stock beyond
@@ -146,6 +148,7 @@ public:
     // ---- Fixtures and signs ----
     void _counter(float u, float p, float q);
     void _counter_along(float u0, float u1, float v);
+    void _counter_body(const engine::Vector3& c, float len, float depth);
     void _fridge(float u);
     void _freezer(float fu);
     void _racking(float u0, float u1, float v);

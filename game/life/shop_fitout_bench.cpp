@@ -115,7 +115,7 @@ struct View {
 };
 
 // Views of one shop in room coordinates of its rooms: the sales floor from its entrance end, the
-// back room, and the first floor's stockroom.
+// till counter close up, the back room, and the first floor's stockroom.
 std::vector<View> shop_views(const DiveBuilding& b) {
     std::vector<View> out;
     ShopFitout f;
@@ -131,6 +131,7 @@ std::vector<View> shop_views(const DiveBuilding& b) {
     const float L = long_x ? b.rect.w - 0.6f : b.rect.d - 0.6f;
     add("sales", 0, front, {0.8f, 1.7f, 1.0f}, {L * 0.55f, 0.8f, 3.2f});
     add("sales_back", 0, front, {L - 0.6f, 1.8f, 3.6f}, {L * 0.35f, 0.6f, 1.5f});
+    add("counter", 0, front, {L - 0.35f, 1.7f, 2.9f}, {L - 1.05f, 1.0f, 1.25f});
     add("back_room", 0, 1 - front, {0.8f, 1.7f, 1.2f}, {L * 0.6f, 0.8f, 2.6f});
     add("stockroom", 1, front, {0.8f, 1.7f, 1.6f}, {L * 0.6f, 0.8f, 2.4f});
     return out;

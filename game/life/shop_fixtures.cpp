@@ -24,6 +24,11 @@ constexpr float LABEL_VISIBLE = 26.0f;
 // A count taken to the nearest whole number with halves up, at least one.
 int bays_of(float length, float bay) { return std::max(1, int(std::floor(length / bay + 0.5f))); }
 
+// Slabs that carry things (a low unit's top board, a counter top) are this thick, and what stands
+// on them sinks ShopFitout::FOOT into them: every level face of the pile then keeps 3 cm or more
+// from the next one of its facing, so none of them shimmers through another in the depth buffer.
+constexpr float TOP_BOARD = 0.04f;
+
 }  // namespace
 
 std::vector<float> ShopFitout::shelf_levels(float h) {
@@ -68,11 +73,14 @@ void ShopFitout::_unit(float a, float b, float v, float depth, float h, bool dbl
     _add_box({cu, (h + 0.12f) / 2.0f, back}, {w - 0.05f, h - 0.12f, 0.012f}, key == "shelf" ? "perf" : key);
     for (float u : {a + 0.025f, b - 0.025f}) _add_box({u, h / 2.0f, back}, {0.05f, h, dbl ? 0.06f : 0.032f}, "upright");
     if (dbl && level >= 2) _add_box({cu, h + 0.075f, v}, {w, 0.15f, 0.025f}, "brand");
-    if (!dbl) _add_box({cu, h + 0.01f, v}, {w, 0.02f, D}, key);
+    // A low unit's top is a board things stand on: thick enough that the underside of a box put
+    // on it lies clear of the board's own underside.
+    if (!dbl) _add_box({cu, h + TOP_BOARD / 2.0f, v}, {w, TOP_BOARD, D}, key);
     for (int e = 0; e < 2; ++e) {
         if (!ends[size_t(e)]) continue;
         const float u = e == 0 ? a + 0.008f : b - 0.008f;
-        _add_box({u, h / 2.0f + 0.01f, v}, {0.016f, h + 0.02f, D}, key);
+        const float panel = dbl ? h + 0.02f : h + TOP_BOARD;
+        _add_box({u, panel / 2.0f, v}, {0.016f, panel, D}, key);
         // The brand strip on the panel's outer side.
         if (level >= 2) _add_box({e == 0 ? u - 0.0105f : u + 0.0105f, h - 0.12f, v}, {0.004f, 0.16f, D - 0.04f}, "brand");
     }
@@ -105,7 +113,7 @@ void ShopFitout::_unit(float a, float b, float v, float depth, float h, bool dbl
     }
     if (mode != 0) return;
     if (!dbl && h < 1.0f) {
-        _spot({cu + float(rng.randf_range(-0.3 * w, 0.3 * w)), h + 0.02f, v});
+        _spot({cu + float(rng.randf_range(-0.3 * w, 0.3 * w)), h + TOP_BOARD, v});
     } else if (dbl) {
         if (rng.randf() < 0.6) {
             const float side = rng.randf() < 0.5 ? 1.0f : -1.0f;
@@ -147,10 +155,17 @@ void ShopFitout::_fill(float a, float b, float y, float front, float dir, float 
     }
 }
 
+void ShopFitout::_counter_body(const Vector3& c, float len, float depth) {
+    // The body stops FOOT inside the top's underside (it reached 2 cm under the top's upper face);
+    // the top overhangs it by 5 cm all round.
+    const float body = COUNTER_TOP - TOP_BOARD + FOOT;
+    _add_box({c.x, body / 2.0f, c.z}, {len, body, depth}, "brand");
+    _add_box({c.x, COUNTER_TOP - TOP_BOARD / 2.0f, c.z}, {len + 0.1f, TOP_BOARD, depth + 0.1f}, "top");
+}
+
 void ShopFitout::_counter(float u, float p, float q) {
     const Vector3 c{u, 0.5f, (p + q) / 2.0f};
-    _add_box(c, {0.6f, 1.0f, q - p}, "brand");
-    _add_box({u, 1.0f, c.z}, {0.7f, 0.04f, q - p + 0.1f}, "top");
+    _counter_body(c, 0.6f, q - p);
     _solid(c, {0.65f, 1.0f, q - p});
 }
 
@@ -158,15 +173,14 @@ void ShopFitout::_counter_along(float u0, float u1, float v) {
     const float len = u1 - u0;
     if (len < 0.8f - 1e-4f) return;
     const float c = (u0 + u1) / 2.0f;
-    _add_box({c, 0.5f, v}, {len, 1.0f, 0.6f}, "brand");
-    _add_box({c, 1.0f, v}, {len + 0.1f, 0.04f, 0.7f}, "top");
+    _counter_body({c, 0.5f, v}, len, 0.6f);
     _solid({c, 0.5f, v}, {len, 1.0f, 0.65f});
-    _spot({c - 0.3f, 1.03f, v});
+    _spot({c - 0.3f, COUNTER_TOP + 0.01f, v});
     for (int i = 0; i < 5; ++i) {
         const StockRow* p = _pick(stock_table(tp));
         if (!p) break;
         const float du = float(rng.randf_range(-0.5, 0.5)), dv = float(rng.randf_range(-0.2, 0.2));
-        _item(*p, {c + du, 1.02f, v + dv}, {0.0f, float(rng.randf_range(0.0, 2.0 * PI)), 0.0f});
+        _item(*p, {c + du, COUNTER_TOP, v + dv}, {0.0f, float(rng.randf_range(0.0, 2.0 * PI)), 0.0f});
     }
 }
 
@@ -188,7 +202,8 @@ void ShopFitout::_fridge(float u) {
 void ShopFitout::_freezer(float fu) {
     const float v = 0.55f * r_w;
     _add_box({fu + 0.8f, 0.43f, v}, {1.6f, 0.86f, 0.72f}, "white");
-    _add_box({fu + 0.8f, 0.875f, v}, {1.56f, 0.03f, 0.68f}, "glass");
+    // The glass lid sits FOOT into the cabinet and stands 3.5 cm over its top.
+    _add_box({fu + 0.8f, 0.86f + (0.035f - FOOT) / 2.0f, v}, {1.56f, 0.035f + FOOT, 0.68f}, "glass");
     _solid({fu + 0.8f, 0.43f, v}, {1.6f, 0.86f, 0.72f});
     _spot({fu + 0.5f, 0.9f, v + 0.45f});
 }

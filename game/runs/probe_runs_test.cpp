@@ -11,7 +11,9 @@
 #include "game/frame/main_node.h"
 #include "game/life/life_batch.h"
 #include "game/life/roof_life.h"
+#include "game/life/shop_fitout.h"
 #include "game/runs/perf_run.h"
+#include "game/scavenge/scavenge_test_scene.h"
 
 namespace game {
 namespace {
@@ -195,6 +197,64 @@ TEST(RoofCheckAudit, RoofDressingHasNoFlickeringFaces) {
     }
     RoofLife::roofs.clear();
     RoofLife::_main = nullptr;
+}
+
+// The fitted shops, with a box standing on every loot spot as loot does: no two level faces of
+// the fixtures, the till or the boxes lie within 3 cm of each other over the same ground (the
+// counters' bodies were 2 cm under their tops, the tills' feet 2 cm over the tops' undersides, a
+// freezer's glass lid 3 cm over its cabinet, and a box on a low unit's 2 cm top board was 2 cm
+// over the board's underside).
+TEST(RoofCheckAudit, ShopFitoutsHaveNoFlickeringFaces) {
+    // The two level faces of a box `size` standing on `foot`: its bottom facing down, its top up.
+    auto standing_box = [](const engine::Vector3& foot, const engine::Vector3& size) {
+        engine::SurfaceArrays s;
+        for (float y : {foot.y, foot.y + size.y}) {
+            const float hx = size.x / 2.0f, hz = size.z / 2.0f;
+            const bool up = y > foot.y;
+            const engine::Vector3 a{foot.x - hx, y, foot.z - hz}, b{foot.x + hx, y, foot.z - hz}, c{foot.x + hx, y, foot.z + hz},
+                d{foot.x - hx, y, foot.z + hz};
+            const auto base = uint32_t(s.positions.size());
+            s.positions.insert(s.positions.end(), {a, b, c, d});
+            // a, d, c turns up; a, c, d down.
+            for (uint32_t i : up ? std::initializer_list<uint32_t>{0, 3, 2, 0, 2, 1} : std::initializer_list<uint32_t>{0, 2, 3, 0, 1, 2})
+                s.indices.push_back(base + i);
+        }
+        return mesh_node(s);
+    };
+    for (const char* type : {"pharmacy", "shop", "hardware"}) {
+        for (int level : {2, 3}) {
+            test::ScavengeScene scene;
+            auto* holder = scene.world->add_child(std::make_unique<engine::Node3D>("Fitout"));
+            DiveBuilding b;
+            b.type = type;
+            b.rect = {10.0f, -20.0f, 14.0f, 11.0f};
+            b.h = 9.0f;
+            for (int f = 0; f < 3; ++f) {
+                DiveFloor floor;
+                floor.y = 0.2f + 3.0f * float(f);
+                floor.loot.assign(5, {12.0f, floor.y + 0.1f, -16.0f});
+                b.floors.push_back(floor);
+            }
+            ShopFitout::fit(scene.m, b, level, holder);
+            std::vector<RoofCheck::Tri> tris;
+            int tills = 0;
+            holder->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
+                tills += mi->get_name().find("CashRegister") != std::string::npos;
+                RoofCheck::collect(*mi, mi->get_path(), tris);
+            });
+            EXPECT_GT(tills, 0) << type << ": the till is in the audit";
+            int boxes = 0;
+            const engine::Array spots = holder->get_meta("spots").as_array();
+            for (const engine::Variant& floor : spots) {
+                for (const engine::Variant& at : floor.as_array()) {
+                    auto box = standing_box(at.as_vector3(), {0.4f, 0.3f, 0.4f});
+                    RoofCheck::collect(*box, "/Box" + std::to_string(boxes++), tris);
+                }
+            }
+            EXPECT_GT(boxes, 10) << type;
+            for (const RoofCheck::Hit& h : RoofCheck::overlaps(tris)) ADD_FAILURE() << type << " level " << level << ": " << h.key;
+        }
+    }
 }
 
 TEST(PerfRunLists, PresetsAndViewsFromTheEnvironment) {
