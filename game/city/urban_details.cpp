@@ -165,7 +165,17 @@ void UrbanDetails::_bracket(engine::SurfaceTool& st, const engine::Vector3& poin
 int UrbanDetails::_cables(Main& m, engine::Node* parent) {
     if (!parent) return 0;
     engine::Rng rng(3637);
-    engine::SurfaceTool st;
+    // A wire with an end on a building that may collapse hangs under that building's node, so it
+    // goes down with the walls instead of staying strung across the gap; the rest share one mesh.
+    std::vector<std::pair<engine::Node*, engine::SurfaceTool>> meshes;
+    const auto tool_for = [&](const engine::Vector3& pa, const engine::Vector3& pb) -> engine::SurfaceTool& {
+        engine::Node* holder = collapse_holder(m, pa, 0.3f);
+        if (!holder) holder = collapse_holder(m, pb, 0.3f);
+        if (!holder) holder = parent;
+        auto it = std::find_if(meshes.begin(), meshes.end(), [holder](const auto& e) { return e.first == holder; });
+        if (it == meshes.end()) it = meshes.insert(meshes.end(), {holder, engine::SurfaceTool{}});
+        return it->second;
+    };
     engine::Array ends;
     int wires = 0;
     const std::vector<NearRoof>& roofs = m.near_roofs;
@@ -213,6 +223,7 @@ int UrbanDetails::_cables(Main& m, engine::Node* parent) {
                     const float f = float(k) / 16.0f;
                     pts.push_back(engine::lerp(pa, pb, f) - UP * (4.0f * sag * f * (1.0f - f)));
                 }
+                engine::SurfaceTool& st = tool_for(pa, pb);
                 _tube(st, pts, float(rng.randf_range(0.009, 0.018)));
                 ends.push_back(engine::Array{pa, pb});
                 _bracket(st, pa, n);
@@ -223,12 +234,15 @@ int UrbanDetails::_cables(Main& m, engine::Node* parent) {
     }
     parent->set_meta("cables", engine::Variant(std::move(ends)));
     if (wires == 0) return 0;
-    auto node = std::make_unique<engine::MeshInstance3D>("OverheadCables");
-    node->mesh = st.commit();
-    node->material_override = _flat(m, {0.05f, 0.05f, 0.05f}, 0.55f);
-    node->cast_shadow = engine::ShadowCasting::Off;
-    node->visibility_range.end = 140.0f;
-    parent->add_child(std::move(node));
+    const auto material = _flat(m, {0.05f, 0.05f, 0.05f}, 0.55f);
+    for (auto& [holder, st] : meshes) {
+        auto node = std::make_unique<engine::MeshInstance3D>("OverheadCables");
+        node->mesh = st.commit();
+        node->material_override = material;
+        node->cast_shadow = engine::ShadowCasting::Off;
+        node->visibility_range.end = 140.0f;
+        holder->add_child(std::move(node));
+    }
     return wires;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_instance_3d.h"
 #include "game/city/town_data.h"
 #include "game/frame/main_node.h"
 
@@ -48,6 +50,38 @@ TEST(UrbanDetails, CableSpans) {
             EXPECT_GE(a.y, 12.0f - 3.8f - 1e-4f);
         }
     }
+}
+
+TEST(UrbanDetails, WiresToABuildingThatMayCollapseHangUnderIt) {
+    Main m;
+    // The candidate "-25_30" with a neighbour 10 m east, and three plain pairs far away.
+    m.near_roofs.push_back(NearRoof{{-25, 30, 20, 20}, 12.0f});
+    m.near_roofs.push_back(NearRoof{{5, 38, 20, 20}, 15.0f});
+    for (int i = 1; i <= 3; ++i) {
+        const float z = 300.0f * float(i);
+        m.near_roofs.push_back(NearRoof{{0, z, 20, 20}, 12.0f});
+        m.near_roofs.push_back(NearRoof{{30, z + 8, 20, 20}, 15.0f});
+    }
+    engine::Node* district = m.add_child(std::make_unique<engine::Node3D>("District"));
+    engine::Node3D* building = district->add_child(std::make_unique<engine::Node3D>("Bld_-25_30"));
+    engine::Node3D* parent = m.add_child(std::make_unique<engine::Node3D>("UrbanDetails"));
+    const int wires = UrbanDetails::_cables(m, parent);
+    int on_candidate = 0;
+    const engine::Variant tag = parent->get_meta("cables");
+    for (const engine::Variant& e : tag.as_array())
+        if (e.as_array()[0].as_vector3({}).x == -5.0f) ++on_candidate;
+    ASSERT_GT(on_candidate, 0);
+    ASSERT_GT(wires, on_candidate);
+    auto* own = dynamic_cast<engine::MeshInstance3D*>(building->find_child("OverheadCables", false));
+    auto* rest = dynamic_cast<engine::MeshInstance3D*>(parent->find_child("OverheadCables", false));
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(rest, nullptr);
+    // The building's mesh spans its own gap only; the town's holds none of it.
+    const engine::AABB a = own->mesh->get_aabb();
+    EXPECT_GE(a.position.x, -5.5f);
+    EXPECT_LE(a.position.x + a.size.x, 5.5f);
+    EXPECT_LT(a.position.z + a.size.z, 60.0f);
+    EXPECT_GT(rest->mesh->get_aabb().position.z, 250.0f);
 }
 
 TEST(UrbanDetails, BlockedBuildingsGetNoMark) {
