@@ -341,6 +341,7 @@ int _dress_neighbour_roofs(Main& m) {
             const std::string name(camp::NEIGHBOUR_KIT[rng.randi() % camp::NEIGHBOUR_KIT.size()]);
             const float yaw = float(rng.randf_range(0.0, 2.0 * PI));
             engine::Node3D* node = prop(m, name, {x, roof.h + 0.1f, z}, yaw, 1.0f, nullptr, 70.0f);
+            if (node) _clear_of_fixtures(m, node, r);
             ++placed;
             if (!Items::scavenge_rows(name)) continue;
             engine::Dictionary data;

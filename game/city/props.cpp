@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
 #include "engine/core/log.h"
 #include "engine/physics/collision_object_3d.h"
 #include "engine/physics/collision_shape_3d.h"
+#include "engine/physics/physics_space.h"
 #include "engine/render/image_gen.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
@@ -20,6 +23,7 @@
 #include "engine/resource/resource_loader.h"
 #include "game/city/collapse_holder.h"
 #include "game/city/mesh_kit.h"
+#include "game/city/town_data.h"
 #include "game/frame/main_node.h"
 #include "game/life/mm_cells.h"
 
@@ -327,6 +331,40 @@ void _solid_from_mesh(Main& /*m*/, engine::Node3D* node) {
     const engine::AABB b = _visual_aabb(node);
     if (b.size.y < 0.15f) return;
     add_box_body(node, {std::max(0.85f * b.size.x, 0.1f), b.size.y, std::max(0.85f * b.size.z, 0.1f)}, b.get_center());
+}
+
+bool _clear_of_fixtures(Main& m, engine::Node3D* prop, const GroundRect& roof) {
+    engine::PhysicsSpace* space = prop ? engine::PhysicsSpace::of(&m) : nullptr;
+    if (!space) return false;
+    const engine::AABB b = _visual_aabb(prop);
+    const engine::Vector3 at = prop->get_global_position();
+    // The prop's turned footprint as a square round its foot, with the width of a fixture's curb
+    // (6 cm) to spare; from 5 cm over the deck, so the deck itself does not count.
+    const float scale = glm::length(prop->get_global_transform().basis[0]);
+    const float reach = scale * std::hypot(std::max(std::abs(b.position.x), std::abs(b.end().x)),
+                                           std::max(std::abs(b.position.z), std::abs(b.end().z))) + 0.07f;
+    const engine::Vector3 half(reach, std::max(0.05f, (scale * b.size.y - 0.05f) * 0.5f), reach);
+    const float lift = 0.05f + half.y;
+    auto free_at = [&](const engine::Vector3& p) {
+        std::array<engine::OverlapHit, 1> hits{};
+        const engine::Transform3D box(engine::Basis(1.0f), p + engine::Vector3(0.0f, lift, 0.0f));
+        return space->world.overlap_shape(engine::ShapeDesc::box(half), box, {}, hits) == 0;
+    };
+    space->sync_transforms();
+    if (free_at(at)) return false;
+    constexpr int DIRS = 8;
+    for (int ring = 1; ring <= 10; ++ring) {
+        const float d = 0.25f * float(ring);
+        for (int k = 0; k < DIRS; ++k) {
+            const float a = float(k) * 2.0f * float(std::numbers::pi) / float(DIRS);
+            const engine::Vector3 p = at + engine::Vector3(std::cos(a) * d, 0.0f, std::sin(a) * d);
+            if (p.x - reach < roof.x || p.x + reach > roof.x + roof.w || p.z - reach < roof.z || p.z + reach > roof.z + roof.d) continue;
+            if (!free_at(p)) continue;
+            prop->set_global_position(p);
+            return true;
+        }
+    }
+    return false;
 }
 
 int _solidify_roof_props(Main& m) {

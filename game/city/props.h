@@ -23,6 +23,7 @@ class StandardMaterial;
 namespace game {
 
 class Main;
+struct GroundRect;
 
 inline constexpr const char* PROP_WEATHER_SHADER = "scripts/prop_weather.glsl";
 
@@ -68,6 +69,11 @@ engine::AABB _visual_aabb(engine::Node3D* node);
 void _solid(Main& m, engine::Node3D* node, const engine::Vector3& size, const engine::Vector3& offset = engine::Vector3(0.0f));
 // A collider fitted to the node's meshes (85 % across); none under 0.15 m tall.
 void _solid_from_mesh(Main& m, engine::Node3D* node);
+// Moves a prop standing on a roof deck off the colliders it stands in (a roof unit, a skylight and
+// the curb round it, a parapet): the nearest free place on rings round it that stays on `roof`, or
+// where it was when there is none. No random draw, so what is placed after it is unchanged.
+// Whether it was moved.
+bool _clear_of_fixtures(Main& m, engine::Node3D* prop, const GroundRect& roof);
 // Gives every listed prop in the scene without a static body child a fitted collider; returns how
 // many it gave one.
 int _solidify_roof_props(Main& m);

@@ -115,6 +115,7 @@ std::vector<engine::Vector3> RoofLife::avoid_points(const Main& m, const GroundR
 void RoofLife::dress_city(Main& m) {
     ++dress_calls;
     roofs.clear();
+    layers.clear();
     std::optional<GroundRect> hero;
     const std::vector<NearPick> near = near_list(m, &hero);
     const std::vector<Themed> themes = theme_roofs(near);

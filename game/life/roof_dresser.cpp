@@ -1,5 +1,6 @@
 // The roof dresser's tools: points on the roof, the spiral search for free ground with its physics
 // probe, scavenge hooks, cached materials and the mesh primitives the pieces are made of.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -212,6 +213,28 @@ engine::MeshInstance3D* RoofLife::box(const Vector3& size, const Vector3& pos, s
         b->add_child(std::move(body));
     }
     return b;
+}
+
+engine::MeshInstance3D* RoofLife::layer(const Vector3& size, const Vector3& centre, float bottom,
+                                        std::shared_ptr<engine::Material> mat) {
+    const Vector3 pos(centre.x, bottom + size.y * 0.5f, centre.z);
+    layers.push_back({pos.x - size.x * 0.5f, pos.z - size.z * 0.5f, pos.x + size.x * 0.5f, pos.z + size.z * 0.5f, bottom,
+                      bottom + size.y});
+    return box(size, pos, std::move(mat));
+}
+
+RoofLife::Ground RoofLife::ground_under(float x, float z, float half, float deck) {
+    Ground g{deck, false};
+    for (const Layer& l : layers) {
+        // Only layers lying on this deck: a roof's rectangle may run under a higher neighbour's.
+        if (std::abs(l.y0 - deck) > 0.05f) continue;
+        const bool meets = x + half > l.x0 && x - half < l.x1 && z + half > l.z0 && z - half < l.z1;
+        if (!meets) continue;
+        const bool covers = x - half >= l.x0 && x + half <= l.x1 && z - half >= l.z0 && z + half <= l.z1;
+        g.top = std::max(g.top, l.top);
+        if (!covers) g.straddles = true;
+    }
+    return g;
 }
 
 engine::MeshInstance3D* RoofLife::cyl(float r_top, float r_bottom, float height, int sides, const Vector3& pos,

@@ -97,6 +97,23 @@ public:
     // The avoid points of a roof: props standing on it and the landing strips of its ladders.
     static std::vector<engine::Vector3> avoid_points(const Main& m, const GroundRect& r);
 
+    // The flat layers the dressing lays over a deck (the green roof's mat and gravel, the terrace's
+    // and the party's decks): what is set on a dressed roof later stands on their tops, not on the
+    // deck under them. Filled as the roofs are dressed; emptied by `dress_city`.
+    struct Layer {
+        float x0 = 0, z0 = 0, x1 = 0, z1 = 0;  // the ground the layer covers
+        float y0 = 0, top = 0;                 // its underside and its top
+    };
+    static inline std::vector<Layer> layers;
+    // The ground under the square of half side `half` round (x, z) on a deck at `deck`: the top of
+    // the highest layer lying on that deck that the square meets (else the deck), and whether a
+    // layer covers only part of the square (a thing set there would hang over the layer's edge).
+    struct Ground {
+        float top = 0.0f;
+        bool straddles = false;
+    };
+    static Ground ground_under(float x, float z, float half, float deck);
+
     // ---- One roof ----
     Main* main = nullptr;
     GroundRect rect;
@@ -147,6 +164,9 @@ public:
                                  std::shared_ptr<engine::Material> mat, bool shadow = true);
     engine::MeshInstance3D* box(const engine::Vector3& size, const engine::Vector3& pos, std::shared_ptr<engine::Material> mat,
                                 bool collide = false, const engine::Basis& basis = engine::Basis(1.0f));
+    // A level box laid on the deck as one of the roof's `layers` (its underside at `bottom`).
+    engine::MeshInstance3D* layer(const engine::Vector3& size, const engine::Vector3& centre, float bottom,
+                                  std::shared_ptr<engine::Material> mat);
     engine::MeshInstance3D* cyl(float r_top, float r_bottom, float height, int sides, const engine::Vector3& pos,
                                 std::shared_ptr<engine::Material> mat, const engine::Basis& basis = engine::Basis(1.0f),
                                 bool cap_bottom = true);

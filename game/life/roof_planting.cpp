@@ -269,12 +269,15 @@ void RoofLife::pot_row(const std::string& side, float a0, float a1, int n) {
 
 void RoofLife::sedum(const GroundRect& r) {
     const Vector3 c(r.x + r.w * 0.5f, y, r.z + r.d * 0.5f);
-    box({r.w, 0.12f, r.d}, c + Vector3(0, 0.06f, 0), _shader_mat("sedum"))->cast_shadow = engine::ShadowCasting::Off;
+    layer({r.w, 0.12f, r.d}, c, y, _shader_mat("sedum"))->cast_shadow = engine::ShadowCasting::Off;
+    // The gravel border is 10 cm deep: its top keeps clear of the 6 cm curbs of the roof's fixtures
+    // it runs over, and of the mat's top.
     auto gravel = tex("concrete_pavement", 2.5f, {0.72f, 0.7f, 0.65f, 1}, 0.7f);
-    box({r.w + 1.0f, 0.08f, 0.5f}, c + Vector3(0, 0.04f, -r.d * 0.5f - 0.25f), gravel);
-    box({r.w + 1.0f, 0.08f, 0.5f}, c + Vector3(0, 0.04f, r.d * 0.5f + 0.25f), gravel);
-    box({0.5f, 0.08f, r.d}, c + Vector3(-r.w * 0.5f - 0.25f, 0.04f, 0), gravel);
-    box({0.5f, 0.08f, r.d}, c + Vector3(r.w * 0.5f + 0.25f, 0.04f, 0), gravel);
+    constexpr float G = 0.10f;
+    layer({r.w + 1.0f, G, 0.5f}, c + Vector3(0, 0, -r.d * 0.5f - 0.25f), y, gravel);
+    layer({r.w + 1.0f, G, 0.5f}, c + Vector3(0, 0, r.d * 0.5f + 0.25f), y, gravel);
+    layer({0.5f, G, r.d}, c + Vector3(-r.w * 0.5f - 0.25f, 0, 0), y, gravel);
+    layer({0.5f, G, r.d}, c + Vector3(r.w * 0.5f + 0.25f, 0, 0), y, gravel);
     const int n = int(std::floor(r.w * r.d / 1.6f));
     for (int i = 0; i < n; ++i) {
         const float x = rand(r.x, r.x + r.w);

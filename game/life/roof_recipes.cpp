@@ -51,7 +51,7 @@ void RoofLife::_garden() {
 }
 
 void RoofLife::_terrace() {
-    box({rect.w - 2.0f, 0.07f, rect.d * 0.6f}, P(0.5f, 0.45f, 0.035f), tex("brown_planks_03", 0.45f, {0.62f, 0.52f, 0.42f, 1}, 0.5f));
+    layer({rect.w - 2.0f, 0.07f, rect.d * 0.6f}, P(0.5f, 0.45f), y, tex("brown_planks_03", 0.45f, {0.62f, 0.52f, 0.42f, 1}, 0.5f));
     y += 0.07f;  // everything after stands on the deck
     if (const Vector3 s = place(0.5f, 0.32f, {rect.w * 0.28f, 1.7f}, 0.2f); found(s)) {
         _focus(detail_root, s);
@@ -184,7 +184,7 @@ void RoofLife::_party() {
         return;
     }
     _focus(detail_root, spot);
-    box({6.0f, 0.14f, 4.8f}, spot + Vector3(0, 0.07f, 0), tex("brown_planks_03", 0.5f, {0.8f, 0.72f, 0.6f, 1}, 0.6f));
+    layer({6.0f, 0.14f, 4.8f}, spot, spot.y, tex("brown_planks_03", 0.5f, {0.8f, 0.72f, 0.6f, 1}, 0.6f));
     const Vector3 T = spot + Vector3(0, 0.14f, 0);
 
     // The gazebo.

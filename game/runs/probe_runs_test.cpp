@@ -8,11 +8,14 @@
 #include "engine/physics/physics_space.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/scene/scene_tree.h"
+#include "game/city/props.h"
 #include "game/frame/main_node.h"
 #include "game/life/life_batch.h"
 #include "game/life/roof_life.h"
 #include "game/life/shop_fitout.h"
 #include "game/runs/perf_run.h"
+#include "game/threats/rescue_plan.h"
+#include "game/threats/rescue_score.h"
 #include "game/scavenge/scavenge_test_scene.h"
 
 namespace game {
@@ -160,36 +163,58 @@ TEST(RoofCheckAudit, TrianglesMeetingAtASeamAreNotAnOverlap) {
     }
 }
 
-// Every theme's roof dressing, batched as the town batches it: no two of its level faces lie
-// within 3 cm of each other over the same ground (planter soil flush with its rim, a trough's soil
-// 5 mm over its top, the pool's water under its closed top, pergola mats 1 cm apart were such).
-TEST(RoofCheckAudit, RoofDressingHasNoFlickeringFaces) {
+// A main node in a tree with physics, without its build or frame; the roof dressing's records
+// are emptied on the way in and out.
+struct QuietTown {
     class QuietMain : public Main {
     public:
         void _ready() override {}
         void _process(double) override {}
     };
     engine::SceneTree tree;
-    tree.add_service(std::make_unique<engine::PhysicsSpace>());
-    auto owned = std::make_unique<QuietMain>();
-    Main* m = owned.get();
-    tree.set_current_scene(std::move(owned));
-    RoofLife::roofs.clear();
+    Main* main = nullptr;
+    QuietTown() {
+        tree.add_service(std::make_unique<engine::PhysicsSpace>());
+        auto owned = std::make_unique<QuietMain>();
+        main = owned.get();
+        tree.set_current_scene(std::move(owned));
+        RoofLife::roofs.clear();
+        RoofLife::layers.clear();
+    }
+    ~QuietTown() {
+        RoofLife::roofs.clear();
+        RoofLife::layers.clear();
+        RoofLife::_main = nullptr;
+    }
+};
+
+// Dresses one roof, batches it as the town does, and adds the batches' level faces to `tris`.
+void dress_batched(Main& m, const GroundRect& rect, float h, const std::string& theme, int seed,
+                   std::vector<RoofCheck::Tri>& tris) {
+    engine::Node3D* holder = RoofLife::build(m, rect, h, theme, seed);
+    auto* big = m.add_child(std::make_unique<engine::Node3D>("Big_" + theme));
+    auto* detail = m.add_child(std::make_unique<engine::Node3D>("Detail_" + theme));
+    LifeBatch::merge(holder->find_child("Big", false), big, 120.0f, false);
+    LifeBatch::merge(holder->find_child("Detail", false), detail, 60.0f, false);
+    LifeBatch::flush(big);
+    LifeBatch::flush(detail);
+    for (engine::Node3D* part : {big, detail}) {
+        part->for_each_descendant<engine::MeshInstance3D>(
+            [&](engine::MeshInstance3D* mi) { RoofCheck::collect(*mi, mi->get_path(), tris); });
+    }
+}
+
+// Every theme's roof dressing, batched as the town batches it: no two of its level faces lie
+// within 3 cm of each other over the same ground (planter soil flush with its rim, a trough's soil
+// 5 mm over its top, the pool's water under its closed top, pergola mats 1 cm apart were such).
+TEST(RoofCheckAudit, RoofDressingHasNoFlickeringFaces) {
+    QuietTown town;
+    Main* m = town.main;
     float x = 0.0f;
     for (const char* theme : {"garden", "life", "party", "terrace", "green", "lite"}) {
         for (int seed : {2901, 2904, 2909}) {
-            engine::Node3D* holder = RoofLife::build(*m, {x, 0.0f, 22.0f, 20.0f}, 10.0f, theme, seed);
-            auto* big = m->add_child(std::make_unique<engine::Node3D>(std::string("Big_") + theme));
-            auto* detail = m->add_child(std::make_unique<engine::Node3D>(std::string("Detail_") + theme));
-            LifeBatch::merge(holder->find_child("Big", false), big, 120.0f, false);
-            LifeBatch::merge(holder->find_child("Detail", false), detail, 60.0f, false);
-            LifeBatch::flush(big);
-            LifeBatch::flush(detail);
             std::vector<RoofCheck::Tri> tris;
-            for (engine::Node3D* part : {big, detail}) {
-                part->for_each_descendant<engine::MeshInstance3D>(
-                    [&](engine::MeshInstance3D* mi) { RoofCheck::collect(*mi, mi->get_path(), tris); });
-            }
+            dress_batched(*m, {x, 0.0f, 22.0f, 20.0f}, 10.0f, theme, seed, tris);
             EXPECT_GT(tris.size(), 10u) << theme << " " << seed;
             for (const RoofCheck::Hit& h : RoofCheck::overlaps(tris)) ADD_FAILURE() << theme << " " << seed << ": " << h.key;
             x += 40.0f;
@@ -254,6 +279,89 @@ TEST(RoofCheckAudit, ShopFitoutsHaveNoFlickeringFaces) {
             EXPECT_GT(boxes, 10) << type;
             for (const RoofCheck::Hit& h : RoofCheck::overlaps(tris)) ADD_FAILURE() << type << " level " << level << ": " << h.key;
         }
+    }
+}
+
+// What the town sets on a roof after dressing it stands on what lies there. The rescue plan's
+// crates on a green roof's mat or a terrace's deck: set on the deck under the layer, the crate's
+// feet and floor lay level with the layer's faces inside it. The hiding survivor's cover: the two
+// crates stood into each other and the small one sat 6 cm into the big one's rim, its floor level
+// with the big one's top slats. Each fixed placement is clean; the old one is a hit.
+TEST(RoofCheckAudit, PropsStandOnWhatLiesUnderThem) {
+    QuietTown town;
+    Main* m = town.main;
+    const float h = 10.0f, deck = h + 0.1f;
+
+    // The audit's hits between the batched dressing (or nothing) and what stands under `thing`.
+    std::vector<RoofCheck::Tri> dressing;
+    auto hits_with = [&](engine::Node3D* thing) {
+        std::vector<RoofCheck::Tri> tris = dressing;
+        thing->for_each_descendant<engine::MeshInstance3D>(
+            [&](engine::MeshInstance3D* mi) { RoofCheck::collect(*mi, mi->get_path(), tris); });
+        return RoofCheck::overlaps(tris).size();
+    };
+
+    struct Roof {
+        const char* theme;
+        GroundRect rect;
+    };
+    const Roof roofs[] = {{"green", {0.0f, 0.0f, 22.0f, 20.0f}}, {"terrace", {40.0f, 0.0f, 22.0f, 20.0f}}};
+    for (const Roof& r : roofs) dress_batched(*m, r.rect, h, r.theme, 2904, dressing);
+    ASSERT_TRUE(RoofCheck::overlaps(dressing).empty());
+
+    RescuePlan plan;
+    plan.main = m;
+    for (const Roof& r : roofs) {
+        int on_layer = 0;
+        for (int k = 0; k < 12; ++k) {
+            const engine::Vector3 spot = plan._free_spot(r.rect, h);
+            ASSERT_TRUE(std::isfinite(spot.x)) << r.theme;
+            const bool raised = spot.y > deck + 0.01f;
+            const engine::Vector3 old_spot(spot.x, deck, spot.z);
+            for (const bool fixed : {true, false}) {
+                if (!fixed && !raised) continue;
+                engine::Node3D* crate = prop(*m, "wooden_crate_01", fixed ? spot : old_spot, 0.3f * float(k), 1.0f, m);
+                ASSERT_NE(crate, nullptr);
+                const size_t hits = hits_with(crate);
+                if (fixed) EXPECT_EQ(hits, 0u) << r.theme << " crate at " << spot.x << ", " << spot.y << ", " << spot.z;
+                else EXPECT_GT(hits, 0u) << r.theme << " crate on the deck under the layer at " << spot.x << ", " << spot.z;
+                m->remove_child(crate);
+            }
+            on_layer += raised ? 1 : 0;
+        }
+        EXPECT_GT(on_layer, 0) << r.theme << ": no draw stood on the dressing's layer";
+    }
+
+    // The hiding survivor's cover on a bare deck, at a few facings.
+    dressing.clear();
+    const RescueScore::CoverPiece OLD_COVER[4] = {
+        {"wooden_crate_02", -0.55f, 0.9f, 0.0f, 0.0f, 1.45f},
+        {"barrel_03", 0.6f, 0.9f, 0.0f, 0.0f, 1.15f},
+        {"wooden_crate_01", 0.05f, 0.9f, 0.0f, 0.2f, 1.3f},
+        {"wooden_crate_02", -0.5f, 0.9f, 0.62f, -0.15f, 1.0f},
+    };
+    struct Cover {
+        const char* name;
+        const RescueScore::CoverPiece* pieces;
+        bool clean;
+    };
+    const Cover covers[] = {{"the cover", RescueScore::HIDE_COVER, true}, {"the old cover", OLD_COVER, false}};
+    for (const Cover& c : covers) {
+        size_t all_hits = 0;
+        for (const float yaw : {0.0f, 0.7f, 2.3f}) {
+            auto* camp = m->add_child(std::make_unique<engine::Node3D>("Camp"));
+            camp->set_position({100.0f, deck, 0.0f});
+            const engine::Vector3 fwd(std::sin(yaw), 0.0f, std::cos(yaw)), side(fwd.z, 0.0f, -fwd.x);
+            for (int i = 0; i < 4; ++i) {
+                const RescueScore::CoverPiece& p = c.pieces[i];
+                prop(*m, p.model, side * p.side + fwd * p.ahead + engine::Vector3(0.0f, p.up, 0.0f), yaw + p.turn, p.scale, camp);
+            }
+            const size_t hits = hits_with(camp);
+            if (c.clean) EXPECT_EQ(hits, 0u) << c.name << " facing " << yaw;
+            all_hits += hits;
+            m->remove_child(camp);
+        }
+        if (!c.clean) EXPECT_GT(all_hits, 0u) << c.name;
     }
 }
 

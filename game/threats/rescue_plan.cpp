@@ -18,6 +18,7 @@
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
+#include "game/life/roof_life.h"
 #include "game/scavenge/registry.h"
 #include "game/scavenge/scavenge_hooks.h"
 #include "game/services/game_audio.h"
@@ -99,19 +100,26 @@ bool RescuePlan::is_tower(const Main& m, const GroundRect& r) {
     return std::any_of(m.plan->towers.begin(), m.plan->towers.end(), [&](const TowerRecord& t) { return same_rect(t.rect, r); });
 }
 
-engine::Vector3 RescuePlan::_free_spot(const GroundRect& r, float h) {
+engine::Vector3 RescuePlan::_free_spot(const GroundRect& r, float h, float reach) {
     namespace rules = game::town;
     engine::PhysicsSpace* space = main ? engine::PhysicsSpace::of(main) : nullptr;
     if (space) space->sync_transforms();
     const engine::Vector3 half(float(rules::SPOT_BOX[0] / 2.0), float(rules::SPOT_BOX[1] / 2.0), float(rules::SPOT_BOX[2] / 2.0));
+    if (reach < 0.0f) reach = std::max(half.x, half.z);
+    // What is set round the spot needs the whole reach clear, not just the spot box.
+    const engine::Vector3 clear(std::max(half.x, reach), half.y, std::max(half.z, reach));
     for (int i = 0; i < 60; ++i) {
         const float x = float(rng.randf_range(r.x + rules::SPOT_MARGIN, r.x + r.w - rules::SPOT_MARGIN));
         const float z = float(rng.randf_range(r.z + rules::SPOT_MARGIN, r.z + r.d - rules::SPOT_MARGIN));
-        const engine::Vector3 spot(x, h + float(rules::DECK), z);
+        // On a green roof's mat or a terrace's deck the spot is its top: set on the deck, a crate's
+        // floor and feet would lie level with the layer's faces inside it.
+        const RoofLife::Ground ground = RoofLife::ground_under(x, z, reach, h + float(rules::DECK));
+        if (ground.straddles) continue;
+        const engine::Vector3 spot(x, ground.top, z);
         if (space) {
             std::array<engine::OverlapHit, 1> hits{};
             const engine::Transform3D at(engine::Basis(1.0f), spot + engine::Vector3(0.0f, float(rules::SPOT_LIFT), 0.0f));
-            if (space->world.overlap_shape(engine::ShapeDesc::box(half), at, {}, hits) > 0) continue;
+            if (space->world.overlap_shape(engine::ShapeDesc::box(clear), at, {}, hits) > 0) continue;
         }
         const bool by_ladder = main && std::any_of(main->ladders.begin(), main->ladders.end(), [&](const LadderRecord& l) {
                                    return glm::length(l.inside - spot) < float(rules::SPOT_LADDER_CLEAR);

@@ -114,6 +114,19 @@ public:
     static constexpr double TOAST_WITHIN = 140.0;  // m: the disappearance is told within this
     static double NOTICE(const std::string& kind);
     static std::string LINES(const std::string& kind);
+    // The hiding survivor's cover, in front of them: each piece across (`side`, along the camp's
+    // side vector), ahead, up, its turn from the camp's facing and its scale. The two crates and
+    // the barrel stand apart in one row; the small crate sits on the big one's rim (0.47 m x 1.45).
+    struct CoverPiece {
+        const char* model;
+        float side, ahead, up, turn, scale;
+    };
+    static constexpr CoverPiece HIDE_COVER[4] = {
+        {"wooden_crate_02", -0.62f, 0.9f, 0.0f, 0.0f, 1.45f},
+        {"barrel_03", 1.05f, 0.9f, 0.0f, 0.0f, 1.15f},
+        {"wooden_crate_01", 0.25f, 0.9f, 0.0f, 0.2f, 1.3f},
+        {"wooden_crate_02", -0.57f, 0.9f, 0.47f * 1.45f, -0.15f, 1.0f},
+    };
 
     // ---- The score ----
     static constexpr int ROOFS_GOAL = 20;

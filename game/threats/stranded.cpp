@@ -53,6 +53,7 @@ using engine::Vector3;
 
 constexpr double BLEND = 0.45;
 constexpr float DRAW_TO = 120.0f;  // m: the camps are drawn up to this far
+constexpr float CAMP_REACH = 1.5f;  // m: a camp's props lie within this square round its spot
 constexpr double NIGHT_FROM = 0.72, NIGHT_TO = 0.04;
 constexpr float LAMP_ON = 1.4f;
 constexpr const char* TINNED_WATER = "They need 1 water and 1 food to hold out until the helicopter";
@@ -99,6 +100,13 @@ engine::StaticBody3D* capsule(engine::Node* parent, float radius, float height, 
     body->set_position(at);
     body->add_child(std::make_unique<engine::CollisionShape3D>(engine::ShapeDesc::capsule(radius, height)));
     return parent->add_child(std::move(body));
+}
+
+// The hiding survivor's crates and barrel, under the camp's holder `h`.
+void hide_cover(Main& m, engine::Node3D* h, const Vector3& fwd, const Vector3& side, float yaw, float draw_to = 0.0f) {
+    for (const RescueScore::CoverPiece& c : RescueScore::HIDE_COVER) {
+        prop(m, c.model, side * c.side + fwd * c.ahead + Vector3(0.0f, c.up, 0.0f), yaw + c.turn, c.scale, h, draw_to);
+    }
 }
 
 }  // namespace
@@ -168,7 +176,7 @@ void RescueScore::_place(const std::vector<const NearRoof*>& roofs, int64_t firs
     }
     const size_t n = std::min(roofs.size(), size_t(STRANDED_N));
     for (size_t i = 0; i < n; ++i) {
-        const Vector3 spot = main->plan ? main->plan->_free_spot(roofs[i]->rect, roofs[i]->h) : Vector3(std::nanf(""));
+        const Vector3 spot = main->plan ? main->plan->_free_spot(roofs[i]->rect, roofs[i]->h, CAMP_REACH) : Vector3(std::nanf(""));
         if (!std::isfinite(spot.x)) continue;
         StrandedRecord r;
         r.roof = roofs[i]->rect;
@@ -314,11 +322,8 @@ void RescueScore::_build_camp(int i, const NearRoof& roof, const Vector3& spot) 
         _play(r, "crouch");
     } else if (r.kind == "hide") {
         const Vector3 front = fwd * 0.9f;
-        prop(m, "wooden_crate_02", front - side * 0.55f, r.yaw0, 1.45f, h, DRAW_TO);
-        prop(m, "barrel_03", front + side * 0.6f, r.yaw0, 1.15f, h, DRAW_TO);
-        prop(m, "wooden_crate_01", front + side * 0.05f, r.yaw0 + 0.2f, 1.3f, h, DRAW_TO);
-        prop(m, "wooden_crate_02", front - side * 0.5f + Vector3(0.0f, 0.62f, 0.0f), r.yaw0 - 0.15f, 1.0f, h, DRAW_TO);
-        if (auto* wall = _solid_box(m, front + Vector3(0.0f, 0.6f, 0.0f), {2.4f, 1.2f, 0.8f}, h)) wall->set_rotation({0.0f, r.yaw0, 0.0f});
+        hide_cover(m, h, fwd, side, r.yaw0, DRAW_TO);
+        if (auto* wall = _solid_box(m, front + side * 0.2f + Vector3(0.0f, 0.6f, 0.0f), {2.8f, 1.2f, 0.8f}, h)) wall->set_rotation({0.0f, r.yaw0, 0.0f});
         _play(r, "crouch_talk");
     } else if (r.kind == "injured") {
         float seat = 0.45f;
@@ -631,11 +636,7 @@ std::pair<Vector3, Vector3> RescueScore::stage_option(int index, const std::stri
     if (kind == "hide") {
         clip_at("crouch_talk", 3.0);
         if (dressed) return {spot + fwd * 5.5f + side * 1.2f + up * 1.3f, spot + up * 0.75f};
-        const Vector3 front = fwd * 0.9f;
-        prop(*main, "wooden_crate_02", front - side * 0.55f, yaw, 1.45f, h);
-        prop(*main, "barrel_03", front + side * 0.6f, yaw, 1.15f, h);
-        prop(*main, "wooden_crate_01", front + side * 0.05f, yaw + 0.2f, 1.3f, h);
-        prop(*main, "wooden_crate_02", front - side * 0.5f + up * 0.62f, yaw - 0.15f, 1.0f, h);
+        hide_cover(*main, h, fwd, side, yaw);
         return {spot + fwd * 5.5f + side * 1.2f + up * 1.3f, spot + up * 0.75f};
     }
     if (kind == "injured") {

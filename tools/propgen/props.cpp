@@ -44,8 +44,9 @@ void _legs(MeshBuilder& b, const std::string& mat, float x, float z, float h, fl
 }
 
 // The height of a crate's inner floor over its feet: 3 cm or more, or it flickers against what the
-// crate stands on.
-constexpr float CRATE_FLOOR = 0.035f;
+// crate stands on; 4.5 cm keeps it so for a crate shrunk to two thirds (loot is brought to half a
+// metre).
+constexpr float CRATE_FLOOR = 0.045f;
 
 // A slatted crate of outer size s: corner posts, side slats, a slatted bottom and top rim.
 void _crate(MeshBuilder& b, V s, const std::string& mat) {
@@ -322,7 +323,7 @@ std::vector<PropSpec> _make_specs() {
     top("seeding_tray_01", {0.6f, 0.08f, 0.35f}, [plastic_crate](MeshBuilder& b) {
         plastic_crate({0.6f, 0.06f, 0.35f}, "plastic_black")(b);
         b.box("soil", {0.57f, 0.035f, 0.32f}, place({0, CRATE_FLOOR + 0.0175f, 0}));
-        for (int k = 0; k < 6; ++k) b.sack("plant_leaves", {0.06f, 0.03f, 0.06f}, place({-0.22f + 0.088f * float(k), 0.05f, 0}), 90u + uint32_t(k), 0.3f);
+        for (int k = 0; k < 6; ++k) b.sack("plant_leaves", {0.06f, 0.03f, 0.06f}, place({-0.22f + 0.088f * float(k), CRATE_FLOOR + 0.015f, 0}), 90u + uint32_t(k), 0.3f);
     });
     top("rubber_duck_toy", {0.1f, 0.1f, 0.12f}, [](MeshBuilder& b) {
         b.sack("plastic_yellow", {0.1f, 0.06f, 0.12f}, place({0, 0, -0.0f}), 5u, 0.02f);
@@ -375,14 +376,15 @@ std::vector<PropSpec> _make_specs() {
     top("outdoor_table_chair_set_01", {1.6f, 0.9f, 1.6f}, [](MeshBuilder& b) {
         b.cylinder("metal_dark", 0.4f, 0.4f, 0.02f, place({0, 0.73f, 0}), 24);
         b.cylinder("metal_dark", 0.02f, 0.02f, 0.73f, place({}), 8);
-        b.cylinder("metal_dark", 0.22f, 0.22f, 0.02f, place({}), 16);
+        b.cylinder("metal_dark", 0.22f, 0.22f, 0.04f, place({}), 16);
         for (int s = -1; s <= 1; s += 2) {
             const float x = float(s) * 0.6f;
             b.box("metal_painted_green", {0.4f, 0.03f, 0.4f}, place({x, 0.45f, 0}));
             for (int i = 0; i < 4; ++i) b.box("metal_dark", {0.025f, 0.45f, 0.025f}, place({x + (i % 2 ? 0.18f : -0.18f), 0.225f, i / 2 ? 0.18f : -0.18f}));
             b.box("metal_painted_green", {0.03f, 0.45f, 0.4f}, place({x + float(s) * 0.185f, 0.675f, 0}));
         }
-        b.box("metal_dark", {0.02f, 0.02f, 1.6f}, place({0, 0.01f, 0}));  // a shared ground rail
+        // A shared ground rail and the table's foot, 4 cm high: their tops keep clear of the ground.
+        b.box("metal_dark", {0.02f, 0.04f, 1.6f}, place({0, 0.02f, 0}));
     });
     top("vintage_oil_lamp", {0.12f, 0.3f, 0.12f}, [](MeshBuilder& b) {
         b.lathe("metal_brass", {{0, 0}, {0.06f, 0}, {0.06f, 0.02f}, {0.05f, 0.06f}, {0.015f, 0.09f}, {0, 0.09f}}, place({}), 16);
