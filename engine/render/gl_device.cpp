@@ -215,6 +215,31 @@ void append_instance(std::vector<float>& rows, const glm::mat4& world) {
     for (float v : {1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f}) rows.push_back(v);
 }
 
+// The rows one item adds to a batched draw: a plain copy one; a multimesh each drawn instance,
+// its transform under the item's own (as the set's own draw composes them in the vertex stage),
+// with the set's colour and custom data where it keeps them. Returns the number of rows.
+uint32_t append_item(std::vector<float>& rows, const DrawItem& item) {
+    if (!item.multimesh) {
+        append_instance(rows, item.world);
+        return 1;
+    }
+    const MultiMesh& mm = *item.multimesh;
+    const int n = mm.get_drawn_instance_count();
+    const size_t at = rows.size();
+    rows.resize(at + size_t(n) * 20);
+    float* f = rows.data() + at;
+    for (int i = 0; i < n; ++i, f += 20) {
+        const glm::mat4 m = item.world * mm.transforms()[size_t(i)].to_mat4();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) f[r * 4 + c] = m[c][r];
+        const Color col = mm.use_colors ? mm.colors()[size_t(i)] : Color(1, 1, 1, 1);
+        const Vector4 cu = mm.use_custom_data ? mm.custom_data()[size_t(i)] : Vector4(0.0f);
+        f[12] = col.r, f[13] = col.g, f[14] = col.b, f[15] = col.a;
+        f[16] = cu.x, f[17] = cu.y, f[18] = cu.z, f[19] = cu.w;
+    }
+    return uint32_t(n);
+}
+
 }  // namespace
 
 void GlDevice::_upload_batch_rows(int slot) {
@@ -234,7 +259,7 @@ void GlDevice::_upload_batch_rows(int slot) {
 }
 
 void GlDevice::_draw_item(const RenderList& list, const DrawItem& item, bool depth_pass, const glm::mat4& view,
-                          const glm::mat4& proj, GLuint vbo, uint32_t first, uint32_t instances) {
+                          const glm::mat4& proj, GLuint vbo, uint32_t first, uint32_t instances, uint32_t copies) {
     const auto* mi = dynamic_cast<const MeshInstance3D*>(item.owner);
     const GlSurface* surf = mi && mi->has_active_blend_shapes() ? _morphed_surface(*mi, item.surface)
                                                                 : _mesh_surface(*item.mesh, item.surface);
@@ -320,7 +345,7 @@ void GlDevice::_draw_item(const RenderList& list, const DrawItem& item, bool dep
     if (depth_pass) {
         ++_stats.shadow_draw_calls;
     } else {
-        _stats.objects += std::max<uint32_t>(instances, 1);
+        _stats.objects += std::max<uint32_t>(copies, 1);
         _stats.primitives += prims;
     }
 }
@@ -401,17 +426,17 @@ void GlDevice::_shadow_pass(const RenderList& list, float aspect) {
         }
         for (const DrawBatch& b : list.shadow_batches) {
             const uint32_t first = uint32_t(_batch_rows.size() / 20);
-            uint32_t n = 0, last = 0;
+            uint32_t n = 0, last = 0, rows = 0;
             for (uint32_t i = b.first; i < b.first + b.count; ++i) {
                 const DrawItem& item = list.shadow_casters[i];
                 if (!f.intersects_aabb(item.world_aabb)) continue;
-                if (b.count > 1) append_instance(_batch_rows, item.world);
+                if (b.count > 1) rows += append_item(_batch_rows, item);
                 last = i;
                 ++n;
             }
             if (n == 1 && b.count > 1) _batch_rows.resize(size_t(first) * 20);  // one copy: a plain draw
             if (n == 1) draws[c].push_back({last, 0, 0});
-            if (n > 1) draws[c].push_back({b.first, first, n});
+            if (n > 1) draws[c].push_back({b.first, first, rows});
         }
     }
     _upload_batch_rows(0);
@@ -485,18 +510,24 @@ void GlDevice::_render(const RenderList& list, const ShaderGlobals& globals, Vec
             for (const DrawItem& item : list.opaque) _draw_item(list, item, false, view, proj);
         } else {
             _batch_rows.clear();
-            for (const DrawBatch& b : list.opaque_batches)
-                if (b.count > 1)
-                    for (uint32_t i = b.first; i < b.first + b.count; ++i) append_instance(_batch_rows, list.opaque[i].world);
+            thread_local std::vector<uint32_t> rows;  // instance rows of each batch of several items
+            rows.clear();
+            for (const DrawBatch& b : list.opaque_batches) {
+                if (b.count < 2) continue;
+                uint32_t n = 0;
+                for (uint32_t i = b.first; i < b.first + b.count; ++i) n += append_item(_batch_rows, list.opaque[i]);
+                rows.push_back(n);
+            }
             _upload_batch_rows(1);
             uint32_t row = 0;
+            size_t k = 0;
             for (const DrawBatch& b : list.opaque_batches) {
                 if (b.count == 1) {
                     _draw_item(list, list.opaque[b.first], false, view, proj);
                     continue;
                 }
-                _draw_item(list, list.opaque[b.first], false, view, proj, _batch_vbo[1], row, b.count);
-                row += b.count;
+                _draw_item(list, list.opaque[b.first], false, view, proj, _batch_vbo[1], row, rows[k], b.count);
+                row += rows[k++];
             }
         }
         for (const DrawItem& item : list.transparent) _draw_item(list, item, false, view, proj);

@@ -307,10 +307,11 @@ private:
     void _set_shader_value(GlProgram& p, const std::string& name, const ShaderValue& v, const ShaderUniform* decl);
     void _set_lights(GlProgram& p, const RenderList& list, const DrawItem& item);
     void _apply_state(const Material* m, bool transparent, bool depth_pass, bool double_sided_shadow);
-    // One draw of `item`; with `instances` > 0, one instanced draw of that many copies whose
-    // transforms are in the batch buffer `vbo` from `first` on (the item's own world unused).
+    // One draw of `item`; with `instances` > 0, one instanced draw of that many instance rows in
+    // the batch buffer `vbo` from `first` on (the item's own world unused), made of `copies` items.
     void _draw_item(const RenderList& list, const DrawItem& item, bool depth_pass, const glm::mat4& view,
-                    const glm::mat4& proj, GLuint vbo = 0, uint32_t first = 0, uint32_t instances = 0);
+                    const glm::mat4& proj, GLuint vbo = 0, uint32_t first = 0, uint32_t instances = 0,
+                    uint32_t copies = 0);
     // The per-frame instance buffers of batched draws: [0] the shadow cascades, [1] the opaque
     // pass; each filled once per view from _batch_rows.
     GLuint _batch_vbo[2] = {0, 0};

@@ -517,6 +517,61 @@ TEST_F(GlSceneTest, BatchedCopiesDrawAsTheyDoOneByOne) {
     EXPECT_EQ(stats.draw_calls - stats.shadow_draw_calls, 5u);
 }
 
+// Instanced sets of one mesh and material (turned, scaled and moved holders, each instance with
+// its own transform, colour and custom value, one set drawing only its first instances) and a plain
+// copy of the same mesh drawn as one call look as each set drawn on its own, shadows included.
+TEST_F(GlSceneTest, InstancedSetsDrawnAsOneCallLookAsEachOnItsOwn) {
+    add_mesh(PlaneMesh::make({.size = {40, 40}}), {0, 0, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
+    auto sun = world->add_child(std::make_unique<DirectionalLight3D>("Sun"));
+    sun->shadow_enabled = true;
+    sun->shadow_max_distance = 30.0f;
+    sun->look_at(Vector3(-1.0f, -1.0f, -0.3f));
+    auto crate = BoxMesh::make({.size = {0.6f, 0.9f, 0.5f}});
+    auto painted = std::make_shared<ShaderMaterial>();
+    painted->shader = std::make_shared<Shader>("void fragment() { ALBEDO = COLOR.rgb * (0.4 + INSTANCE_CUSTOM.x); }\n");
+    for (int s = 0; s < 3; ++s) {
+        auto mm = std::make_shared<MultiMesh>();
+        mm->mesh = crate;
+        mm->use_colors = true;
+        mm->use_custom_data = true;
+        mm->set_instance_count(4);
+        for (int i = 0; i < 4; ++i) {
+            const Basis turn = glm::mat3_cast(glm::angleAxis(0.5f * float(i + s), Vector3(0, 1, 0))) * (1.0f + 0.2f * float(i));
+            mm->set_instance_transform(i, Transform3D(turn, Vector3(1.2f * float(i), 0.45f, 0.0f)));
+            mm->set_instance_color(i, Color(0.3f + 0.2f * float(i), 0.9f - 0.25f * float(s), 0.2f + 0.3f * float(s)));
+            mm->set_instance_custom_data(i, Vector4(0.15f * float(i), 0, 0, 0));
+        }
+        if (s == 2) mm->set_visible_instance_count(2);
+        auto* set = world->add_child(std::make_unique<MultiMeshInstance3D>("Cell"));
+        set->multimesh = mm;
+        set->material_override = painted;
+        set->set_position({-4.0f + 1.5f * float(s), 0.0f, 1.5f - 2.5f * float(s)});
+        set->set_rotation({0.0f, 0.3f * float(s), 0.0f});
+        set->set_scale(Vector3(1.0f + 0.1f * float(s)));
+    }
+    add_mesh(crate, {3.0f, 0.45f, 2.0f}, painted);
+
+    renderer.list_options.batching = false;
+    const Image one_by_one = frame();
+    const RenderStats plain = renderer.get_stats();
+    renderer.list_options.batching = true;
+    const Image batched = frame();
+    const RenderStats stats = renderer.get_stats();
+    ASSERT_EQ(batched.get_width(), one_by_one.get_width());
+    int differing = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const Color a = batched.get_pixel(x, y), b = one_by_one.get_pixel(x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 3.0f / 255.0f) ++differing;
+        }
+    EXPECT_LE(differing, 4) << "pixels that differ between the batched and the plain frame";
+    EXPECT_EQ(stats.objects, plain.objects);
+    EXPECT_EQ(stats.primitives, plain.primitives);
+    EXPECT_EQ(plain.draw_calls - plain.shadow_draw_calls, 5u);  // the ground, three sets, the copy
+    EXPECT_EQ(stats.draw_calls - stats.shadow_draw_calls, 2u);  // the ground, one call for the rest
+    EXPECT_LT(stats.shadow_draw_calls, plain.shadow_draw_calls);
+}
+
 TEST_F(GlSceneTest, CompatibilityMethodDrawsWithoutShadowsOrMsaa) {
     Renderer compat;
     compat.viewport_size = [] { return Vector2i(W, H); };

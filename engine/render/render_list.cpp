@@ -288,7 +288,8 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
         base.cast_shadow = casts;
         base.double_sided_shadow = g->cast_shadow == ShadowCasting::DoubleSided;
         const auto* mi = dynamic_cast<const MeshInstance3D*>(g);
-        base.batchable = !mm && g->get_instance_shader_parameters().empty() &&
+        // A multimesh batches too: its instances join the draw, each under the set's transform.
+        base.batchable = g->get_instance_shader_parameters().empty() &&
                          !(mi && (!mi->bone_matrices.empty() || mi->has_active_blend_shapes()));
         const bool drawn = in_view && g->cast_shadow != ShadowCasting::ShadowsOnly;
         bool lights_picked = false;

@@ -76,9 +76,9 @@ struct DrawItem {
     bool double_sided_shadow = false;
     bool overlay = false;  // an overlay or next-pass material over the same geometry
     uint32_t order = 0;    // position in which the item was collected: the last sort key
-    // A plain copy that may share one instanced draw with others of the same mesh surface and
-    // material: no multimesh, skin, blend shapes or per-node shader values, and a material whose
-    // shader reads no per-node built-in.
+    // A copy (a plain mesh, or a multimesh set's instances) that may share one instanced draw with
+    // others of the same mesh surface and material: no skin, blend shapes or per-node shader
+    // values, and a material whose shader reads no per-node built-in.
     bool batchable = false;
     uint8_t light_count = 0;
     std::array<uint16_t, MAX_LIGHTS_PER_DRAW> lights{};  // indices into RenderList::lights
@@ -106,7 +106,8 @@ struct EnvironmentData {
 };
 
 // A run of items of one list drawn with one call: `count` > 1 items sharing mesh, surface,
-// material and render state, each item's world transform one instance of the draw.
+// material and render state, each item's world transform one instance of the draw (a multimesh
+// item: each of its drawn instances, under the item's transform).
 struct DrawBatch {
     uint32_t first = 0;
     uint32_t count = 1;

@@ -442,6 +442,66 @@ TEST_F(RenderListTest, BatchesKeepTheOpaqueOrderAndCountOneDrawEach) {
     EXPECT_EQ(device.get_stats().draw_calls, 4u + 5u * 2u);
 }
 
+// Instanced sets of one mesh and material (a cell's worth each) join one draw with each other and
+// with plain copies; a set with its own material, or whose shader reads INSTANCE_ID (an index that
+// would run on across the sets), draws on its own. The null device counts one draw per batch and
+// every set's instances as primitives.
+TEST_F(RenderListTest, InstancedSetsOfOneMeshAndMaterialShareADraw) {
+    auto* sun = root->add_child(std::make_unique<DirectionalLight3D>("Sun"));
+    sun->shadow_enabled = true;
+    auto mesh = BoxMesh::make();
+    auto mat = std::make_shared<StandardMaterial>();
+    auto indexed = std::make_shared<ShaderMaterial>();
+    indexed->shader = std::make_shared<Shader>("void vertex() { VERTEX.y += float(INSTANCE_ID); }");
+    auto cell = [&](float x, int count, std::shared_ptr<Material> m) {
+        auto mm = std::make_shared<MultiMesh>();
+        mm->mesh = mesh;
+        mm->set_instance_count(count);
+        for (int i = 0; i < count; ++i) mm->set_instance_transform(i, Transform3D(Basis(1.0f), Vector3(float(i), 0, 0)));
+        auto* set = root->add_child(std::make_unique<MultiMeshInstance3D>("Cell"));
+        set->multimesh = mm;
+        set->material_override = std::move(m);
+        set->set_position({x, 0, -20});
+        return set;
+    };
+    cell(-12, 3, mat);
+    cell(-4, 4, mat);
+    cell(4, 2, mat)->multimesh->set_visible_instance_count(1);
+    auto* plain = box_at({0, 3, -20});
+    plain->mesh = mesh;
+    plain->material_override = mat;
+    auto* own = cell(10, 2, std::make_shared<StandardMaterial>());
+    auto* by_index = cell(-20, 2, indexed);
+    build();
+    ASSERT_EQ(list.opaque.size(), 6u);
+    ASSERT_EQ(list.opaque_batches.size(), 3u);
+    size_t shared = 0;
+    for (const DrawBatch& b : list.opaque_batches) {
+        if (b.count == 1) {
+            const GeometryInstance3D* o = list.opaque[b.first].owner;
+            EXPECT_TRUE(o == own || o == by_index);
+            continue;
+        }
+        shared = b.count;
+        for (uint32_t i = b.first; i < b.first + b.count; ++i) EXPECT_EQ(list.opaque[i].material, mat.get());
+    }
+    EXPECT_EQ(shared, 4u);
+    EXPECT_EQ(list.shadow_batches.size(), 3u);
+
+    NullDevice device;
+    device.draw(list, shader_globals(), {1280, 720});
+    EXPECT_EQ(device.get_stats().objects, 6u);
+    EXPECT_EQ(device.get_stats().primitives, 12u * (3 + 4 + 1 + 1 + 2 + 2));
+    EXPECT_EQ(device.get_stats().draw_calls, 3u + 3u * 2u);
+
+    RenderListOptions plain_options;
+    plain_options.batching = false;
+    build_render_list(&tree, nullptr, plain_options, list);
+    device.draw(list, shader_globals(), {1280, 720});
+    EXPECT_EQ(device.get_stats().primitives, 12u * (3 + 4 + 1 + 1 + 2 + 2));
+    EXPECT_EQ(device.get_stats().draw_calls, 6u + 6u * 2u);
+}
+
 TEST(Camera3D, ProjectionAndBehind) {
     SceneTree tree;
     Camera3D::set_viewport_size({1000, 500});
