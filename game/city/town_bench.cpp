@@ -103,14 +103,17 @@ void apply_preset(Town& town, int preset) {
     town.renderer.settings.msaa = view_settings().msaa;
 }
 
+// The name of the main node's child that holds `n` ("(other)" for nodes elsewhere).
+std::string holder_name(const Town& town, const engine::Node* n) {
+    while (n && n->get_parent() && n->get_parent() != town.main) n = n->get_parent();
+    return n && n->get_parent() == town.main ? n->get_name() : std::string("(other)");
+}
+
 // The colour-pass draws of the last frame by the main node's child that holds them, most first, and
 // the shadow casters by the same children (each is drawn into every cascade its box meets).
 void print_colour_split(Town& town, const std::string& label) {
     std::map<std::string, std::pair<int, int>> by_child;
-    auto holder = [&](const engine::Node* n) {
-        while (n && n->get_parent() && n->get_parent() != town.main) n = n->get_parent();
-        return n && n->get_parent() == town.main ? n->get_name() : std::string("(other)");
-    };
+    auto holder = [&town](const engine::Node* n) { return holder_name(town, n); };
     const engine::RenderList& list = town.renderer.get_last_list();
     for (const auto* items : {&list.opaque, &list.transparent})
         for (const engine::DrawItem& d : *items) ++by_child[holder(d.owner)].first;
@@ -123,6 +126,26 @@ void print_colour_split(Town& town, const std::string& label) {
     int shown = 0;
     for (const auto& [n, name] : rows)
         if (shown++ < 16) std::printf("CAMP SPLIT %s   %4d / %4d  %s\n", label.c_str(), n.first, n.second, name.c_str());
+}
+
+// The colour-pass calls of the last frame (a batch of copies is one call) and the shadow batches
+// (each drawn into every cascade its copies meet) by the main node's child of the batch's first
+// item, most first.
+void print_call_split(Town& town, const std::string& label) {
+    std::map<std::string, std::pair<int, int>> by_child;
+    auto holder = [&town](const engine::Node* n) { return holder_name(town, n); };
+    const engine::RenderList& list = town.renderer.get_last_list();
+    for (const engine::DrawBatch& b : list.opaque_batches) ++by_child[holder(list.opaque[b.first].owner)].first;
+    for (const engine::DrawItem& d : list.transparent) ++by_child[holder(d.owner)].first;
+    for (const engine::DrawBatch& b : list.shadow_batches) ++by_child[holder(list.shadow_casters[b.first].owner)].second;
+    std::vector<std::pair<std::pair<int, int>, std::string>> rows;
+    for (const auto& [name, n] : by_child) rows.push_back({n, name});
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first.first > b.first.first; });
+    std::printf("CAMP CALLS %s: %zu colour calls, %zu shadow batches; by child (colour / shadow):\n", label.c_str(),
+                list.opaque_batches.size() + list.transparent.size(), list.shadow_batches.size());
+    int shown = 0;
+    for (const auto& [n, name] : rows)
+        if (shown++ < 20) std::printf("CAMP CALLS %s   %4d / %4d  %s\n", label.c_str(), n.first, n.second, name.c_str());
 }
 
 // For the heaviest holders, their colour draws by the kind of their children (the child's name
@@ -205,6 +228,7 @@ void BM_CampView(benchmark::State& state) {
     const engine::RenderStats& s = town.renderer.get_stats();
     print_colour_split(town, Quality::NAMES[size_t(preset)]);
     print_holder_split(town, Quality::NAMES[size_t(preset)], 6);
+    print_call_split(town, Quality::NAMES[size_t(preset)]);
     state.counters["draw_calls"] = s.draw_calls;
     state.counters["shadow_draws"] = s.shadow_draw_calls;
     state.counters["objects"] = s.objects;
