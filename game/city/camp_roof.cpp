@@ -35,6 +35,10 @@ using camp::Y0;
 
 engine::Vector3 at(float x, float dy, float z) { return {x, Y0 + dy, z}; }
 
+// What lies flat on the deck (the painted sign, the ground sheet, the fire's ash) lies this far
+// over it: a centimetre or two up, its face shimmered through the deck's in the depth buffer.
+constexpr float LAID = 0.035f;
+
 engine::Node3D* plain(engine::Node* parent, const char* name, const engine::Vector3& pos) {
     auto node = std::make_unique<engine::Node3D>(name);
     node->set_position(pos);
@@ -163,7 +167,7 @@ void camp_fire(Main& m, engine::Node3D* root) {
     ash->transparency = engine::Transparency::Alpha;
     ash->roughness = 1.0f;
     ash->render_priority = -1;
-    flat_sheet(root, {1.5f, 1.5f}, ash, C + engine::Vector3(0.0f, 0.02f, 0.0f), 0.0f, false)->set_name("Ash");
+    flat_sheet(root, {1.5f, 1.5f}, ash, C + engine::Vector3(0.0f, LAID, 0.0f), 0.0f, false)->set_name("Ash");
     auto ember = std::make_shared<engine::StandardMaterial>();
     ember->albedo_color = {0.10f, 0.04f, 0.02f, 1.0f};
     ember->emission_enabled = true;
@@ -235,10 +239,11 @@ void stores(Main& m, engine::Node3D* root) {
     scavenge(m, prop(m, "cardboard_box_01", here(3.4f, 0.0f, 0.8f), 0.6f, 1.0f, root), "cardboard_box_01");
     prop(m, "cardboard_box_01", here(3.5f, 0.34f, 0.85f), 1.4f, 1.0f, root);
 
-    engine::MeshInstance3D* sheet = flat_sheet(root, {1.6f, 2.4f}, _tarp(m, {0.13f, 0.22f, 0.29f, 1.0f}), here(0.3f, 0.015f, 2.4f), 0.15f, true);
+    engine::MeshInstance3D* sheet = flat_sheet(root, {1.6f, 2.4f}, _tarp(m, {0.13f, 0.22f, 0.29f, 1.0f}), here(0.3f, LAID, 2.4f), 0.15f, true);
     sheet->set_name("GroundSheet");
     _tarp_rain(m, sheet);
-    engine::MeshInstance3D* bag = soft_bag(m, {0.82f, 0.22f, 1.95f}, here(0.35f, 0.125f, 2.4f), _flat(m, {0.20f, 0.30f, 0.22f, 1.0f}, 0.9f), root);
+    // The sleeping bag lies on the sheet.
+    engine::MeshInstance3D* bag = soft_bag(m, {0.82f, 0.22f, 1.95f}, here(0.35f, LAID + 0.11f, 2.4f), _flat(m, {0.20f, 0.30f, 0.22f, 1.0f}, 0.9f), root);
     bag->set_rotation({0.0f, 0.15f, 0.0f});
 }
 
@@ -274,7 +279,7 @@ void _paint_sos(Main& m, engine::Node3D* root, const engine::Vector3& c) {
     sos->normal_scale = 0.8f;
     sos->roughness = 0.42f;
     sos->metallic_specular = 0.45f;
-    engine::MeshInstance3D* sign = flat_sheet(root, {6.2f, 2.42f}, sos, c + engine::Vector3(0.0f, 0.012f, 0.0f), 0.0f, false);
+    engine::MeshInstance3D* sign = flat_sheet(root, {6.2f, 2.42f}, sos, c + engine::Vector3(0.0f, LAID, 0.0f), 0.0f, false);
     sign->set_name("SOS");
     m.set_meta("sos_pos", sign->get_global_position() + engine::Vector3(-0.47f, 0.0f, 0.0f));
 

@@ -64,7 +64,7 @@ TEST(CampRoof, PiecesOnTheRoofAndInteractablesInOrder) {
     ASSERT_NE(m.fire_light.get(), nullptr);
     EXPECT_NEAR(m.fire_light->range, 4.5f, 1e-6);
     ASSERT_NE(m.lantern_light.get(), nullptr);
-    EXPECT_EQ(m.get_meta("sos_pos").as_vector3(), engine::Vector3(3.0f, 13.112f, -1.5f));
+    EXPECT_EQ(m.get_meta("sos_pos").as_vector3(), engine::Vector3(3.0f, 13.135f, -1.5f));
     const engine::Vector3 can = m.get_meta("paint_can_pos").as_vector3();
     EXPECT_NEAR(can.x, 6.137f, 1e-4);
     EXPECT_NEAR(can.y, 13.1f, 1e-4);

@@ -3,7 +3,8 @@
 // preset, with the renderer's draw calls, triangles and frame time as counters. With TOWN_SHOTS set
 // to a folder, the GL run also writes the looked-at views there: the camp by day and at dusk, a
 // street view, the skyline, the dressed camp roof close up, the water round the camp, the camp's
-// bedding and a lamp post with the drowned trees close by (PNG).
+// bedding, a lamp post with the drowned trees close by, and two low looks at the props on the camp
+// deck (PNG).
 // BM_FloatingDrift: one frame's drift of every floating piece (props, bundles, floated and washed-up
 // pieces) and the floating junk in the built town, headless.
 #include <benchmark/benchmark.h>
@@ -80,6 +81,10 @@ constexpr View CAMP_WATER = {"camp_water", {9.0f, 17.5f, 8.0f}, {24.0f, 3.0f, 34
 // the main street at the first day's water.
 constexpr View CAMP_BED = {"camp_bed", {-0.8f, 15.3f, 8.6f}, {-3.25f, 13.1f, 5.8f}, 0.35};
 constexpr View STREET_CLOSE = {"street_close", {16.0f, 4.5f, -8.0f}, {22.0f, 4.0f, -24.0f}, 0.4};
+// Low looks at what stands on the camp deck: the hut with the generator, and the foot of the hut's
+// corner from half a metre up, where a shade or sheet lifted off the deck would show.
+constexpr View CAMP_FEET = {"camp_feet", {-4.2f, 14.3f, 0.6f}, {-6.6f, 13.1f, -2.6f}, 0.35};
+constexpr View CAMP_CORNER = {"camp_corner", {-4.5f, 13.6f, -2.7f}, {-5.4f, 13.1f, -3.6f}, 0.35};
 
 void look(Town& town, engine::Camera3D* cam, const View& v) {
     cam->set_position(v.eye);
@@ -197,7 +202,7 @@ void BM_CampView(benchmark::State& state) {
     apply_preset(town, preset);
     if (const char* shots = std::getenv("TOWN_SHOTS"); shots && *shots && preset == Quality::HIGH) {
         std::filesystem::create_directories(shots);
-        for (const View& v : {CAMP_DAY, CAMP_DUSK, STREET, SKYLINE, CAMP_ROOF, CAMP_WATER, CAMP_BED, STREET_CLOSE}) shoot(town, cam, v, shots);
+        for (const View& v : {CAMP_DAY, CAMP_DUSK, STREET, SKYLINE, CAMP_ROOF, CAMP_WATER, CAMP_BED, STREET_CLOSE, CAMP_FEET, CAMP_CORNER}) shoot(town, cam, v, shots);
         // A close look at the first message mark on the walls, 5 m out in front of it.
         if (engine::Node* urban = town.main->find_child("UrbanDetails", false)) {
             bool shot = false;

@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "engine/physics/physics_space.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/scene/scene_tree.h"
+#include "game/city/camp_roof.h"
+#include "game/city/mesh_kit.h"
 #include "game/city/props.h"
 #include "game/frame/main_node.h"
 #include "game/life/life_batch.h"
@@ -363,6 +366,34 @@ TEST(RoofCheckAudit, PropsStandOnWhatLiesUnderThem) {
         }
         if (!c.clean) EXPECT_GT(all_hits, 0u) << c.name;
     }
+}
+
+// The dressed camp roof, merged as the town merges it, over its deck: nothing laid on the deck
+// (the props' shade skirts, the painted sign, the ground sheet, the fire's ash, the generator's
+// frame) lies level within 3 cm over it.
+TEST(RoofCheckAudit, CampRoofHasNoFlickeringFaces) {
+    Main m;
+    _dress_hero_roof(m);
+    engine::Node* root = m.find_child("HeroRoof", false);
+    ASSERT_NE(root, nullptr);
+    merge_static(m, root);
+    engine::SurfaceArrays deck;
+    deck.positions = {{-11.0f, camp::Y0, -9.0f}, {-11.0f, camp::Y0, 9.0f}, {11.0f, camp::Y0, 9.0f}, {11.0f, camp::Y0, -9.0f}};
+    deck.indices = {0, 1, 2, 0, 2, 3};
+    std::vector<RoofCheck::Tri> tris;
+    RoofCheck::collect(*mesh_node(deck), "/Deck", tris);
+    ASSERT_EQ(tris.size(), 2u) << "the deck faces up";
+    std::set<std::string> seen;
+    root->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
+        if (!mi->is_visible()) return;  // as the audit reads the town
+        seen.insert(mi->get_name());
+        // The main node is outside a tree here: the key is the names up to it.
+        std::string path;
+        for (const engine::Node* n = mi; n && n != &m; n = n->get_parent()) path = "/" + n->get_name() + path;
+        RoofCheck::collect(*mi, path, tris);
+    });
+    for (const char* name : {"GroundSkirts", "portable_generator", "Merged"}) EXPECT_TRUE(seen.count(name)) << name << " is audited";
+    for (const RoofCheck::Hit& h : RoofCheck::overlaps(tris)) ADD_FAILURE() << h.key;
 }
 
 TEST(PerfRunLists, PresetsAndViewsFromTheEnvironment) {

@@ -16,7 +16,8 @@ using engine::Vector3;
 
 namespace {
 constexpr float PROBE_W = 240.0f, PROBE_H = 70.0f;  // m, the probe's box
-constexpr float SKIRT_LIFT = 0.014f;                 // m above the surface
+// m above the surface: clear of the 3 cm within which a level face shimmers through the one under it
+constexpr float SKIRT_LIFT = 0.032f;
 }  // namespace
 
 void _build_reflections(Main& m) {

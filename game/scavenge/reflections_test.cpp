@@ -56,7 +56,7 @@ TEST(Reflections, GroundSkirtsFadeOutwardFromEachFootprint) {
     ASSERT_EQ(a.positions.size(), 16u) << "four strips of four corners";
     EXPECT_EQ(a.indices.size(), 24u);
     for (size_t i = 0; i < a.positions.size(); ++i) {
-        EXPECT_NEAR(a.positions[i].y, 10.014f, 1e-5f);
+        EXPECT_NEAR(a.positions[i].y, 10.032f, 1e-5f);
         const bool inner = std::abs(std::abs(a.positions[i].x) - 1.0f) < 1e-4f && std::abs(std::abs(a.positions[i].z) - 0.5f) < 1e-4f;
         EXPECT_FLOAT_EQ(a.colors[i].a, inner ? 0.75f : 0.0f);
     }

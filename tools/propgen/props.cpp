@@ -191,9 +191,10 @@ std::vector<PropSpec> _make_specs() {
         b.box("cardboard", {0.25f, 0.01f, 0.4f}, place({0.125f, 0.305f + lift, 0}, 0, 0, -open));
     });
     top("portable_generator", {0.74f, 0.59f, 0.52f}, [](MeshBuilder& b) {
-        // A tube frame around the engine block and the fuel tank on top.
+        // A tube frame around the engine block and the fuel tank on top. The skids are 3.5 cm
+        // high: at 3 cm their tops shimmered through the ground they stand on.
         for (int s = -1; s <= 1; s += 2) {
-            b.box("metal_dark", {0.74f, 0.03f, 0.03f}, place({0, 0.015f, s * 0.245f}));
+            b.box("metal_dark", {0.74f, 0.035f, 0.03f}, place({0, 0.0175f, s * 0.245f}));
             b.box("metal_dark", {0.74f, 0.03f, 0.03f}, place({0, 0.56f, s * 0.245f}));
             b.box("metal_dark", {0.03f, 0.59f, 0.03f}, place({-0.355f, 0.295f, s * 0.245f}));
             b.box("metal_dark", {0.03f, 0.59f, 0.03f}, place({0.355f, 0.295f, s * 0.245f}));
