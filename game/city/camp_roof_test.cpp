@@ -4,9 +4,13 @@
 
 #include <cmath>
 
+#include "engine/physics/collision_object_3d.h"
+#include "engine/physics/collision_shape_3d.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "game/city/props.h"
 #include "game/frame/main_node.h"
+#include "game/frame/quiet_main.h"
 
 namespace game {
 namespace {
@@ -108,6 +112,61 @@ TEST(CampRoof, NeighbourRoofsWithinSixtyMetresTheSameAtEveryLaunch) {
         if (launch == 0) first = at;
         else EXPECT_EQ(at, first);
     }
+}
+
+// The clutter of a neighbour roof never stands in the roof's fixtures (a 4 m hut in the middle
+// here): what was drawn into one steps off it, staying on the roof, and every prop keeps its model
+// and place in the order, so what is registered after them keeps its ids.
+TEST(CampRoof, NeighbourClutterStepsOffTheRoofsFixtures) {
+    const GroundRect roof{44.0f, -6.0f, 12.0f, 12.0f};
+    const float deck = 10.1f;
+    struct Placed {
+        std::string name;
+        engine::Vector3 at;
+    };
+    std::vector<Placed> bare, fitted;
+    for (const bool hut : {false, true}) {
+        test::QuietMain quiet;
+        Main* m = quiet.main;
+        m->near_roofs = {NearRoof{roof, 10.0f}};
+        const engine::Vector3 hut_half(2.0f, 1.2f, 2.0f), hut_at(50.0f, deck + 1.2f, 0.0f);
+        if (hut) {
+            auto body = std::make_unique<engine::StaticBody3D>("Hut");
+            body->set_position(hut_at);
+            body->add_child(std::make_unique<engine::CollisionShape3D>(engine::ShapeDesc::box(hut_half)));
+            m->add_child(std::move(body));
+        }
+        _dress_neighbour_roofs(*m);
+        std::vector<Placed>& out = hut ? fitted : bare;
+        for (const auto& ref : m->all_props) {
+            engine::Node3D* p = ref.get();
+            const engine::Vector3 at = p->get_global_position();
+            out.push_back({p->get_meta("pname").as_string(""), at});
+            if (!hut) continue;
+            // The prop's own turned footprint stays out of the hut.
+            const engine::AABB b = _visual_aabb(p);
+            for (const float fx : {0.0f, 1.0f}) {
+                for (const float fz : {0.0f, 1.0f}) {
+                    const engine::Vector3 corner = p->get_global_transform().xform(
+                        engine::Vector3(b.position.x + fx * b.size.x, 0.0f, b.position.z + fz * b.size.z));
+                    EXPECT_FALSE(std::abs(corner.x - hut_at.x) < hut_half.x && std::abs(corner.z - hut_at.z) < hut_half.z)
+                        << out.back().name << " corner at " << corner.x << ", " << corner.z;
+                }
+            }
+            EXPECT_GE(at.x, roof.x);
+            EXPECT_LE(at.x, roof.x + roof.w);
+            EXPECT_GE(at.z, roof.z);
+            EXPECT_LE(at.z, roof.z + roof.d);
+            EXPECT_FLOAT_EQ(at.y, deck);
+        }
+    }
+    ASSERT_EQ(bare.size(), fitted.size());
+    int moved = 0;
+    for (size_t i = 0; i < bare.size(); ++i) {
+        EXPECT_EQ(bare[i].name, fitted[i].name) << i;
+        moved += glm::length(bare[i].at - fitted[i].at) > 1e-4f ? 1 : 0;
+    }
+    EXPECT_GT(moved, 0) << "no prop was drawn into the hut: the case shows nothing";
 }
 
 }  // namespace

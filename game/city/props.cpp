@@ -333,27 +333,31 @@ void _solid_from_mesh(Main& /*m*/, engine::Node3D* node) {
     add_box_body(node, {std::max(0.85f * b.size.x, 0.1f), b.size.y, std::max(0.85f * b.size.z, 0.1f)}, b.get_center());
 }
 
-bool _clear_of_fixtures(Main& m, engine::Node3D* prop, const GroundRect& roof) {
+bool _clear_of_fixtures(Main& m, engine::Node3D* prop, const GroundRect& roof, float farthest, engine::Node3D* body) {
     engine::PhysicsSpace* space = prop ? engine::PhysicsSpace::of(&m) : nullptr;
     if (!space) return false;
-    const engine::AABB b = _visual_aabb(prop);
+    if (!body) body = prop;
+    const engine::AABB b = _visual_aabb(body);
     const engine::Vector3 at = prop->get_global_position();
     // The prop's turned footprint as a square round its foot, with the width of a fixture's curb
     // (6 cm) to spare; from 5 cm over the deck, so the deck itself does not count.
-    const float scale = glm::length(prop->get_global_transform().basis[0]);
+    const float scale = glm::length(body->get_global_transform().basis[0]);
     const float reach = scale * std::hypot(std::max(std::abs(b.position.x), std::abs(b.end().x)),
                                            std::max(std::abs(b.position.z), std::abs(b.end().z))) + 0.07f;
     const engine::Vector3 half(reach, std::max(0.05f, (scale * b.size.y - 0.05f) * 0.5f), reach);
     const float lift = 0.05f + half.y;
+    // The world's own layer: the raft's blockers over the enterable buildings are no fixtures.
+    engine::QueryFilter world_only;
+    world_only.mask = 1;
     auto free_at = [&](const engine::Vector3& p) {
         std::array<engine::OverlapHit, 1> hits{};
         const engine::Transform3D box(engine::Basis(1.0f), p + engine::Vector3(0.0f, lift, 0.0f));
-        return space->world.overlap_shape(engine::ShapeDesc::box(half), box, {}, hits) == 0;
+        return space->world.overlap_shape(engine::ShapeDesc::box(half), box, world_only, hits) == 0;
     };
     space->sync_transforms();
     if (free_at(at)) return false;
     constexpr int DIRS = 8;
-    for (int ring = 1; ring <= 10; ++ring) {
+    for (int ring = 1; 0.25f * float(ring) <= farthest + 1e-4f; ++ring) {
         const float d = 0.25f * float(ring);
         for (int k = 0; k < DIRS; ++k) {
             const float a = float(k) * 2.0f * float(std::numbers::pi) / float(DIRS);

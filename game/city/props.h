@@ -72,8 +72,10 @@ void _solid_from_mesh(Main& m, engine::Node3D* node);
 // Moves a prop standing on a roof deck off the colliders it stands in (a roof unit, a skylight and
 // the curb round it, a parapet): the nearest free place on rings round it that stays on `roof`, or
 // where it was when there is none. No random draw, so what is placed after it is unchanged.
-// Whether it was moved.
-bool _clear_of_fixtures(Main& m, engine::Node3D* prop, const GroundRect& roof);
+// Moves at most `farthest` metres; `body` (the prop when null) is what must stand clear. Whether it
+// was moved.
+bool _clear_of_fixtures(Main& m, engine::Node3D* prop, const GroundRect& roof, float farthest = 2.5f,
+                        engine::Node3D* body = nullptr);
 // Gives every listed prop in the scene without a static body child a fitted collider; returns how
 // many it gave one.
 int _solidify_roof_props(Main& m);

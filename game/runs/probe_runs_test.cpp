@@ -13,6 +13,7 @@
 #include "game/city/mesh_kit.h"
 #include "game/city/props.h"
 #include "game/frame/main_node.h"
+#include "game/frame/quiet_main.h"
 #include "game/life/life_batch.h"
 #include "game/life/roof_life.h"
 #include "game/life/shop_fitout.h"
@@ -166,21 +167,9 @@ TEST(RoofCheckAudit, TrianglesMeetingAtASeamAreNotAnOverlap) {
     }
 }
 
-// A main node in a tree with physics, without its build or frame; the roof dressing's records
-// are emptied on the way in and out.
-struct QuietTown {
-    class QuietMain : public Main {
-    public:
-        void _ready() override {}
-        void _process(double) override {}
-    };
-    engine::SceneTree tree;
-    Main* main = nullptr;
+// The quiet main node, with the roof dressing's records emptied on the way in and out.
+struct QuietTown : test::QuietMain {
     QuietTown() {
-        tree.add_service(std::make_unique<engine::PhysicsSpace>());
-        auto owned = std::make_unique<QuietMain>();
-        main = owned.get();
-        tree.set_current_scene(std::move(owned));
         RoofLife::roofs.clear();
         RoofLife::layers.clear();
     }

@@ -34,6 +34,7 @@ namespace {
 
 constexpr float FURNITURE_VISIBLE = 28.0f;  // m
 constexpr float LOOT_SIZE = 0.5f;           // m, a pickup's largest extent
+constexpr float LOOT_STEP = 0.75f;          // m: the farthest a find steps off the furniture
 constexpr float GLINT_SIZE = 0.55f;         // m
 constexpr float GLINT_UP = 0.45f;           // m above the point
 const char* const RUN_TAGS[] = {"uid", "kind", "searched"};
@@ -69,6 +70,12 @@ engine::Node3D* replace_loot(Main& m, engine::Node3D* old, const std::string& it
     drop_from(m.interactables, old);
     old->queue_free();
     return _spawn_loot_node(m, item, 1, at, floor, bld, &rng);
+}
+
+// Flats, and every building at the plainest interior, are furnished from the town's rows; shops
+// are fitted out.
+bool furnished_by_rows(const Main& m, const DiveBuilding& b) {
+    return m.interior_level <= 0 || b.type.empty() || b.type == "apartments";
 }
 
 void furnish_rows(Main& m, const DiveBuilding& b, engine::Node* holder) {
@@ -225,11 +232,10 @@ int _build_dive_block(Main& m) {
     if (engine::OS::env_flag("INTERIOR")) m.interior_level = int(engine::OS::env_int("INTERIOR", m.interior_level));
     const size_t before = m.interactables.size();
     for (DiveBuilding& b : m.dives) {
-        const std::string type = b.type.empty() ? "apartments" : b.type;
-        if (m.interior_level > 0 && type != "apartments") {
-            _fit_shop(m, b);
-        } else {
+        if (furnished_by_rows(m, b)) {
             furnish_rows(m, b, holder);
+        } else {
+            _fit_shop(m, b);
         }
     }
     if (!m.glint_mat) {
@@ -299,6 +305,17 @@ void _spawn_loot(Main& m) {
             return floor_of(x) >= 1 && floor_of(x) != 9 && item != "flare_kit" && item != "flare_pistol" && (bld == "hardware" || bld == "shop");
         };
         if (engine::Node3D* n = pick(live(shop_upper))) replace_loot(m, n, "battery", int(floor_of(n)), rng);
+    }
+    // On a furnished floor a find brought to half a metre (a crate of planks) may stand in the
+    // furniture beside its point: it steps off it, a short way and within its building.
+    for (engine::Node3D* n : live([](engine::Node3D* x) { return x->get_child_count() > 0; })) {
+        const Vector3 at = n->get_global_position();
+        for (const DiveBuilding& b : m.dives) {
+            const GroundRect& r = b.rect;
+            if (!furnished_by_rows(m, b) || at.x < r.x || at.x > r.x + r.w || at.z < r.z || at.z > r.z + r.d) continue;
+            _clear_of_fixtures(m, n, r, LOOT_STEP, dynamic_cast<engine::Node3D*>(n->get_child(0)));
+            break;
+        }
     }
 }
 

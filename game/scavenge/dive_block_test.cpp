@@ -7,12 +7,17 @@
 #include <set>
 
 #include "engine/core/log.h"
+#include "engine/physics/collision_object_3d.h"
+#include "engine/physics/collision_shape_3d.h"
 #include "engine/render/label_3d.h"
 #include "engine/render/material.h"
 #include "engine/render/multimesh_instance_3d.h"
 #include "game/city/mesh_kit.h"
+#include "game/city/district.h"
+#include "game/city/props.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/resource/scene_bake.h"
+#include "game/frame/quiet_main.h"
 #include "game/frame/test_env.h"
 #include "game/scavenge/dive_block.h"
 #include "game/scavenge/dive_signs.h"
@@ -96,6 +101,49 @@ TEST(DiveLoot, PicksFromEmptySetsAreSkipped) {
         _spawn_loot(t.m);
         EXPECT_EQ(t.count(0).size(), 0u);
         EXPECT_EQ(t.m.loot.size(), 2u);
+    }
+}
+
+// A find whose point lies beside a flat's furniture (a box 0.28 m off, as the town has it) steps
+// off it, a short way and on its floor; a find in the open stays on its point.
+TEST(DiveLoot, AFindStepsOffTheFurnitureBesideItsPoint) {
+    test::QuietMain quiet;
+    Main* m = quiet.main;
+    DiveBuilding b = building("apartments", 0.0f, {0});
+    DiveFloor& floor = b.floors[0];
+    const Vector3 box_at(5.0f, 0.1f, 5.0f), beside(5.2f, 0.1f, 5.2f), open(2.0f, 0.1f, 2.0f);
+    floor.furniture.push_back({"cardboard_box_01", box_at, 0.0f});
+    floor.loot = {beside, open};
+    m->dives = {b};
+    // The raft's blocker over the building, on the raft's layer: not furniture to step off.
+    auto blocker = std::make_unique<engine::StaticBody3D>("RaftBlockers");
+    blocker->set_collision_layer(RAFT_LAYER);
+    blocker->set_position({5.0f, 0.0f, 5.0f});
+    blocker->add_child(std::make_unique<engine::CollisionShape3D>(engine::ShapeDesc::box({5.0f, 6.0f, 5.0f})));
+    m->add_child(std::move(blocker));
+    _build_dive_block(*m);
+    ASSERT_EQ(m->loot.size(), 2u);
+    engine::Node3D* furniture = m->furniture_holder.get();
+    ASSERT_NE(furniture, nullptr);
+    ASSERT_EQ(furniture->get_child_count(), 1);
+    auto* box = dynamic_cast<engine::Node3D*>(furniture->get_child(0));
+    const engine::AABB box_bounds = _visual_aabb(box).transformed(box->get_global_transform());
+    for (const auto& ref : m->loot) {
+        engine::Node3D* n = ref.get();
+        auto* model = dynamic_cast<engine::Node3D*>(n->get_child(0));
+        const engine::AABB find = _visual_aabb(model).transformed(model->get_global_transform());
+        const Vector3 at = n->get_global_position();
+        const bool was_beside = glm::length(Vector3(at.x, 0.0f, at.z) - Vector3(beside.x, 0.0f, beside.z)) < 0.8f;
+        SCOPED_TRACE(tag_s(n, "item") + (was_beside ? " beside the box" : " in the open"));
+        EXPECT_FLOAT_EQ(at.y, 0.1f);
+        if (was_beside) {
+            const bool apart = find.end().x <= box_bounds.position.x || box_bounds.end().x <= find.position.x ||
+                               find.end().z <= box_bounds.position.z || box_bounds.end().z <= find.position.z;
+            EXPECT_TRUE(apart) << "the find stands in the box at " << at.x << ", " << at.z;
+            EXPECT_LE(glm::length(at - beside), 0.75f + 1e-4f);
+        } else {
+            EXPECT_EQ(at, open);
+        }
     }
 }
 

@@ -112,8 +112,14 @@ TEST(PropModels, NoLevelFaceFlickersOverTheFeetOrAnotherFace) {
         bool up;
     };
     const float CLEAR = 0.0305f;  // 3 cm, and what rounding makes of exactly 3 cm at a roof's height
+    // How the town sets a model down: as made, turned (a thin strip's bounds then span the ground
+    // under it), and shrunk as loot is shrunk to half a metre (0.83 for the larger crates).
+    struct Pose {
+        float turn, scale;
+    };
+    const Pose poses[] = {{0.0f, 1.0f}, {0.3f, 1.0f}, {0.0f, 0.8f}};
     for (const char* name : {"wooden_crate_01", "wooden_crate_02", "plastic_crate_01", "plastic_crate_02", "seeding_tray_01",
-                             "cardboard_box_01", "dining_chair_02"}) {
+                             "cardboard_box_01", "dining_chair_02", "outdoor_table_chair_set_01"}) {
         SCOPED_TRACE(name);
         const PropSpec* spec = find_prop(name);
         ASSERT_NE(spec, nullptr);
@@ -121,20 +127,30 @@ TEST(PropModels, NoLevelFaceFlickersOverTheFeetOrAnotherFace) {
         PropModel model(lib);
         spec->build(model);
         std::vector<Face> faces;
-        for (const PropNode& n : model.nodes()) {
-            if (!n.mesh) continue;
-            for (int si = 0; si < n.mesh->get_surface_count(); ++si) {
-                const engine::SurfaceArrays& a = n.mesh->surface(si).arrays;
-                for (size_t i = 0; i + 2 < a.corner_count(); i += 3) {
-                    const engine::Vector3 p[3] = {a.positions[a.corner(i)] + n.translation, a.positions[a.corner(i + 1)] + n.translation,
-                                                  a.positions[a.corner(i + 2)] + n.translation};
-                    const engine::Vector3 c = glm::cross(p[1] - p[0], p[2] - p[0]);
-                    if (glm::length(c) < 1e-6f || std::abs(c.y) / glm::length(c) < 0.995f) continue;  // level only
-                    Face f{(p[0].y + p[1].y + p[2].y) / 3.0f, std::min({p[0].x, p[1].x, p[2].x}), std::max({p[0].x, p[1].x, p[2].x}),
-                           std::min({p[0].z, p[1].z, p[2].z}), std::max({p[0].z, p[1].z, p[2].z}), c.y > 0.0f};
-                    if (f.x1 - f.x0 < 0.2f || f.z1 - f.z0 < 0.2f) continue;
-                    EXPECT_FALSE(f.up && f.y > 0.0005f && f.y < CLEAR) << "a face " << f.y << " m over the feet";
-                    faces.push_back(f);
+        for (const Pose& pose : poses) {
+            const float cs = std::cos(pose.turn), sn = std::sin(pose.turn);
+            auto set_down = [&](const engine::Vector3& v) {
+                return engine::Vector3(cs * v.x + sn * v.z, v.y, -sn * v.x + cs * v.z) * pose.scale;
+            };
+            for (const PropNode& n : model.nodes()) {
+                if (!n.mesh) continue;
+                for (int si = 0; si < n.mesh->get_surface_count(); ++si) {
+                    const engine::SurfaceArrays& a = n.mesh->surface(si).arrays;
+                    for (size_t i = 0; i + 2 < a.corner_count(); i += 3) {
+                        const engine::Vector3 p[3] = {set_down(a.positions[a.corner(i)] + n.translation),
+                                                      set_down(a.positions[a.corner(i + 1)] + n.translation),
+                                                      set_down(a.positions[a.corner(i + 2)] + n.translation)};
+                        const engine::Vector3 c = glm::cross(p[1] - p[0], p[2] - p[0]);
+                        if (glm::length(c) < 1e-6f || std::abs(c.y) / glm::length(c) < 0.995f) continue;  // level only
+                        Face f{(p[0].y + p[1].y + p[2].y) / 3.0f, std::min({p[0].x, p[1].x, p[2].x}), std::max({p[0].x, p[1].x, p[2].x}),
+                               std::min({p[0].z, p[1].z, p[2].z}), std::max({p[0].z, p[1].z, p[2].z}), c.y > 0.0f};
+                        if (f.x1 - f.x0 < 0.2f || f.z1 - f.z0 < 0.2f) continue;
+                        EXPECT_FALSE(f.up && f.y > 0.0005f && f.y < CLEAR)
+                            << "a face " << f.y << " m over the feet, turned " << pose.turn << " at scale " << pose.scale;
+                        // Pairs within the model are judged as made: a turned strip's bounds say
+                        // nothing of what lies under the strip itself.
+                        if (pose.turn == 0.0f && pose.scale == 1.0f) faces.push_back(f);
+                    }
                 }
             }
         }
