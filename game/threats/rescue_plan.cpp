@@ -106,8 +106,10 @@ engine::Vector3 RescuePlan::_free_spot(const GroundRect& r, float h, float reach
     if (space) space->sync_transforms();
     const engine::Vector3 half(float(rules::SPOT_BOX[0] / 2.0), float(rules::SPOT_BOX[1] / 2.0), float(rules::SPOT_BOX[2] / 2.0));
     if (reach < 0.0f) reach = std::max(half.x, half.z);
-    // What is set round the spot needs the whole reach clear, not just the spot box.
+    // What is set round the spot needs the whole reach clear, not just the spot box, and keeps
+    // off the ladders' tops by what it reaches beyond the box (twice: a camp's tent stands behind).
     const engine::Vector3 clear(std::max(half.x, reach), half.y, std::max(half.z, reach));
+    const float ladder_clear = float(rules::SPOT_LADDER_CLEAR) + 2.0f * std::max(0.0f, reach - std::max(half.x, half.z));
     for (int i = 0; i < 60; ++i) {
         const float x = float(rng.randf_range(r.x + rules::SPOT_MARGIN, r.x + r.w - rules::SPOT_MARGIN));
         const float z = float(rng.randf_range(r.z + rules::SPOT_MARGIN, r.z + r.d - rules::SPOT_MARGIN));
@@ -122,7 +124,7 @@ engine::Vector3 RescuePlan::_free_spot(const GroundRect& r, float h, float reach
             if (space->world.overlap_shape(engine::ShapeDesc::box(clear), at, {}, hits) > 0) continue;
         }
         const bool by_ladder = main && std::any_of(main->ladders.begin(), main->ladders.end(), [&](const LadderRecord& l) {
-                                   return glm::length(l.inside - spot) < float(rules::SPOT_LADDER_CLEAR);
+                                   return glm::length(l.inside - spot) < ladder_clear;
                                });
         if (by_ladder) continue;
         return spot;

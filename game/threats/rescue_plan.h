@@ -65,7 +65,8 @@ public:
     static bool is_tower(const Main& m, const GroundRect& r);
     // A free standing spot on a roof (60 tries), or a point at infinity. The spot stands on what
     // the roof's dressing laid over the deck there; a spot whose square of half side `reach` would
-    // hang over the edge of such a layer is refused (reach < 0: half the spot box).
+    // hang over the edge of such a layer is refused, and the reach is kept clear of colliders and
+    // ladder tops (reach < 0: half the spot box).
     engine::Vector3 _free_spot(const GroundRect& r, float h, float reach = -1.0f);
     // The small model of a rescue part under a new child of `parent`, which it returns.
     static engine::Node3D* part_model(const std::string& id, engine::Node* parent, Main& m);

@@ -260,7 +260,9 @@ void RescueScore::_build_camp(int i, const NearRoof& roof, const Vector3& spot) 
     _solid_box(m, {0.0f, 0.7f, 0.0f}, {2.6f, 1.4f, 2.2f}, tent);
 
     // Beside the person: water and a bucket.
-    prop(m, "plastic_bottle_gallon", side * 0.6f + fwd * 0.2f, r.yaw0, 1.0f, h, DRAW_TO);
+    // Solid too: set on a deck or a green roof's mat it stands high enough to walk into.
+    if (engine::Node3D* bottle = prop(m, "plastic_bottle_gallon", side * 0.6f + fwd * 0.2f, r.yaw0, 1.0f, h, DRAW_TO))
+        _solid(m, bottle, {0.2f, 0.3f, 0.2f});
     if (engine::Node3D* bucket = prop(m, "wooden_bucket_01", -side * 0.65f + fwd * 0.1f, r.yaw0 + 0.7f, 1.0f, h, DRAW_TO))
         _solid(m, bucket, {0.42f, 0.42f, 0.42f});
 
