@@ -74,8 +74,7 @@ bf_check_run(NAME perftest TAG table CLOSING PERFTEST TIMEOUT 600 OFFSCREEN NO_C
 bf_check_run(NAME pgtest CLOSING PGTEST TIMEOUT 120)
 bf_check_run(NAME solidtest CLOSING SOLIDTEST TIMEOUT 180)
 bf_check_run(NAME landmarktest CLOSING LANDMARKTEST TIMEOUT 120)
-bf_check_run(NAME roofcheck CLOSING ROOFCHECK TIMEOUT 180 NO_COUNTS CLOSING_IS "ROOFCHECK DONE 0 overlaps"
-             WAITS_FOR "meshes without coplanar overlaps (shop fit-out counters and tills, the camp roof's skirts and sheets, props standing on roof dressing)")
+bf_check_run(NAME roofcheck CLOSING ROOFCHECK TIMEOUT 180 NO_COUNTS CLOSING_IS "ROOFCHECK DONE 0 overlaps")
 bf_check_run(NAME lifetest CLOSING LIFETEST TIMEOUT 120)
 bf_check_run(NAME divetest CLOSING DIVETEST TIMEOUT 180)
 # The nurse starts with six items, not three: the new run after the drowning must carry her kit.
