@@ -93,17 +93,17 @@ void scavenge(Main& m, engine::Node3D* node, const std::string& prop_name) {
     _register(m, node, "scavenge", data);
 }
 
-// Of an air-conditioning unit only the rusted casing shows, moved onto the model's axis.
+// Of an air-conditioning unit only the rusted casing shows, moved onto the model's axis (the model
+// stands its two casings side by side, each under a holder node of its own that carries the offset).
 void rusted_only(engine::Node* node) {
     for (engine::Node* c : node->get_children()) {
-        if (auto* mesh = dynamic_cast<engine::MeshInstance3D*>(c)) {
-            if (c->get_name().find("rusted") != std::string::npos) {
-                engine::Vector3 p = mesh->get_position();
-                p.x = 0.0f;
-                mesh->set_position(p);
-            } else {
-                mesh->set_visible(false);
-            }
+        auto* part = dynamic_cast<engine::Node3D*>(c);
+        if (part && c->get_name().find("rusted") != std::string::npos) {
+            engine::Vector3 p = part->get_position();
+            p.x = 0.0f;
+            part->set_position(p);
+        } else if (auto* mesh = dynamic_cast<engine::MeshInstance3D*>(c)) {
+            mesh->set_visible(false);
         }
         rusted_only(c);
     }

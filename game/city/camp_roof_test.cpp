@@ -90,6 +90,24 @@ std::vector<NearRoof> ring_of_roofs() {
     return {hero, at60, past60};
 }
 
+// The camp's two air-conditioning units show their rusted casing only, centred on where each
+// stands, so the collider, the contact shadow and the shade skirt round it sit under what is seen.
+TEST(CampRoof, EachAirConditioningUnitShowsOneCasingOnItsOwnSpot) {
+    Main m;
+    _dress_hero_roof(m);
+    int units = 0;
+    for (const auto& ref : m.all_props) {
+        engine::Node3D* p = ref.get();
+        if (!p || p->get_meta("pname").as_string("") != "exterior_aircon_unit") continue;
+        ++units;
+        SCOPED_TRACE(units);
+        const engine::AABB b = _visual_aabb(p);
+        EXPECT_NEAR(b.get_center().x, 0.0f, 0.02f);
+        EXPECT_NEAR(b.size.x, 0.85f, 0.02f);
+    }
+    EXPECT_EQ(units, 2);
+}
+
 TEST(CampRoof, NeighbourRoofsWithinSixtyMetresTheSameAtEveryLaunch) {
     std::vector<engine::Vector3> first;
     for (int launch = 0; launch < 2; ++launch) {

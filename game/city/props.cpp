@@ -309,12 +309,22 @@ void _vary_prop(Main& m, const std::string& name, engine::Node* node, bool far) 
     });
 }
 
+// Whether `mi` shows as far as `root` goes: its own flag and those of the nodes between them.
+static bool shown_within(const engine::MeshInstance3D* mi, const engine::Node* root) {
+    for (const engine::Node* n = mi; n && n != root; n = n->get_parent()) {
+        if (const auto* n3 = dynamic_cast<const engine::Node3D*>(n); n3 && !n3->is_visible()) return false;
+    }
+    return true;
+}
+
 engine::AABB _visual_aabb(engine::Node3D* node) {
     engine::AABB box;
     bool any = false;
     const engine::Transform3D to_local = node->get_global_transform().affine_inverse();
+    // A part the game hid (the clean casing of a unit that shows only its rusted one) is not there:
+    // it neither widens the contact shadow nor the footprint.
     each_mesh(node, [&](engine::MeshInstance3D* mi) {
-        if (!mi->mesh || mi->mesh->get_surface_count() == 0) return;
+        if (!mi->mesh || mi->mesh->get_surface_count() == 0 || !shown_within(mi, node)) return;
         const engine::AABB b = mi->get_aabb().transformed(to_local * mi->get_global_transform());
         box = any ? box.merge(b) : b;
         any = true;

@@ -169,5 +169,26 @@ TEST_F(Props, ContactShadowsFollowSearchableProps) {
     EXPECT_EQ(_contact_shadows(m), 0);  // nothing new
 }
 
+// A part the game hides (a unit's second casing) is not in the footprint: the contact shadow sits
+// under what shows, and is sized by it.
+TEST_F(Props, HiddenPartsLeaveTheFootprintAndItsShadow) {
+    PropModel unit("unit_t5");
+    engine::Node3D* p = prop(m, "unit_t5", {0, 0, 0}, 0.0f, 1.0f, holder);
+    p->set_meta("kind", "scavenge");
+    auto spare = std::make_unique<engine::MeshInstance3D>("Spare");
+    spare->mesh = engine::BoxMesh::make(engine::BoxParams{engine::Vector3(1.0f)});
+    spare->set_position({1.5f, 0.5f, 0.0f});
+    engine::MeshInstance3D* shown = p->add_child(std::move(spare));
+    EXPECT_NEAR(_visual_aabb(p).size.x, 2.5f, 1e-4);  // both parts while both show
+    shown->hide();
+    const engine::AABB b = _visual_aabb(p);
+    EXPECT_NEAR(b.position.x, -0.5f, 1e-4);
+    EXPECT_NEAR(b.size.x, 1.0f, 1e-4);
+    EXPECT_EQ(_contact_shadows(m), 1);
+    const ContactShadow& s = m._cshadow.at(p->get_instance_id());
+    EXPECT_NEAR(s.xform.origin.x, 0.0f, 1e-4);
+    EXPECT_NEAR(s.xform.basis[0].x, 1.45f + 0.2f, 1e-4);
+}
+
 }  // namespace
 }  // namespace game

@@ -85,6 +85,8 @@ constexpr View STREET_CLOSE = {"street_close", {16.0f, 4.5f, -8.0f}, {22.0f, 4.0
 // corner from half a metre up, where a shade or sheet lifted off the deck would show.
 constexpr View CAMP_FEET = {"camp_feet", {-4.2f, 14.3f, 0.6f}, {-6.6f, 13.1f, -2.6f}, 0.35};
 constexpr View CAMP_CORNER = {"camp_corner", {-4.5f, 13.6f, -2.7f}, {-5.4f, 13.1f, -3.6f}, 0.35};
+// The two air-conditioning units by the parapet, where a contact shadow off their casing would show.
+constexpr View CAMP_UNITS = {"camp_units", {6.0f, 14.4f, -3.4f}, {6.0f, 13.3f, -6.6f}, 0.35};
 
 void look(Town& town, engine::Camera3D* cam, const View& v) {
     cam->set_position(v.eye);
@@ -202,7 +204,7 @@ void BM_CampView(benchmark::State& state) {
     apply_preset(town, preset);
     if (const char* shots = std::getenv("TOWN_SHOTS"); shots && *shots && preset == Quality::HIGH) {
         std::filesystem::create_directories(shots);
-        for (const View& v : {CAMP_DAY, CAMP_DUSK, STREET, SKYLINE, CAMP_ROOF, CAMP_WATER, CAMP_BED, STREET_CLOSE, CAMP_FEET, CAMP_CORNER}) shoot(town, cam, v, shots);
+        for (const View& v : {CAMP_DAY, CAMP_DUSK, STREET, SKYLINE, CAMP_ROOF, CAMP_WATER, CAMP_BED, STREET_CLOSE, CAMP_FEET, CAMP_CORNER, CAMP_UNITS}) shoot(town, cam, v, shots);
         // A close look at the first message mark on the walls, 5 m out in front of it.
         if (engine::Node* urban = town.main->find_child("UrbanDetails", false)) {
             bool shot = false;
