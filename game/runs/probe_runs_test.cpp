@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -233,8 +234,8 @@ TEST(RoofCheckAudit, ShopFitoutsHaveNoFlickeringFaces) {
             const auto base = uint32_t(s.positions.size());
             s.positions.insert(s.positions.end(), {a, b, c, d});
             // a, d, c turns up; a, c, d down.
-            for (uint32_t i : up ? std::initializer_list<uint32_t>{0, 3, 2, 0, 2, 1} : std::initializer_list<uint32_t>{0, 2, 3, 0, 1, 2})
-                s.indices.push_back(base + i);
+            static constexpr std::array<uint32_t, 6> UP{0, 3, 2, 0, 2, 1}, DOWN{0, 2, 3, 0, 1, 2};
+            for (uint32_t i : (up ? UP : DOWN)) s.indices.push_back(base + i);
         }
         return mesh_node(s);
     };
