@@ -64,7 +64,8 @@ function(bf_module)
     add_executable(${M_NAME}_tests ${test_src})
     target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main bf_warnings)
     gtest_discover_tests(${M_NAME}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "BF_USER_DATA_DIR=${CMAKE_CURRENT_BINARY_DIR}/test_user_data")
+      PROPERTIES ENVIRONMENT "BF_USER_DATA_DIR=${CMAKE_CURRENT_BINARY_DIR}/test_user_data"
+                 ENVIRONMENT_MODIFICATION "BF_SEED=set:20260101")
   endif()
   if(BF_BUILD_BENCHMARKS AND bench_src)
     add_executable(${M_NAME}_bench ${bench_src})

@@ -65,6 +65,7 @@ TEST(Fishing, TheSpearCatchesAtItsOddsWithASeededGenerator) {
     s.player.state = Player::SWIM;
     s.survival.add("fishing_spear", 1, true);
     s.survival.slots = 20;
+    s.m.scav_rng.seed(1234);  // the main node seeds from the clock: pin it so the count is the same every run
     int caught = 0;
     for (int i = 0; i < 400; ++i) {
         s.m.fish_cool = 0.0;
