@@ -49,6 +49,21 @@ Color mean_at(const Image& img, Vector2 p) {
 
 float luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 
+// Pixels of two frames of one size whose colours differ by more than 3/255 summed over RGB.
+int differing_pixels(const Image& a, const Image& b) {
+    if (a.get_width() != b.get_width() || a.get_height() != b.get_height()) {
+        ADD_FAILURE() << "the two frames differ in size";
+        return a.get_width() * a.get_height();
+    }
+    int n = 0;
+    for (int y = 0; y < a.get_height(); ++y)
+        for (int x = 0; x < a.get_width(); ++x) {
+            const Color p = a.get_pixel(x, y), q = b.get_pixel(x, y);
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 3.0f / 255.0f) ++n;
+        }
+    return n;
+}
+
 class GlSceneTest : public ::testing::Test {
 protected:
     std::unique_ptr<GlContext> gl;
@@ -86,6 +101,25 @@ protected:
         return renderer.capture();
     }
     Color at(const Image& img, Vector3 world_point) { return mean_at(img, cam->unproject_position(world_point)); }
+
+    // The scene drawn one item at a time, then with batching, each frame's statistics, and how
+    // many pixels differ between the two frames.
+    struct BatchingRun {
+        Image one_by_one, batched;
+        RenderStats plain, stats;
+        int differing = 0;
+    };
+    BatchingRun draw_without_then_with_batching() {
+        BatchingRun r;
+        renderer.list_options.batching = false;
+        r.one_by_one = frame();
+        r.plain = renderer.get_stats();
+        renderer.list_options.batching = true;
+        r.batched = frame();
+        r.stats = renderer.get_stats();
+        r.differing = differing_pixels(r.batched, r.one_by_one);
+        return r;
+    }
 };
 
 TEST_F(GlSceneTest, LitShadowedBlendedAndGlobalsDrivenScene) {
@@ -492,20 +526,10 @@ TEST_F(GlSceneTest, BatchedCopiesDrawAsTheyDoOneByOne) {
                                                "void fragment() { ALBEDO = vec3(0.2, 0.4, 0.9); }\n");
     for (int i = 0; i < 3; ++i) add_mesh(tag, {-3.0f + 1.5f * float(i), 0.25f, 3.5f}, bobbing);
 
-    renderer.list_options.batching = false;
-    const Image one_by_one = frame();
-    const RenderStats plain = renderer.get_stats();
-    renderer.list_options.batching = true;
-    const Image batched = frame();
-    const RenderStats stats = renderer.get_stats();
-    ASSERT_EQ(batched.get_width(), one_by_one.get_width());
-    int differing = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const Color a = batched.get_pixel(x, y), b = one_by_one.get_pixel(x, y);
-            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 3.0f / 255.0f) ++differing;
-        }
-    EXPECT_LE(differing, 4) << "pixels that differ between the batched and the plain frame";
+    const BatchingRun run = draw_without_then_with_batching();
+    const Image& batched = run.batched;
+    const RenderStats &plain = run.plain, &stats = run.stats;
+    EXPECT_LE(run.differing, 4) << "pixels that differ between the batched and the plain frame";
     EXPECT_GT(at(batched, {0.0f, 0.25f, 2.0f}).r, 0.5f);
     EXPECT_LT(at(batched, {0.0f, 0.25f, 2.0f}).g, 0.2f);
     EXPECT_EQ(stats.objects, plain.objects);
@@ -551,20 +575,9 @@ TEST_F(GlSceneTest, InstancedSetsDrawnAsOneCallLookAsEachOnItsOwn) {
     }
     add_mesh(crate, {3.0f, 0.45f, 2.0f}, painted);
 
-    renderer.list_options.batching = false;
-    const Image one_by_one = frame();
-    const RenderStats plain = renderer.get_stats();
-    renderer.list_options.batching = true;
-    const Image batched = frame();
-    const RenderStats stats = renderer.get_stats();
-    ASSERT_EQ(batched.get_width(), one_by_one.get_width());
-    int differing = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const Color a = batched.get_pixel(x, y), b = one_by_one.get_pixel(x, y);
-            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 3.0f / 255.0f) ++differing;
-        }
-    EXPECT_LE(differing, 4) << "pixels that differ between the batched and the plain frame";
+    const BatchingRun run = draw_without_then_with_batching();
+    const RenderStats &plain = run.plain, &stats = run.stats;
+    EXPECT_LE(run.differing, 4) << "pixels that differ between the batched and the plain frame";
     EXPECT_EQ(stats.objects, plain.objects);
     EXPECT_EQ(stats.primitives, plain.primitives);
     EXPECT_EQ(plain.draw_calls - plain.shadow_draw_calls, 5u);  // the ground, three sets, the copy
