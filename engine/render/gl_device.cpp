@@ -268,7 +268,9 @@ void GlDevice::_draw_item(const RenderList& list, const DrawItem& item, bool dep
     v.skinned = surf->skinned && mi && !mi->bone_matrices.empty();
     v.depth_pass = depth_pass;
     v.shadows = _shadow_ready;
-    const Material* mat = item.material ? item.material : &_default_material;
+    // A caster whose material writes the default depth draws with the default material's program,
+    // so casters of different colour materials in one shadow batch are drawn alike.
+    const Material* mat = item.material && !(depth_pass && item.depth_class != 0) ? item.material : &_default_material;
     GlProgram* p = _program(mat, v);
     if (!p) return;
     if (_bound_program != p->id) {

@@ -585,6 +585,35 @@ TEST_F(GlSceneTest, InstancedSetsDrawnAsOneCallLookAsEachOnItsOwn) {
     EXPECT_LT(stats.shadow_draw_calls, plain.shadow_draw_calls);
 }
 
+// Crates of one mesh in different colours cast through one depth draw; a crate whose shader lifts
+// its vertices and one whose shader cuts holes keep their own. The shadowed frame is the one the
+// casters drawn one by one give.
+TEST_F(GlSceneTest, CastersOfOneMeshInDifferentColoursShadowAsDrawnOneByOne) {
+    add_mesh(PlaneMesh::make({.size = {40, 40}}), {0, 0, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
+    auto sun = world->add_child(std::make_unique<DirectionalLight3D>("Sun"));
+    sun->shadow_enabled = true;
+    sun->shadow_max_distance = 30.0f;
+    sun->look_at(Vector3(-1.0f, -1.0f, -0.3f));
+    auto crate = BoxMesh::make({.size = {0.8f, 1.2f, 0.6f}});
+    for (int i = 0; i < 4; ++i) {
+        auto* c = add_mesh(crate, {-4.0f + 1.7f * float(i), 0.6f, -1.0f - 2.0f * float(i % 2)},
+                           flat(Color(0.2f + 0.2f * float(i), 0.7f - 0.15f * float(i), 0.3f)));
+        c->set_rotation({0.0f, 0.45f * float(i), 0.0f});
+    }
+    auto lifted = std::make_shared<ShaderMaterial>();
+    lifted->shader = std::make_shared<Shader>("void vertex() { VERTEX.y += 0.8; }\nvoid fragment() { ALBEDO = vec3(0.9, 0.2, 0.2); }\n");
+    add_mesh(crate, {-2.0f, 0.6f, 2.0f}, lifted);
+    auto holed = std::make_shared<ShaderMaterial>();
+    holed->shader = std::make_shared<Shader>("void fragment() { if (fract(UV.x * 3.0) > 0.5) discard; ALBEDO = vec3(0.2, 0.3, 0.9); }\n");
+    add_mesh(crate, {2.0f, 0.6f, 2.0f}, holed);
+
+    const BatchingRun run = draw_without_then_with_batching();
+    EXPECT_LE(run.differing, 4) << "pixels that differ between the batched and the plain frame";
+    EXPECT_EQ(run.stats.draw_calls - run.stats.shadow_draw_calls, 7u);  // the ground and six materials
+    EXPECT_EQ(run.plain.draw_calls - run.plain.shadow_draw_calls, 7u);
+    EXPECT_LT(run.stats.shadow_draw_calls, run.plain.shadow_draw_calls);
+}
+
 TEST_F(GlSceneTest, CompatibilityMethodDrawsWithoutShadowsOrMsaa) {
     Renderer compat;
     compat.viewport_size = [] { return Vector2i(W, H); };

@@ -114,6 +114,31 @@ bool material_batchable(const Material* m) {
            !sh->has_render_mode("depth_draw_never");
 }
 
+// What a shadow caster's depth pass needs of its material (DrawItem::depth_class): 0 for its own
+// program, else 1 + its cull mode when its depth is what the default vertex path writes — no
+// vertex() of its own, no billboard or world-space vertices, nothing that discards (a cut-out, a
+// dithered distance fade, `discard`), the usual depth test and writes.
+uint8_t depth_class(const Material* m) {
+    if (!material_batchable(m)) return 0;
+    if (!m) return uint8_t(1 + int(CullMode::Back));
+    if (m->kind() == MaterialKind::Standard) {
+        const auto* sm = static_cast<const StandardMaterial*>(m);
+        if (sm->transparency == Transparency::AlphaScissor || sm->billboard_mode != BillboardMode::Disabled ||
+            sm->distance_fade_mode == DistanceFadeMode::PixelDither || sm->distance_fade_mode == DistanceFadeMode::ObjectDither)
+            return 0;
+        return uint8_t(1 + int(sm->cull_mode));
+    }
+    const Shader* sh = static_cast<const ShaderMaterial*>(m)->shader.get();
+    if (sh->has_vertex() || sh->uses("discard") || sh->uses("ALPHA_SCISSOR_THRESHOLD") ||
+        sh->has_render_mode("world_vertex_coords") || sh->has_render_mode("billboard_enabled") ||
+        sh->has_render_mode("billboard_fixed_y"))
+        return 0;
+    const CullMode cull = sh->has_render_mode("cull_disabled") ? CullMode::Disabled
+                          : sh->has_render_mode("cull_front") ? CullMode::Front
+                                                              : CullMode::Back;
+    return uint8_t(1 + int(cull));
+}
+
 bool same_lights(const DrawItem& a, const DrawItem& b) {
     if (a.light_count != b.light_count) return false;
     for (int k = 0; k < a.light_count; ++k)
@@ -190,7 +215,10 @@ void batch_shadows(RenderList& out, bool batching) {
         auto cmp = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
         if (int c = cmp(!a.batchable, !b.batchable)) return c;
         if (!a.batchable) return cmp(a.order, b.order);
-        if (int c = cmp(a.material ? a.material->rid() : 0, b.material ? b.material->rid() : 0)) return c;
+        // Casters whose materials write the same depth batch by their depth class, not material.
+        if (int c = cmp(a.depth_class, b.depth_class)) return c;
+        if (a.depth_class == 0)
+            if (int c = cmp(a.material ? a.material->rid() : 0, b.material ? b.material->rid() : 0)) return c;
         if (int c = cmp(a.mesh->rid(), b.mesh->rid())) return c;
         if (int c = cmp(a.surface, b.surface)) return c;
         if (int c = cmp(a.double_sided_shadow, b.double_sided_shadow)) return c;
@@ -304,7 +332,9 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
             item.batchable = base.batchable && material_batchable(item.material);
             if (casts) {
                 item.order = uint32_t(out.shadow_casters.size());
+                item.depth_class = options.batching && item.batchable ? depth_class(item.material) : 0;
                 out.shadow_casters.push_back(item);
+                item.depth_class = 0;
             }
             if (!drawn) continue;
             if (!lights_picked) {

@@ -80,6 +80,11 @@ struct DrawItem {
     // others of the same mesh surface and material: no skin, blend shapes or per-node shader
     // values, and a material whose shader reads no per-node built-in.
     bool batchable = false;
+    // Shadow casters: 0 when the depth pass needs the material's own program (a vertex() of its own,
+    // a cut-out, discards, billboards), else 1 + the material's cull mode. Casters of one mesh surface
+    // with equal non-zero values write the same depth whatever their colour materials, so they
+    // share a shadow batch and are drawn with the default material's depth program.
+    uint8_t depth_class = 0;
     uint8_t light_count = 0;
     std::array<uint16_t, MAX_LIGHTS_PER_DRAW> lights{};  // indices into RenderList::lights
 };

@@ -486,13 +486,14 @@ TEST_F(RenderListTest, InstancedSetsOfOneMeshAndMaterialShareADraw) {
         for (uint32_t i = b.first; i < b.first + b.count; ++i) EXPECT_EQ(list.opaque[i].material, mat.get());
     }
     EXPECT_EQ(shared, 4u);
-    EXPECT_EQ(list.shadow_batches.size(), 3u);
+    // The set of its own plain material writes the same depth as the shared ones: one shadow batch.
+    EXPECT_EQ(list.shadow_batches.size(), 2u);
 
     NullDevice device;
     device.draw(list, shader_globals(), {1280, 720});
     EXPECT_EQ(device.get_stats().objects, 6u);
     EXPECT_EQ(device.get_stats().primitives, 12u * (3 + 4 + 1 + 1 + 2 + 2));
-    EXPECT_EQ(device.get_stats().draw_calls, 3u + 3u * 2u);
+    EXPECT_EQ(device.get_stats().draw_calls, 3u + 2u * 2u);
 
     RenderListOptions plain_options;
     plain_options.batching = false;
@@ -500,6 +501,78 @@ TEST_F(RenderListTest, InstancedSetsOfOneMeshAndMaterialShareADraw) {
     device.draw(list, shader_globals(), {1280, 720});
     EXPECT_EQ(device.get_stats().primitives, 12u * (3 + 4 + 1 + 1 + 2 + 2));
     EXPECT_EQ(device.get_stats().draw_calls, 6u + 6u * 2u);
+}
+
+// The depth pass writes the same depth for every material that keeps the default vertex path and
+// cannot discard, so two copies of one mesh share a shadow batch when the second's material only
+// colours it differently; a material that moves vertices, cuts out, dithers, billboards or culls
+// otherwise, or a copy cast double-sided, keeps its own batch. The colour pass still draws each
+// material on its own.
+TEST_F(RenderListTest, CastersOfOneMeshBatchByTheDepthTheirMaterialsWrite) {
+    auto shader = [](const char* code) {
+        auto m = std::make_shared<ShaderMaterial>();
+        m->shader = std::make_shared<Shader>(code);
+        return m;
+    };
+    auto standard = [](const std::function<void(StandardMaterial&)>& set) {
+        auto m = std::make_shared<StandardMaterial>();
+        set(*m);
+        return m;
+    };
+    struct Case {
+        const char* what;
+        std::shared_ptr<Material> second;
+        ShadowCasting cast = ShadowCasting::On;
+        size_t shadow_batches;
+    };
+    const Case cases[] = {
+        {"another colour and roughness",
+         standard([](StandardMaterial& m) {
+             m.albedo_color = Color(0.8f, 0.1f, 0.1f, 1.0f);
+             m.roughness = 0.3f;
+             m.vertex_color_use_as_albedo = true;
+         }),
+         ShadowCasting::On, 1},
+        {"a shader that only colours", shader("uniform vec4 tint;\nvoid fragment() { ALBEDO = tint.rgb; }"), ShadowCasting::On, 1},
+        {"a cut-out", standard([](StandardMaterial& m) { m.transparency = Transparency::AlphaScissor; }), ShadowCasting::On, 2},
+        {"a shader that discards", shader("void fragment() { if (UV.x > 0.5) discard; }"), ShadowCasting::On, 2},
+        {"a shader cutting by threshold", shader("void fragment() { ALPHA = UV.x; ALPHA_SCISSOR_THRESHOLD = 0.5; }"),
+         ShadowCasting::On, 2},
+        {"a vertex() of its own", shader("void vertex() { VERTEX.y += 0.5; }"), ShadowCasting::On, 2},
+        {"a billboard", standard([](StandardMaterial& m) { m.billboard_mode = BillboardMode::Enabled; }), ShadowCasting::On, 2},
+        {"a dithered distance fade", standard([](StandardMaterial& m) { m.distance_fade_mode = DistanceFadeMode::PixelDither; }),
+         ShadowCasting::On, 2},
+        {"front faces culled", standard([](StandardMaterial& m) { m.cull_mode = CullMode::Front; }), ShadowCasting::On, 2},
+        {"cast double-sided", std::make_shared<StandardMaterial>(), ShadowCasting::DoubleSided, 2},
+    };
+    auto* sun = root->add_child(std::make_unique<DirectionalLight3D>("Sun"));
+    sun->shadow_enabled = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Node* n : root->get_children())
+            if (n != camera && n != sun) n->queue_free();
+        tree.process_frame(1.0 / 60.0);
+        auto mesh = BoxMesh::make();
+        MeshInstance3D* first = box_at({-2, 0, -10});
+        first->mesh = mesh;
+        first->material_override = std::make_shared<StandardMaterial>();
+        MeshInstance3D* second = box_at({2, 0, -10});
+        second->mesh = mesh;
+        second->material_override = c.second;
+        second->cast_shadow = c.cast;
+        build();
+        ASSERT_EQ(list.shadow_casters.size(), 2u);
+        EXPECT_EQ(list.shadow_batches.size(), c.shadow_batches);
+        EXPECT_EQ(list.opaque_batches.size() + list.transparent.size(), 2u);
+        NullDevice device;
+        device.draw(list, shader_globals(), {1280, 720});
+        EXPECT_EQ(device.get_stats().shadow_draw_calls, c.shadow_batches * 2u);
+
+        RenderListOptions plain;
+        plain.batching = false;
+        build_render_list(&tree, nullptr, plain, list);
+        EXPECT_EQ(list.shadow_batches.size(), 2u);
+    }
 }
 
 TEST(Camera3D, ProjectionAndBehind) {
