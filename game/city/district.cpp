@@ -369,15 +369,15 @@ int _merge_district(Main& /*m*/, engine::Node* district, float cell) {
     }
     if (sources.empty()) return 0;
     // The grid is centred on the origin, where the detailed roofs stand, so the camp's neighbourhood
-    // does not fall into four cells.
-    // The near-building groups fold into cells of their own, which carry on their record: the
-    // RoofKeys of every group folded in (`keys`).
-    Folded f, groups;
+    // does not fall into four cells. The near-building groups fold into the cells like the rest; a
+    // cell that took any is named after them and carries their record: the RoofKeys of every group
+    // folded in (`keys`).
+    Folded f;
     std::map<CellKey, engine::Array> group_keys;
     for (engine::MeshInstance3D* mi : sources) {
         const bool group = starts_with(mi->get_name(), "BldGroup_");
         const engine::Variant own_keys = group ? mi->get_meta("keys") : engine::Variant();
-        fold(group ? groups : f, mi, to_root * mi->get_global_transform(), [&, mi, group](const engine::Vector3& c) {
+        fold(f, mi, to_root * mi->get_global_transform(), [&, mi, group](const engine::Vector3& c) {
             const CellKey key{int(std::floor(c.x / cell + 0.5f)), int(std::floor(c.z / cell + 0.5f)), mi->cast_shadow};
             if (group) {
                 engine::Array& keys = group_keys[key];
@@ -388,19 +388,18 @@ int _merge_district(Main& /*m*/, engine::Node* district, float cell) {
         });
     }
     for (engine::MeshInstance3D* mi : sources) mi->get_parent()->remove_child(mi);
-    for (Folded* folded : {&f, &groups}) {
-        const bool group = folded == &groups;
-        for (const CellKey& key : folded->order) {
-            const auto [x, z, shadow] = key;
-            // Meshes that cast their own shadow (none once the proxies stand in) get cells of their own.
-            std::string name = (group ? "BldGroup_" : "Cell_") + std::to_string(x) + "_" + std::to_string(z);
-            if (shadow != engine::ShadowCasting::Off) name += "_shadow";
-            auto node = std::make_unique<engine::MeshInstance3D>(name);
-            node->cast_shadow = shadow;
-            node->mesh = mesh_of(folded->cells[key]);
-            if (group) node->set_meta("keys", group_keys[key]);
-            district->add_child(std::move(node));
-        }
+    for (const CellKey& key : f.order) {
+        const auto [x, z, shadow] = key;
+        const auto keys = group_keys.find(key);
+        const bool group = keys != group_keys.end();
+        // Meshes that cast their own shadow (none once the proxies stand in) get cells of their own.
+        std::string name = (group ? "BldGroup_" : "Cell_") + std::to_string(x) + "_" + std::to_string(z);
+        if (shadow != engine::ShadowCasting::Off) name += "_shadow";
+        auto node = std::make_unique<engine::MeshInstance3D>(name);
+        node->cast_shadow = shadow;
+        node->mesh = mesh_of(f.cells[key]);
+        if (group) node->set_meta("keys", keys->second);
+        district->add_child(std::move(node));
     }
     return int(sources.size());
 }

@@ -50,10 +50,13 @@ void _build_far_collision(Main& m);
 // the vertices. The meshes a collapse moves on their own (the candidates' "Bld_" meshes) keep their
 // nodes and only fold their plain parts together; hidden meshes and meshes with a visibility range
 // of their own are left as they are. The folded nodes are freed; the cells hang under the district
-// as "Cell_<x>_<z>", and the near-building groups ("BldGroup_") fold into cells of their own,
-// "BldGroup_<x>_<z>", whose `keys` list the RoofKeys of every group folded in. Returns the meshes
-// folded into cells (0 with `NOMERGE`).
-inline constexpr float DISTRICT_CELL = 400.0f;
+// as "Cell_<x>_<z>"; the near-building groups ("BldGroup_") fold into them like the rest, and a
+// cell that took any is named "BldGroup_<x>_<z>" instead, its `keys` listing the RoofKeys of every
+// group folded in. Returns the meshes folded into cells (0 with `NOMERGE`).
+// The town's model is about 1.2 km across and its parts beyond the camp's neighbourhood are low far
+// facades and roofs (some 14 k triangles): drawing them with the rest costs less than a call per
+// material for each outer cell, so the whole model is one cell.
+inline constexpr float DISTRICT_CELL = 1600.0f;
 inline constexpr const char* DISTRICT_PLAIN_SHADER = "scripts/district_plain.glsl";
 int _merge_district(Main& m, engine::Node* district, float cell = DISTRICT_CELL);
 

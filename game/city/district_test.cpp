@@ -109,8 +109,8 @@ TEST(District, BuildingMeshesFoldIntoOneMeshPerCellWithASurfacePerMaterial) {
     chunk->cast_shadow = engine::ShadowCasting::Off;
     auto* candidate = d->add_child(std::make_unique<engine::MeshInstance3D>("Bld_-25_30"));
     candidate->mesh = triangles({{{-20, 0, 35}, brick}, {{-21, 0, 35}, trim}, {{-22, 0, 35}, iron}}, false);
-    // Two near-building groups in the first cell: they fold into a cell of their own that keeps
-    // their record.
+    // Two near-building groups in the first cell: they fold into it with the rest, and the cell
+    // keeps their record under their name.
     for (int g = 0; g < 2; ++g) {
         auto* group = d->add_child(std::make_unique<engine::MeshInstance3D>("BldGroup_" + std::to_string(g)));
         group->mesh = triangles({{{12.0f + 10.0f * float(g), 0, 12}, brick}}, false);
@@ -131,8 +131,12 @@ TEST(District, BuildingMeshesFoldIntoOneMeshPerCellWithASurfacePerMaterial) {
     auto* groups = dynamic_cast<engine::MeshInstance3D*>(d->find_child("BldGroup_0_0", false));
     ASSERT_NE(groups, nullptr);
     EXPECT_EQ(groups->get_meta("keys"), engine::Variant(engine::Array{"7_7", "9_9", "3_3"}));
-    ASSERT_EQ(groups->mesh->get_surface_count(), 1);
-    EXPECT_EQ(groups->mesh->surface(0).arrays.indices.size(), 6u);
+    // One node per cell: the groups' brick is the building's brick surface, not a draw of its own.
+    EXPECT_EQ(d->find_child("Cell_0_0", false), nullptr);
+    // Cells without a group carry no record.
+    const engine::Node* east = d->find_child("Cell_1_0", false);
+    ASSERT_NE(east, nullptr);
+    EXPECT_FALSE(east->has_meta("keys"));
 
     struct Surf {
         std::shared_ptr<engine::Material> material;
@@ -144,7 +148,10 @@ TEST(District, BuildingMeshesFoldIntoOneMeshPerCellWithASurfacePerMaterial) {
     };
     const Want wants[] = {
         // Cells of 100 m centred on the origin: cell 0 spans -50 .. 50.
-        {"Cell_0_0", {{brick, {{9.5f, 0, 10}, {29.5f, 0, 0}}}, {tar, {{19.5f, 5, 10}}}, {nullptr, {{39.5f, 0, 40}, {44.5f, 0, 45}}}}},
+        {"BldGroup_0_0",
+         {{brick, {{9.5f, 0, 10}, {29.5f, 0, 0}, {11.5f, 0, 12}, {21.5f, 0, 12}}},
+          {tar, {{19.5f, 5, 10}}},
+          {nullptr, {{39.5f, 0, 40}, {44.5f, 0, 45}}}}},
         {"Cell_1_0", {{brick, {{119.5f, 0, 10}}}}},
         {"Cell_0_-1", {{brick, {{29.5f, 0, -150}}}}},
     };
@@ -180,11 +187,12 @@ TEST(District, BuildingMeshesFoldIntoOneMeshPerCellWithASurfacePerMaterial) {
     }
     // The chunk had no colours: its corners in the brick surface it shares with the building are
     // white, the building's keep theirs; a surface with no coloured source has none.
-    auto* first = dynamic_cast<engine::MeshInstance3D*>(d->find_child("Cell_0_0", false));
+    auto* first = dynamic_cast<engine::MeshInstance3D*>(d->find_child("BldGroup_0_0", false));
     const std::vector<engine::Color>& colours = first->mesh->surface(0).arrays.colors;
-    ASSERT_EQ(colours.size(), 6u);
+    ASSERT_EQ(colours.size(), 12u);
     EXPECT_NEAR(colours[0].b, 0.4f, 1e-5f);
     EXPECT_EQ(colours[5], engine::Color(1, 1, 1, 1));
+    EXPECT_EQ(colours[11], engine::Color(1, 1, 1, 1));
     // The plain parts carry their linear colour (not the building's vertex colour: their materials do
     // not read it) and their roughness and metalness.
     const engine::SurfaceArrays& flat = first->mesh->surface(2).arrays;
@@ -203,6 +211,23 @@ TEST(District, BuildingMeshesFoldIntoOneMeshPerCellWithASurfacePerMaterial) {
     EXPECT_EQ(candidate->mesh->surface(0).material, brick);
     EXPECT_EQ(candidate->mesh->surface(1).arrays.positions.size(), 6u);
     EXPECT_NEAR(candidate->mesh->surface(1).arrays.positions[0].x, -21.5f, 1e-4f);
+
+    // With the town's own cell size, buildings at the far corners of the model and the camp's
+    // neighbourhood share one mesh and one surface per material.
+    {
+        Main town;
+        engine::Node3D* whole = town.add_child(std::make_unique<engine::Node3D>("District"));
+        auto* far = whole->add_child(std::make_unique<engine::MeshInstance3D>("Chunk1_2"));
+        far->mesh = triangles({{{-590, 0, 590}, brick}, {{590, 0, -590}, brick}, {{5, 0, 5}, brick}, {{590, 0, 590}, trim}}, false);
+        far->cast_shadow = engine::ShadowCasting::Off;
+        EXPECT_EQ(_merge_district(town, whole), 1);
+        ASSERT_EQ(whole->get_child_count(), 1);
+        auto* only = dynamic_cast<engine::MeshInstance3D*>(whole->get_child(0));
+        ASSERT_NE(only, nullptr);
+        EXPECT_EQ(only->get_name(), "Cell_0_0");
+        ASSERT_EQ(only->mesh->get_surface_count(), 2);
+        EXPECT_EQ(only->mesh->surface(0).arrays.indices.size(), 9u);
+    }
 
     // Switched off, everything stays a node of its own.
     env.set("NOMERGE", "1");

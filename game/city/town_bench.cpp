@@ -4,7 +4,9 @@
 // to a folder, the GL run also writes the looked-at views there: the camp by day and at dusk, a
 // street view, the skyline, the dressed camp roof close up, the water round the camp, the camp's
 // bedding, a lamp post with the drowned trees close by, and two low looks at the props on the camp
-// deck (PNG).
+// deck (PNG). With CALLS_OF set to holder names (the main node's children, comma separated, "*" for
+// all), it prints every colour call and shadow batch of those holders with its mesh surface and
+// material.
 // BM_FloatingDrift: one frame's drift of every floating piece (props, bundles, floated and washed-up
 // pieces) and the floating junk in the built town, headless.
 #include <benchmark/benchmark.h>
@@ -28,6 +30,10 @@
 #include "engine/render/environment.h"
 #include "engine/render/image.h"
 #include "engine/render/light_3d.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/shader.h"
+#include "engine/render/texture.h"
 #include "engine/render/multimesh_instance_3d.h"
 #include "engine/render/render_list.h"
 #include "engine/render/renderer.h"
@@ -155,6 +161,57 @@ void print_call_split(Town& town, const std::string& label) {
         if (shown++ < 20) std::printf("CAMP CALLS %s   %4d / %4d  %s\n", label.c_str(), n.first, n.second, name.c_str());
 }
 
+// With CALLS_OF set to holder names (comma separated), every colour call and shadow batch of those
+// holders: the node path below the holder, the mesh surface, the material (name, shader or texture,
+// id), the copies in the call, the triangles of one copy and the distance from the camera.
+std::string material_label(const engine::Material* mat) {
+    if (!mat) return "(default)";
+    std::string what = mat->name;
+    if (const auto* sm = dynamic_cast<const engine::ShaderMaterial*>(mat)) {
+        what += " shader=" + (sm->shader ? (sm->shader->path.empty() ? sm->shader->name : sm->shader->path) : std::string("-"));
+    } else if (const auto* st = dynamic_cast<const engine::StandardMaterial*>(mat)) {
+        what += " std";
+        if (st->albedo_texture) what += " tex=" + (st->albedo_texture->path.empty() ? st->albedo_texture->name : st->albedo_texture->path);
+        if (st->is_transparent()) what += " transparent";
+        char v[200];
+        std::snprintf(v, sizeof v, " col=%.2f,%.2f,%.2f,%.2f r=%.2f m=%.2f uv=%.2f,%.2f+%.2f,%.2f%s%s%s%s", st->albedo_color.r,
+                      st->albedo_color.g, st->albedo_color.b, st->albedo_color.a, st->roughness, st->metallic, st->uv1_scale.x,
+                      st->uv1_scale.y, st->uv1_offset.x, st->uv1_offset.y, st->uv1_triplanar ? " triplanar" : "",
+                      st->vertex_color_use_as_albedo ? " vcol" : "", st->distance_fade_mode != engine::DistanceFadeMode::Disabled ? " fade" : "",
+                      st->cull_mode != engine::CullMode::Back ? " nocull" : "");
+        what += v;
+    }
+    return what + " #" + std::to_string(mat->rid());
+}
+
+void print_calls_of(Town& town, const std::string& label) {
+    const char* env = std::getenv("CALLS_OF");
+    if (!env || !*env) return;
+    std::set<std::string> wanted;
+    std::string all = env;
+    for (size_t at = 0; at <= all.size();) {
+        const size_t comma = std::min(all.find(',', at), all.size());
+        if (comma > at) wanted.insert(all.substr(at, comma - at));
+        at = comma + 1;
+    }
+    auto path_of = [&town](const engine::Node* n) {
+        std::string path;
+        for (; n && n->get_parent() && n->get_parent() != town.main; n = n->get_parent()) path = "/" + n->get_name() + path;
+        return path;
+    };
+    auto row = [&](const char* pass, const engine::DrawItem& d, uint32_t copies) {
+        const std::string holder = holder_name(town, d.owner);
+        if (!wanted.count(holder) && !wanted.count("*")) return;
+        const size_t tris = d.mesh && d.surface < d.mesh->get_surface_count() ? d.mesh->surface_get_arrays(d.surface).corner_count() / 3 : 0;
+        std::printf("CALL %s %s %s%s s%d %s x%u tris=%zu d=%.0f\n", label.c_str(), pass, holder.c_str(), path_of(d.owner).c_str(),
+                    d.surface, material_label(d.material).c_str(), copies, tris, d.depth);
+    };
+    const engine::RenderList& list = town.renderer.get_last_list();
+    for (const engine::DrawBatch& b : list.opaque_batches) row("colour", list.opaque[b.first], b.count);
+    for (const engine::DrawItem& d : list.transparent) row("alpha", d, 1);
+    for (const engine::DrawBatch& b : list.shadow_batches) row("shadow", list.shadow_casters[b.first], b.count);
+}
+
 // For the heaviest holders, their colour draws by the kind of their children (the child's name
 // without its trailing digits) and how many materials those draws use.
 void print_holder_split(Town& town, const std::string& label, int holders) {
@@ -236,6 +293,7 @@ void BM_CampView(benchmark::State& state) {
     print_colour_split(town, Quality::NAMES[size_t(preset)]);
     print_holder_split(town, Quality::NAMES[size_t(preset)], 6);
     print_call_split(town, Quality::NAMES[size_t(preset)]);
+    print_calls_of(town, Quality::NAMES[size_t(preset)]);
     state.counters["draw_calls"] = s.draw_calls;
     state.counters["shadow_draws"] = s.shadow_draw_calls;
     state.counters["objects"] = s.objects;

@@ -396,6 +396,61 @@ void LifeBatch::flush(engine::Node* dest) {
     }
 }
 
+int LifeBatch::join_cells(engine::Node* dest) {
+    if (!dest) return 0;
+    std::vector<engine::Node3D*> holders;
+    for (engine::Node* c : dest->get_children()) {
+        if (dynamic_cast<engine::CollisionObject3D*>(c)) continue;
+        if (auto* h = dynamic_cast<engine::Node3D*>(c)) holders.push_back(h);
+    }
+    if (holders.empty()) return 0;
+    engine::Node3D* first = holders.front();
+    const engine::Vector3 origin = first->get_position();
+    struct Joined {
+        std::shared_ptr<engine::Material> material;
+        engine::ShadowCasting shadow = engine::ShadowCasting::Off;
+        engine::SurfaceArrays arrays;
+    };
+    std::vector<Joined> joined;  // in the order first met
+    for (engine::Node3D* h : holders) {
+        const engine::Vector3 shift = h->get_position() - origin;
+        std::vector<engine::MeshInstance3D*> batches;
+        for (engine::Node* c : h->get_children()) {
+            auto* mi = dynamic_cast<engine::MeshInstance3D*>(c);
+            if (mi && mi->mesh && mi->has_meta("merged") && mi->mesh->get_surface_count() == 1) batches.push_back(mi);
+        }
+        for (engine::MeshInstance3D* mi : batches) {
+            auto it = std::find_if(joined.begin(), joined.end(), [mi](const Joined& j) {
+                return j.material == mi->material_override && j.shadow == mi->cast_shadow;
+            });
+            if (it == joined.end()) it = joined.insert(joined.end(), Joined{mi->material_override, mi->cast_shadow, {}});
+            engine::SurfaceArrays& out = it->arrays;
+            const engine::SurfaceArrays& src = mi->mesh->surface_get_arrays(0);
+            const uint32_t base = uint32_t(out.positions.size());
+            for (const engine::Vector3& p : src.positions) out.positions.push_back(p + shift);
+            out.normals.insert(out.normals.end(), src.normals.begin(), src.normals.end());
+            out.uvs.insert(out.uvs.end(), src.uvs.begin(), src.uvs.end());
+            out.uv2s.insert(out.uv2s.end(), src.uv2s.begin(), src.uv2s.end());
+            out.colors.insert(out.colors.end(), src.colors.begin(), src.colors.end());
+            for (size_t c = 0; c < src.corner_count(); ++c) out.indices.push_back(base + src.corner(c));
+            h->remove_child(mi);  // freed here
+        }
+    }
+    for (size_t i = 1; i < holders.size(); ++i)
+        if (holders[i]->get_child_count() == 0) dest->remove_child(holders[i]);
+    for (Joined& j : joined) {
+        auto mesh = std::make_shared<engine::Mesh>();
+        mesh->add_surface(std::move(j.arrays));
+        auto node = std::make_unique<engine::MeshInstance3D>("Batch");
+        node->mesh = mesh;
+        node->material_override = j.material;
+        node->cast_shadow = j.shadow;
+        node->set_meta("merged", true);
+        first->add_child(std::move(node));
+    }
+    return int(joined.size());
+}
+
 size_t LifeBatch::pending_count() { return pending().size(); }
 
 namespace {

@@ -79,6 +79,11 @@ public:
     static void merge(engine::Node* source, engine::Node* dest, float cell_size, bool shadows);
     // Builds the batch meshes of all pending groups of `dest` and forgets them.
     static void flush(engine::Node* dest);
+    // Folds the flushed batches of every cell holder under `dest` into its first holder, one batch per
+    // material and shadow setting, each vertex where it stood. For a destination whose pieces all
+    // move together (one building's dressing, carried by its collapse): there the cells would only
+    // cost draws. The colliders stay as they are. Returns the batches left.
+    static int join_cells(engine::Node* dest);
 
     // The box collider of a merged solid piece, under the destination's "Col_%d_%d" body of the
     // cell of its world box's centre; null for thin or low pieces.

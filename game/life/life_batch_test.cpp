@@ -326,6 +326,72 @@ TEST_F(Batch, SecondFlushDoesNothingAndALaterMergeReusesTheHolders) {
     EXPECT_EQ(batches().size(), 2u);  // a second batch under the same holder
 }
 
+TEST_F(Batch, JoinedCellsDrawEachFamilyOnceWithEveryVertexWhereItStood) {
+    // A building's dressing over three cells: two flat colours, a tiled picture in two cells, and a
+    // flat piece that casts a shadow (a batch apart from the flat pieces that do not).
+    add_box(Vector3(0.5f), Vector3(-0.5f, 1.0f, 1.0f), flat({0.8f, 0.1f, 0.1f, 1}, 0.3f));
+    add_box(Vector3(0.5f, 0.6f, 0.5f), Vector3(100.0f, 1.0f, 1.0f), flat({0.1f, 0.2f, 0.9f, 1}, 0.9f));
+    auto pictured = std::make_shared<engine::StandardMaterial>();
+    pictured->albedo_texture = tex_at("assets/fx/street_life/awning.png");
+    add_box(Vector3(1.0f), Vector3(100.0f, 3.0f, 70.0f), pictured);
+    add_box(Vector3(1.0f), Vector3(-10.0f, 3.0f, 1.0f), pictured);
+    add_box(Vector3(0.5f), Vector3(-2.0f, 1.0f, 1.0f), flat({0.3f, 0.3f, 0.3f, 1}, 0.5f))->cast_shadow =
+        engine::ShadowCasting::Off;
+    LifeBatch::merge(src, dst, 60.0f, true);
+    LifeBatch::flush(dst);
+    ASSERT_EQ(batches().size(), 5u);
+    std::vector<engine::AABB> before;
+    for (engine::MeshInstance3D* b : batches()) before.push_back(b->get_world_aabb());
+    const int colliders = box_shapes();
+
+    EXPECT_EQ(LifeBatch::join_cells(dst), 3);
+    auto out = batches();
+    ASSERT_EQ(out.size(), 3u);
+    int holders = 0;
+    for (engine::Node* c : dst->get_children()) holders += !c->get_name().starts_with("Col_");
+    EXPECT_EQ(holders, 1);
+    EXPECT_EQ(box_shapes(), colliders);
+    // The joined flat batch spans both flat pieces that cast, the picture both pictured pieces, and
+    // each keeps what its sources' vertices carried.
+    auto spans = [](const engine::AABB& box, float x0, float x1) {
+        return std::abs(box.position.x - x0) < 1e-3f && std::abs(box.end().x - x1) < 1e-3f;
+    };
+    int flat_cast = 0, picture = 0, flat_off = 0;
+    for (engine::MeshInstance3D* b : out) {
+        const engine::AABB box = b->get_world_aabb();
+        const engine::SurfaceArrays& a = b->mesh->surface_get_arrays(0);
+        EXPECT_EQ(a.colors.size(), a.positions.size());
+        EXPECT_EQ(a.uvs.size(), a.positions.size());
+        if (b->material_override->kind() == engine::MaterialKind::Standard) {  // the picture's shared copy
+            ++picture;
+            EXPECT_TRUE(spans(box, -10.5f, 100.5f)) << box.position.x << " " << box.end().x;
+            EXPECT_NEAR(box.end().z, 70.5f, 1e-3f);
+        } else if (b->cast_shadow == engine::ShadowCasting::On) {
+            ++flat_cast;
+            EXPECT_TRUE(spans(box, -0.75f, 100.25f)) << box.position.x << " " << box.end().x;
+            EXPECT_NEAR(box.end().y, 1.3f, 1e-3f);
+            // Both colours are still in the vertices.
+            bool red = false, blue = false;
+            for (const engine::Color& c : a.colors) {
+                red = red || std::abs(c.r - 0.8f) < 1e-5f;
+                blue = blue || std::abs(c.b - 0.9f) < 1e-5f;
+            }
+            EXPECT_TRUE(red && blue);
+        } else {
+            ++flat_off;
+            EXPECT_TRUE(spans(box, -2.25f, -1.75f));
+        }
+        EXPECT_EQ(a.indices.size() % 3, 0u);
+        for (uint32_t i : a.indices) EXPECT_LT(i, a.positions.size());
+    }
+    EXPECT_EQ(flat_cast, 1);
+    EXPECT_EQ(picture, 1);
+    EXPECT_EQ(flat_off, 1);
+    // Joining again changes nothing.
+    EXPECT_EQ(LifeBatch::join_cells(dst), 3);
+    EXPECT_EQ(batches().size(), 3u);
+}
+
 TEST_F(Batch, TwoBuildsGiveTheSameBatches) {
     auto build = [&]() {
         for (engine::Node* n : dst->get_children()) dst->remove_child(n);

@@ -110,6 +110,8 @@ void StreetLife::_fold_collapsing_dress() {
         auto* dest = bld->add_child(std::make_unique<engine::Node3D>("StreetDress"));
         LifeBatch::merge(source, dest, 60.0f, false);
         LifeBatch::flush(dest);
+        // The building's dressing goes down as one piece: its cells would only cost draws.
+        LifeBatch::join_cells(dest);
         source->queue_free();
         collapsing_dress.emplace_back(dest);
     }
