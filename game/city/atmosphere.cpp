@@ -274,7 +274,7 @@ void Atmosphere::build_spouts(const std::vector<NearRoof>& roofs) {
         auto n = std::make_unique<engine::MultiMeshInstance3D>("RoofSpouts");
         n->multimesh = mm;
         n->material_override = spout_mat;
-        sky_node(holder, std::move(n));
+        spouts.emplace_back(sky_node(holder, std::move(n)));
     }
 }
 
@@ -316,7 +316,8 @@ void Atmosphere::build_gulls() {
     n->multimesh = mm;
     n->material_override = gull_mat;
     engine::MultiMeshInstance3D* g = sky_node(this, std::move(n));
-    if (engine::OS::env_flag("NOGULLS")) g->set_visible(false);
+    _no_gulls = engine::OS::env_flag("NOGULLS");
+    if (_no_gulls) g->set_visible(false);
     gulls = g;
 }
 
@@ -385,12 +386,14 @@ void Atmosphere::_feed(double delta, const Vector3& cp) {
     }
     _update_moon(cp, under);
 
-    param(curtain_mat, "amount", under ? 0.0f : (0.07f * ra + 0.42f * storm) * (1.0f - indoor));
+    const float curtain_amount = under ? 0.0f : (0.07f * ra + 0.42f * storm) * (1.0f - indoor);
+    param(curtain_mat, "amount", curtain_amount);
     for (size_t i = 0; i < curtains.size() && i < _ang.size(); ++i) {
         _ang[i][0] += _ang[i][2] * float(delta) * (1.0f + 3.0f * storm);
         engine::MeshInstance3D* c = curtains[i].get();
         if (!c) continue;
-        c->set_visible(!under);
+        // A curtain of no rain draws nothing but costs its draw: it stands hidden.
+        c->set_visible(!under && curtain_amount > 0.0f);
         c->set_global_position({cp.x + std::cos(_ang[i][0]) * _ang[i][1], surface - 2.0f, cp.z + std::sin(_ang[i][0]) * _ang[i][1]});
     }
 
@@ -398,13 +401,18 @@ void Atmosphere::_feed(double delta, const Vector3& cp) {
     if (sky_energy(m) < 0.3f) hide = 1.0f;
     param(gull_mat, "hide", hide);
     if (engine::MultiMeshInstance3D* g = gulls.get()) {
+        // A flock faded out all the way is shrunk to nothing and clear: it stands hidden.
+        g->set_visible(hide < 1.0f && !_no_gulls);
         Vector3 p = g->get_position();
         p.y = surface - 3.0f;
         g->set_position(p);
     }
 
     if (spout_mat) {
-        param(spout_mat, "amount", under ? 0.0f : std::max(0.55f * ra, 0.25f * engine::smoothstep(0.5f, 1.0f, wet)) + 0.45f * storm);
+        const float amount = under ? 0.0f : std::max(0.55f * ra, 0.25f * engine::smoothstep(0.5f, 1.0f, wet)) + 0.45f * storm;
+        param(spout_mat, "amount", amount);
+        for (const auto& ref : spouts)
+            if (engine::MultiMeshInstance3D* s = ref.get()) s->set_visible(amount > 0.0f);
         _drain_audio(delta, cp, under);
     }
     _gull_calls(delta, cp, under);

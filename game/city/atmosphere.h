@@ -61,12 +61,14 @@ public:
 
     std::shared_ptr<engine::ShaderMaterial> spout_mat;
     std::vector<engine::Vector3> spout_pos;
+    std::vector<engine::NodeRef<engine::MultiMeshInstance3D>> spouts;  // the sets, hidden while dry
     std::vector<engine::NodeRef<engine::AudioPlayer3D>> drain_snd;
     double _drain_t = 0.0;
 
     engine::NodeRef<engine::MultiMeshInstance3D> gulls;
     std::shared_ptr<engine::ShaderMaterial> gull_mat;
     double _gull_t = 8.0;
+    bool _no_gulls = false;  // NOGULLS: the flock stays hidden
 
     engine::NodeRef<engine::MeshInstance3D> moon;
     std::shared_ptr<engine::ShaderMaterial> moon_mat;

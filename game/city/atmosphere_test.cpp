@@ -137,6 +137,44 @@ TEST_F(Sky, GullsLeaveInStormsAndAtNight) {
     }
 }
 
+TEST_F(Sky, CurtainsSpoutsAndGullsThatWouldDrawNothingStandHidden) {
+    NearRoof r;
+    r.rect = {-11.0f, -9.0f, 22.0f, 18.0f};
+    r.h = 13.0f;
+    a->build_spouts({r});
+    ASSERT_FALSE(a->spouts.empty());
+    struct Row {
+        const char* what;
+        double rain, storm, wet;
+        float indoor, sky;
+        bool curtains, spouts, gulls;
+    } rows[] = {
+        {"rain by day", 0.55, 0.0, 1.0, 0.0f, 0.85f, true, true, true},
+        {"dry spell, dry roofs", 0.0, 0.0, 0.0, 0.0f, 0.85f, false, false, true},
+        {"dry spell, roofs still wet", 0.0, 0.0, 1.0, 0.0f, 0.85f, false, true, true},
+        {"rain seen from indoors", 0.55, 0.0, 1.0, 1.0f, 0.85f, false, true, true},
+        {"light storm", 0.0, 0.2, 0.0, 0.0f, 0.85f, true, true, true},
+        {"storm", 0.0, 0.5, 0.0, 0.0f, 0.85f, true, true, false},
+        {"dry night", 0.0, 0.0, 0.0, 0.0f, 0.2f, false, false, false},
+        {"rain again", 0.55, 0.0, 1.0, 0.0f, 0.85f, true, true, true},
+    };
+    for (const Row& w : rows) {
+        SCOPED_TRACE(w.what);
+        m.threats->rain_k = w.rain;
+        m.day->storm = w.storm;
+        m.threats->surface_wet = w.wet;
+        m.rig->indoor_k = w.indoor;
+        m.env->sky_energy = w.sky;
+        feed();
+        // Hidden exactly when the shader would draw nothing.
+        EXPECT_EQ(param(a->curtain_mat, "amount") > 0.0f, w.curtains);
+        for (auto& c : a->curtains) EXPECT_EQ(c.get()->is_visible(), w.curtains);
+        for (auto& sp : a->spouts) EXPECT_EQ(sp.get()->is_visible(), w.spouts);
+        EXPECT_EQ(a->gulls.get()->is_visible(), w.gulls);
+        EXPECT_EQ(param(a->gull_mat, "hide") < 1.0f, w.gulls);
+    }
+}
+
 TEST_F(Sky, SpoutsRunOnWetRoofsInADrySpellAndQualityHidesTheLayer) {
     NearRoof r;
     r.rect = {-11.0f, -9.0f, 22.0f, 18.0f};

@@ -203,8 +203,8 @@ void print_calls_of(Town& town, const std::string& label) {
         const std::string holder = holder_name(town, d.owner);
         if (!wanted.count(holder) && !wanted.count("*")) return;
         const size_t tris = d.mesh && d.surface < d.mesh->get_surface_count() ? d.mesh->surface_get_arrays(d.surface).corner_count() / 3 : 0;
-        std::printf("CALL %s %s %s%s s%d %s x%u tris=%zu d=%.0f\n", label.c_str(), pass, holder.c_str(), path_of(d.owner).c_str(),
-                    d.surface, material_label(d.material).c_str(), copies, tris, d.depth);
+        std::printf("CALL %s %s %s%s s%d %s x%u tris=%zu d=%.0f lights=%d\n", label.c_str(), pass, holder.c_str(),
+                    path_of(d.owner).c_str(), d.surface, material_label(d.material).c_str(), copies, tris, d.depth, int(d.light_count));
     };
     const engine::RenderList& list = town.renderer.get_last_list();
     for (const engine::DrawBatch& b : list.opaque_batches) row("colour", list.opaque[b.first], b.count);

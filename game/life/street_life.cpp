@@ -3,7 +3,10 @@
 #include "game/life/street_life.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/os.h"
@@ -11,6 +14,7 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitives.h"
 #include "engine/render/shader.h"
+#include "engine/render/image.h"
 #include "engine/render/texture.h"
 #include "engine/resource/resource_loader.h"
 #include "game/city/collapse_holder.h"
@@ -161,12 +165,53 @@ std::shared_ptr<engine::Material> StreetLife::_mat(const std::string& key,
     return mats[key] = make();
 }
 
+StreetLife::SheetPlace StreetLife::_sheet(const std::string& file) {
+    static const std::array<const char*, 2> STACKED = {"notices.png", "signs.png"};
+    struct Stack {
+        std::shared_ptr<engine::Texture> tex;
+        std::array<float, 2> v0{}, v_size{};
+    };
+    static const Stack stack = [] {
+        Stack out;
+        std::array<std::shared_ptr<engine::Texture>, 2> src;
+        int width = 0, height = 0;
+        for (size_t k = 0; k < STACKED.size(); ++k) {
+            src[k] = life_texture(FX, STACKED[k]);
+            const engine::Image* img = src[k]->image.get();
+            if (!img || img->is_empty() || (k > 0 && img->get_width() != width)) return Stack{};
+            width = img->get_width();
+            height += img->get_height();
+        }
+        // Rows stacked top to bottom in the sheets' order, all as RGBA.
+        std::vector<uint8_t> data;
+        data.reserve(size_t(width) * size_t(height) * 4);
+        float at = 0.0f;
+        for (size_t k = 0; k < STACKED.size(); ++k) {
+            const engine::Image rgba = src[k]->image->converted(engine::ImageFormat::RGBA8);
+            data.insert(data.end(), rgba.get_data().begin(), rgba.get_data().end());
+            out.v0[k] = at / float(height);
+            out.v_size[k] = float(rgba.get_height()) / float(height);
+            at += float(rgba.get_height());
+        }
+        out.tex = engine::Texture::from_image(engine::Image(width, height, engine::ImageFormat::RGBA8, std::move(data)));
+        out.tex->mipmaps = src[0]->mipmaps;
+        out.tex->repeat = src[0]->repeat;
+        out.tex->filter = src[0]->filter;
+        out.tex->path = std::string(FX) + "notices+signs";
+        return out;
+    }();
+    for (size_t k = 0; k < STACKED.size(); ++k)
+        if (file == STACKED[k] && stack.tex) return {stack.tex, stack.v0[k], stack.v_size[k]};
+    return {life_texture(FX, file), 0.0f, 1.0f};
+}
+
 std::shared_ptr<engine::Material> StreetLife::_atlas_mat(const std::string& tex, int cols, int rows, int i) {
     return _mat("atlas_" + tex + "_" + std::to_string(i), [&] {
         auto m = std::make_shared<engine::StandardMaterial>();
-        m->albedo_texture = life_texture(FX, tex);
-        m->uv1_scale = Vector3(1.0f / float(cols), 1.0f / float(rows), 1.0f);
-        m->uv1_offset = Vector3(float(i % cols) / float(cols), float(i / cols) / float(rows), 0.0f);
+        const SheetPlace sheet = _sheet(tex);
+        m->albedo_texture = sheet.tex;
+        m->uv1_scale = Vector3(1.0f / float(cols), sheet.v_size / float(rows), 1.0f);
+        m->uv1_offset = Vector3(float(i % cols) / float(cols), sheet.v0 + sheet.v_size * float(i / cols) / float(rows), 0.0f);
         m->roughness = 0.8f;
         m->cull_mode = engine::CullMode::Disabled;
         return std::shared_ptr<engine::Material>(m);

@@ -30,6 +30,7 @@ class MeshInstance3D;
 class MultiMeshInstance3D;
 class ShaderMaterial;
 class SurfaceTool;
+class Texture;
 }  // namespace engine
 
 namespace game {
@@ -112,6 +113,15 @@ public:
     static engine::Vector3 V2(const engine::Vector2& v) { return {v.x, 0.0f, v.y}; }
     std::shared_ptr<engine::Material> _mat(const std::string& key, const std::function<std::shared_ptr<engine::Material>()>& make);
     std::shared_ptr<engine::Material> _atlas_mat(const std::string& tex, int cols, int rows, int i);
+    // The paper notices and the blade signs ("notices.png" over "signs.png") stacked into one
+    // picture, made once per launch, so the merged dressing draws both with one material: the
+    // picture and where a sheet lies in it (from v0, v_size tall). Any other file, or a sheet that
+    // is missing or of another width, is its own picture from 0 to 1.
+    struct SheetPlace {
+        std::shared_ptr<engine::Texture> tex;
+        float v0 = 0.0f, v_size = 1.0f;
+    };
+    static SheetPlace _sheet(const std::string& file);
     engine::MeshInstance3D* quad(const engine::Vector2& size, const engine::Vector3& pos, const engine::Vector3& normal,
                                  std::shared_ptr<engine::Material> mat, engine::Node* parent = nullptr);
     engine::MeshInstance3D* box(const engine::Vector3& size, const engine::Vector3& pos, std::shared_ptr<engine::Material> mat);

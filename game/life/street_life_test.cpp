@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/image.h"
+#include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/texture.h"
+#include "engine/resource/resource_loader.h"
+#include "game/life/life_batch.h"
+#include "game/life/life_assets.h"
 #include "engine/render/multimesh_instance_3d.h"
 #include "game/city/props.h"
 #include "game/scavenge/scavenge_test_scene.h"
@@ -323,6 +329,65 @@ TEST(StreetUnits, AWallUnitStandsOnItsPointWithItsRange) {
     for (engine::Node* c : st.life->get_children()) {
         if (auto* set = dynamic_cast<engine::MultiMeshInstance3D*>(c)) EXPECT_EQ(set->visibility_range.end, 110.0f);
     }
+}
+
+TEST(StreetSheets, NoticesAndSignsDrawFromOnePictureEachTileShowingItsOwnPixels) {
+    for (const char* f : {"notices.png", "signs.png"})
+        if (!engine::ResourceLoader::exists(std::string(StreetLife::FX) + f)) GTEST_SKIP() << "no " << f;
+    Street st;
+    struct Sheet {
+        const char* file;
+        int cols, rows;
+    };
+    const StreetLife::SheetPlace notices = StreetLife::_sheet("notices.png");
+    ASSERT_TRUE(notices.tex && notices.tex->image);
+    EXPECT_EQ(StreetLife::_sheet("signs.png").tex, notices.tex);
+    const engine::Image& stacked = *notices.tex->image;
+    for (const Sheet& sh : {Sheet{"notices.png", 4, 2}, Sheet{"signs.png", 2, 4}}) {
+        SCOPED_TRACE(sh.file);
+        const std::shared_ptr<engine::Texture> own = life_texture(StreetLife::FX, sh.file);
+        ASSERT_TRUE(own->image);
+        const engine::Image& src = *own->image;
+        ASSERT_EQ(src.get_width(), stacked.get_width());
+        const StreetLife::SheetPlace place = StreetLife::_sheet(sh.file);
+        EXPECT_NEAR(place.v_size * float(stacked.get_height()), float(src.get_height()), 1e-3f);
+        for (int tile = 0; tile < sh.cols * sh.rows; ++tile) {
+            auto mat = std::dynamic_pointer_cast<engine::StandardMaterial>(st.life->_atlas_mat(sh.file, sh.cols, sh.rows, tile));
+            ASSERT_TRUE(mat);
+            EXPECT_EQ(mat->albedo_texture, notices.tex);
+            // A few texels of the tile in its own sheet, and where the tile's coordinates now land.
+            const int tw = src.get_width() / sh.cols, th = src.get_height() / sh.rows;
+            const std::pair<float, float> spots[] = {{0.1f, 0.1f}, {0.5f, 0.5f}, {0.9f, 0.3f}, {0.3f, 0.95f}};
+            for (const auto& [fx, fy] : spots) {
+                const int px = (tile % sh.cols) * tw + int(fx * float(tw)), py = (tile / sh.cols) * th + int(fy * float(th));
+                const float u = ((float(px) + 0.5f) / float(src.get_width()) * float(sh.cols)) - float(tile % sh.cols);
+                const float v = ((float(py) + 0.5f) / float(src.get_height()) * float(sh.rows)) - float(tile / sh.cols);
+                const float su = u * mat->uv1_scale.x + mat->uv1_offset.x, sv = v * mat->uv1_scale.y + mat->uv1_offset.y;
+                const engine::Color want = src.get_pixel(px, py), got = stacked.get_pixel(int(su * float(stacked.get_width())),
+                                                                                      int(sv * float(stacked.get_height())));
+                EXPECT_NEAR(got.r, want.r, 1e-3f) << tile << " " << px << "," << py;
+                EXPECT_NEAR(got.g, want.g, 1e-3f);
+                EXPECT_NEAR(got.b, want.b, 1e-3f);
+            }
+        }
+    }
+    // Another picture keeps its own texture.
+    const StreetLife::SheetPlace awning = StreetLife::_sheet("awning.png");
+    EXPECT_NE(awning.tex, notices.tex);
+    EXPECT_EQ(awning.v0, 0.0f);
+    EXPECT_EQ(awning.v_size, 1.0f);
+
+    // A notice and a blade sign's face in one cell: one batch between them.
+    LifeBatch::_reset_for_tests();
+    st.life->quad({0.32f, 0.32f}, {2, 3, 2}, {0, 0, 1}, st.life->_atlas_mat("notices.png", 4, 2, 5));
+    st.life->quad({0.94f, 0.47f}, {4, 4, 2}, {1, 0, 0}, st.life->_atlas_mat("signs.png", 2, 4, 6));
+    auto* cells = st.life->add_child(std::make_unique<engine::Node3D>("Cells"));
+    LifeBatch::merge(st.life->dress, cells, 60.0f, false);
+    LifeBatch::flush(cells);
+    int batches = 0;
+    cells->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D*) { ++batches; });
+    EXPECT_EQ(batches, 1);
+    LifeBatch::_reset_for_tests();
 }
 
 TEST(StreetQuality, RangesFollowTheLastPreset) {
