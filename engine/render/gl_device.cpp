@@ -261,8 +261,9 @@ void GlDevice::_upload_batch_rows(int slot) {
 void GlDevice::_draw_item(const RenderList& list, const DrawItem& item, bool depth_pass, const glm::mat4& view,
                           const glm::mat4& proj, GLuint vbo, uint32_t first, uint32_t instances, uint32_t copies) {
     const auto* mi = dynamic_cast<const MeshInstance3D*>(item.owner);
-    const GlSurface* surf = mi && mi->has_active_blend_shapes() ? _morphed_surface(*mi, item.surface)
-                                                                : _mesh_surface(*item.mesh, item.surface);
+    const GlSurface* surf = item.surface == DrawItem::WHOLE_MESH       ? _mesh_depth_surface(*item.mesh)
+                            : mi && mi->has_active_blend_shapes() ? _morphed_surface(*mi, item.surface)
+                                                                  : _mesh_surface(*item.mesh, item.surface);
     if (!surf) return;
     ShaderVariant v;
     v.skinned = surf->skinned && mi && !mi->bone_matrices.empty();

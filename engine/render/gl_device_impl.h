@@ -74,7 +74,12 @@ struct GlSurface {
 
 struct GlMesh {
     uint32_t version = 0;
+    bool uploaded = false;  // `surfaces` hold this version's arrays
     std::vector<GlSurface> surfaces;
+    // Positions and indices of every drawn triangle surface in one buffer, for the shadow pass's
+    // one call per mesh; made on first use, with the surfaces freed and remade.
+    bool depth_built = false;
+    GlSurface depth;
     uint64_t last_used = 0;
 };
 
@@ -283,7 +288,9 @@ private:
     int _depth_write = -1;
     int _depth_test = -1;
 
+    GlMesh& _gl_mesh(const Mesh& mesh);  // the mesh's copy, emptied when the mesh changed
     const GlSurface* _mesh_surface(const Mesh& mesh, int surface);
+    const GlSurface* _mesh_depth_surface(const Mesh& mesh);
     const GlSurface* _morphed_surface(const MeshInstance3D& mi, int surface);
     void _upload_surface(const SurfaceArrays& a, PrimitiveType primitive, GlSurface& s, GLenum usage);
     void _free_surface(GlSurface& s);

@@ -614,6 +614,52 @@ TEST_F(GlSceneTest, CastersOfOneMeshInDifferentColoursShadowAsDrawnOneByOne) {
     EXPECT_LT(run.stats.shadow_draw_calls, run.plain.shadow_draw_calls);
 }
 
+// A post of three differently coloured surfaces (a block, a shaft and an arm) casts in one depth
+// call per cascade for all its copies, a set of two included; a skipped pole surface casts
+// nothing until it is shown again, when the mesh's depth copy is made anew.
+TEST_F(GlSceneTest, AMeshOfSeveralSurfacesCastsInOneCallAsItsSurfacesDo) {
+    add_mesh(PlaneMesh::make({.size = {40, 40}}), {0, 0, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
+    auto sun = world->add_child(std::make_unique<DirectionalLight3D>("Sun"));
+    sun->shadow_enabled = true;
+    sun->shadow_max_distance = 30.0f;
+    sun->look_at(Vector3(-1.0f, -1.0f, -0.3f));
+    auto post = std::make_shared<Mesh>();
+    auto part = [&post](Vector3 size, Vector3 centre, Color c) {
+        SurfaceArrays a = BoxMesh::make({.size = size})->surface_get_arrays(0);
+        for (Vector3& p : a.positions) p += centre;
+        return post->add_surface(std::move(a), flat(c));
+    };
+    part({1.0f, 0.5f, 1.0f}, {0, 0.25f, 0}, Color(0.6f, 0.4f, 0.2f));
+    part({0.3f, 1.5f, 0.3f}, {0, 1.25f, 0}, Color(0.2f, 0.6f, 0.3f));
+    part({1.2f, 0.2f, 0.2f}, {0.5f, 1.9f, 0}, Color(0.2f, 0.3f, 0.7f));
+    const int pole = part({0.1f, 3.0f, 0.1f}, {-0.4f, 1.5f, 0.4f}, Color(0.9f, 0.9f, 0.1f));
+    post->surface_set_skip(pole, true);
+    for (int i = 0; i < 3; ++i) {
+        auto* m = world->add_child(std::make_unique<MeshInstance3D>("Post"));
+        m->mesh = post;
+        m->set_position({-3.5f + 2.5f * float(i), 0.0f, -1.5f + 1.0f * float(i % 2)});
+        m->set_rotation({0.0f, 0.6f * float(i), 0.0f});
+        m->set_scale(Vector3(0.8f + 0.2f * float(i)));
+    }
+    auto mm = std::make_shared<MultiMesh>();
+    mm->mesh = post;
+    mm->set_instance_count(2);
+    mm->set_instance_transform(0, Transform3D(Basis(1.0f), Vector3(-1.0f, 0.0f, 2.5f)));
+    mm->set_instance_transform(1, Transform3D(glm::mat3_cast(glm::angleAxis(1.0f, Vector3(0, 1, 0))), Vector3(1.5f, 0.0f, 2.5f)));
+    world->add_child(std::make_unique<MultiMeshInstance3D>("Pair"))->multimesh = mm;
+
+    const BatchingRun run = draw_without_then_with_batching();
+    EXPECT_LE(run.differing, 4) << "pixels that differ between the batched and the plain frame";
+    EXPECT_LE(run.stats.shadow_draw_calls, 2u * 2u);  // per cascade: the ground and the posts
+    EXPECT_GE(run.plain.shadow_draw_calls, 2u * (1u + 4u * 3u) - 2u);
+    EXPECT_EQ(run.stats.objects, run.plain.objects);
+
+    post->surface_set_skip(pole, false);
+    const BatchingRun shown = draw_without_then_with_batching();
+    EXPECT_LE(shown.differing, 4) << "pixels that differ between the batched and the plain frame with the pole shown";
+    EXPECT_GT(differing_pixels(shown.batched, run.batched), 100) << "the shown poles must cast (and draw)";
+}
+
 TEST_F(GlSceneTest, CompatibilityMethodDrawsWithoutShadowsOrMsaa) {
     Renderer compat;
     compat.viewport_size = [] { return Vector2i(W, H); };

@@ -98,13 +98,21 @@ void GlDevice::_free_surface(GlSurface& s) {
     s = GlSurface{};
 }
 
-const GlSurface* GlDevice::_mesh_surface(const Mesh& mesh, int surface) {
+GlMesh& GlDevice::_gl_mesh(const Mesh& mesh) {
     GlMesh& gm = _meshes[mesh.rid()];
     gm.last_used = _frame;
     if (gm.version != mesh.version()) {
         _free_mesh(gm);
-        gm.surfaces.assign(size_t(mesh.get_surface_count()), GlSurface{});
         gm.version = mesh.version();
+    }
+    return gm;
+}
+
+const GlSurface* GlDevice::_mesh_surface(const Mesh& mesh, int surface) {
+    GlMesh& gm = _gl_mesh(mesh);
+    if (!gm.uploaded) {
+        gm.uploaded = true;
+        gm.surfaces.assign(size_t(mesh.get_surface_count()), GlSurface{});
         for (int si = 0; si < mesh.get_surface_count(); ++si) {
             const Surface& src = mesh.surface(si);
             _upload_surface(src.arrays, src.primitive, gm.surfaces[size_t(si)], GL_STATIC_DRAW);
@@ -113,6 +121,26 @@ const GlSurface* GlDevice::_mesh_surface(const Mesh& mesh, int surface) {
     if (surface < 0 || size_t(surface) >= gm.surfaces.size()) return nullptr;
     const GlSurface& s = gm.surfaces[size_t(surface)];
     return s.vao ? &s : nullptr;
+}
+
+// Every drawn triangle surface's positions in one buffer, indexed: what the depth pass needs of a
+// mesh whose surfaces all write the default depth. Skipped surfaces are left out.
+const GlSurface* GlDevice::_mesh_depth_surface(const Mesh& mesh) {
+    GlMesh& gm = _gl_mesh(mesh);
+    if (!gm.depth_built) {
+        gm.depth_built = true;
+        SurfaceArrays all;
+        for (int si = 0; si < mesh.get_surface_count(); ++si) {
+            const Surface& src = mesh.surface(si);
+            if (src.skip || src.primitive != PrimitiveType::Triangles || src.arrays.positions.empty()) continue;
+            const auto base = uint32_t(all.positions.size());
+            all.positions.insert(all.positions.end(), src.arrays.positions.begin(), src.arrays.positions.end());
+            const size_t corners = src.arrays.corner_count() / 3 * 3;
+            for (size_t i = 0; i < corners; ++i) all.indices.push_back(base + src.arrays.corner(i));
+        }
+        if (!all.indices.empty()) _upload_surface(all, PrimitiveType::Triangles, gm.depth, GL_STATIC_DRAW);
+    }
+    return gm.depth.vao ? &gm.depth : nullptr;
 }
 
 // A node's own copy of a surface with its blend shapes applied, re-blended when the weights or
@@ -270,6 +298,9 @@ void drop_unused(Map& map, uint64_t frame, Free free_entry) {
 void GlDevice::_free_mesh(GlMesh& m) {
     for (GlSurface& s : m.surfaces) _free_surface(s);
     m.surfaces.clear();
+    m.uploaded = false;
+    _free_surface(m.depth);
+    m.depth_built = false;
 }
 
 void GlDevice::_collect_garbage() {

@@ -321,6 +321,31 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
                          !(mi && (!mi->bone_matrices.empty() || mi->has_active_blend_shapes()));
         const bool drawn = in_view && g->cast_shadow != ShadowCasting::ShadowsOnly;
         bool lights_picked = false;
+        // A mesh of several surfaces that all write the default depth casts as one item.
+        bool whole_caster = false;
+        if (casts && options.batching && base.batchable && mesh->get_surface_count() > 1) {
+            uint8_t cls = 0;
+            int surfaces = 0;
+            for (int s = 0; s < mesh->get_surface_count(); ++s) {
+                const Surface& surf = mesh->surface(s);
+                if (surf.skip || surf.arrays.positions.empty()) continue;
+                const uint8_t c = surf.primitive == PrimitiveType::Triangles ? depth_class(g->get_render_material(s).get()) : 0;
+                if (c == 0 || (cls != 0 && c != cls)) {
+                    cls = 0;
+                    break;
+                }
+                cls = c;
+                ++surfaces;
+            }
+            if (cls != 0 && surfaces > 1) {
+                DrawItem item = base;
+                item.surface = DrawItem::WHOLE_MESH;
+                item.depth_class = cls;
+                item.order = uint32_t(out.shadow_casters.size());
+                out.shadow_casters.push_back(item);
+                whole_caster = true;
+            }
+        }
 
         for (int s = 0; s < mesh->get_surface_count(); ++s) {
             const Surface& surf = mesh->surface(s);
@@ -330,7 +355,7 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
             item.surface = s;
             item.material = mat.get();
             item.batchable = base.batchable && material_batchable(item.material);
-            if (casts) {
+            if (casts && !whole_caster) {
                 item.order = uint32_t(out.shadow_casters.size());
                 item.depth_class = options.batching && item.batchable ? depth_class(item.material) : 0;
                 out.shadow_casters.push_back(item);

@@ -60,6 +60,10 @@ struct LightData {
 
 // One surface of one geometry (or a whole multimesh surface) to draw.
 struct DrawItem {
+    // A shadow caster's `surface` for every drawn surface of its mesh at once: the depth pass draws
+    // them as one call from a position-only copy of the mesh (see `depth_class`).
+    static constexpr int WHOLE_MESH = -1;
+
     const Mesh* mesh = nullptr;
     int surface = 0;
     const Material* material = nullptr;  // null draws with the engine's default material
@@ -83,7 +87,9 @@ struct DrawItem {
     // Shadow casters: 0 when the depth pass needs the material's own program (a vertex() of its own,
     // a cut-out, discards, billboards), else 1 + the material's cull mode. Casters of one mesh surface
     // with equal non-zero values write the same depth whatever their colour materials, so they
-    // share a shadow batch and are drawn with the default material's depth program.
+    // share a shadow batch and are drawn with the default material's depth program. A mesh whose
+    // drawn surfaces (two or more triangle surfaces, `skip` ones left out) are all of one such class
+    // casts as one WHOLE_MESH item.
     uint8_t depth_class = 0;
     uint8_t light_count = 0;
     std::array<uint16_t, MAX_LIGHTS_PER_DRAW> lights{};  // indices into RenderList::lights

@@ -575,6 +575,76 @@ TEST_F(RenderListTest, CastersOfOneMeshBatchByTheDepthTheirMaterialsWrite) {
     }
 }
 
+// Boxes stacked one metre apart, a surface each in the given material.
+std::shared_ptr<Mesh> stacked_boxes(const std::vector<std::shared_ptr<Material>>& materials) {
+    auto mesh = std::make_shared<Mesh>();
+    for (size_t i = 0; i < materials.size(); ++i) {
+        SurfaceArrays a = BoxMesh::make()->surface_get_arrays(0);
+        for (Vector3& p : a.positions) p.y += float(i);
+        mesh->add_surface(std::move(a), materials[i]);
+    }
+    return mesh;
+}
+
+// A mesh whose drawn surfaces all write the default depth casts as one item covering the whole
+// mesh (its copies one batch); a surface that needs its own depth program, lines, bones or batching
+// turned off keep one caster per surface; a skipped surface is not counted, so a mesh left with one
+// drawn surface casts that surface.
+TEST_F(RenderListTest, AMeshOfPlainSurfacesCastsAsOneItem) {
+    auto* sun = root->add_child(std::make_unique<DirectionalLight3D>("Sun"));
+    sun->shadow_enabled = true;
+    auto colour = [](float r) {
+        auto m = std::make_shared<StandardMaterial>();
+        m->albedo_color = Color(r, 0.5f, 0.5f, 1.0f);
+        return m;
+    };
+    auto cut = std::make_shared<StandardMaterial>();
+    cut->transparency = Transparency::AlphaScissor;
+    struct Case {
+        const char* what;
+        std::function<void(Mesh&, MeshInstance3D& second, RenderListOptions&)> change;
+        size_t casters, shadow_batches;
+        int whole;  // casters of the whole mesh
+    };
+    const Case cases[] = {
+        {"three colours", [](Mesh&, MeshInstance3D&, RenderListOptions&) {}, 2, 1, 2},
+        {"one of three skipped", [](Mesh& m, MeshInstance3D&, RenderListOptions&) { m.surface_set_skip(1, true); }, 2, 1, 2},
+        {"one of two left", [](Mesh& m, MeshInstance3D&, RenderListOptions&) { m.surface_set_skip(1, true), m.surface_set_skip(2, true); },
+         2, 1, 0},
+        {"a cut-out surface", [&cut](Mesh& m, MeshInstance3D&, RenderListOptions&) { m.surface_set_material(2, cut); }, 6, 3, 0},
+        {"a cut-out on one copy",
+         [&cut](Mesh&, MeshInstance3D& second, RenderListOptions&) { second.set_surface_override_material(0, cut); }, 4, 4, 1},
+        {"a line surface",
+         [](Mesh& m, MeshInstance3D&, RenderListOptions&) {
+             m.add_surface(m.surface_get_arrays(0), nullptr, "rope", PrimitiveType::Lines);
+         },
+         8, 4, 0},
+        {"bones", [](Mesh&, MeshInstance3D& second, RenderListOptions&) { second.bone_matrices.assign(2, glm::mat4(1.0f)); }, 4, 4, 1},
+        {"batching off", [](Mesh&, MeshInstance3D&, RenderListOptions& o) { o.batching = false; }, 6, 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Node* n : root->get_children())
+            if (n != camera && n != sun) n->queue_free();
+        tree.process_frame(1.0 / 60.0);
+        auto mesh = stacked_boxes({colour(0.1f), colour(0.5f), colour(0.9f)});
+        box_at({-2, 0, -10})->mesh = mesh;
+        MeshInstance3D* second = box_at({2, 0, -10});
+        second->mesh = mesh;
+        RenderListOptions options;
+        c.change(*mesh, *second, options);
+        build_render_list(&tree, nullptr, options, list);
+        EXPECT_EQ(list.shadow_casters.size(), c.casters);
+        EXPECT_EQ(list.shadow_batches.size(), c.shadow_batches);
+        int whole = 0;
+        for (const DrawItem& d : list.shadow_casters) whole += d.surface == DrawItem::WHOLE_MESH ? 1 : 0;
+        EXPECT_EQ(whole, c.whole);
+        NullDevice device;
+        device.draw(list, shader_globals(), {1280, 720});
+        EXPECT_EQ(device.get_stats().shadow_draw_calls, c.shadow_batches * 2u);
+    }
+}
+
 TEST(Camera3D, ProjectionAndBehind) {
     SceneTree tree;
     Camera3D::set_viewport_size({1000, 500});
