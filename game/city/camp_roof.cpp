@@ -195,6 +195,9 @@ void pallet(Main& m, engine::Node3D* root) {
     engine::MeshInstance3D* blocker = box(m, {1.2f, 0.3f, 1.0f}, {0.0f, 0.15f, 0.0f}, _flat(m, {0.0f, 0.0f, 0.0f, 0.0f}), true, node);
     blocker->set_name("Blocker");
     blocker->set_visible(false);
+    // The boards are one mesh under the pallet's own node (held apart from the roof's merge), so
+    // searching the pallet still takes all of it away at once.
+    merge_static(m, node);
     engine::Array give;
     engine::Array row;
     row.push_back("plank");

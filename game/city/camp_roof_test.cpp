@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/physics/collision_object_3d.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/primitives.h"
+#include "game/city/mesh_kit.h"
 #include "game/city/props.h"
 #include "game/frame/main_node.h"
 #include "game/frame/quiet_main.h"
@@ -80,6 +83,27 @@ TEST(CampRoof, PiecesOnTheRoofAndInteractablesInOrder) {
     ASSERT_NE(skirts->mesh, nullptr);
     EXPECT_EQ(skirts->mesh->surface_get_arrays(0).positions.size(), size_t(7 * 4 * 4));
     EXPECT_EQ(skirts->material_override, m._ao_material);
+}
+
+// The pallet's sixteen boards are one mesh under the pallet's own node, so the roof's merge leaves
+// it alone and searching the pallet (which hides its node) takes every board away with it.
+TEST(CampRoof, ThePalletsBoardsAreOneMeshUnderItsOwnNode) {
+    Main m;
+    _dress_hero_roof(m);
+    engine::Node* root = m.find_child("HeroRoof", false);
+    ASSERT_NE(root, nullptr);
+    merge_static(m, root);
+    auto* pallet = dynamic_cast<engine::Node3D*>(root->find_child("CampPallet", false));
+    ASSERT_NE(pallet, nullptr);
+    std::vector<engine::MeshInstance3D*> shown;
+    pallet->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
+        if (mi->is_visible()) shown.push_back(mi);
+    });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->mesh->get_primitive_count(), 16 * engine::BoxMesh::make({engine::Vector3(1.0f)})->get_primitive_count());
+    EXPECT_NE(pallet->find_child("Blocker", false), nullptr);  // the hidden blocker keeps its collider
+    pallet->set_visible(false);
+    EXPECT_FALSE(shown[0]->is_visible_in_tree());
 }
 
 // Two roofs of 4 x 4 m whose centres lie 60 m and 60.01 m from the origin, and the camp roof.

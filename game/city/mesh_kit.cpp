@@ -1,7 +1,9 @@
 #include "game/city/mesh_kit.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <vector>
@@ -12,12 +14,14 @@
 #include "engine/core/rng.h"
 #include "engine/physics/collision_object_3d.h"
 #include "engine/physics/collision_shape_3d.h"
+#include "engine/render/image.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitives.h"
 #include "engine/render/surface_tool.h"
 #include "engine/render/texture.h"
 #include "engine/resource/resource_loader.h"
+#include "game/city/small_mesh_culling.h"
 #include "game/frame/main_node.h"
 #include "game/services/game_audio.h"
 #include "game/services/service_lookup.h"
@@ -260,7 +264,117 @@ engine::StaticBody3D* _solid_box(Main& m, const engine::Vector3& pos, const engi
     return add_body(parent_or_main(m, parent), engine::ShapeDesc::box(size * 0.5f), pos);
 }
 
-int merge_static(Main& /*m*/, engine::Node* parent, bool include_array, float vis_end, bool extra) {
+namespace {
+
+// Looks are compared by a 64-bit fingerprint of everything a material draws with: its textures'
+// pixels and sampling, its colours, factors and modes.
+struct Fingerprint {
+    uint64_t h = 1469598103934665603ull;
+    void add(uint64_t v) { h = (h ^ v) * 1099511628211ull; }
+    void add(float v) { add(uint64_t(std::bit_cast<uint32_t>(v))); }
+    void add(const engine::Color& c) {
+        add(c.r);
+        add(c.g);
+        add(c.b);
+        add(c.a);
+    }
+    void add(const engine::Vector3& v) {
+        add(v.x);
+        add(v.y);
+        add(v.z);
+    }
+    void add(const std::shared_ptr<engine::Texture>& tex) {
+        if (!tex || !tex->image) {
+            add(uint64_t(tex ? 1 : 0));
+            return;
+        }
+        const engine::Image& img = *tex->image;
+        add(uint64_t(img.get_width()) << 32 | uint64_t(img.get_height()));
+        add(uint64_t(img.get_format()) | uint64_t(tex->mipmaps) << 8 | uint64_t(tex->repeat) << 9 |
+            uint64_t(tex->filter) << 10 | uint64_t(tex->force_linear) << 11);
+        const std::vector<uint8_t>& data = img.get_data();
+        size_t i = 0;
+        for (; i + 8 <= data.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, data.data() + i, 8);
+            add(w);
+        }
+        for (; i < data.size(); ++i) add(uint64_t(data[i]));
+    }
+};
+
+}  // namespace
+
+uint64_t material_look(const engine::StandardMaterial& mat) {
+    Fingerprint f;
+    f.add(mat.feature_key());
+    for (const auto* tex : {&mat.albedo_texture, &mat.normal_texture, &mat.roughness_texture, &mat.metallic_texture,
+                            &mat.orm_texture, &mat.emission_texture})
+        f.add(*tex);
+    f.add(mat.albedo_color);
+    f.add(mat.emission);
+    f.add(mat.uv1_scale);
+    f.add(mat.uv1_offset);
+    for (float v : {mat.normal_scale, mat.roughness, mat.metallic, mat.metallic_specular, mat.rim, mat.rim_tint,
+                    mat.emission_energy_multiplier, mat.uv1_triplanar_sharpness, mat.alpha_scissor_threshold,
+                    mat.distance_fade_min_distance, mat.distance_fade_max_distance})
+        f.add(v);
+    for (int v : {int(mat.vertex_color_use_as_albedo), int(mat.vertex_color_is_srgb), int(mat.normal_enabled),
+                  int(mat.roughness_texture_channel), int(mat.metallic_texture_channel), int(mat.rim_enabled),
+                  int(mat.emission_enabled), int(mat.uv1_triplanar), int(mat.uv1_world_triplanar), int(mat.transparency),
+                  int(mat.blend_mode), int(mat.shading_mode), int(mat.cull_mode), int(mat.depth_draw_mode),
+                  int(mat.no_depth_test), int(mat.disable_fog), int(mat.disable_receive_shadows), int(mat.billboard_mode),
+                  int(mat.billboard_keep_scale), int(mat.distance_fade_mode), mat.render_priority})
+        f.add(uint64_t(uint32_t(v)));
+    return f.h;
+}
+
+bool same_look(const engine::Material& a, const engine::Material& b) {
+    if (&a == &b) return true;
+    if (a.next_pass || b.next_pass) return false;
+    const auto* sa = dynamic_cast<const engine::StandardMaterial*>(&a);
+    const auto* sb = dynamic_cast<const engine::StandardMaterial*>(&b);
+    if (sa && sb) return material_look(*sa) == material_look(*sb);
+    const auto* ha = dynamic_cast<const engine::ShaderMaterial*>(&a);
+    const auto* hb = dynamic_cast<const engine::ShaderMaterial*>(&b);
+    return ha && hb && ha->shader && ha->shader == hb->shader && ha->render_priority == hb->render_priority &&
+           ha->get_parameters() == hb->get_parameters();
+}
+
+namespace {
+
+// Whether a node between `mi` and the merge root holds its pieces apart: `no_merge` on the mesh's
+// own parent (not on the root itself, which may merge what it holds), or, for a fused model, any
+// node on the way up.
+bool held_apart(const engine::MeshInstance3D* mi, const engine::Node* root) {
+    const engine::Node* up = mi->get_parent();
+    return up && up != root && up->get_meta("no_merge", false).as_bool();
+}
+
+// The node tagged `fuse` that `mi` belongs to, below `root`; null when none.
+const engine::Node* fused_model(const engine::MeshInstance3D* mi, const engine::Node* root) {
+    for (const engine::Node* n = mi->get_parent(); n && n != root; n = n->get_parent()) {
+        if (n->get_meta("fuse", false).as_bool()) return n;
+    }
+    return nullptr;
+}
+
+// A model's mesh can join a merge when nothing about it is the node's own: no skin, blend shapes,
+// per-node shader values, overlay or other layers, and every node up to the model shown. (Its draw
+// range and shadow setting go into the merge's groups.)
+bool fusable(const engine::MeshInstance3D* mi, const engine::Node* model) {
+    if (!mi->bone_matrices.empty() || mi->mesh->has_blend_shapes() || !mi->get_instance_shader_parameters().empty() ||
+        mi->material_overlay || mi->layers != 1u)
+        return false;
+    for (const engine::Node* n = mi; n; n = n == model ? nullptr : n->get_parent()) {
+        if (const auto* n3 = dynamic_cast<const engine::Node3D*>(n); n3 && !n3->is_visible()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int merge_static(Main& /*m*/, engine::Node* parent, bool include_array, float vis_end, bool extra, bool models) {
     if (!parent || engine::OS::env_flag("NOMERGE")) return 0;
     auto* parent3d = dynamic_cast<engine::Node3D*>(parent);
     const engine::Transform3D to_parent =
@@ -269,15 +383,59 @@ int merge_static(Main& /*m*/, engine::Node* parent, bool include_array, float vi
     struct Group {
         std::shared_ptr<engine::Material> material;
         engine::ShadowCasting shadow;
+        engine::VisibilityRange range;  // a fused model's own, set by the small-mesh pass
+        double range_k;                 // its small-mesh range factor, < 0 for none
         engine::SurfaceTool st;
     };
     std::vector<Group> groups;
     std::vector<engine::NodeRef<engine::MeshInstance3D>> merged;
+    // Materials that look alike (one shader, the same parameters and textures) share a group, so the
+    // same wood of two models is one surface. Only the merged node takes the group's first material:
+    // the sources go, and no live node is handed another's material.
+    // A standard material's look is worked out once per merge (it reads the textures' pixels).
+    std::map<const engine::Material*, uint64_t> looks;
+    auto look = [&looks](const engine::Material& mat) {
+        auto [it, fresh] = looks.try_emplace(&mat, 0);
+        const auto* sm = dynamic_cast<const engine::StandardMaterial*>(&mat);
+        if (fresh && sm && !sm->next_pass) it->second = material_look(*sm) | 1u;  // never 0
+        return it->second;
+    };
+    auto alike = [&look](const engine::Material& a, const engine::Material& b) {
+        if (&a == &b) return true;
+        const uint64_t ka = look(a), kb = look(b);
+        return ka || kb ? ka == kb : same_look(a, b);
+    };
+    auto add = [&](const engine::MeshInstance3D* mi, int surface, const std::shared_ptr<engine::Material>& mat, bool fused) {
+        const engine::VisibilityRange range = fused ? mi->visibility_range : engine::VisibilityRange{};
+        const double k = fused && mi->is_in_group(SMALL_MESH_GROUP) ? mi->get_meta(RANGE_K, 1.0).as_float(1.0) : -1.0;
+        const auto same_range = [&range](const engine::VisibilityRange& r) {
+            return r.begin == range.begin && r.begin_margin == range.begin_margin && r.end == range.end &&
+                   r.end_margin == range.end_margin && r.fade == range.fade;
+        };
+        Group* g = nullptr;
+        for (Group& e : groups) {
+            if (e.shadow == mi->cast_shadow && e.range_k == k && same_range(e.range) && alike(*e.material, *mat)) g = &e;
+        }
+        if (!g) g = &groups.emplace_back(Group{mat, mi->cast_shadow, range, k, {}});
+        g->st.append_from(*mi->mesh, surface, to_parent * mi->get_global_transform());
+    };
     parent->for_each_descendant<engine::MeshInstance3D>([&](engine::MeshInstance3D* mi) {
-        if (!mi->is_visible() || !mi->mesh || !mi->material_override) return;
+        if (!mi->is_visible() || !mi->mesh || mi->mesh->get_surface_count() == 0 || held_apart(mi, parent)) return;
+        if (const engine::Node* model = fused_model(mi, parent)) {
+            if (!models || !fusable(mi, model)) return;
+            std::vector<std::shared_ptr<engine::Material>> mats;
+            for (int i = 0; i < mi->mesh->get_surface_count(); ++i) {
+                const engine::Surface& surf = mi->mesh->surface(i);
+                std::shared_ptr<engine::Material> mat = mi->get_active_material(i);
+                if (surf.skip || surf.primitive != engine::PrimitiveType::Triangles || !mat) return;
+                mats.push_back(std::move(mat));
+            }
+            for (int i = 0; i < int(mats.size()); ++i) add(mi, i, mats[size_t(i)], true);
+            merged.push_back(mi);
+            return;
+        }
+        if (!mi->material_override) return;
         const engine::PrimitiveKind kind = mi->mesh->primitive_kind();
-        if (kind == engine::PrimitiveKind::None && !include_array) return;
-        if (mi->get_parent() && mi->get_parent()->has_meta("no_merge")) return;
         bool qualifies = false;
         switch (kind) {
             case engine::PrimitiveKind::Box:
@@ -288,13 +446,8 @@ int merge_static(Main& /*m*/, engine::Node* parent, bool include_array, float vi
             case engine::PrimitiveKind::Prism: qualifies = extra; break;
             case engine::PrimitiveKind::None: qualifies = include_array; break;
         }
-        if (!qualifies || mi->mesh->get_surface_count() == 0) return;
-        Group* g = nullptr;
-        for (Group& e : groups) {
-            if (e.material == mi->material_override && e.shadow == mi->cast_shadow) g = &e;
-        }
-        if (!g) g = &groups.emplace_back(Group{mi->material_override, mi->cast_shadow, {}});
-        g->st.append_from(*mi->mesh, 0, to_parent * mi->get_global_transform());
+        if (!qualifies) return;
+        add(mi, 0, mi->material_override, false);
         merged.push_back(mi);
     });
     // Colliders first (a merged node may hang under another), then the meshes go.
@@ -315,7 +468,15 @@ int merge_static(Main& /*m*/, engine::Node* parent, bool include_array, float vi
         node->material_override = g.material;
         node->cast_shadow = g.shadow;
         node->set_meta("merged", true);
-        if (vis_end > 0.0f) node->visibility_range.end = vis_end;
+        if (g.range.is_limited()) {
+            node->visibility_range = g.range;
+        } else if (vis_end > 0.0f) {
+            node->visibility_range.end = vis_end;
+        }
+        if (g.range_k >= 0.0) {
+            node->set_meta(RANGE_K, g.range_k);
+            node->add_to_group(SMALL_MESH_GROUP);
+        }
         parent->add_child(std::move(node));
     }
     return int(groups.size());

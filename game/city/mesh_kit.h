@@ -3,6 +3,7 @@
 // collision, a bare collider, cached materials and cloth meshes, and merge_static, which fuses the
 // primitives under a node into one mesh per material and shadow setting. Materials and meshes are
 // shared through the main node's `mat_cache` for the whole launch.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -61,11 +62,25 @@ engine::MeshInstance3D* cyl(Main& m, float radius, float height, const engine::V
 // A bare static box collider centred at `pos`.
 engine::StaticBody3D* _solid_box(Main& m, const engine::Vector3& pos, const engine::Vector3& size, engine::Node* parent);
 
+// A fingerprint of everything a standard material draws with: its textures' pixels and sampling,
+// its colours, factors and modes. Two materials with one fingerprint look the same.
+uint64_t material_look(const engine::StandardMaterial& mat);
+// Whether two materials draw alike: the same object; two standard materials (neither with a next
+// pass) of one fingerprint; or two shader materials of one shader with equal parameters.
+bool same_look(const engine::Material& a, const engine::Material& b);
+
 // Fuses the primitive meshes under `parent` (boxes, cylinders, planes, tori; spheres and prisms with
-// `extra`; generated meshes with `include_array`) into one "Merged" mesh per (material override,
-// shadow setting), keeping their colliders under `parent`. Hidden meshes, meshes without an override
-// and children of a node tagged `no_merge` stay as they are. Nothing happens with NOMERGE set.
-// Returns the number of merged meshes made.
-int merge_static(Main& m, engine::Node* parent, bool include_array = false, float vis_end = 0.0f, bool extra = false);
+// `extra`; generated meshes with `include_array`) into one "Merged" mesh per material look (see
+// same_look) and shadow setting, keeping their colliders under `parent`. Hidden meshes, meshes
+// without an override and the children of a node below `parent` whose `no_merge` tag is true stay
+// as they are. With `models`, a model below `parent` tagged `fuse` (true) joins too, with every
+// surface of its meshes in the material that draws it; its meshes' draw ranges and small-mesh range
+// factors part the groups as the shadow setting does, and the merged mesh keeps them. A mesh of such
+// a model that is hidden, skinned, blended, or has per-node shader values, an overlay or other
+// layers stays; the model's own node stays, with whatever else hangs under it (colliders, lights,
+// tags). Without `models` tagged models are left whole. Nothing happens with NOMERGE set. Returns the
+// number of merged meshes made.
+int merge_static(Main& m, engine::Node* parent, bool include_array = false, float vis_end = 0.0f, bool extra = false,
+                 bool models = false);
 
 }  // namespace game

@@ -1,10 +1,8 @@
 #include "game/city/props.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <numbers>
 
 #include "engine/core/log.h"
@@ -101,67 +99,6 @@ bool woody(std::string_view name) {
     return contains(name, "wood") || contains(name, "crate_0") || contains(name, "pallet") || contains(name, "plank");
 }
 
-// Looks are compared by a 64-bit fingerprint of everything a material draws with: its textures'
-// pixels and sampling, its colours, factors and modes.
-struct Fingerprint {
-    uint64_t h = 1469598103934665603ull;
-    void add(uint64_t v) { h = (h ^ v) * 1099511628211ull; }
-    void add(float v) { add(uint64_t(std::bit_cast<uint32_t>(v))); }
-    void add(const engine::Color& c) {
-        add(c.r);
-        add(c.g);
-        add(c.b);
-        add(c.a);
-    }
-    void add(const engine::Vector3& v) {
-        add(v.x);
-        add(v.y);
-        add(v.z);
-    }
-    void add(const std::shared_ptr<engine::Texture>& tex) {
-        if (!tex || !tex->image) {
-            add(uint64_t(tex ? 1 : 0));
-            return;
-        }
-        const engine::Image& img = *tex->image;
-        add(uint64_t(img.get_width()) << 32 | uint64_t(img.get_height()));
-        add(uint64_t(img.get_format()) | uint64_t(tex->mipmaps) << 8 | uint64_t(tex->repeat) << 9 |
-            uint64_t(tex->filter) << 10 | uint64_t(tex->force_linear) << 11);
-        const std::vector<uint8_t>& data = img.get_data();
-        size_t i = 0;
-        for (; i + 8 <= data.size(); i += 8) {
-            uint64_t w;
-            std::memcpy(&w, data.data() + i, 8);
-            add(w);
-        }
-        for (; i < data.size(); ++i) add(uint64_t(data[i]));
-    }
-};
-
-uint64_t look_of(const engine::StandardMaterial& mat) {
-    Fingerprint f;
-    f.add(mat.feature_key());
-    for (const auto* tex : {&mat.albedo_texture, &mat.normal_texture, &mat.roughness_texture, &mat.metallic_texture,
-                            &mat.orm_texture, &mat.emission_texture})
-        f.add(*tex);
-    f.add(mat.albedo_color);
-    f.add(mat.emission);
-    f.add(mat.uv1_scale);
-    f.add(mat.uv1_offset);
-    for (float v : {mat.normal_scale, mat.roughness, mat.metallic, mat.metallic_specular, mat.rim, mat.rim_tint,
-                    mat.emission_energy_multiplier, mat.uv1_triplanar_sharpness, mat.alpha_scissor_threshold,
-                    mat.distance_fade_min_distance, mat.distance_fade_max_distance})
-        f.add(v);
-    for (int v : {int(mat.vertex_color_use_as_albedo), int(mat.vertex_color_is_srgb), int(mat.normal_enabled),
-                  int(mat.roughness_texture_channel), int(mat.metallic_texture_channel), int(mat.rim_enabled),
-                  int(mat.emission_enabled), int(mat.uv1_triplanar), int(mat.uv1_world_triplanar), int(mat.transparency),
-                  int(mat.blend_mode), int(mat.shading_mode), int(mat.cull_mode), int(mat.depth_draw_mode),
-                  int(mat.no_depth_test), int(mat.disable_fog), int(mat.disable_receive_shadows), int(mat.billboard_mode),
-                  int(mat.billboard_keep_scale), int(mat.distance_fade_mode), mat.render_priority})
-        f.add(uint64_t(uint32_t(v)));
-    return f.h;
-}
-
 // The prop models come with their own copies of the town's common materials (the same painted
 // metal, plastic or wood in every file). Once a model is soaked, each of its weathered materials
 // that looks exactly like one another model already brought (after soaking, with the same palette
@@ -176,7 +113,7 @@ void share_looks(Main& m, const std::string& name, engine::Node* copy) {
             auto mat = std::dynamic_pointer_cast<engine::StandardMaterial>(mi->mesh->surface_get_material(i));
             if (!mat || mat->next_pass || !weathered(*mat)) continue;
             char key[64];
-            std::snprintf(key, sizeof key, "prop_look_%016llx_%d_%d", static_cast<unsigned long long>(look_of(*mat)), palette,
+            std::snprintf(key, sizeof key, "prop_look_%016llx_%d_%d", static_cast<unsigned long long>(material_look(*mat)), palette,
                           int(woody(name)));
             auto [it, fresh] = m.mat_cache.try_emplace(key, mat);
             if (fresh) continue;
