@@ -41,6 +41,12 @@ struct Sky : ::testing::Test {
         a->build_gulls();
     }
     void feed() { a->_feed(0.016, {0.0f, 14.0f, 0.0f}); }
+    void spouts_off_the_camp() {
+        NearRoof r;
+        r.rect = {-11.0f, -9.0f, 22.0f, 18.0f};
+        r.h = 13.0f;
+        a->build_spouts({r});
+    }
 };
 
 TEST(Strobes, DoubleFlashEverySixteenTenthsBrighterAtNight) {
@@ -138,10 +144,7 @@ TEST_F(Sky, GullsLeaveInStormsAndAtNight) {
 }
 
 TEST_F(Sky, CurtainsSpoutsAndGullsThatWouldDrawNothingStandHidden) {
-    NearRoof r;
-    r.rect = {-11.0f, -9.0f, 22.0f, 18.0f};
-    r.h = 13.0f;
-    a->build_spouts({r});
+    spouts_off_the_camp();
     ASSERT_FALSE(a->spouts.empty());
     struct Row {
         const char* what;
@@ -176,10 +179,7 @@ TEST_F(Sky, CurtainsSpoutsAndGullsThatWouldDrawNothingStandHidden) {
 }
 
 TEST_F(Sky, SpoutsRunOnWetRoofsInADrySpellAndQualityHidesTheLayer) {
-    NearRoof r;
-    r.rect = {-11.0f, -9.0f, 22.0f, 18.0f};
-    r.h = 13.0f;
-    a->build_spouts({r});
+    spouts_off_the_camp();
     ASSERT_FALSE(a->spout_pos.empty());
     m.threats->rain_k = 0.0;
     m.threats->surface_wet = 1.0;
