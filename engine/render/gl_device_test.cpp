@@ -88,6 +88,15 @@ protected:
         renderer.environment.background = Color(0, 0, 0, 1);
     }
 
+    // A grey 40 m ground under a low sun that casts into both cascades (30 m of shadow).
+    void add_sunlit_ground() {
+        add_mesh(PlaneMesh::make({.size = {40, 40}}), {0, 0, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
+        auto* sun = world->add_child(std::make_unique<DirectionalLight3D>("Sun"));
+        sun->shadow_enabled = true;
+        sun->shadow_max_distance = 30.0f;
+        sun->look_at(Vector3(-1.0f, -1.0f, -0.3f));
+    }
+
     MeshInstance3D* add_mesh(std::shared_ptr<Mesh> mesh, Vector3 at, std::shared_ptr<Material> mat) {
         auto* m = world->add_child(std::make_unique<MeshInstance3D>());
         m->mesh = std::move(mesh);
@@ -500,11 +509,7 @@ TEST_F(GlSceneTest, PerInstanceValuesOfASharedShaderMaterial) {
 // each copy where its own transform puts it (turned and scaled), lit, and shadowed into both
 // cascades. A copy with its own shader value keeps it.
 TEST_F(GlSceneTest, BatchedCopiesDrawAsTheyDoOneByOne) {
-    add_mesh(PlaneMesh::make({.size = {40, 40}}), {0, 0, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
-    auto sun = world->add_child(std::make_unique<DirectionalLight3D>("Sun"));
-    sun->shadow_enabled = true;
-    sun->shadow_max_distance = 30.0f;
-    sun->look_at(Vector3(-1.0f, -1.0f, -0.3f));
+    add_sunlit_ground();
     auto crate = BoxMesh::make({.size = {0.8f, 1.2f, 0.6f}});
     auto wood = flat(Color(0.7f, 0.5f, 0.2f));
     for (int i = 0; i < 6; ++i) {
@@ -545,11 +550,7 @@ TEST_F(GlSceneTest, BatchedCopiesDrawAsTheyDoOneByOne) {
 // its own transform, colour and custom value, one set drawing only its first instances) and a plain
 // copy of the same mesh drawn as one call look as each set drawn on its own, shadows included.
 TEST_F(GlSceneTest, InstancedSetsDrawnAsOneCallLookAsEachOnItsOwn) {
-    add_mesh(PlaneMesh::make({.size = {40, 40}}), {0, 0, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
-    auto sun = world->add_child(std::make_unique<DirectionalLight3D>("Sun"));
-    sun->shadow_enabled = true;
-    sun->shadow_max_distance = 30.0f;
-    sun->look_at(Vector3(-1.0f, -1.0f, -0.3f));
+    add_sunlit_ground();
     auto crate = BoxMesh::make({.size = {0.6f, 0.9f, 0.5f}});
     auto painted = std::make_shared<ShaderMaterial>();
     painted->shader = std::make_shared<Shader>("void fragment() { ALBEDO = COLOR.rgb * (0.4 + INSTANCE_CUSTOM.x); }\n");
@@ -589,11 +590,7 @@ TEST_F(GlSceneTest, InstancedSetsDrawnAsOneCallLookAsEachOnItsOwn) {
 // its vertices and one whose shader cuts holes keep their own. The shadowed frame is the one the
 // casters drawn one by one give.
 TEST_F(GlSceneTest, CastersOfOneMeshInDifferentColoursShadowAsDrawnOneByOne) {
-    add_mesh(PlaneMesh::make({.size = {40, 40}}), {0, 0, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
-    auto sun = world->add_child(std::make_unique<DirectionalLight3D>("Sun"));
-    sun->shadow_enabled = true;
-    sun->shadow_max_distance = 30.0f;
-    sun->look_at(Vector3(-1.0f, -1.0f, -0.3f));
+    add_sunlit_ground();
     auto crate = BoxMesh::make({.size = {0.8f, 1.2f, 0.6f}});
     for (int i = 0; i < 4; ++i) {
         auto* c = add_mesh(crate, {-4.0f + 1.7f * float(i), 0.6f, -1.0f - 2.0f * float(i % 2)},
@@ -618,11 +615,7 @@ TEST_F(GlSceneTest, CastersOfOneMeshInDifferentColoursShadowAsDrawnOneByOne) {
 // call per cascade for all its copies, a set of two included; a skipped pole surface casts
 // nothing until it is shown again, when the mesh's depth copy is made anew.
 TEST_F(GlSceneTest, AMeshOfSeveralSurfacesCastsInOneCallAsItsSurfacesDo) {
-    add_mesh(PlaneMesh::make({.size = {40, 40}}), {0, 0, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
-    auto sun = world->add_child(std::make_unique<DirectionalLight3D>("Sun"));
-    sun->shadow_enabled = true;
-    sun->shadow_max_distance = 30.0f;
-    sun->look_at(Vector3(-1.0f, -1.0f, -0.3f));
+    add_sunlit_ground();
     auto post = std::make_shared<Mesh>();
     auto part = [&post](Vector3 size, Vector3 centre, Color c) {
         SurfaceArrays a = BoxMesh::make({.size = size})->surface_get_arrays(0);
