@@ -129,10 +129,7 @@ uint8_t depth_class(const Material* m) {
         return uint8_t(1 + int(sm->cull_mode));
     }
     const Shader* sh = static_cast<const ShaderMaterial*>(m)->shader.get();
-    if (sh->has_vertex() || sh->uses("discard") || sh->uses("ALPHA_SCISSOR_THRESHOLD") ||
-        sh->has_render_mode("world_vertex_coords") || sh->has_render_mode("billboard_enabled") ||
-        sh->has_render_mode("billboard_fixed_y"))
-        return 0;
+    if (!sh->writes_default_depth()) return 0;
     const CullMode cull = sh->has_render_mode("cull_disabled") ? CullMode::Disabled
                           : sh->has_render_mode("cull_front") ? CullMode::Front
                                                               : CullMode::Back;

@@ -238,6 +238,11 @@ void Shader::_parse() {
     // A batched draw gives every copy its own INSTANCE_ID, and its fragments the identity as
     // MODEL_MATRIX (the vertex stage sees each copy's own).
     _batch_safe = !uses("INSTANCE_ID") && !names_word(_fragment_body, "MODEL_MATRIX");
+    // Whether its depth is what the default vertex path writes: looked up once here, since the
+    // shadow pass asks for every caster every frame.
+    _default_depth = !_has_vertex && !uses("discard") && !uses("ALPHA_SCISSOR_THRESHOLD") &&
+                     !has_render_mode("world_vertex_coords") && !has_render_mode("billboard_enabled") &&
+                     !has_render_mode("billboard_fixed_y");
 }
 
 const ShaderUniform* Shader::find_uniform(const std::string& uniform_name) const {

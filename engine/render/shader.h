@@ -62,6 +62,9 @@ public:
     // Reads nothing that tells a node's own draw from one instance of a batched draw (no
     // INSTANCE_ID, no MODEL_MATRIX in fragment()): the renderer may then draw copies in one call.
     bool draws_alike_batched() const { return _batch_safe; }
+    // No vertex() of its own, no billboard or world-space vertices and nothing that discards: its
+    // depth is the default program's.
+    bool writes_default_depth() const { return _default_depth; }
     // A parse problem (unbalanced braces, a malformed uniform); empty when none.
     const std::string& get_error() const { return _error; }
 
@@ -76,6 +79,7 @@ private:
     bool _has_vertex = false;
     bool _has_fragment = false;
     bool _batch_safe = true;
+    bool _default_depth = true;
     std::string _error;
 
     void _parse();
