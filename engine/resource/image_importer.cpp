@@ -1,12 +1,9 @@
 #include "engine/resource/image_importer.h"
 
-#include <cstring>
-
-#include <stb_image.h>
-
 #include "engine/core/user_files.h"
 #include "engine/render/image_decode.h"
 #include "engine/render/texture.h"
+#include "engine/resource/radiance_hdr.h"
 
 namespace engine {
 
@@ -15,20 +12,7 @@ std::optional<Image> decode_image(std::span<const uint8_t> bytes, std::string* e
         if (error) *error = "empty or oversized image data";
         return std::nullopt;
     }
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int len = int(bytes.size());
-    if (stbi_is_hdr_from_memory(data, len)) {
-        int w = 0, h = 0, comp = 0;
-        float* px = stbi_loadf_from_memory(data, len, &w, &h, &comp, 4);
-        if (!px) {
-            if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "bad HDR image";
-            return std::nullopt;
-        }
-        std::vector<uint8_t> out(size_t(w) * size_t(h) * 4 * sizeof(float));
-        std::memcpy(out.data(), px, out.size());
-        stbi_image_free(px);
-        return Image(w, h, ImageFormat::RGBAF, std::move(out));
-    }
+    if (is_radiance_hdr(bytes)) return decode_radiance_hdr(bytes, error);
     return decode_png_or_jpeg(bytes, error);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Image files: PNG and JPEG (8-bit, R8/RG8/RGB8/RGBA8 by their channel count; decoded by libpng and
-// libjpeg-turbo, see engine/render/image_decode.h) and Radiance HDR (RGBAF, decoded by stb_image).
+// libjpeg-turbo, see engine/render/image_decode.h) and Radiance HDR (RGBAF, read by the
+// engine's own bounded reader, radiance_hdr.h).
 // Safe on worker threads.
 #include <cstdint>
 #include <filesystem>

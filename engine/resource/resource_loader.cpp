@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <condition_variable>
 #include <deque>
@@ -85,6 +86,55 @@ struct Request {
     bool finished = false;  // main-thread finishing done
 };
 
+// What the workers share with the loader, held by each of them: a worker that outlives the loader
+// (an importer that never returns, see ~Loader) still has it.
+struct WorkQueue {
+    std::mutex m;
+    std::condition_variable work;
+    std::condition_variable done;
+    bool stop = false;
+    int running = 0;  // worker loops not yet returned
+    std::deque<std::shared_ptr<Request>> serial;
+    std::deque<std::shared_ptr<Request>> parallel;
+    bool serial_running = false;
+};
+
+// How long quitting waits for the workers before leaving a stuck one behind.
+constexpr std::chrono::seconds QUIT_GRACE{2};
+
+void run_worker(std::shared_ptr<WorkQueue> q) {
+    std::unique_lock lk(q->m);
+    for (;;) {
+        q->work.wait(lk, [&] { return q->stop || !q->parallel.empty() || (!q->serial.empty() && !q->serial_running); });
+        if (q->stop) break;
+        std::shared_ptr<Request> r;
+        const bool serial = !q->serial.empty() && !q->serial_running;
+        if (serial) {
+            r = q->serial.front();
+            q->serial.pop_front();
+            q->serial_running = true;
+        } else {
+            r = q->parallel.front();
+            q->parallel.pop_front();
+        }
+        r->state = RequestState::Running;
+        lk.unlock();
+        r->progress = 0.0f;
+        ImportResult res;
+        if (!r->main_thread) res = run_importer(r->importer, r->file, r->resolved);
+        lk.lock();
+        const bool ok = res.error == LoadError::Ok;
+        r->result = std::move(res);
+        r->state = ok ? RequestState::Decoded : RequestState::Failed;
+        if (ok) r->progress = 1.0f;
+        if (serial) q->serial_running = false;
+        q->done.notify_all();
+        q->work.notify_all();
+    }
+    --q->running;
+    q->done.notify_all();
+}
+
 struct CacheEntry {
     std::weak_ptr<void> ptr;
     const std::type_info* type = nullptr;
@@ -98,24 +148,27 @@ public:
         _importers[".bake"] = import_bake;
         _importers[".glsl"] = import_shader;
     }
+    // Quitting never waits on a load that does not end: workers idle (or done) within the grace
+    // are joined; a worker still inside an importer then is left to the process's end. It holds
+    // the queue itself, so when its importer does return it finds the stop and touches nothing else.
     ~Loader() {
-        {
-            std::lock_guard lk(_m);
-            _stop = true;
+        std::unique_lock lk(_q->m);
+        _q->stop = true;
+        _q->work.notify_all();
+        const bool all_out = _q->done.wait_for(lk, QUIT_GRACE, [this] { return _q->running == 0; });
+        lk.unlock();
+        if (!all_out) log_warning("ResourceLoader: a background load did not end; quitting without it");
+        for (std::thread& t : _workers) {
+            if (all_out) {
+                t.join();
+            } else {
+                t.detach();
+            }
         }
-        _work.notify_all();
-        for (std::thread& t : _workers) t.join();
     }
 
-    std::mutex _m;
-    std::condition_variable _work;
-    std::condition_variable _done;
+    std::shared_ptr<WorkQueue> _q = std::make_shared<WorkQueue>();
     std::vector<std::thread> _workers;
-    bool _stop = false;
-    std::deque<std::shared_ptr<Request>> _serial;
-    std::deque<std::shared_ptr<Request>> _parallel;
-    bool _serial_running = false;
-
     std::unordered_map<std::string, std::shared_ptr<Request>> _requests;  // by the path asked
     std::unordered_map<std::string, CacheEntry> _cache;                   // by file_key
     std::map<std::string, Importer> _importers;
@@ -136,51 +189,20 @@ public:
     void start_workers() {
         if (!_workers.empty()) return;
         const int n = std::clamp(OS::processor_count(), 2, 4);
-        for (int i = 0; i < n; ++i) _workers.emplace_back([this] { worker(); });
-    }
-
-    void worker() {
-        for (;;) {
-            std::shared_ptr<Request> r;
-            bool serial = false;
-            {
-                std::unique_lock lk(_m);
-                _work.wait(lk,
-                           [this] { return _stop || !_parallel.empty() || (!_serial.empty() && !_serial_running); });
-                if (_stop) return;
-                if (!_serial.empty() && !_serial_running) {
-                    r = _serial.front();
-                    _serial.pop_front();
-                    _serial_running = serial = true;
-                } else {
-                    r = _parallel.front();
-                    _parallel.pop_front();
-                }
-                r->state = RequestState::Running;
-            }
-            r->progress = 0.0f;
-            ImportResult res;
-            if (!r->main_thread) res = run_importer(r->importer, r->file, r->resolved);
-            {
-                std::lock_guard lk(_m);
-                const bool ok = res.error == LoadError::Ok;
-                r->result = std::move(res);
-                r->state = ok ? RequestState::Decoded : RequestState::Failed;
-                if (ok) r->progress = 1.0f;
-                if (serial) _serial_running = false;
-            }
-            _done.notify_all();
-            _work.notify_all();
+        std::lock_guard lk(_q->m);
+        for (int i = 0; i < n; ++i) {
+            ++_q->running;
+            _workers.emplace_back(run_worker, _q);
         }
     }
 
     void wait(Request& r) {
-        std::unique_lock lk(_m);
-        _done.wait(lk, [&] { return r.state == RequestState::Decoded || r.state == RequestState::Failed; });
+        std::unique_lock lk(_q->m);
+        _q->done.wait(lk, [&] { return r.state == RequestState::Decoded || r.state == RequestState::Failed; });
     }
 
     RequestState state_of(const Request& r) {
-        std::lock_guard lk(_m);
+        std::lock_guard lk(_q->m);
         return r.state;
     }
 
@@ -196,7 +218,7 @@ public:
         if (r.main_thread && !r.finished && r.result.error == LoadError::Ok && !r.result.resource) {
             r.result = run_importer(r.importer, r.file, r.resolved);
             if (r.result.error != LoadError::Ok) {
-                std::lock_guard lk(_m);
+                std::lock_guard lk(_q->m);
                 r.state = RequestState::Failed;
                 r.progress = 0.0f;
             }
@@ -396,11 +418,11 @@ LoadError ResourceLoader::load_threaded_request(std::string_view path, bool use_
     }
     l.start_workers();
     {
-        std::lock_guard lk(l._m);
-        (r->serial ? l._serial : l._parallel).push_back(r);
+        std::lock_guard lk(l._q->m);
+        (r->serial ? l._q->serial : l._q->parallel).push_back(r);
     }
     l._requests.emplace(key, std::move(r));
-    l._work.notify_all();
+    l._q->work.notify_all();
     return LoadError::Ok;
 }
 

@@ -226,6 +226,26 @@ TEST_F(ResourceLoaderTest, ManyRequestsWithAndWithoutSubThreadsAllLoad) {
     }
 }
 
+// Quitting (the loader's end at exit) while an importer never returns: the process still ends,
+// leaving the stuck load behind, instead of waiting on it for good.
+TEST_F(ResourceLoaderTest, QuittingDoesNotWaitOnALoadThatNeverEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, with a loader of its own
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> entered{false};
+            ResourceLoader::add_importer({".stuck"}, [](const fs::path&, const std::string&) -> ImportResult {
+                entered = true;
+                for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            });
+            if (!write_file_atomic(assets / "never.stuck", "x")) std::_Exit(2);
+            if (ResourceLoader::load_threaded_request("assets/never.stuck") != LoadError::Ok) std::_Exit(3);
+            while (!entered) std::this_thread::yield();
+            fs::remove_all(root);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "did not end");
+}
+
 TEST_F(ResourceLoaderTest, ListsFoldersFromTheManifestWithPackedSuffixesStripped) {
     write_crate(assets / "props/b.glb");
     write_crate(assets / "props/a.glb");
