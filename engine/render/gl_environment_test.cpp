@@ -388,5 +388,87 @@ TEST_F(GlEnvironmentTest, ParticlesDrawAsCameraFacingQuadsInWorldSpace) {
     Particles3D::set_all_visible(true);
 }
 
+
+// A 4 × 4 flip-book sheet: cell (column, row) is painted (column / 3, row / 3, 0.5), so a sample
+// tells which cell it came from by its red and green.
+std::shared_ptr<Texture> numbered_sheet() {
+    Image sheet(64, 64, ImageFormat::RGBA8);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) sheet.set_pixel(x, y, Color(float(x / 16) / 3.0f, float(y / 16) / 3.0f, 0.5f, 1.0f));
+    return Texture::from_image(sheet);
+}
+
+// One unshaded particle in the Particles billboard mode, 2 m across, 5 m ahead of the camera.
+Particles3D* one_particle(SceneTree& tree, std::shared_ptr<Texture> sheet, Vector2 quad) {
+    auto look = std::make_shared<StandardMaterial>();
+    look->shading_mode = ShadingMode::Unshaded;
+    look->billboard_mode = BillboardMode::Particles;
+    look->albedo_texture = std::move(sheet);
+    auto* p = tree.get_root()->add_child(std::make_unique<Particles3D>());
+    p->material_override = look;
+    p->local_coords = false;
+    p->emission_shape = EmissionShape::Points;
+    p->emission_points_world = true;
+    p->emission_points = {Vector3(0.0f, 1.0f, -5.0f)};
+    p->gravity = Vector3(0.0f);
+    p->explosiveness = 1.0f;
+    p->set_amount(1);
+    p->scale_min = p->scale_max = 1.0f;
+    PlaneParams plane;
+    plane.size = quad;
+    plane.orientation = PlaneOrientation::FaceZ;
+    p->draw_mesh = PlaneMesh::make(plane);
+    return p;
+}
+
+TEST_F(GlEnvironmentTest, AParticleShowsOneFrameOfItsFlipBookAdvancingOverItsLife) {
+    Particles3D* p = one_particle(tree, numbered_sheet(), {2.0f, 2.0f});
+    p->anim_h_frames = p->anim_v_frames = 4;
+    p->lifetime = 1.0f;
+    p->anim_speed_min = p->anim_speed_max = 1.0f;  // one pass of the sheet per life
+    p->anim_offset_min = p->anim_offset_max = 5.5f / 16.0f;  // born on frame 5: column 1, row 1
+    // Samples over the inner 70% of the quad: one cell of the sheet shows on all of them.
+    const auto cell_shown = [&](const Image& img, Color& seen) {
+        float spread = 0.0f;
+        seen = at(img, {0.0f, 1.0f, -5.0f});
+        for (float dy : {-0.7f, 0.0f, 0.7f})
+            for (float dx : {-0.7f, 0.0f, 0.7f}) {
+                const Color c = at(img, {dx, 1.0f + dy, -5.0f});
+                spread = std::max({spread, std::abs(c.r - seen.r), std::abs(c.g - seen.g)});
+            }
+        return spread;
+    };
+    frame();
+    Color seen;
+    EXPECT_LT(cell_shown(frame(), seen), 0.04f) << "the quad shows more than one cell of the sheet";
+    EXPECT_GT(seen.r, 0.1f);
+    EXPECT_NEAR(seen.r, seen.g, 0.04f);  // column 1, row 1
+    EXPECT_LT(seen.r, 0.6f);
+    // Half a life later the frame has moved on some 8 cells, to the one the simulation holds.
+    for (int i = 0; i < 30; ++i) tree.process_frame(1.0 / 60.0);
+    Color later;
+    EXPECT_LT(cell_shown(frame(), later), 0.04f);
+    const int f = int(p->get_particle(0).frame);
+    EXPECT_GE(f, 13);
+    EXPECT_NEAR(later.r, float(f % 4) / 3.0f, 0.04f);
+    EXPECT_NEAR(later.g, float(f / 4) / 3.0f, 0.04f);
+}
+
+TEST_F(GlEnvironmentTest, AParticleQuadTurnsWithItsSpin) {
+    // A tall thin quad that spins a quarter turn each 1/60 s step: once turned it lies across.
+    auto white = Image(4, 4, ImageFormat::RGBA8);
+    white.fill(Color(1, 1, 1, 1));
+    Particles3D* p = one_particle(tree, Texture::from_image(white), {0.3f, 2.4f});
+    p->lifetime = 10.0f;
+    p->angular_velocity_min = p->angular_velocity_max = 90.0f * 60.0f;
+    const Image upright = frame();  // born this step: not yet turned
+    EXPECT_GT(at(upright, {0.0f, 1.9f, -5.0f}).r, 0.8f);
+    EXPECT_LT(at(upright, {0.9f, 1.0f, -5.0f}).r, 0.1f);
+    const Image across = frame();
+    ASSERT_NEAR(p->get_particle(0).angle, 90.0f, 1.0f);
+    EXPECT_LT(at(across, {0.0f, 1.9f, -5.0f}).r, 0.1f);
+    EXPECT_GT(at(across, {0.9f, 1.0f, -5.0f}).r, 0.8f);
+}
+
 }  // namespace
 }  // namespace engine

@@ -45,6 +45,8 @@ enum class BlendMode : uint8_t { Mix, Add, Sub, Mul };
 enum class ShadingMode : uint8_t { Unshaded, PerPixel };
 enum class CullMode : uint8_t { Back, Front, Disabled };
 enum class DepthDrawMode : uint8_t { OpaqueOnly, Always, Disabled };
+// Particles faces the camera like Enabled and reads each instance's custom data as a particle's
+// (frame, flip-book columns, rows, spin in radians): the quad shows one cell of the sheet, turned.
 enum class BillboardMode : uint8_t { Disabled, Enabled, FixedY, Particles };
 // Fade by distance from the camera. PixelAlpha blends; the dither modes use a screen-door
 // pattern (no sorting needed). Alpha is 0 at min and 1 at max distance; min > max fades out with

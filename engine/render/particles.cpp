@@ -295,7 +295,7 @@ void Particles3D::_write_instances(const Transform3D& global) {
         if (!local_coords) xf = to_local * xf;
         multimesh->set_instance_transform(k, xf);
         multimesh->set_instance_color(k, v.color);
-        multimesh->set_instance_custom_data(k, Vector4(v.frame, float(anim_h_frames), float(anim_v_frames), v.age / std::max(v.life, 1e-6f)));
+        multimesh->set_instance_custom_data(k, Vector4(v.frame, float(anim_h_frames), float(anim_v_frames), a));
         ++k;
     }
     multimesh->set_visible_instance_count(k);

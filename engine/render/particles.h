@@ -87,7 +87,9 @@ public:
     int anim_h_frames = 1, anim_v_frames = 1;            // flip-book grid (4 × 4)
     float anim_speed_min = 0.0f, anim_speed_max = 0.0f;  // flip-book loops per lifetime
     float anim_offset_min = 0.0f, anim_offset_max = 0.0f;  // random start frame share 0..1
-    // The quad drawn for each particle (default: 1 × 1 facing +Z).
+    // The quad drawn for each particle (default: 1 × 1 facing +Z). Each instance's custom data is
+    // (frame, anim_h_frames, anim_v_frames, spin in radians): a material in the Particles
+    // billboard mode draws that one cell of its sheet, turned by the spin.
     std::shared_ptr<Mesh> draw_mesh;
     // Fixed bounds in the node's space; an empty box means "the live particles' box".
     AABB visibility_aabb;

@@ -111,6 +111,19 @@ void main() {
 #endif
     v_model_pos = VERTEX;
     v_model_normal = NORMAL;
+#ifdef BILLBOARD_PARTICLES
+    {
+        // A particle's flip-book frame and spin ride in its custom data: (frame, columns, rows,
+        // spin in radians). The quad shows the one cell of the sheet for its frame, turned in
+        // the screen's plane.
+        vec2 grid = max(floor(INSTANCE_CUSTOM.yz + 0.5), vec2(1.0));
+        float cell = mod(floor(INSTANCE_CUSTOM.x + 0.5), grid.x * grid.y);
+        vec2 corner = vec2(mod(cell, grid.x), floor(cell / grid.x));
+        UV = (clamp(UV, 0.0, 1.0) + corner) / grid;
+        float c = cos(INSTANCE_CUSTOM.w), s = sin(INSTANCE_CUSTOM.w);
+        VERTEX.xy = mat2(c, s, -s, c) * VERTEX.xy;
+    }
+#endif
 #ifdef USER_VERTEX
     vertex();
 #endif
@@ -551,6 +564,7 @@ std::string standard_material_defines(const StandardMaterial& m) {
     def(m.disable_fog, "FOG_DISABLED");
     def(m.disable_receive_shadows, "NO_RECEIVE_SHADOWS");
     def(m.billboard_mode == BillboardMode::Enabled || m.billboard_mode == BillboardMode::Particles, "BILLBOARD_ENABLED");
+    def(m.billboard_mode == BillboardMode::Particles, "BILLBOARD_PARTICLES");
     def(m.billboard_mode == BillboardMode::FixedY, "BILLBOARD_FIXED_Y");
     def(m.billboard_keep_scale, "BILLBOARD_KEEP_SCALE");
     def(m.distance_fade_mode == DistanceFadeMode::PixelAlpha, "FADE_ALPHA");
