@@ -201,6 +201,7 @@ void App::pump_events(SceneTree& tree) {
                 const auto phase = ev.type == SDL_FINGERDOWN ? TouchTracker::Phase::Down
                                    : ev.type == SDL_FINGERUP ? TouchTracker::Phase::Up
                                                              : TouchTracker::Phase::Motion;
+                _touched = true;
                 const glm::vec2 pos{ev.tfinger.x * float(_window_size.x), ev.tfinger.y * float(_window_size.y)};
                 _touches.feed(static_cast<int64_t>(ev.tfinger.fingerId), phase, pos, _scratch);
                 break;
@@ -224,6 +225,11 @@ void App::set_window_size(Vector2i px) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(_window), &w, &h);
     _window_size = {w, h};
+}
+
+bool App::has_touch_screen() const {
+    if (_touched) return true;
+    return _sdl_started && _window && SDL_GetNumTouchDevices() > 0;
 }
 
 bool App::open_url(const std::string& url) {

@@ -46,6 +46,9 @@ public:
     void set_window_size(Vector2i px);
     SafeArea safe_area() const { return {}; }
     const std::string& gpu_name() const { return _gpu_name; }
+    // Whether the machine has a touch screen: one is listed by the window system, or a finger
+    // has touched the window. False headless.
+    bool has_touch_screen() const;
 
     // Opens a web page in the system browser. Only https:// addresses are opened; anything else
     // (a file path, a custom scheme) is refused and logged. False when refused or headless.
@@ -76,6 +79,7 @@ private:
     TouchTracker _touches;
     std::vector<InputEvent> _scratch;
     double _measured_fps = 0.0;
+    bool _touched = false;
 
     void _present();
 };

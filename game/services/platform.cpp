@@ -1,6 +1,7 @@
 #include "game/services/platform.h"
 
 #include "engine/core/os.h"
+#include "engine/platform/app.h"
 #include "engine/render/image.h"
 
 namespace game {
@@ -16,6 +17,11 @@ std::unique_ptr<Platform>& slot() {
 
 bool Platform::is_mobile() const { return engine::OS::is_mobile(); }
 bool Platform::is_android() const { return engine::OS::is_android(); }
+bool Platform::has_touch_screen() const {
+    if (is_mobile()) return true;
+    const engine::App* app = engine::App::current();
+    return app && app->has_touch_screen();
+}
 uint64_t Platform::ram_bytes() const { return engine::OS::ram_bytes(); }
 
 std::string Platform::language_code() const {

@@ -41,6 +41,7 @@ public:
 
     virtual bool is_mobile() const;
     virtual bool is_android() const;
+    virtual bool has_touch_screen() const;  // a phone, or a desktop with a touch screen
     virtual uint64_t ram_bytes() const;       // 0 = not reported
     virtual std::string language_code() const;  // "en", "id", ... from the system locale
     virtual std::string gpu_name() const { return {}; }

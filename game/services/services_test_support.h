@@ -39,6 +39,7 @@ public:
 
     bool mobile = false;
     bool android = false;
+    bool touch = false;
     uint64_t ram = 0;
     std::string language = "en";
     std::string gpu;
@@ -51,6 +52,7 @@ public:
 
     bool is_mobile() const override { return mobile; }
     bool is_android() const override { return android; }
+    bool has_touch_screen() const override { return touch || mobile; }
     uint64_t ram_bytes() const override { return ram; }
     std::string language_code() const override { return language; }
     std::string gpu_name() const override { return gpu; }

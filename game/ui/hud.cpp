@@ -321,9 +321,7 @@ void Hud::_build_widgets() {
     // 5. Hint, stamina and breath, state line, action button.
     hint = root->add_child(_label(15, LIGHT_TEXT));
     hint->set_name("Hint");
-    hint->set_text(
-        "Left thumb: move (push to the edge to run)   ·   Right thumb: look   ·   Roof edge facing a gap: BRIDGE   ·   "
-        "MAP: plan a route   ·   Deep water: DIVE");
+    hint->set_text(std::string(hud::controls_hint(Platform::get().has_touch_screen())));
     hint->set_autowrap(true);
     hint->horizontal_alignment = engine::HAlign::Center;
     hint->anchor[0] = 0;

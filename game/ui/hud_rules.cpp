@@ -121,6 +121,15 @@ std::string gauge_you_text(const GaugeInfo& g) {
     return g.in_water ? engine::tr("You  in water") : engine::tr_format("You  %+.0f m", {g.above});
 }
 
+std::string_view controls_hint(bool touch_screen) {
+    if (touch_screen) {
+        return "Left thumb: move (push to the edge to run)   \u00b7   Right thumb: look   \u00b7   Roof edge facing a gap: BRIDGE   \u00b7   "
+               "MAP: plan a route   \u00b7   Deep water: DIVE";
+    }
+    return "W A S D: move (Shift to run)   \u00b7   Right mouse button held: look   \u00b7   E or Space: action   \u00b7   "
+           "F: second action   \u00b7   B: bag   \u00b7   C: craft   \u00b7   Roof edge facing a gap: BRIDGE   \u00b7   Deep water: DIVE";
+}
+
 double toast_alpha(double t) { return clamp01(t / 0.2) * clamp01((TOAST_TIME - t) / 0.5); }
 double banner_alpha(double t) { return clamp01(t / 0.6) * clamp01((BANNER_TIME - t) / 0.8); }
 

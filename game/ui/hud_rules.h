@@ -47,6 +47,9 @@ std::string gauge_next_text(const GaugeInfo& g);
 std::string gauge_you_text(const GaugeInfo& g);
 
 // ---- Message fades ----
+// The first-screen controls hint: thumbs on a touch screen, keys and the mouse without one.
+std::string_view controls_hint(bool touch_screen);
+
 double toast_alpha(double t);   // in 0.2 s, out by 2.2 s
 double banner_alpha(double t);  // in 0.6 s, out by 4.5 s
 constexpr double TOAST_TIME = 2.2;

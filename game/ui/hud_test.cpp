@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "game/services/platform.h"
+#include "game/services/services_test_support.h"
 #include "game/ui/feat_toast.h"
 #include "game/ui/hud_test_scene.h"
 #include "game/ui/meta_ui.h"
@@ -83,6 +84,19 @@ TEST(HudTouch, LookDragIsInUiUnitsOnAPhoneScreen) {
 
 // Each way a touch reaches a button (a plain touch, a touch with the mouse events the platform
 // emulates from it, the scripted runs' injected quartet) presses it once and starts no stick or look.
+// The first screen's controls hint speaks of thumbs only where there is a touch screen; a desktop
+// without one is told its keys and mouse.
+TEST(HudTouch, TheControlsHintNamesWhatThePlayerHolds) {
+    for (const bool touch_screen : {true, false}) {
+        ScopedPlatform platform;
+        platform.fake->touch = touch_screen;
+        HudScene s;
+        const std::string text = s.hud->hint->get_text();
+        EXPECT_EQ(text.find("thumb") != std::string::npos, touch_screen) << text;
+        EXPECT_EQ(text.find("W A S D") != std::string::npos, !touch_screen) << text;
+    }
+}
+
 TEST(HudTouch, OneTouchOnAButtonIsOnePress) {
     struct Case {
         const char* name;

@@ -10,6 +10,7 @@
 #include "engine/ui/rects.h"
 #include "game/frame/run_scene_test_util.h"
 #include "game/services/ads.h"
+#include "game/services/games_backend.h"
 #include "game/services/gpu_guard.h"
 #include "game/ui/credits.h"
 #include "game/ui/main_menu.h"
@@ -296,6 +297,25 @@ TEST(Screens, TestCrashReportRowFollowsTheAnalyticsServiceAndAsksItOnce) {
         p->refresh();
         EXPECT_FALSE(p->crash_btn->is_visible());
     }
+}
+
+// Buttons for a service the platform lacks are not offered: the games service's two pages show only
+// while the service is there, the privacy policy only when the build names its address.
+TEST(Screens, SettingsOfferOnlyTheServicesThePlatformHas) {
+    struct PresentGames : DesktopGames {
+        bool initialise(std::string*) override { return true; }
+    } games;
+    Screens s;
+    SettingsPanel& p = *s.m->menu->settings;
+    p.refresh();
+    EXPECT_FALSE(p.leaderboards_btn->is_visible());
+    EXPECT_FALSE(p.achievements_btn->is_visible());
+    EXPECT_EQ(p.policy_btn->is_visible(), SettingsPanel::PRIVACY_URL[0] != '\0');
+    s.play_games->start(&games);
+    ASSERT_TRUE(s.play_games->native);
+    p.refresh();
+    EXPECT_TRUE(p.leaderboards_btn->is_visible());
+    EXPECT_TRUE(p.achievements_btn->is_visible());
 }
 
 TEST(Screens, SettingsRules) {

@@ -343,10 +343,12 @@ void SettingsPanel::_build() {
     // ---- Play Games ----
     _caption(*right, "GOOGLE PLAY GAMES");
     auto* pg_row = row_in(*right, 8);
-    _plain(*pg_row, "Leaderboards", Hud::AMBER)->pressed.connect(*this, [this] {
+    leaderboards_btn = _plain(*pg_row, "Leaderboards", Hud::AMBER);
+    leaderboards_btn->pressed.connect(*this, [this] {
         if (PlayGames* pg = service<PlayGames>(this)) pg->show_leaderboards();
     });
-    _plain(*pg_row, "Achievements", Hud::AMBER)->pressed.connect(*this, [this] {
+    achievements_btn = _plain(*pg_row, "Achievements", Hud::AMBER);
+    achievements_btn->pressed.connect(*this, [this] {
         if (PlayGames* pg = service<PlayGames>(this)) pg->show_achievements();
     });
     pg_btn = _plain(*right, "", Hud::RIM);
@@ -361,7 +363,9 @@ void SettingsPanel::_build() {
     privacy_btn->pressed.connect(*this, [this] {
         if (Ads* ads = service<Ads>(this)) ads->show_privacy_options();
     });
-    _plain(*right, "Privacy policy", Hud::RIM)->pressed.connect(*this, [] {
+    policy_btn = _plain(*right, "Privacy policy", Hud::RIM);
+    policy_btn->set_visible(PRIVACY_URL[0] != '\0');
+    policy_btn->pressed.connect(*this, [] {
         if (engine::App* app = engine::App::current(); app && PRIVACY_URL[0] != '\0') app->open_url(PRIVACY_URL);
     });
 #ifndef NDEBUG
@@ -500,6 +504,9 @@ void SettingsPanel::refresh() {
         pg_text = engine::tr("Signed in  \u00b7  cloud save on");
     }
     pg_btn->set_text(pg_text);
+    const bool service_there = pg && pg->native;
+    leaderboards_btn->set_visible(service_there);
+    achievements_btn->set_visible(service_there);
     const Ads* ads = service<Ads>(this);
     privacy_btn->set_visible(ads && ads->privacy_options_required);
     if (crash_btn) {

@@ -70,6 +70,11 @@ public:
     engine::Button* follow_btn = nullptr;
     engine::Button* pg_btn = nullptr;
     engine::Button* privacy_btn = nullptr;
+    // Shown only where they can do something: the games service's two pages while the service is
+    // there, the privacy policy while the build names its address.
+    engine::Button* leaderboards_btn = nullptr;
+    engine::Button* achievements_btn = nullptr;
+    engine::Button* policy_btn = nullptr;
     engine::Label* ad_status = nullptr;
     engine::Button* crash_btn = nullptr;  // debug builds only
     engine::Button* survivors_btn = nullptr;
