@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/core/user_files.h"
 
 namespace engine {
 namespace {
@@ -38,6 +39,36 @@ TEST(SdfFont, RefusesWhatIsNotAFont) {
     EXPECT_EQ(SdfFont::from_bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, "junk"), nullptr);
     EXPECT_EQ(SdfFont::from_bytes({}, "empty"), nullptr);
     EXPECT_EQ(SdfFont::load("/no/such/font.ttf"), nullptr);
+}
+
+// A cut or scrambled font file must be refused or draw safely: never read past its bytes (the
+// sanitizer build catches an overread). Cut to 300 bytes the font is refused with a reason.
+TEST(SdfFont, DamagedFontsAreRefusedOrDrawSafely) {
+    const char* file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
+    const std::string whole = read_file(file).value_or("");
+    ASSERT_GT(whole.size(), 100000u);
+    LogCapture log;
+    {
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 300);
+        EXPECT_EQ(SdfFont::from_bytes(cut, "cut300"), nullptr);
+        EXPECT_EQ(log.count(LogLevel::Warning, "cut300"), 1u);
+    }
+    std::vector<std::vector<uint8_t>> damaged;
+    for (const size_t n : {size_t(12), size_t(1000), size_t(20000), whole.size() / 2, whole.size() - 1})
+        damaged.emplace_back(whole.begin(), whole.begin() + std::ptrdiff_t(n));
+    for (const size_t step : {size_t(101), size_t(7919)}) {  // every step-th byte scrambled
+        std::vector<uint8_t> b(whole.begin(), whole.end());
+        for (size_t i = 0; i < b.size(); i += step) b[i] = uint8_t(b[i] * 31 + 7);
+        damaged.push_back(std::move(b));
+    }
+    for (const std::vector<uint8_t>& bytes : damaged) {
+        std::shared_ptr<SdfFont> f = SdfFont::from_bytes(bytes, "damaged");
+        if (!f) continue;
+        for (const char32_t cp : U"AgW\u00e9\u2191 ") f->get_glyph(cp);
+        (void)f->get_kerning(U'A', U'V');
+        EXPECT_GE(f->get_line_height(), 0.0f);
+    }
 }
 
 TEST(Label3D, BuildsCentredQuadsPerLine) {

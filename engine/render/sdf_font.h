@@ -1,6 +1,7 @@
 #pragma once
-// SdfFont: a TrueType font rasterised on demand into a signed-distance-field atlas, for text drawn
-// in the 3D world (Label3D). Glyphs are made at BASE_SIZE pixels with a soft edge of PADDING
+// SdfFont: a TrueType or OpenType font rasterised on demand into a signed-distance-field atlas, for
+// text drawn in the 3D world (Label3D). FreeType reads the font (it checks every table against the
+// file's length, so a damaged or cut font is refused, not overread). Glyphs are made at BASE_SIZE pixels with a soft edge of PADDING
 // pixels, so one atlas serves every text size. CPU only; the atlas is a Texture the device
 // uploads again when glyphs were added.
 #include <cstdint>
@@ -30,7 +31,7 @@ public:
         float advance = 0.0f;      // pen advance, pixels
     };
 
-    // Null (logged once) when the file is missing or is not a font.
+    // Null (logged once, with FreeType's reason) when the file is missing or is not a font it can read.
     static std::shared_ptr<SdfFont> load(const std::string& file);
     static std::shared_ptr<SdfFont> from_bytes(std::vector<uint8_t> bytes, std::string font_name = {});
     ~SdfFont() override;
