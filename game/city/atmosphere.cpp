@@ -325,6 +325,8 @@ void Atmosphere::set_quality(int preset) {
     _on = _lights = preset != Quality::LOW;
     set_visible(_on);
     if (engine::Node3D* m = mist_root.get()) m->set_visible(preset == Quality::HIGH);
+    // The layer stops updating at LOW: its pouring drains fall silent with it.
+    if (!_on) _stop_drains();
     for (Strobe& s : strobes)
         if (engine::OmniLight3D* l = s.light.get()) l->set_visible(_lights);
 }
@@ -413,7 +415,7 @@ void Atmosphere::_feed(double delta, const Vector3& cp) {
         param(spout_mat, "amount", amount);
         for (const auto& ref : spouts)
             if (engine::MultiMeshInstance3D* s = ref.get()) s->set_visible(amount > 0.0f);
-        _drain_audio(delta, cp, under);
+        _drain_audio(delta, cp, under || amount <= 0.0f);  // nothing pours off a dry roof
     }
     _gull_calls(delta, cp, under);
 
@@ -453,7 +455,12 @@ void Atmosphere::_update_moon(const Vector3& cp, bool under) {
     param(moon_mat, "amount", k);
 }
 
-void Atmosphere::_drain_audio(double delta, const Vector3& cp, bool under) {
+void Atmosphere::_stop_drains() {
+    for (const auto& ref : drain_snd)
+        if (engine::AudioPlayer3D* e = ref.get(); e && e->is_playing()) e->stop();
+}
+
+void Atmosphere::_drain_audio(double delta, const Vector3& cp, bool silent) {
     if (spout_pos.empty() || !main) return;
     GameAudio* audio = service<GameAudio>(main);
     if (drain_snd.empty()) {
@@ -481,7 +488,7 @@ void Atmosphere::_drain_audio(double delta, const Vector3& cp, bool under) {
     for (size_t i = 0; i < drain_snd.size(); ++i) {
         engine::AudioPlayer3D* e = drain_snd[i].get();
         if (!e) continue;
-        if (i >= order.size() || under) {
+        if (i >= order.size() || silent) {
             if (e->is_playing()) e->stop();
             continue;
         }

@@ -95,7 +95,9 @@ public:
     // The per-frame feed for a camera at `cp`.
     void _feed(double delta, const engine::Vector3& cp);
     void _update_moon(const engine::Vector3& cp, bool under);
-    void _drain_audio(double delta, const engine::Vector3& cp, bool under);
+    // The three drain loops nearest the camera, silent under water and when nothing pours.
+    void _drain_audio(double delta, const engine::Vector3& cp, bool silent);
+    void _stop_drains();
     void _gull_calls(double delta, const engine::Vector3& cp, bool under);
 
     void _process(double delta) override;

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "engine/audio/audio_attach.h"
+#include "engine/audio/audio_player_3d.h"
+#include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/material.h"
@@ -12,6 +15,7 @@
 #include "game/city/environment_builder.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
+#include "game/frame/run_scene_test_util.h"
 #include "game/services/quality.h"
 #include "game/survivor/camera_rig.h"
 #include "game/threats/threats.h"
@@ -196,6 +200,56 @@ TEST_F(Sky, SpoutsRunOnWetRoofsInADrySpellAndQualityHidesTheLayer) {
     EXPECT_FALSE(a->mist_root.get()->is_visible());
     a->set_quality(Quality::HIGH);
     EXPECT_TRUE(a->mist_root.get()->is_visible());
+}
+
+// The drains pour with sound only where water pours: never off dry roofs, under water or at LOW,
+// where the layer stops updating (the loops would otherwise play on from where they were).
+TEST(DrainSound, PoursOnlyWhileTheSpoutsRunAndNeverAtLow) {
+    test::RunScene s;
+    s.new_run();
+    const std::unique_ptr<engine::AudioSession> sound = engine::attach_audio(s.tree, true);  // the offline mix
+    Main& m = *s.m;
+    Atmosphere* a = m.add_child(std::make_unique<Atmosphere>());
+    a->main = &m;
+    NearRoof r;
+    r.rect = {-11.0f, -9.0f, 22.0f, 18.0f};
+    r.h = 13.0f;
+    a->build_spouts({r});
+    const auto pouring = [&] {
+        int n = 0;
+        for (const auto& e : a->drain_snd) n += e.get() && e.get()->is_playing() ? 1 : 0;
+        return n;
+    };
+    const auto weather = [&](double rain, double wet, bool under) {
+        m.threats->rain_k = rain;
+        m.threats->surface_wet = wet;
+        m.day->storm = 0.0;
+        m.underwater = under;
+        for (int i = 0; i < 3; ++i) a->_update(0.3);  // past the half-second between looks
+    };
+    engine::Camera3D* camera = engine::current_camera(&s.tree);
+    ASSERT_NE(camera, nullptr);
+    camera->set_global_position({0.0f, 14.0f, 0.0f});
+    a->set_quality(Quality::HIGH);
+    weather(0.55, 1.0, false);
+    ASSERT_EQ(a->drain_snd.size(), 3u);
+    const int near = int(std::min<size_t>(3, a->spout_pos.size()));  // the nearest spouts have a loop each
+    ASSERT_GT(near, 0);
+    EXPECT_EQ(pouring(), near) << "rain";
+    weather(0.0, 0.0, false);
+    EXPECT_EQ(pouring(), 0) << "dry roofs";
+    weather(0.55, 1.0, true);
+    EXPECT_EQ(pouring(), 0) << "under water";
+    weather(0.55, 1.0, false);
+    EXPECT_EQ(pouring(), near) << "rain again";
+    a->set_quality(Quality::LOW);
+    EXPECT_EQ(pouring(), 0) << "switched to LOW";
+    weather(0.0, 0.0, false);
+    weather(0.55, 1.0, true);
+    EXPECT_EQ(pouring(), 0) << "LOW, dry, then under water";
+    a->set_quality(Quality::MEDIUM);
+    weather(0.55, 1.0, false);
+    EXPECT_EQ(pouring(), near) << "MEDIUM in the rain";
 }
 
 }  // namespace

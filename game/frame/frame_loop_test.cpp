@@ -2,12 +2,15 @@
 
 #include <memory>
 
+#include "engine/core/record.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "game/city/currents.h"
 #include "game/frame/run_scene_test_util.h"
 #include "game/frame/shading_values.h"
 #include "game/frame/view_settings.h"
+#include "game/services/gpu_guard.h"
 #include "game/services/perf_governor.h"
+#include "game/services/settings_record.h"
 #include "game/services/quality.h"
 
 namespace game {
@@ -169,6 +172,26 @@ TEST_F(QualityApply, LowSwitchesTheDetailOffAndTheGovernorFollowsTheNewPreset) {
     EXPECT_FLOAT_EQ(shading.get_float(ShadingValue::GfxDetail), 1.0f);
     EXPECT_TRUE(view_settings().shadows);
     EXPECT_EQ(view_settings().msaa, Quality::PRESETS[Quality::HIGH].msaa);
+}
+
+// A launch on automatic quality that plays at LOW and is killed in the foreground: the guard steps
+// down from LOW (to the safe renderer), never up to MEDIUM.
+TEST_F(QualityApply, TheGuardStepsDownFromThePresetInUse) {
+    s.env.set("BF_GPU_GUARD", "1");
+    GpuGuard::reset_for_tests();
+    SettingsRecord launch;  // quality automatic
+    GpuGuard::boot(launch, {});
+    s.m->apply_quality(Quality::LOW);
+    EXPECT_EQ(engine::rec_int(GpuGuard::state, "q", -1), Quality::LOW);
+
+    GpuGuard::reset_for_tests();
+    SettingsRecord next;
+    GpuGuard::boot(next, {});
+    EXPECT_TRUE(GpuGuard::crashed_last);
+    EXPECT_EQ(next.quality, -1);
+    EXPECT_EQ(GpuGuard::notice, GpuGuard::NOTICE_SAFE);
+    EXPECT_TRUE(GpuGuard::safe_enabled());
+    GpuGuard::reset_for_tests();
 }
 
 TEST_F(QualityApply, RenderliteDrawsHighWithoutSunShadowsOrMultisampling) {

@@ -17,6 +17,7 @@
 #include "game/survivor/camera_rig.h"
 #include "game/survivor/player.h"
 #include "game/threats/story_cards.h"
+#include "game/threats/live_wires.h"
 #include "game/threats/threats.h"
 #include "game/ui/first_run_guide.h"
 #include "game/ui/hud.h"
@@ -53,6 +54,7 @@ void Main::enter_menu() {
     run_over_t = -1.0;
     summary_shown = false;
     if (threats) threats->reset();
+    if (wires) wires->reset();  // a live generator and its cables fall silent behind the menu
     if (!_routine("_reset_world")) _reset_world_fallback();
     _apply_survivor();
     if (day) {

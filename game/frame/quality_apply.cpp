@@ -12,6 +12,7 @@
 #include "game/frame/view_settings.h"
 #include "game/life/roof_life.h"
 #include "game/life/street_life.h"
+#include "game/services/gpu_guard.h"
 #include "game/services/perf_governor.h"
 #include "game/services/quality.h"
 #include "game/services/service_lookup.h"
@@ -89,6 +90,7 @@ void Main::apply_quality(int preset) {
     _shading.set(ShadingValue::GfxDetail, v.low ? 0.0 : 1.0);
 
     Quality::current = p;
+    GpuGuard::note_quality(p);  // a crash at this preset steps down from it, not from HIGH
     if (perf) perf->reset();  // after `current`: the governor's ceiling is the new preset's scale
     if (hud) hud->on_quality_changed();
     applied_quality = p;

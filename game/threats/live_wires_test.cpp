@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/audio/audio_attach.h"
+#include "engine/audio/audio_player_3d.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "game/frame/run_scene_test_util.h"
@@ -70,6 +72,33 @@ TEST_F(LiveWiresTest, DeadUntilDayThreesStormThenLiveThroughDayFour) {
     m->day->set_day(4, 0.5);
     m->day->level = 15.8;  // the roof floods
     EXPECT_FALSE(w->live_test());
+}
+
+// The same with the offline mix attached before the wires make their loops.
+class LiveWiresHeard : public LiveWiresTest {
+protected:
+    void SetUp() override {
+        sound = engine::attach_audio(s.tree, true);
+        LiveWiresTest::SetUp();
+    }
+    std::unique_ptr<engine::AudioSession> sound;
+};
+
+// Leaving a run with the wires live for the main menu silences the generator and both cables.
+TEST_F(LiveWiresHeard, TheMenuSilencesALiveGeneratorAndItsCables) {
+    m->day->set_day(3, 0.5);
+    w->update(0.05);
+    ASSERT_TRUE(w->running);
+    std::vector<engine::AudioPlayer3D*> loops{w->gen_snd.get()};
+    for (const CableRecord& c : w->cables) loops.push_back(c.snd.get());
+    for (engine::AudioPlayer3D* p : loops) {
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->is_playing());
+    }
+    m->enter_menu();
+    s.frames(3);
+    for (engine::AudioPlayer3D* p : loops) EXPECT_FALSE(p->is_playing());
+    EXPECT_FALSE(w->running);
 }
 
 TEST_F(LiveWiresTest, LiveWaterShocksOnlyASurvivorInIt) {
