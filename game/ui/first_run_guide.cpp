@@ -336,7 +336,12 @@ Rect2 FirstRunGuide::_card_rect() const {
     if (style <= 0) return Rect2(Vector2(x, 138.0f), Vector2(CARD_W, 64.0f));
     // At the top between the day line and the need rings; on a screen too narrow for that (4:3)
     // under the rings instead.
-    const float y = x + CARD_W > w - RINGS_LEFT - 8.0f ? RINGS_BOTTOM + 10.0f : 46.0f;
+    float y = x + CARD_W > w - RINGS_LEFT - 8.0f ? RINGS_BOTTOM + 10.0f : 46.0f;
+    // Under the FPS line where that reaches across to the card.
+    if (hud && hud->fps_label && hud->fps_label->is_visible()) {
+        const Rect2 fps(hud->fps_label->get_position(), hud->fps_label->get_combined_minimum_size());
+        if (fps.end().x > x && fps.end().y + 6.0f > y) y = std::round(fps.end().y + 6.0f);
+    }
     return Rect2(Vector2(x, y), Vector2(CARD_W, 30.0f + float(UiText::px(17)) + 1.25f * float(UiText::px(13))));
 }
 

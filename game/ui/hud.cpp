@@ -999,6 +999,11 @@ void Hud::_place_status(const std::string& text) {
         at = {std::clamp(rw - 332.0f + 64.0f * static_cast<float>(ring) - w / 2.0f, 8.0f, std::max(8.0f, rw - 84.0f - w)), 74.0f};
     } else if (status_style == 2) {
         at = {rw - 372.0f - w, 42.0f - h / 2.0f};
+        // Under the FPS line where that reaches across (a narrow screen).
+        if (fps_label && fps_label->is_visible()) {
+            const engine::Rect2 fps(fps_label->get_position(), fps_label->get_combined_minimum_size());
+            if (fps.end().x > at.x && fps.end().y > at.y) at.y = fps.end().y + 6.0f;
+        }
         // Level with the rings, unless a first-run tip card is up there: then under the card.
         if (guide && !guide->hidden()) {
             const engine::Rect2 card = guide->_card_rect().grow(6.0f);
@@ -1009,6 +1014,32 @@ void Hud::_place_status(const std::string& text) {
     }
     at = {std::round(at.x), std::round(at.y)};
     place(status_label, 0, 0, at.x, at.y, w, h);
+}
+
+void Hud::_place_top_column() {
+    const float cx = root->get_size().x / 2.0f;
+    // The column's top edge is the stamina bar's frame; what reaches below it from above pushes
+    // the column down: a first-run tip card, and the status line when it dropped under the card.
+    constexpr float top = 55.0f;
+    float shift = 0.0f;
+    auto push_below = [&](const engine::Rect2& r) {
+        if (r.size.x <= 0.0f || r.position.x >= cx + 153.0f || r.end().x <= cx - 153.0f || r.end().y <= top) return;
+        shift = std::max(shift, r.end().y + 8.0f - top);
+    };
+    if (guide && !guide->hidden()) {
+        push_below(guide->_footprint());
+        if (status_label && status_label->is_visible() && status_label->get_position().y >= guide->_card_rect().position.y)
+            push_below({status_label->get_position(), status_label->get_size()});
+    }
+    const bool boon = meta_ui && meta_ui->boon_btn && meta_ui->boon_btn->is_visible();
+    const hud::TopColumn c = hud::top_column(shift, stamina_shown > 0.01, breath_shown > 0.01, boon);
+    if (c.state_y != column.state_y && state_label) place(state_label, 0.5f, 0, -120, c.state_y, 240, hud::STATE_LINE_H);
+    if (meta_ui && meta_ui->boon_btn) {
+        const float y = c.boon_y + root->get_global_position().y - meta_ui->get_global_position().y;
+        meta_ui->boon_btn->offset[1] = y;
+        meta_ui->boon_btn->offset[3] = y + hud::BOON_H;
+    }
+    column = c;
 }
 
 void Hud::_update_survival_ui() {
@@ -1135,6 +1166,7 @@ void Hud::update(double dt) {
     slow_t += dt;
     slow_tick = slow_t >= 0.05;
     if (slow_tick) slow_t = 0.0;
+    _place_top_column();
     // 10. Survival widgets.
     _update_survival_ui();
     // 11. Stamina and breath drawing, state line.
@@ -1190,6 +1222,14 @@ void Hud::update(double dt) {
                 }
                 at = {tip.position.x, top + 8.0f, tip.size.x};
             }
+        }
+        if (column.bottom > 0.0f && at.x < root_w / 2.0f + 153.0f && at.x + at.w > root_w / 2.0f - 153.0f)
+            at.top = std::max(at.top, column.bottom + 8.0f);
+        // Pushed down as far as the move stick, it starts right of the stick.
+        const float stick_right = JOY_REST.x + JOY_RADIUS + 12.0f;
+        if (at.top + title_h + 26.0f > JOY_REST.y - JOY_RADIUS && at.x < stick_right) {
+            const float right = std::max(at.x + at.w, stick_right + hud::BANNER_MIN_W);
+            at = {stick_right, at.top, right - stick_right};
         }
         place(banner_title, 0, 0, at.x, at.top, at.w, title_h);
         place(banner_sub, 0, 0, at.x, at.top + title_h + 2, at.w, std::max(24.0f, banner_sub->get_combined_minimum_size().y));

@@ -156,6 +156,7 @@ public:
     int status_style = 2;
     double stamina_shown = 0.0;
     double breath_shown = 0.0;
+    hud::TopColumn column;  // where the stamina bar, state line, breath disc and boon pill sit this frame
     std::string _statusdemo;
     double slow_t = 0.0;
     bool slow_tick = false;
@@ -268,6 +269,7 @@ private:
     void _draw_gauge(engine::Control& c);
     void _draw_body(engine::Control& c);
     void _draw_waypoint(engine::Control& c);
+    void _place_top_column();
     void _draw_build_label(engine::Control& c);
     void _place_status(const std::string& text);
     void _update_overlays(double dt);

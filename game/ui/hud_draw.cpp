@@ -213,7 +213,7 @@ void Hud::_draw_body(engine::Control& c) {
     const double ms = static_cast<double>(engine::OS::ticks_msec());
     if (breath_shown > 0.01) {
         const float a = static_cast<float>(breath_shown);
-        const Vector2 centre(cx, 122);
+        const Vector2 centre(cx, column.breath_cy);
         const float f = static_cast<float>(std::clamp(b.breath / std::max(b.breath_max, 1.0), 0.0, 1.0));
         c.draw_circle(centre, 29, Color(0.03f, 0.09f, 0.1f, 0.7f * a));
         c.draw_circle(centre, 26, Color(0.13f, 0.21f, 0.22f, 0.9f * a));
@@ -230,7 +230,7 @@ void Hud::_draw_body(engine::Control& c) {
     }
     if (stamina_shown > 0.01) {
         const float a = static_cast<float>(stamina_shown);
-        const engine::Rect2 bar({cx - 150, 58}, {300, 12});
+        const engine::Rect2 bar({cx - 150, column.stamina_y}, {300, 12});
         c.draw_rect({bar.position - Vector2(3, 3), bar.size + Vector2(6, 6)}, Color(0.04f, 0.12f, 0.14f, 0.75f * a));
         const float f = static_cast<float>(std::clamp(b.stamina / std::max(b.stamina_max, 1.0), 0.0, 1.0));
         Color col = AQUA;
@@ -277,7 +277,8 @@ void Hud::_draw_waypoint(engine::Control& c) {
         return;
     }
     const Vector2 centre = size * 0.5f;
-    const hud::EdgeArrow e = hud::edge_arrow(s, vp.behind, centre, inner.size * 0.5f);
+    hud::EdgeArrow e = hud::edge_arrow(s, vp.behind, centre, inner.size * 0.5f);
+    e.at = hud::clear_of_stick(e.at, 20.0f);
     const float pulse = static_cast<float>(0.5 + 0.5 * std::sin(static_cast<double>(engine::OS::ticks_msec()) * 0.006));
     c.draw_circle(e.at, 20, alpha(GLASS, 0.85f));
     c.draw_arc(e.at, 20, 0, 2 * PI, 40, AMBER, 2);

@@ -197,6 +197,27 @@ EdgeArrow edge_arrow(engine::Vector2 s, bool behind, engine::Vector2 centre, eng
     return {centre + d * k, glm::normalize(d)};
 }
 
+engine::Vector2 clear_of_stick(engine::Vector2 at, float r) {
+    constexpr float GAP = 10.0f;
+    if (glm::length(at - JOY_REST) >= JOY_RADIUS + r + GAP) return at;
+    return {at.x, JOY_REST.y - JOY_RADIUS - r - GAP};
+}
+
+TopColumn top_column(float shift, bool stamina, bool breath, bool boon) {
+    TopColumn c;
+    shift = std::max(0.0f, shift);
+    c.stamina_y += shift;
+    c.state_y += shift;
+    float bottom = 0.0f;
+    if (stamina) bottom = c.state_y + STATE_LINE_H;
+    c.breath_cy = std::max(c.breath_cy + shift, bottom + 4.0f + BREATH_R);
+    if (breath) bottom = c.breath_cy + BREATH_R;
+    c.boon_y = std::max(c.boon_y + shift, bottom > 0.0f ? bottom + 6.0f : 0.0f);
+    if (boon) bottom = c.boon_y + BOON_H;
+    c.bottom = bottom;
+    return c;
+}
+
 Insets safe_insets(engine::Vector2 safe_pos, engine::Vector2 safe_size, engine::Vector2 window, engine::Vector2 viewport,
                    double margin) {
     Insets in;

@@ -106,6 +106,26 @@ struct EdgeArrow {
 // centred on `centre` with half sizes `half`, in the point's direction (reversed when the point is
 // behind the camera; straight up when the point is at the centre).
 EdgeArrow edge_arrow(engine::Vector2 s, bool behind, engine::Vector2 centre, engine::Vector2 half);
+// An arrow disc of radius `r` that would sit on the resting move stick slides up to just above it.
+engine::Vector2 clear_of_stick(engine::Vector2 at, float r);
+
+// ---- The top-centre column ----
+// The stamina bar with its state line, the breath disc and the boon pill share the top centre of
+// the screen. They keep their places (bar 58, line 74, disc centre 122, pill 112) unless something
+// pushes them: `shift` moves the whole column down (a first-run tip card above it), and each piece
+// shown stays under the ones shown above it. `bottom` is the lowest edge of what is shown (0 when
+// nothing is), for the banner to stay under.
+struct TopColumn {
+    float stamina_y = 58.0f;
+    float state_y = 74.0f;
+    float breath_cy = 122.0f;
+    float boon_y = 112.0f;
+    float bottom = 0.0f;
+};
+constexpr float STATE_LINE_H = 24.0f;
+constexpr float BREATH_R = 29.0f;
+constexpr float BOON_H = 48.0f;
+TopColumn top_column(float shift, bool stamina, bool breath, bool boon);
 
 // ---- Screen layout ----
 struct Insets {

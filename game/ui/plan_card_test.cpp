@@ -14,6 +14,7 @@
 #include "game/ui/meta_ui.h"
 #include "game/ui/font_fallbacks.h"
 #include "game/ui/hud.h"
+#include "game/ui/hud_rules.h"
 #include "game/ui/hud_test_scene.h"
 
 namespace game {
@@ -308,6 +309,85 @@ TEST(HudLayout, ATipCardPushesTheStatusLineDownAndFoldsThePlanCard) {
         EXPECT_NEAR(h.status_label->get_global_rect().center().y, 42.0f + o.y, 1.0f) << where;
     }
     EXPECT_GT(pushed_down, 0);  // the line met the tip card on some screen
+}
+
+// Everything that can show at the top of the screen at one time: a first-run tip under the FPS line,
+// the stamina bar and breath disc of a diver, the boon pill of a nightfall offer, a banner, the
+// status line and the folded plan card. Nothing covers anything else on any screen shape.
+TEST(HudLayout, EverythingThatCanShowAtOnceStaysApartOnEveryScreen) {
+    if (!FontFallbacks::load_font(FontFallbacks::BODY_FONT)) GTEST_SKIP() << "the game's fonts are not built";
+    engine::TranslationServer::clear();
+    FontFallbacks::setup("en");
+    for (const engine::Vector2i window : SCREENS) {
+        const std::string where = std::to_string(window.x) + "x" + std::to_string(window.y);
+        LayoutScene l(window);
+        Hud& h = *l.s.hud;
+        l.s.audio->show_fps = true;
+        h.apply_fps_visibility();
+        h.fps_label->set_text("FPS 60   \u00b7   16.7 ms   \u00b7   worst 58 fps\nHigh  \u00b7  res 100%  \u00b7  cap 60  \u00b7  "
+                              "212 draws  \u00b7  gpu 9.4 ms  \u00b7  cpu 3.3 ms  \u00b7  desktop");
+        FirstRunGuide& g = *h.guide;
+        g.style = 2;
+        l.s.main->meta.tips_done = false;
+        g.begin_if_needed();
+        ASSERT_FALSE(g.hidden()) << where;
+        l.s.player->reading.state = BodyState::Dive;
+        l.s.player->reading.stamina = 60.0;
+        l.s.player->reading.breath = 4.0;
+        l.s.main->boon_choices = {"packrat", "thick_skin", "slow_burn"};
+        h.banner("DAY 2", "The water will rise again at dawn");
+        l.s.frames(60);
+        ASSERT_TRUE(h.meta_ui->boon_btn->is_visible()) << where;
+        ASSERT_GT(h.stamina_shown, 0.99) << where;
+        ASSERT_GT(h.breath_shown, 0.99) << where;
+        ASSERT_GT(h.banner_title->modulate.a, 0.5f) << where;
+        const engine::Vector2 o = h.root->get_global_rect().position;
+        const float cx = o.x + h.root->get_size().x / 2.0f;
+        const hud::TopColumn& c = h.column;
+        const engine::Rect2 foot(g._footprint().position + o, g._footprint().size);
+        const std::vector<Box> movers = {
+            {"tip card", foot},
+            {"FPS line", {h.fps_label->get_global_rect().position, h.fps_label->get_combined_minimum_size()}},
+            {"stamina bar", {{cx - 153.0f, o.y + c.stamina_y - 3.0f}, {306.0f, 18.0f}}},
+            {"state line", h.state_label->get_global_rect()},
+            {"breath disc", {{cx - hud::BREATH_R, o.y + c.breath_cy - hud::BREATH_R}, Vector2(2.0f * hud::BREATH_R)}},
+            {"boon pill", h.meta_ui->boon_btn->get_global_rect()},
+            {"plan icon", h.plan_card->get_global_rect()},
+            {"status line", h.status_label->get_global_rect()},
+            {"banner title", h.banner_title->get_global_rect()},
+            {"banner line", h.banner_sub->get_global_rect()}};
+        std::vector<Box> all = fixed_boxes(h);
+        // The day and phase lines moved down under the FPS line.
+        all.insert(all.end(), movers.begin(), movers.end());
+        expect_apart(movers, all, where);
+        const Vector2 view = l.s.gui->get_viewport_size();
+        for (const Box& b : movers) {
+            EXPECT_TRUE(b.r.position.x >= 0.0f && b.r.position.y >= 0.0f && b.r.end().x <= view.x && b.r.end().y <= view.y)
+                << where << ": " << describe(b) << " leaves the screen";
+        }
+        if (window.x == 2400 || window.x == 1440) {
+            const std::filesystem::path file = test::capture_dir("layout_captures") / ("everything_" + where + ".png");
+            EXPECT_TRUE(test::save_capture(*l.s.gui, window, file, engine::Color(0.3f, 0.36f, 0.34f, 1)));
+        }
+        h.banner_t = -1.0;
+        l.s.main->boon_choices.clear();
+    }
+}
+
+// The off-screen waypoint arrow never sits on the resting move stick: a target off to the left at
+// the stick's height slides the arrow up above it; one far from the stick keeps its place.
+TEST(HudLayout, TheWaypointArrowStaysOffTheMoveStick) {
+    const Vector2 size(1280.0f, 720.0f);
+    const engine::Rect2 inner({140.0f, 170.0f}, {size.x - 280.0f - 140.0f, size.y - 210.0f - 170.0f});
+    const Vector2 centre = size * 0.5f;
+    for (const float y : {330.0f, 430.0f, 480.0f, 600.0f}) {
+        const hud::EdgeArrow e = hud::edge_arrow({-400.0f, y}, false, centre, inner.size * 0.5f);
+        const Vector2 at = hud::clear_of_stick(e.at, 20.0f);
+        EXPECT_GE(glm::length(at - hud::JOY_REST), hud::JOY_RADIUS + 20.0f) << "target at y " << y;
+        EXPECT_GE(at.y, 20.0f);
+    }
+    const Vector2 far(900.0f, 200.0f);
+    EXPECT_EQ(hud::clear_of_stick(far, 20.0f), far);
 }
 
 TEST(HudLayout, ThePlanCardHidesAtOnceUnderAScreenThatPausesTheGame) {
