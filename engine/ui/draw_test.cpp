@@ -125,6 +125,36 @@ TEST(CanvasDraw, TextIsRasterisedAtTheWindowsPixelSize) {
     }
 }
 
+// A label's outline rings its glyphs in the outline colour: on a white ground, white text with a
+// black outline leaves dark pixels round the letters, where without one nothing but white is drawn.
+TEST(CanvasDraw, ALabelOutlineRingsTheText) {
+    if (!Theme::get_default_font()) GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+    auto dark_pixels = [](int outline) {
+        SceneTree tree;
+        Gui* gui = tree.add_service(std::make_unique<Gui>());
+        gui->set_window_size({1280, 720});  // one UI unit a pixel
+        auto* layer = tree.get_root()->add_child(std::make_unique<CanvasLayer>(10));
+        auto* label = layer->add_child(std::make_unique<Label>("Storm"));
+        label->set_position({20.0f, 20.0f});
+        label->add_theme_font_size_override("font_size", 32);
+        label->add_theme_color_override("font_color", Color(1, 1, 1, 1));
+        label->add_theme_color_override("font_outline_color", Color(0, 0, 0, 1));
+        label->add_theme_constant_override("outline_size", outline);
+        CanvasDrawList list;
+        gui->build_draw_list(list);
+        Image img(1280, 720, ImageFormat::RGBA8);
+        img.fill(Color(1, 1, 1, 1));
+        if (!rasterize_canvas(list, img)) return -1;
+        int n = 0;
+        for (int y = 0; y < 120; ++y) {
+            for (int x = 0; x < 320; ++x) n += img.get_pixel(x, y).r < 0.5f;
+        }
+        return n;
+    };
+    EXPECT_EQ(dark_pixels(0), 0);
+    EXPECT_GT(dark_pixels(2), 200);
+}
+
 TEST(CanvasDraw, OffscreenCaptureOfAStyledPanel) {
     if (!Theme::get_default_font()) GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
     CaptureScene scene;

@@ -147,6 +147,10 @@ void Label::_draw() {
     const Color shadow = get_theme_color("font_shadow_color");
     const Vector2 shadow_off(static_cast<float>(get_theme_constant("shadow_offset_x")),
                              static_cast<float>(get_theme_constant("shadow_offset_y")));
+    // An outline: the text drawn in the outline colour at eight points round each glyph, for text
+    // that must read over any background.
+    const Color outline = get_theme_color("font_outline_color");
+    const float outline_px = static_cast<float>(get_theme_constant("outline_size"));
     int chars_left = _visible_chars;
     for (int i = 0; i < vis; ++i) {
         std::string_view line = std::string_view(_cache.shown).substr(lines[i].start, lines[i].end - lines[i].start);
@@ -172,6 +176,12 @@ void Label::_draw() {
         const Vector2 baseline(x, y + font->get_ascent(size));
         CanvasDrawList& canvas = _draw_list();
         if (shadow.a > 0.0f) canvas.add_text(*shaped, size, baseline + shadow_off, shadow);
+        if (outline_px > 0.0f && outline.a > 0.0f) {
+            for (int k = 0; k < 8; ++k) {
+                const float a = static_cast<float>(k) * 0.78539816f;
+                canvas.add_text(*shaped, size, baseline + Vector2(std::cos(a), std::sin(a)) * outline_px, outline);
+            }
+        }
         canvas.add_text(*shaped, size, baseline, color);
         y += lh + spacing;
         if (chars_left == 0) break;

@@ -214,8 +214,10 @@ void CraftWheel::_draw() {
             UiIcons::draw(*this, r.id, tc, 1.0f, icon);
         }
         const std::string name = engine::tr(r.name);
+        // A recipe that cannot be made yet keeps a readable name (at 38% like its icon it all but
+        // vanished on the dark track).
         draw_string(*f, {tc.x - 55.0f, tc.y + R_TOKEN + 14.0f}, name, _fit(*f, name, 11, 110.0f),
-                    engine::color_with_alpha(icon, icon.a * 0.9f), engine::HAlign::Center, 110.0f);
+                    engine::color_with_alpha(icon, can ? icon.a * 0.9f : 0.62f), engine::HAlign::Center, 110.0f);
     }
     if (n == 0) return;
 

@@ -386,6 +386,7 @@ void Hud::_build_widgets() {
     set_alpha(banner_title, 0);
     banner_sub = root->add_child(_label(19, AMBER));
     banner_sub->set_name("BannerSub");
+
     banner_sub->set_autowrap(true);
     banner_sub->horizontal_alignment = engine::HAlign::Center;
     set_alpha(banner_sub, 0);
@@ -396,6 +397,12 @@ void Hud::_build_widgets() {
     place(day_label, 0, 0, 24, 64, 420, 34);
     phase_label = root->add_child(_label(15, AMBER));
     phase_label->set_name("PhaseLabel");
+    // The lines that stand on the sky with no panel behind them are outlined in dark ink, so they
+    // read over a pale overcast sky as well as a night one.
+    for (engine::Label* l : {banner_title, banner_sub, day_label, phase_label, state_label}) {
+        l->add_theme_color_override("font_outline_color", Color(0.02f, 0.06f, 0.07f, 0.7f));
+        l->add_theme_constant_override("outline_size", 2);
+    }
     place(phase_label, 0, 0, 24, 98, 520, 22);
     gauge_draw = full(root->add_child(std::make_unique<HudCanvas>()));
     gauge_draw->set_name("Gauge");

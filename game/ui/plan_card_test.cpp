@@ -366,8 +366,9 @@ TEST(HudLayout, EverythingThatCanShowAtOnceStaysApartOnEveryScreen) {
                 << where << ": " << describe(b) << " leaves the screen";
         }
         if (window.x == 2400 || window.x == 1440) {
+            // Over a pale overcast sky, where the amber banner line is hardest to read.
             const std::filesystem::path file = test::capture_dir("layout_captures") / ("everything_" + where + ".png");
-            EXPECT_TRUE(test::save_capture(*l.s.gui, window, file, engine::Color(0.3f, 0.36f, 0.34f, 1)));
+            EXPECT_TRUE(test::save_capture(*l.s.gui, window, file, engine::Color(0.8f, 0.84f, 0.86f, 1)));
         }
         h.banner_t = -1.0;
         l.s.main->boon_choices.clear();
