@@ -93,7 +93,8 @@ MapView::RoofClass MapView::roof_class(double h, double level, double next) {
 float MapView::place_label(std::vector<Rect2>& placed, const Rect2& box) {
     for (float dy : LABEL_OFFSETS) {
         const Rect2 b({box.position.x, box.position.y + dy}, box.size);
-        const bool hit = std::any_of(placed.begin(), placed.end(), [&b](const Rect2& p) { return p.intersects(b); });
+        const Rect2 apart = b.grow(2.0f);  // boxes that only touch still read as one
+        const bool hit = std::any_of(placed.begin(), placed.end(), [&apart](const Rect2& p) { return p.intersects(apart); });
         if (!hit) {
             placed.push_back(b);
             return dy;
@@ -219,19 +220,36 @@ void MapView::_gui_input(const engine::InputEvent& e) {
     press(e.position);
 }
 
-void MapView::_label(const MapTag& t, std::vector<Rect2>& placed) {
-    const std::shared_ptr<engine::Font> f = get_theme_font();
-    if (!f) return;
+bool MapView::_height_shown(const NearRoof& r, double level, double next) const {
+    if (main && main->events && main->events->is_collapsed(r.rect.x, r.rect.z, r.rect.w, r.rect.d)) return false;
+    return roof_class(r.h, level, next) != RoofClass::Sunk;
+}
+
+std::vector<Rect2> MapView::height_boxes(const engine::Font& f) const {
+    std::vector<Rect2> out;
+    if (!main) return out;
+    const double level = main->day ? main->day->level : 0.0;
+    const double next = main->day ? main->day->tomorrow_level() : level;
+    const int s12 = UiText::px(12);
+    for (const NearRoof& r : main->near_roofs) {
+        if (!_height_shown(r, level, next)) continue;
+        const Vector2 at = to_screen({r.rect.x, r.rect.z}) + Vector2(5, 15);
+        const float w = engine::text_width(f, engine::format("%.0f m", {double(r.h)}), s12);
+        out.push_back({at - Vector2(2.0f, float(s12)), {w + 4.0f, float(s12) + 4.0f}});
+    }
+    return out;
+}
+
+std::vector<Rect2> MapView::tag_boxes(const engine::Font& f) const {
+    std::vector<Rect2> placed = height_boxes(f);
+    const size_t heights = placed.size();
     const int size = UiText::px(13);
-    const std::string text = engine::tr(t.name);
-    const float tw = engine::text_width(*f, text, size);
-    const Vector2 p = to_screen(t.pos) - Vector2(0.0f, 12.0f);
-    const float base = p.y;
-    const Rect2 box({p.x - tw / 2.0f - 7.0f, base - float(size - 1)}, {tw + 14.0f, float(size + 9)});
-    const float dy = place_label(placed, box);
-    const Rect2 b({box.position.x, box.position.y + dy}, box.size);
-    draw_style_box(*Hud::_style(Color(0.03f, 0.08f, 0.09f, 0.82f), 9, engine::color_with_alpha(t.col, 0.55f), 1), b);
-    draw_string(*f, {p.x - tw / 2.0f, base + dy + 2.0f}, text, size, t.col);
+    for (const MapTag& t : tags) {
+        const float tw = engine::text_width(f, engine::tr(t.name), size);
+        const Vector2 p = to_screen(t.pos) - Vector2(0.0f, 12.0f);
+        place_label(placed, {{p.x - tw / 2.0f - 7.0f, p.y - float(size - 1)}, {tw + 14.0f, float(size + 9)}});
+    }
+    return {placed.begin() + std::ptrdiff_t(heights), placed.end()};
 }
 
 void MapView::_draw() {
@@ -266,7 +284,7 @@ void MapView::_draw() {
         const RoofClass k = roof_class(r.h, level, next);
         draw_rect(s, k == RoofClass::Safe ? SAFE : k == RoofClass::Floods ? FLOODS : SUNK);
         draw_rect(s, Color(0, 0, 0, 0.35f), false, 1.5f);
-        if (k != RoofClass::Sunk)
+        if (_height_shown(r, level, next))
             draw_string(*f, s.position + Vector2(5, 15), engine::format("%.0f m", {double(r.h)}), s12, Color(0.04f, 0.06f, 0.07f, 0.85f));
         if (r.hero) draw_rect(s.grow(2.0f), Color(0.95f, 0.76f, 0.42f, 1), false, 3.0f);
     }
@@ -299,10 +317,13 @@ void MapView::_draw() {
         }
     }
     // 7. Tags.
-    std::vector<Rect2> placed;
-    for (const MapTag& t : tags) {
+    const std::vector<Rect2> boxes = tag_boxes(*f);
+    const int tag_px = UiText::px(13);
+    for (size_t i = 0; i < tags.size() && i < boxes.size(); ++i) {
+        const MapTag& t = tags[i];
         draw_circle(to_screen(t.pos), 5.0f, t.col);
-        _label(t, placed);
+        draw_style_box(*Hud::_style(Color(0.03f, 0.08f, 0.09f, 0.82f), 9, engine::color_with_alpha(t.col, 0.55f), 1), boxes[i]);
+        draw_string(*f, boxes[i].position + Vector2(7.0f, float(tag_px + 1)), engine::tr(t.name), tag_px, t.col);
     }
     // 8. Waypoint pin.
     if (m.waypoint_set) {

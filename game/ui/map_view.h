@@ -14,6 +14,7 @@ namespace game {
 class Hud;
 class Main;
 struct GroundRect;
+struct NearRoof;
 
 // One labelled map point: its label (translated when drawn; also the waypoint's name when tapped),
 // its world x and z, and the colour of its dot, label and rim.
@@ -59,6 +60,11 @@ public:
     // wins, else 0. The chosen box is added to `placed`.
     static float place_label(std::vector<engine::Rect2>& placed, const engine::Rect2& box);
 
+    // The boxes of the roof heights drawn in each shown roof's corner, and then of the tags, in tag
+    // order: a tag steps clear of the heights and of the tags placed before it.
+    std::vector<engine::Rect2> height_boxes(const engine::Font& f) const;
+    std::vector<engine::Rect2> tag_boxes(const engine::Font& f) const;
+
     engine::Vector2 to_screen(engine::Vector2 world_xz) const;
     engine::Vector2 to_world(engine::Vector2 screen) const;
     void open();
@@ -74,7 +80,7 @@ public:
 
 private:
     void _layout();
-    void _label(const MapTag& t, std::vector<engine::Rect2>& placed);
+    bool _height_shown(const NearRoof& r, double level, double next) const;
 };
 
 // Opens the map when it is closed and closes it when open (the MAP button, the map's close button,

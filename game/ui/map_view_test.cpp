@@ -106,6 +106,27 @@ TEST_F(MapFixture, TowersCarryLzUntilTheRadioNamesOne) {
     EXPECT_EQ(map->tags[1].pos, Vector2(65, 5));  // the landing zone's centre
 }
 
+// A tag never hides a roof's height or another tag: each steps clear of the heights drawn in the
+// roofs' corners and of the tags placed before it, with a little air between boxes.
+TEST_F(MapFixture, TagsStepClearOfTheRoofHeightsAndOneAnother) {
+    plan.radio_on = true;
+    toggle_map(*s.main);
+    s.frame();
+    const std::shared_ptr<engine::Font> f = map->get_theme_font();
+    ASSERT_TRUE(f);
+    const std::vector<Rect2> heights = map->height_boxes(*f);
+    const std::vector<Rect2> boxes = map->tag_boxes(*f);
+    ASSERT_EQ(boxes.size(), map->tags.size());
+    ASSERT_FALSE(heights.empty());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        for (const Rect2& h : heights) EXPECT_FALSE(boxes[i].intersects(h)) << map->tags[i].name << " covers a roof height";
+        for (size_t j = 0; j < i; ++j) {
+            EXPECT_FALSE(boxes[i].grow(1.0f).intersects(boxes[j])) << map->tags[i].name << " meets " << map->tags[j].name;
+        }
+    }
+    toggle_map(*s.main);
+}
+
 TEST_F(MapFixture, OpeningPausesAndTapsSetAndClearTheWaypoint) {
     engine::SceneTree& tree = s.tree;
     toggle_map(*s.main);
