@@ -97,15 +97,9 @@ void add_footprint_box(engine::StaticBody3D* body, const GroundRect& r, float h)
 bool _load_district(Main& m) {
     engine::Node* district = instance_district(m);
     const std::optional<std::string> text = engine::read_file(engine::ResourceLoader::globalize_path(Main::NEAR_ROOFS));
-    if (!text) {
-        engine::log_error(std::string("Main: the town cannot be raised: ") + Main::NEAR_ROOFS + " is missing");
-        return false;
-    }
+    if (!text) return m.fail_build(std::string(Main::NEAR_ROOFS) + " is missing");
     TownData data = parse_town_data(*text);
-    if (!data.ok) {
-        engine::log_error(std::string("Main: the town cannot be raised: ") + Main::NEAR_ROOFS + " " + data.error);
-        return false;
-    }
+    if (!data.ok) return m.fail_build(std::string(Main::NEAR_ROOFS) + " " + data.error);
     if (data.skipped > 0) {
         engine::log_warning("town data: " + std::to_string(data.skipped) + " malformed entries of " + Main::NEAR_ROOFS +
                             " left out");

@@ -274,11 +274,16 @@ protected:
     std::filesystem::path dir;
 };
 
-TEST_F(DistrictFiles, MissingOrBadNearRoofsStopTheBuild) {
+TEST_F(DistrictFiles, MissingOrBadNearRoofsStopTheBuildWithTheReason) {
+    {
+        Main m;
+        EXPECT_FALSE(_load_district(m));
+        EXPECT_EQ(m.build_failure, std::string(Main::NEAR_ROOFS) + " is missing");
+    }
+    write("near_roofs.json", R"({"all": [[0, 0, 10, 10, 5]]})");
     Main m;
     EXPECT_FALSE(_load_district(m));
-    write("near_roofs.json", R"({"all": [[0, 0, 10, 10, 5]]})");
-    EXPECT_FALSE(_load_district(m));
+    EXPECT_TRUE(m.build_failure.starts_with(Main::NEAR_ROOFS)) << m.build_failure;
 }
 
 TEST_F(DistrictFiles, TownDataOnTheMainNode) {

@@ -46,6 +46,7 @@ LoaderBackend LoaderBackend::engine_loader() {
     b.list_dir = [](const std::string& folder) { return RL::list_dir(folder); };
     b.exists = [](const std::string& p) { return RL::exists(p); };
     b.read_asset = [](const std::string& p) { return engine::read_file(RL::globalize_path(p)); };
+    b.failure = [](const std::string& p) { return RL::get_load_failure(p); };
     return b;
 }
 
@@ -234,9 +235,12 @@ void Loader::_stage1(double delta) {
             break;
         }
         case engine::LoadStatus::Failed:
-        case engine::LoadStatus::InvalidResource:
-            _file_failed(path, "status " + std::to_string(int(st)));
+        case engine::LoadStatus::InvalidResource: {
+            // The file's own reason (a cut sky, a damaged font) goes in the log beside the status.
+            const std::string why = backend.failure ? backend.failure(path) : std::string();
+            _file_failed(path, "status " + std::to_string(int(st)) + (why.empty() ? "" : ": " + why));
             break;
+        }
     }
     if (stage == LoadStage::Files) {
         progress = files_progress(cur, cur_frac, n);
@@ -259,6 +263,7 @@ void Loader::_start_game() {
     if (Main* m = dynamic_cast<Main*>(inst.get())) {
         m->build_progress.connect(*this, [this](double f, const std::string& what) { _on_build_progress(f, what); });
         m->build_finished.connect(*this, [this] { _on_build_finished(); });
+        m->build_failed.connect(*this, [this](const std::string& why) { _on_build_failed(why); });
     }
     if (set_draw_3d) set_draw_3d(false);
     game = inst.get();
@@ -291,6 +296,13 @@ void Loader::_on_build_finished() {
     step_t = _now();
     stage = LoadStage::WarmUp;
     _flush_log();
+}
+
+// The build stopped for want of data (the town's files missing or damaged): said at once, with the
+// reason, rather than after the watchdog's wait.
+void Loader::_on_build_failed(const std::string& why) {
+    _log("build stopped at '" + stage_text + "': " + why);
+    _fatal(engine::tr_format("The town's data is missing or damaged (%s).", {why}));
 }
 
 void Loader::_watchdog() {

@@ -41,6 +41,8 @@ struct LoaderBackend {
     std::function<std::vector<std::string>(const std::string& folder)> list_dir;
     std::function<bool(const std::string& path)> exists;
     std::function<std::optional<std::string>(const std::string& path)> read_asset;
+    // Why a failed request failed ("" when not known); may be unset.
+    std::function<std::string(const std::string& path)> failure;
 
     // The engine's resource loader.
     static LoaderBackend engine_loader();
@@ -148,6 +150,7 @@ private:
     void _start_game();
     void _on_build_progress(double f, const std::string& what);
     void _on_build_finished();
+    void _on_build_failed(const std::string& why);
     void _watchdog();
     void _warm_up();
     void _fade_out(double delta);

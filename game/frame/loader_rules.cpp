@@ -36,7 +36,9 @@ ScreenChoice choose_screen(const std::optional<std::string>& env_value, const st
         c.index = positive_mod(engine::parse_int_prefix(trim(*env_value)), count);
         return c;
     }
-    const int64_t last = file_text ? engine::parse_int_prefix(trim(*file_text)) : -1;
+    // The stored index is brought into the table where it is read: a hostile number (INT64_MAX)
+    // cannot overflow the step to the next picture.
+    const int64_t last = file_text ? positive_mod(engine::parse_int_prefix(trim(*file_text)), count) : -1;
     c.index = positive_mod(last + 1, count);
     c.write_index = true;
     return c;

@@ -21,6 +21,9 @@ TEST(LoaderRules, PictureIndexTable) {
         {std::nullopt, "abc", 1, true},          // no number reads 0
         {std::nullopt, "-1", 0, true},
         {std::nullopt, "-7", 2, true},           // -6 modulo 4: never a negative index
+        {std::nullopt, "9223372036854775807", 0, true},   // INT64_MAX (3 modulo 4): no overflow stepping on
+        {std::nullopt, "99999999999999999999", 0, true},  // past int64: read as INT64_MAX
+        {std::nullopt, "-9223372036854775808", 1, true},  // INT64_MIN
         {"6", "1", 2, false},                    // the variable wins and leaves the file alone
         {"-1", std::nullopt, 3, false},
         {"abc", std::nullopt, 0, false},

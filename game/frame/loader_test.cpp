@@ -191,14 +191,32 @@ TEST_F(LoaderRun, BuildStepSetsTheBarAndTheStatusLine) {
     EXPECT_EQ(l->status_line(), "Setting up camp\u2026  83%");
 }
 
+// Missing or damaged town data stops the build: the loading screen says why at once, not after
+// the watchdog's 90 s as "Loading stopped responding".
+TEST_F(LoaderRun, TownDataMissingFailsAtOnceWithTheReason) {
+    Main::register_builder("_load_district", [](Main& m, engine::Node*) {
+        Main::BuildResult r;
+        r.ok = m.fail_build("assets/city/near_roofs.json is missing");
+        return r;
+    });
+    start();
+    engine::NodeRef<Loader> l = loader();
+    const double started = now;
+    run_until([&] { return l->stage == LoadStage::Failed; }, 600);
+    ASSERT_EQ(l->stage, LoadStage::Failed);
+    EXPECT_LT(now - started, 5.0);
+    EXPECT_EQ(l->status_line(), "The town's data is missing or damaged (assets/city/near_roofs.json is missing).");
+    EXPECT_TRUE(has_line(l->log_lines, "build stopped at 'Raising the city': assets/city/near_roofs.json is missing"));
+    EXPECT_FALSE(has_line(l->log_lines, "STALLED"));
+}
+
 TEST_F(LoaderRun, RetryRemovesTheHalfBuiltSceneAndRebuilds) {
-    district_ok(false);  // the build stops at "Raising the city"
+    district_ok(false);  // the build stops at "Raising the city", with no reason of its own
     start();
     engine::NodeRef<Loader> first = loader();
     run_until([&] { return first->stage == LoadStage::Failed; }, 400, 0.5);
     ASSERT_EQ(first->stage, LoadStage::Failed);
-    EXPECT_TRUE(has_line(first->log_lines, "STALLED 9"));  // over 90 s without a step
-    EXPECT_TRUE(has_line(first->log_lines, "in the build at 'Raising the city'"));
+    EXPECT_EQ(first->status_line(), "The town's data is missing or damaged (Raising the city).");
     engine::NodeRef<engine::Node> half_built = first->game;
     ASSERT_TRUE(half_built.get());
 

@@ -181,6 +181,7 @@ void Main::_advance() {
     if (!_plan[_at].work()) {
         build_stopped_at = _plan[_at].label;
         _end_build();
+        build_failed.emit(build_failure.empty() ? build_stopped_at : build_failure);
         return;
     }
     if (!_building) return;
@@ -213,11 +214,16 @@ bool Main::_run(const std::string& name, engine::Node* target, const char* profi
     return r.ok;
 }
 
+bool Main::fail_build(const std::string& why) {
+    engine::log_error("Main: the town cannot be raised: " + why);
+    if (build_failure.empty()) build_failure = why;
+    return false;
+}
+
 bool Main::_load_district_default() {
     const auto fail = [this](const std::string& why) {
-        engine::log_error("Main: the town cannot be raised: " + why);
         build_stopped_at = STEP_CITY;
-        return false;
+        return fail_build(why);
     };
     const std::filesystem::path file = engine::ResourceLoader::globalize_path(NEAR_ROOFS);
     const std::optional<std::string> text = engine::read_file(file);

@@ -207,12 +207,19 @@ public:
     // ---- Signals ----
     engine::Signal<double, std::string> build_progress;
     engine::Signal<> build_finished;
+    // The build stopped for want of data: the reason (a file and what is wrong with it), sent once
+    // at once, so the loading screen says it instead of waiting for its watchdog.
+    engine::Signal<std::string> build_failed;
     engine::Signal<std::string> looted;
 
     // The command-line user arguments; taken from the process when the node is made.
     std::vector<std::string> user_args;
-    // Where the build stopped for want of data ("" while it runs or after it finished).
+    // Where the build stopped for want of data ("" while it runs or after it finished), and why.
     std::string build_stopped_at;
+    std::string build_failure;
+    // A step that cannot go on for want of data: logs the reason, keeps it for `build_failed`, and
+    // gives false for the step to return.
+    bool fail_build(const std::string& why);
     // The step labels reported so far, in order (the loading screen follows the same).
     std::vector<std::string> reported_steps;
     // Routine names the build called with no builder registered, once each, in call order.

@@ -69,7 +69,8 @@ void GpuGuard::boot(SettingsRecord& settings, const std::function<void()>& save)
     }
     crashed_last = engine::rec_string(state, "state", "exit") == "fg";
     if (crashed_last) {
-        state.set("crashes", engine::rec_int(state, "crashes", 0, 0) + 1);
+        // A hostile count (INT64_MAX) is held at the cap where it is read, so the step up cannot overflow.
+        state.set("crashes", std::min(engine::rec_int(state, "crashes", 0, 0), MAX_CRASHES) + 1);
         _step_down(settings, save);
     } else if (!state.has("safe") && is_powervr(platform.gpu_name()) && !compat) {
         set_safe(true, false);

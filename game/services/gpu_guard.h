@@ -18,6 +18,8 @@ class GpuGuard {
 public:
     static constexpr const char* STATE_PATH = "gpu_guard.json";
     static constexpr const char* OVERRIDE_PATH = "renderer_override.cfg";
+    // The most crashes in a row the state file keeps count of.
+    static constexpr int64_t MAX_CRASHES = 1'000'000;
     static constexpr const char* NOTICE_LOWERED =
         "The game closed unexpectedly last time, so graphics are now %s. You can change this in Settings.";
     static constexpr const char* NOTICE_SAFE =

@@ -68,6 +68,14 @@ TEST_F(Guard, StoredPresetOutOfTheTableIsClamped) {
     EXPECT_EQ(settings.quality, Quality::MEDIUM);  // 7 read as HIGH, one step down
 }
 
+// A hostile crash count is held at the cap where it is read (INT64_MAX + 1 overflowed).
+TEST_F(Guard, HugeStoredCrashCountIsHeldAtTheCap) {
+    write_state(R"({"state": "fg", "crashes": 9223372036854775807})");
+    launch();
+    EXPECT_TRUE(GpuGuard::crashed_last);
+    EXPECT_EQ(engine::rec_int(state(), "crashes", 0), GpuGuard::MAX_CRASHES + 1);
+}
+
 TEST_F(Guard, ThreeCrashesInARowEndOnTheCompatibilityRenderer) {
     settings.quality = Quality::HIGH;
     write_settings_file(settings);

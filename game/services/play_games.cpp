@@ -302,8 +302,11 @@ void PlayGames::_upload() {
 }
 
 int64_t PlayGames::progress_of(const engine::Dictionary& meta) {
-    return engine::rec_int(meta, "runs", 0) * 1000 + engine::rec_int(meta, "lifetime_supplies", 0) +
-           engine::rec_int(meta, "escapes", 0) * 100 + 10 * count_of(meta, "landmarks") + count_of(meta, "journal");
+    // Each count is held under PROGRESS_COUNT_MAX where it is read: a hostile meta record (runs at
+    // INT64_MAX) cannot overflow the sum, and no real player comes near the cap.
+    const auto count = [&](const char* key) { return std::clamp<int64_t>(engine::rec_int(meta, key, 0), 0, PROGRESS_COUNT_MAX); };
+    return count("runs") * 1000 + count("lifetime_supplies") + count("escapes") * 100 +
+           10 * count_of(meta, "landmarks") + count_of(meta, "journal");
 }
 
 engine::Dictionary PlayGames::local_blob() const {

@@ -92,6 +92,9 @@ public:
     bool native = false;
     bool signed_in = false;
     std::map<std::string, int> pending;  // the queue: key -> steps (0 = unlock)
+    // Reads the queue file into `pending`: known keys only, steps within 0..VETERAN_STEPS; a
+    // damaged file gives an empty queue (logged once).
+    void _load_queue();
     std::map<std::string, int> sent;     // sent in this process: key -> steps
     std::vector<LogEntry> test_log;
 
@@ -105,6 +108,8 @@ public:
     void answer_offer(bool restore, Main* main);
     engine::Dictionary local_blob() const;
     static int64_t progress_of(const engine::Dictionary& meta);
+    // The most of any one count (runs, escapes, supplies) the progress number takes in.
+    static constexpr int64_t PROGRESS_COUNT_MAX = 1'000'000'000;
     static engine::Dictionary parse_blob(std::string_view content);
     void test_cloud(const engine::Dictionary& record);  // the cloud decision
 
@@ -127,7 +132,6 @@ private:
     void _flush();
     void _show(void (GamesBackend::*screen)());  // the screen while signed in, else the sign-in
     void _upload();
-    void _load_queue();
     void _write_queue() const;
     bool _restore(const engine::Dictionary& record, Main* main);
     static RestoreOffer _offer_of(const engine::Dictionary& record);

@@ -266,6 +266,12 @@ TEST_F(PlayGamesTest, RestoringACloudRecordKeepsThePhonesDeviceKeys) {
         "settings": {"music": 0.5, "quality": 2, "cap": 60, "auto_res": true}})");
     ASSERT_TRUE(record);
     EXPECT_EQ(PlayGames::progress_of(engine::rec_dict(*record, "meta")), 44900);
+    // Hostile counts are held at the cap where they are read: runs x 1000 overflowed.
+    const auto hostile = engine::parse_json_object(
+        R"({"runs": 9223372036854775807, "escapes": 9223372036854775807, "lifetime_supplies": 9223372036854775807})");
+    ASSERT_TRUE(hostile);
+    ASSERT_EQ(engine::rec_int(*hostile, "runs", 0), INT64_MAX);
+    EXPECT_EQ(PlayGames::progress_of(*hostile), PlayGames::PROGRESS_COUNT_MAX * 1101);
     engine::Dictionary blob = *record;
     blob.set("progress", 44900);
     pg->test_cloud(blob);
