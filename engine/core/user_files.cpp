@@ -1,6 +1,7 @@
 #include "engine/core/user_files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,15 +107,52 @@ bool write_file_atomic(const fs::path& path, std::string_view bytes) {
     return true;
 }
 
+namespace {
+
+// The path made absolute and resolved as far as it exists (links and ".." included).
+fs::path resolved(const fs::path& p) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(p, ec);
+    if (ec) return {};
+    fs::path out = fs::weakly_canonical(abs, ec);
+    return ec ? abs.lexically_normal() : out;
+}
+
+// The home folder the password database gives the account ("" when it gives none).
+std::string account_home() {
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_dir) return {};
+    return found->pw_dir;
+}
+
+}  // namespace
+
+bool path_inside(const fs::path& path, const fs::path& folder) {
+    if (path.empty() || folder.empty()) return false;
+    const fs::path inner = resolved(path), outer = resolved(folder);
+    if (inner.empty() || outer.empty()) return false;
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty()) continue;  // a trailing separator
+        if (i == inner.end() || *i != *o) return false;
+    }
+    for (; i != inner.end(); ++i)
+        if (!i->empty()) return true;
+    return false;
+}
+
 fs::path UserFiles::dir() {
     const std::string env = OS::get_env("BF_USER_DATA_DIR");
     if (!env.empty()) return fs::path(env);
     if (!dir_override().empty()) return dir_override();
     const std::string xdg = OS::get_env("XDG_DATA_HOME");
     if (!xdg.empty() && xdg.front() == '/') return fs::path(xdg) / "brinefall";  // relative values are invalid
-    const std::string home = OS::get_env("HOME");
-    if (!home.empty()) return fs::path(home) / ".local" / "share" / "brinefall";
-    return fs::path("brinefall_user_data");  // no home at all: beside the working folder, never "/"
+    std::string home = OS::get_env("HOME");
+    if (home.empty()) home = account_home();  // no HOME: the account's home folder
+    if (!home.empty() && home.front() == '/') return fs::path(home) / ".local" / "share" / "brinefall";
+    return {};  // no home at all: no folder (never the working folder, never "/")
 }
 
 void UserFiles::set_dir_override(const fs::path& path) { dir_override() = path; }
@@ -126,47 +164,58 @@ bool UserFiles::is_valid_name(std::string_view name) {
 
 namespace {
 
-bool check_name(std::string_view name, const char* what) {
-    if (UserFiles::is_valid_name(name)) return true;
-    log_error(std::string("UserFiles::") + what + ": refused file name \"" + std::string(name) + "\"");
-    return false;
+// The named file in the user-data folder; empty (and a logged reason) for a refused name or when
+// there is no folder.
+fs::path user_file(std::string_view name, const char* what) {
+    if (!UserFiles::is_valid_name(name)) {
+        log_error(std::string("UserFiles::") + what + ": refused file name \"" + std::string(name) + "\"");
+        return {};
+    }
+    const fs::path d = UserFiles::dir();
+    if (d.empty()) {
+        log_once("user_files_no_dir",
+                 "UserFiles: no user-data folder (HOME is unset and the account has no home folder): nothing is kept",
+                 LogLevel::Error);
+        return {};
+    }
+    return d / std::string(name);
 }
 
 }  // namespace
 
-fs::path UserFiles::path(std::string_view name) {
-    if (!check_name(name, "path")) return {};
-    return dir() / fs::path(std::string(name));
-}
+fs::path UserFiles::path(std::string_view name) { return user_file(name, "path"); }
 
 bool UserFiles::exists(std::string_view name) {
-    if (!check_name(name, "exists")) return false;
+    const fs::path p = user_file(name, "exists");
     std::error_code ec;
-    return fs::is_regular_file(dir() / std::string(name), ec);
+    return !p.empty() && fs::is_regular_file(p, ec);
 }
 
 std::optional<std::string> UserFiles::read_text(std::string_view name) {
-    if (!check_name(name, "read_text")) return std::nullopt;
-    return read_file(dir() / std::string(name));
+    const fs::path p = user_file(name, "read_text");
+    if (p.empty()) return std::nullopt;
+    return read_file(p);
 }
 
 bool UserFiles::write_atomic(std::string_view name, std::string_view bytes) {
-    if (!check_name(name, "write_atomic")) return false;
-    return write_file_atomic(dir() / std::string(name), bytes);
+    const fs::path p = user_file(name, "write_atomic");
+    return !p.empty() && write_file_atomic(p, bytes);
 }
 
 bool UserFiles::remove(std::string_view name) {
-    if (!check_name(name, "remove")) return false;
+    const fs::path p = user_file(name, "remove");
+    if (p.empty()) return false;
     std::error_code ec;
-    const fs::path p = dir() / std::string(name);
     fs::remove(p, ec);
     return !fs::exists(p, ec);
 }
 
 std::vector<std::string> UserFiles::list() {
     std::vector<std::string> out;
+    const fs::path d = dir();
+    if (d.empty()) return out;
     std::error_code ec;
-    for (fs::directory_iterator it(dir(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(d, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code type_ec;
         if (!it->is_regular_file(type_ec)) continue;
         std::string name = it->path().filename().string();

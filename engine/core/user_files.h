@@ -3,7 +3,10 @@
 // any folder.
 //
 // The folder is, in order: $BF_USER_DATA_DIR when non-empty (tests, CI); the override a scripted
-// run sets; $XDG_DATA_HOME/brinefall; $HOME/.local/share/brinefall. It is created on first write.
+// run sets; $XDG_DATA_HOME/brinefall; $HOME/.local/share/brinefall, with the account's home folder
+// from the password database when HOME is unset. It is created on first write. With no home at all
+// there is no folder: dir() is empty and every named read or write is refused (logged once), so
+// user data never lands in the working folder.
 //
 // Every write goes to "<name>.tmp" beside the target, is flushed and fsync'd, then renamed over
 // the target and the folder fsync'd, so a kill mid-save leaves either the old file or the new one,
@@ -21,6 +24,9 @@ namespace engine {
 // Whole-file reads and atomic writes for any path. Parent folders are created on write.
 std::optional<std::string> read_file(const std::filesystem::path& path);
 bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+// Whether `path` (a relative one taken from the working folder) lies strictly below `folder`, with
+// ".." and symbolic links resolved as far as they exist on disk. The folder itself is not inside it.
+bool path_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 class UserFiles {
 public:

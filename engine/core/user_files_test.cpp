@@ -1,6 +1,7 @@
 #include "engine/core/user_files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -122,6 +123,53 @@ TEST_F(UserFilesTest, FolderChoiceOrder) {
     }
     if (xdg) setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
+}
+
+// With no HOME (nor any other folder variable) user data goes to the account's home folder or
+// nowhere: never into the working folder, whatever the writes are.
+TEST_F(UserFilesTest, NoHomeNeverWritesIntoTheWorkingFolder) {
+    const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const std::string saved_xdg = xdg ? xdg : "";
+    const fs::path saved_cwd = fs::current_path();
+    fs::create_directories(_root / "work");
+    fs::current_path(_root / "work");
+    unsetenv("BF_USER_DATA_DIR");
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    const fs::path d = UserFiles::dir();
+    EXPECT_TRUE(d.empty() || d.is_absolute()) << d;
+    EXPECT_FALSE(path_inside(d / "x", _root / "work")) << d;
+    if (d.empty()) {
+        LogCapture cap;
+        EXPECT_FALSE(UserFiles::write_atomic("settings.json", "{}"));
+        EXPECT_FALSE(UserFiles::read_text("settings.json"));
+        EXPECT_TRUE(UserFiles::path("settings.json").empty());
+        EXPECT_EQ(cap.count(LogLevel::Error, "no user-data folder"), 1u);
+    }
+    EXPECT_TRUE(fs::is_empty(_root / "work"));
+    fs::current_path(saved_cwd);
+    if (!saved_home.empty()) setenv("HOME", saved_home.c_str(), 1);
+    if (xdg) setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+    setenv("BF_USER_DATA_DIR", _dir.c_str(), 1);
+}
+
+TEST(PathInside, ResolvesDotsAndLinks) {
+    const fs::path base = fs::temp_directory_path() / ("bf_inside_" + std::to_string(::getpid()));
+    fs::create_directories(base / "in/sub");
+    fs::create_directories(base / "out");
+    fs::create_directory_symlink(base / "out", base / "in/link");
+    struct Row {
+        fs::path path;
+        bool inside;
+    };
+    const Row rows[] = {
+        {base / "in/a.txt", true},         {base / "in/sub/../b.txt", true}, {base / "in/new/c.txt", true},
+        {base / "in/../out/d.txt", false}, {base / "in/link/e.txt", false},  {base / "in", false},
+        {base / "in/", false},             {"", false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(path_inside(r.path, base / "in"), r.inside) << r.path;
+    fs::remove_all(base);
 }
 
 TEST_F(UserFilesTest, PathBasedWriteCreatesParents) {

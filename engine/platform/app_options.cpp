@@ -19,7 +19,7 @@ bool parse_resolution(const std::string& text, int& w, int& h) {
     if (x == std::string::npos) return false;
     int pw = 0, ph = 0;
     if (!parse_positive(text.substr(0, x), pw) || !parse_positive(text.substr(x + 1), ph)) return false;
-    if (pw > 16384 || ph > 16384) return false;
+    if (pw > MAX_WINDOW_SIDE || ph > MAX_WINDOW_SIDE || int64_t(pw) * ph > MAX_WINDOW_PIXELS) return false;
     w = pw;
     h = ph;
     return true;
@@ -75,7 +75,8 @@ AppOptionsResult parse_app_options(const std::vector<std::string>& argv) {
             if (!value(v) || !parse_positive(v, o.quit_after)) return fail("--quit-after needs a positive frame count");
         } else if (a == "--resolution") {
             if (!value(v) || !parse_resolution(v, o.width, o.height))
-                return fail("--resolution needs WIDTHxHEIGHT, for example 1280x720");
+                return fail("--resolution needs WIDTHxHEIGHT, for example 1280x720, at most 8192 a side and 7680x4320 "
+                            "pixels in all");
         } else {
             return fail("unknown option '" + a + "' (game arguments go after \"--\")");
         }

@@ -1,10 +1,16 @@
 #pragma once
 // The engine's own command-line options. Everything after a lone "--" belongs to the game and is
 // passed on untouched.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+// The largest window or offscreen picture asked for by --resolution: 8192 a side and 8K UHD's
+// pixel count (7680 x 4320, 130 MB a colour buffer). 16384 x 16384 took 6 GB and failed every frame.
+inline constexpr int MAX_WINDOW_SIDE = 8192;
+inline constexpr int64_t MAX_WINDOW_PIXELS = int64_t(7680) * 4320;
 
 struct AppOptions {
     bool headless = false;     // no window, no GPU, no audio device
@@ -13,7 +19,7 @@ struct AppOptions {
     int quit_after = 0;        // > 0: quit after this many frames
     bool render_test = false;  // show the renderer's test scene instead of the game
     bool test_tone = false;    // play a 440 Hz check tone for two seconds at start
-    int width = 1280;          // window or virtual viewport size, pixels
+    int width = 1280;          // window or virtual viewport size, pixels (see MAX_WINDOW_*)
     int height = 720;
     std::vector<std::string> user_args;  // after "--"
 };

@@ -30,6 +30,9 @@ TEST(AppOptions, BadOptionsAreClearErrors) {
         {"b", "--resolution", "800"},
         {"b", "--resolution", "0x600"},
         {"b", "--resolution", "99999x600"},
+        {"b", "--resolution", "16384x16384"},  // 6 GB of buffers
+        {"b", "--resolution", "8193x600"},
+        {"b", "--resolution", "8192x8192"},    // over 8K UHD's pixel count
         {"b", "--headless", "--offscreen"},
         {"b", "feeltest=out"},
     };
@@ -37,6 +40,13 @@ TEST(AppOptions, BadOptionsAreClearErrors) {
         const auto r = parse_app_options(argv);
         EXPECT_FALSE(r.ok) << argv.back();
         EXPECT_FALSE(r.error.empty()) << argv.back();
+    }
+}
+
+TEST(AppOptions, LargestWindowsWithinTheLimit) {
+    for (const char* size : {"7680x4320", "8192x1024", "1x8192"}) {
+        const auto r = parse_app_options({"b", "--offscreen", "--resolution", size});
+        EXPECT_TRUE(r.ok) << size << ": " << r.error;
     }
 }
 

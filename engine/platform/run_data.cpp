@@ -22,7 +22,9 @@ fs::path select_user_data_for_runs(const std::vector<std::string>& user_args) {
     if (!any_run || OS::env_nonempty("BF_USER_DATA_DIR")) return UserFiles::dir();
 
     UserFiles::set_dir_override({});
-    const fs::path folder = UserFiles::dir() / "scripted-runs";
+    const fs::path base = UserFiles::dir();
+    if (base.empty()) return base;  // no user-data folder: nothing is made (or emptied) elsewhere
+    const fs::path folder = base / "scripted-runs";
     std::error_code ec;
     fs::remove_all(folder, ec);
     if (ec) log_warning("scripted runs: could not empty " + folder.string() + " (" + ec.message() + ")");

@@ -881,6 +881,27 @@ bool no_file_read(std::vector<unsigned char>*, std::string* err, const std::stri
 }
 bool no_file_write(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
 
+// A glTF file's outside buffers and images are read only from inside `user` (a fs::path: the asset
+// folder when the file lies in it, else the file's own folder), so "../" or an absolute uri reaches
+// nothing else. Paths are taken as given: no "~" or variables are expanded.
+bool file_exists_inside(const std::string& p, void* user) {
+    std::error_code ec;
+    return path_inside(p, *static_cast<const fs::path*>(user)) && fs::is_regular_file(p, ec);
+}
+bool read_file_inside(std::vector<unsigned char>* out, std::string* err, const std::string& p, void* user) {
+    if (!path_inside(p, *static_cast<const fs::path*>(user))) {
+        if (err) *err += "outside the asset folder: " + p + "\n";
+        return false;
+    }
+    const std::optional<std::string> bytes = read_file(p);
+    if (!bytes) {
+        if (err) *err += "cannot read " + p + "\n";
+        return false;
+    }
+    out->assign(bytes->begin(), bytes->end());
+    return true;
+}
+
 std::shared_ptr<PackedScene> parse_gltf(std::span<const uint8_t> bytes, bool binary, const std::string& base_dir,
                                         bool outside_files, const std::string& root_name, const std::string& path,
                                         std::string* error) {
@@ -891,7 +912,14 @@ std::shared_ptr<PackedScene> parse_gltf(std::span<const uint8_t> bytes, bool bin
     tinygltf::TinyGLTF reader;
     Model model;
     reader.SetImageLoader(load_gltf_image, &model);
-    if (!outside_files) reader.SetFsCallbacks({no_file_exists, same_path, no_file_read, no_file_write, nullptr});
+    const fs::path own = base_dir.empty() ? fs::path(".") : fs::path(base_dir);
+    fs::path root = ResourceLoader::get_asset_dir();
+    if (!path_inside(own / "x", root)) root = own;  // the file is not in the asset folder
+    if (outside_files) {
+        reader.SetFsCallbacks({file_exists_inside, same_path, read_file_inside, no_file_write, &root});
+    } else {
+        reader.SetFsCallbacks({no_file_exists, same_path, no_file_read, no_file_write, nullptr});
+    }
     std::string err, warn;
     const auto len = static_cast<unsigned int>(bytes.size());
     const bool ok = binary ? reader.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(), len, base_dir)

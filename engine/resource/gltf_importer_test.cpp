@@ -291,6 +291,66 @@ TEST_F(GltfImport, VertexColoursTintOnlyThePrimitivesThatCarryThem) {
     EXPECT_FLOAT_EQ(m->surface_get_arrays(1).colors.at(2).r, 0.2f);
 }
 
+// A .gltf's outside buffers are read from inside the asset folder only (the file's own folder when
+// it lies outside the asset folder): "../", an absolute uri or a link out reach nothing else.
+TEST_F(GltfImport, OutsideBuffersStayInsideTheAssetFolder) {
+    const fs::path assets = dir / "assets";
+    fs::create_directories(assets / "props");
+    fs::create_directories(assets / "shared");
+    fs::create_directories(dir / "loose");
+    const float tri[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const std::string bin(reinterpret_cast<const char*>(tri), sizeof(tri));
+    for (const fs::path& p : {assets / "shared/tri.bin", dir / "secret.bin", dir / "loose/tri.bin"})
+        ASSERT_TRUE(write_file_atomic(p, bin));
+    fs::create_symlink(dir / "secret.bin", assets / "props/link.bin");
+    const auto gltf = [](const std::string& uri) {
+        return R"({"asset": {"version": "2.0"}, "buffers": [{"uri": ")" + uri +
+               R"(", "byteLength": 36}], "bufferViews": [{"buffer": 0, "byteLength": 36}],
+            "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                           "min": [0, 0, 0], "max": [1, 1, 0]}],
+            "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+            "nodes": [{"mesh": 0, "name": "Tri"}], "scenes": [{"nodes": [0]}], "scene": 0})";
+    };
+    struct Row {
+        fs::path file;
+        std::string uri;
+        bool loads;
+    };
+    const Row rows[] = {
+        {assets / "props/in.gltf", "../shared/tri.bin", true},  // "../" that stays in the asset folder
+        {assets / "props/up.gltf", "../../secret.bin", false},
+        {assets / "props/abs.gltf", (dir / "secret.bin").string(), false},
+        {assets / "props/link.gltf", "link.bin", false},
+        {dir / "loose/own.gltf", "tri.bin", true},  // outside the asset folder: its own folder
+        {dir / "loose/up.gltf", "../secret.bin", false},
+    };
+    ResourceLoader::set_asset_dir(assets);
+    for (const Row& r : rows) {
+        ASSERT_TRUE(write_file_atomic(r.file, gltf(r.uri)));
+        std::string error;
+        EXPECT_EQ(load_gltf_scene(r.file, r.file.filename().string(), &error) != nullptr, r.loads)
+            << r.file << " " << r.uri << ": " << error;
+    }
+    ResourceLoader::set_asset_dir({});
+}
+
+// The glTF fuzz target starts from this file (a textured quad, its buffer and PNG inline): it must
+// stay a whole scene, so the fuzzer's time goes past the JSON into accessors and the image.
+TEST(GltfFuzzSeed, IsAWholeTexturedScene) {
+    const std::string text = read_file(fs::path(BF_FUZZ_SEEDS) / "gltf/textured_quad.gltf").value_or("");
+    std::string error;
+    auto scene = load_gltf_scene_from_memory({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, false,
+                                             "textured_quad.gltf", &error);
+    ASSERT_TRUE(scene) << error;
+    std::unique_ptr<Node> root = scene->instantiate();
+    ASSERT_TRUE(root);
+    auto* sign = root->get_node_as<MeshInstance3D>("Root/Sign");
+    ASSERT_TRUE(sign && sign->mesh);
+    const auto mat = std::dynamic_pointer_cast<StandardMaterial>(sign->mesh->surface_get_material(0));
+    ASSERT_TRUE(mat && mat->albedo_texture);
+    EXPECT_EQ(mat->albedo_texture->get_width(), 8);
+}
+
 TEST_F(GltfImport, DamagedFilesFailWithAReason) {
     write_character(dir / "good.glb");
     std::string bytes = *read_file(dir / "good.glb");

@@ -29,28 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The folder resolved as far as it exists (links and ".." included), for comparing paths.
-fs::path resolved(const fs::path& p) {
-    std::error_code ec;
-    fs::path abs = fs::absolute(p, ec);
-    if (ec) return {};
-    fs::path out = fs::weakly_canonical(abs, ec);
-    return ec ? abs.lexically_normal() : out;
-}
-
-// Whether `inner` lies strictly below `outer` (both resolved).
-bool strictly_inside(const fs::path& inner, const fs::path& outer) {
-    if (outer.empty() || inner.empty()) return false;
-    auto i = inner.begin();
-    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-        if (o->empty()) continue;  // a trailing separator
-        if (i == inner.end() || *i != *o) return false;
-    }
-    for (; i != inner.end(); ++i)
-        if (!i->empty()) return true;
-    return false;
-}
-
 engine::Array rect_array(const GroundRect& r) { return {double(r.x), double(r.z), double(r.w), double(r.d)}; }
 
 engine::Array rows_array(const LootTable& rows) {
@@ -65,8 +43,8 @@ engine::Array rows_array(const LootTable& rows) {
 
 bool GuardProbe::report_path_allowed(const fs::path& path, const fs::path& work_dir, const fs::path& user_dir) {
     if (path.empty()) return false;
-    const fs::path target = resolved(path.is_absolute() ? path : work_dir / path);
-    return strictly_inside(target, resolved(work_dir)) || strictly_inside(target, resolved(user_dir));
+    const fs::path target = path.is_absolute() ? path : work_dir / path;
+    return engine::path_inside(target, work_dir) || engine::path_inside(target, user_dir);
 }
 
 engine::Dictionary GuardProbe::report() const {
@@ -84,17 +62,18 @@ engine::Dictionary GuardProbe::report() const {
     return r;
 }
 
-bool GuardProbe::write_report() {
+bool GuardProbe::write_report() { return write_probe_report("guard probe", report_path, report()); }
+
+bool write_probe_report(const char* probe, const std::string& path, const engine::Dictionary& report) {
     std::error_code ec;
     const fs::path work = fs::current_path(ec);
-    const fs::path file(report_path);
-    if (!report_path_allowed(file, work, engine::UserFiles::dir())) {
-        std::fprintf(stderr, "guard probe: refused to write %s (outside the working and user-data folders)\n",
-                     report_path.c_str());
+    if (!GuardProbe::report_path_allowed(path, work, engine::UserFiles::dir())) {
+        std::fprintf(stderr, "%s: refused to write %s (outside the working and user-data folders)\n", probe,
+                     path.empty() ? "(no file given)" : path.c_str());
         return false;
     }
-    if (!engine::write_file_atomic(file, engine::to_json(engine::Variant(report())))) {
-        std::fprintf(stderr, "guard probe: could not write %s\n", report_path.c_str());
+    if (!engine::write_file_atomic(path, engine::to_json(engine::Variant(report)))) {
+        std::fprintf(stderr, "%s: could not write %s\n", probe, path.c_str());
         return false;
     }
     return true;
@@ -196,7 +175,7 @@ void BalanceProbe::_update(double delta) {
     if (!main || !main->built || _timer < WAIT_S) return;
     _done = true;
     const engine::Dictionary r = report();
-    if (out_path.empty() || !engine::write_file_atomic(out_path, engine::to_json(engine::Variant(r)))) {
+    if (!write_probe_report("balance probe", out_path, r)) {
         say("BALPROBE could not write " + (out_path.empty() ? std::string("(no file given)") : out_path));
     } else {
         say(fmt("BALPROBE %d things", int(r.get("things").as_array().size())));

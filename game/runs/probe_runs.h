@@ -21,6 +21,11 @@ class Node3D;
 
 namespace game {
 
+// Writes a probe's report as JSON to `path` when GuardProbe::report_path_allowed lets it (inside
+// the working or user-data folder); false, and a line on the error stream naming `probe`, when the
+// path is refused or the write fails, leaving any file there as it was.
+bool write_probe_report(const char* probe, const std::string& path, const engine::Dictionary& report);
+
 class GuardProbe : public ScenarioScript {
 public:
     static constexpr int MENU_WAIT_FRAMES = 300;

@@ -1,12 +1,14 @@
 #include "game/runs/probe_runs.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
+#include "engine/core/user_files.h"
 #include "engine/physics/physics_space.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/scene/scene_tree.h"
@@ -15,6 +17,7 @@
 #include "game/city/props.h"
 #include "game/frame/main_node.h"
 #include "game/frame/quiet_main.h"
+#include "game/frame/test_user_dir.h"
 #include "game/life/life_batch.h"
 #include "game/life/roof_life.h"
 #include "game/life/shop_fitout.h"
@@ -67,6 +70,23 @@ TEST(GuardProbePath, OnlyInsideTheWorkingOrUserDataFolder) {
     for (const Case& c : cases)
         EXPECT_EQ(GuardProbe::report_path_allowed(c.path, work, user), c.allowed) << c.path;
     fs::remove_all(base);
+}
+
+// The balance probe's --balprobe=PATH keeps to the guard probe's folders: a path outside the
+// working and user-data folders is refused and nothing is written there.
+TEST(ProbeReports, WrittenOnlyInsideTheWorkingOrUserDataFolder) {
+    TestUserDir user;
+    const fs::path outside = fs::temp_directory_path() / ("bf_probe_outside_" + std::to_string(::getpid()));
+    fs::create_directories(outside);
+    engine::Dictionary report;
+    report.set("things", engine::Array{});
+    EXPECT_FALSE(write_probe_report("balance probe", (outside / "bal.json").string(), report));
+    EXPECT_FALSE(fs::exists(outside / "bal.json"));
+    EXPECT_FALSE(write_probe_report("balance probe", "", report));
+    const fs::path inside = engine::UserFiles::dir() / "bal.json";
+    ASSERT_TRUE(write_probe_report("balance probe", inside.string(), report));
+    EXPECT_TRUE(engine::read_file(inside).value_or("").find("things") != std::string::npos);
+    fs::remove_all(outside);
 }
 
 // Two meshes holding one flat quad each, a small gap apart: the overlap audit finds the pair when
