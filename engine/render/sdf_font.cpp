@@ -19,10 +19,15 @@ namespace engine {
 
 namespace {
 
-// FreeType's verdict in words, for the log.
+// FreeType's verdict in words, for the log (from its own table of error texts).
 std::string ft_reason(FT_Error e) {
-    const char* s = FT_Error_String(e);
-    return s ? s : "FreeType error " + std::to_string(int(e));
+#undef FTERRORS_H_
+#define FT_ERRORDEF(code, value, text) \
+    case value: return text;
+#define FT_ERROR_START_LIST switch (e) {
+#define FT_ERROR_END_LIST }
+#include FT_ERRORS_H
+    return "FreeType error " + std::to_string(int(e));
 }
 
 }  // namespace
