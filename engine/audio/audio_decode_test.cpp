@@ -229,6 +229,23 @@ TEST(AudioDecode, StreamedOggPlaysLikeTheDecodedOneAndLoops) {
     EXPECT_NEAR(tone_amplitude(ob, 0, RATE, 500.0f), 0.5, 0.02);
 }
 
+// The fuzz target starts from these (a real Ogg the sound generator made, a small WAV): each must
+// still decode whole, or the fuzzer spends its time on headers again.
+TEST(AudioDecode, EveryFuzzSeedIsAGoodSound) {
+    int seen = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(BF_FUZZ_SEEDS) / "audio_decode")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string why;
+        const bool ogg = e.path().extension() == ".ogg";
+        const std::shared_ptr<AudioSample> s = ogg ? decode_ogg(bytes, &why) : decode_wav(bytes, &why);
+        ASSERT_TRUE(s) << e.path().filename() << ": " << why;
+        EXPECT_GT(s->length_frames(), 100) << e.path().filename();
+        ++seen;
+    }
+    EXPECT_EQ(seen, 2);
+}
+
 TEST(AudioDecode, DamagedOggGivesNull) {
     std::vector<uint8_t> file = make_ogg(sine(500.0f, 4800), 1, RATE);
     const std::vector<uint8_t> header_cut(file.begin(), file.begin() + 40);

@@ -71,6 +71,7 @@ RunSaveData RunSave::collect() const {
         s.hunger = survival->hunger;
         s.thirst = survival->thirst;
         s.health = survival->health;
+        s.warmth = survival->warmth;
         s.sick = survival->sick_t;
         s.bag = survival->bag;
         s.crafted = survival->crafted_ever;
@@ -124,6 +125,7 @@ bool RunSave::load_run() {
         survival->hunger = s.hunger;
         survival->thirst = s.thirst;
         survival->health = s.health;
+        survival->warmth = s.warmth;
         survival->sick_t = s.sick;
         survival->bag = s.bag;
         // A bag never holds more slots than the run allows.

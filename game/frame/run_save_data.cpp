@@ -82,6 +82,7 @@ Dictionary RunSaveData::to_dictionary() const {
     d.set("hunger", hunger);
     d.set("thirst", thirst);
     d.set("health", health);
+    d.set("warmth", warmth);
     d.set("sick", sick);
     d.set("bag", list_of(bag, bag_slot_to_variant));
     d.set("stash", list_of(stash, bag_slot_to_variant));
@@ -135,6 +136,7 @@ std::optional<RunSaveData> RunSaveData::from_dictionary(const Dictionary& d) {
     s.hunger = rec_float(d, "hunger", 100.0, 0.0, NEED_MAX);
     s.thirst = rec_float(d, "thirst", 100.0, 0.0, NEED_MAX);
     s.health = rec_float(d, "health", 100.0, 0.0, NEED_MAX);
+    s.warmth = rec_float(d, "warmth", 100.0, 0.0, NEED_MAX);
     s.sick = rec_float(d, "sick", 0.0, 0.0, SICK_MAX);
     s.bag = read_list<BagSlot>(d, "bag", bag_slot_from_variant, s, BAG_SLOTS_MAX);
     s.stash = read_list<BagSlot>(d, "stash", bag_slot_from_variant, s, STASH_SLOTS);

@@ -31,6 +31,7 @@ struct RunSaveData {
     std::vector<std::string> boons;
     int64_t boon_day = 0;
     double hunger = 100.0, thirst = 100.0, health = 100.0;
+    double warmth = 100.0;  // optional: a save made before it was kept reads as fully warm
     double sick = 0.0;
     std::vector<BagSlot> bag;
     std::vector<BagSlot> stash;               // at most STASH_SLOTS

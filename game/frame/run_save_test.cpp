@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "engine/core/log.h"
 #include "engine/core/rng.h"
 #include "engine/core/record.h"
 #include "engine/core/user_files.h"
+#include "engine/core/json.h"
 #include "engine/core/value_text.h"
 #include "game/frame/test_user_dir.h"
 
@@ -197,6 +199,7 @@ TEST_F(RunSaveTest, DayFourRoundTrip) {
     a.survival.hunger = 61.5;
     a.survival.thirst = 44.25;
     a.survival.health = 87.0;
+    a.survival.warmth = 18.5;  // a freezing survivor stays freezing
     a.survival.sick_t = 12.5;
     a.survival.bag = {{"plank", 7, 0}, {"axe", 1, 33}, {"canned", 2, 0}};
     a.survival.crafted_ever = {"axe", "campfire"};
@@ -263,6 +266,7 @@ TEST_F(RunSaveTest, DayFourRoundTrip) {
     EXPECT_EQ(b.world.banner_day, 4);
     EXPECT_DOUBLE_EQ(b.survival.hunger, 61.5);
     EXPECT_DOUBLE_EQ(b.survival.thirst, 44.25);
+    EXPECT_DOUBLE_EQ(b.survival.warmth, 18.5);
     EXPECT_DOUBLE_EQ(b.survival.sick_t, 12.5);
     EXPECT_EQ(b.survival.bag, a.survival.bag);
     EXPECT_EQ(b.survival.crafted_ever, a.survival.crafted_ever);
@@ -447,7 +451,9 @@ TEST_F(RunSaveTest, MissingOptionalKeysTakeFreshRunState) {
     write_save(d);
     RunRig r;
     r.world.lit = true;
+    r.survival.warmth = 30.0;
     ASSERT_TRUE(r.save.load_run());
+    EXPECT_DOUBLE_EQ(r.survival.warmth, 100.0);  // a save from before warmth was kept: fully warm
     for (const FakeComponent& c : r.world.parts) EXPECT_FALSE(c.restored) << c.name;
     EXPECT_FALSE(r.world.revive);
     EXPECT_DOUBLE_EQ(r.world.clock, 0.0);
@@ -560,6 +566,33 @@ TEST_F(RunSaveTest, TheBagNeverOutgrowsTheRunsSlots) {
     EXPECT_EQ(r.survival.bag.size(), 18u);
 }
 
+// The run save and meta fuzz targets start from these saves (a day-four run, a veteran's meta
+// record): each must still read whole, or the fuzzer spends its time on the text notation again.
+TEST(GameFuzzSeeds, SavesAndRecordsStillRead) {
+    const std::filesystem::path root(BF_GAME_FUZZ_SEEDS);
+    const std::string save = engine::read_file(root / "frame/fuzz_seeds/run_save/run.save").value_or("");
+    const std::optional<Variant> parsed = engine::parse_value_text(save);
+    ASSERT_TRUE(parsed && parsed->is_dictionary());
+    const std::optional<RunSaveData> data = RunSaveData::from_dictionary(parsed->as_dictionary());
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->day, 4);
+    EXPECT_EQ(data->skipped, 0);
+    EXPECT_FALSE(data->structs.empty());
+    Meta meta;
+    std::string why;
+    ASSERT_TRUE(meta.load_from_text(engine::read_file(root / "frame/fuzz_seeds/meta/meta.json").value_or(""), &why)) << why;
+    EXPECT_EQ(meta.runs, 14);
+    int records = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root / "services/fuzz_seeds/user_records")) {
+        const std::string text = engine::read_file(e.path()).value_or("");
+        ASSERT_GE(text.size(), 2u) << e.path();
+        EXPECT_TRUE(std::string("0123").find(text[0]) != std::string::npos) << e.path() << ": the first byte picks the record";
+        if (text[1] == '{') EXPECT_TRUE(engine::parse_json_object(text.substr(1))) << e.path();
+        ++records;
+    }
+    EXPECT_GE(records, 4);
+}
+
 TEST_F(RunSaveTest, WrittenKeysInOrder) {
     RunRig a;
     a.world.has_part[4] = false;  // no plan: written as {}
@@ -569,7 +602,7 @@ TEST_F(RunSaveTest, WrittenKeysInOrder) {
     for (const auto& [k, v] : info) keys.push_back(k.as_string());
     const std::vector<std::string> expected = {
         "v",         "revive_used", "survivor", "day",    "boons",     "boon_day", "hunger",    "thirst",
-        "health",    "sick",        "bag",      "stash",  "crafted",   "camp_lit", "camp_fuel", "structs",
+        "health",    "warmth",      "sick",        "bag",      "stash",  "crafted",   "camp_lit", "camp_fuel", "structs",
         "loot",      "town",        "used",     "storm_at", "events",  "wires",    "traps",     "landmarks",
         "looters_off", "raft",      "pos",      "facing", "plan",      "score",    "saved",     "clock"};
     EXPECT_EQ(keys, expected);
@@ -615,6 +648,7 @@ TEST_F(RunSaveTest, DamagedSavesReadSafely) {
         EXPECT_LE(s->day, 7);
         EXPECT_TRUE(s->hunger >= 0.0 && s->hunger <= 100.0);
         EXPECT_TRUE(s->health >= 0.0 && s->health <= 100.0);
+        EXPECT_TRUE(s->warmth >= 0.0 && s->warmth <= 100.0);
         EXPECT_LE(s->stash.size(), RunSaveData::STASH_SLOTS);
         for (const BagSlot& slot : s->bag) {
             const ItemDef* def = Items::find(slot.id);
