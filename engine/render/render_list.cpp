@@ -136,13 +136,6 @@ uint8_t depth_class(const Material* m) {
     return uint8_t(1 + int(cull));
 }
 
-bool same_lights(const DrawItem& a, const DrawItem& b) {
-    if (a.light_count != b.light_count) return false;
-    for (int k = 0; k < a.light_count; ++k)
-        if (a.lights[size_t(k)] != b.lights[size_t(k)]) return false;
-    return true;
-}
-
 // Orders two opaque items by what must be equal for one draw; ties are one batch.
 int compare_opaque_key(const DrawItem& a, const DrawItem& b) {
     auto cmp = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };

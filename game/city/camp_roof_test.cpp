@@ -48,7 +48,7 @@ TEST(CampRoof, PiecesOnTheRoofAndInteractablesInOrder) {
         const engine::Node3D* n = interactable(m, i);
         EXPECT_EQ(n->get_meta("uid").as_int(), int64_t(i + 1));
         EXPECT_EQ(n->get_meta("kind").as_string(""), want[i].kind);
-        if (*want[i].prop) EXPECT_EQ(n->get_meta("pname").as_string(""), want[i].prop);
+        if (*want[i].prop) { EXPECT_EQ(n->get_meta("pname").as_string(""), want[i].prop); }
         EXPECT_DOUBLE_EQ(n->get_meta("range", 1.6).as_float(), want[i].range);
         EXPECT_DOUBLE_EQ(n->get_meta("hy", 0.3).as_float(), want[i].hy);
     }

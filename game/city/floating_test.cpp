@@ -58,8 +58,8 @@ TEST_F(Flood, FloatingPropsAndBundlesTheSameAtEveryLaunchAndClearOfBuildings) {
         // Barrels and tyres are scenery; every other floating prop and every bundle can be grabbed.
         const bool scenery = kind == "barrel_03" || kind == "old_tyre";
         EXPECT_EQ(n->has_meta("kind"), !scenery) << kind;
-        if (!scenery) EXPECT_EQ(n->get_meta("kind").as_string(""), "debris");
-        if (bundle) EXPECT_EQ(n->get_meta("prop").as_string(""), "plank_bundle");
+        if (!scenery) { EXPECT_EQ(n->get_meta("kind").as_string(""), "debris"); }
+        if (bundle) { EXPECT_EQ(n->get_meta("prop").as_string(""), "plank_bundle"); }
         EXPECT_NEAR(home.y, 3.0 - (bundle ? -0.02 : floating::debris_sink(kind)), 1e-5);
     }
     // The bands wrap the whole stack of planks, a centimetre over its top and under its bottom.

@@ -291,7 +291,7 @@ TEST_F(Merge, FusedModelsJoinSurfaceBySurface) {
         ASSERT_NE(hit, merged.end()) << "no merged mesh at y " << w.y0 << ".." << w.y1 << ", x " << w.x0 << ".." << w.x1;
         EXPECT_EQ((*hit)->visibility_range.end, w.ranged ? 30.0f : 0.0f);
         EXPECT_EQ((*hit)->is_in_group(SMALL_MESH_GROUP), w.ranged);
-        if (w.ranged) EXPECT_DOUBLE_EQ((*hit)->get_meta(RANGE_K, 1.0).as_float(1.0), 1.6);
+        if (w.ranged) { EXPECT_DOUBLE_EQ((*hit)->get_meta(RANGE_K, 1.0).as_float(1.0), 1.6); }
     }
 }
 

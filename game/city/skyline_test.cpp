@@ -28,7 +28,7 @@ TEST(Skyline, BeaconsOnlyAboveTowersTallerThan75) {
             top = std::max(top, u.origin.y + uh * 0.5f);
             tiers += std::abs(u.origin.x - t.origin.x) < 1e-4f && std::abs(u.origin.z - t.origin.z) < 1e-4f;
         }
-        if (h > 70.0f) EXPECT_TRUE(tiers == 1 || tiers == 2) << h;
+        if (h > 70.0f) { EXPECT_TRUE(tiers == 1 || tiers == 2) << h; }
         if (h > 75.0f) {
             ++tall;
             ASSERT_LT(next_beacon, s.beacons.size());

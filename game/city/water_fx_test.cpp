@@ -79,7 +79,7 @@ TEST_F(WaterFx, RingsGrowToTheirSizeOnTheSettledWaterAndEnd) {
             splash(m, {1, 6, 1}, r.big);
         }
         for (auto& ring : m.ripple_pool)
-            if (ring.get()->is_visible()) EXPECT_NEAR(ring.get()->get_global_position().y, 6.07f, 1e-5f);
+            if (ring.get()->is_visible()) { EXPECT_NEAR(ring.get()->get_global_position().y, 6.07f, 1e-5f); }
         const std::vector<float> got = final_widths();
         ASSERT_EQ(got.size(), r.widths.size());
         for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], r.widths[i], 0.01f);

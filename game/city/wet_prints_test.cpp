@@ -162,8 +162,8 @@ TEST_F(Prints, RainSplashesRoundTheFeetOrTheHeadAndThePrewarmLeavesNothingBehind
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->is_emitting(), r.emitting) << r.rain_k << " " << r.state;
         EXPECT_NEAR(s->amount_ratio, r.ratio, 1e-3f);
-        if (r.emitting && r.state == Player::SWIM) EXPECT_NEAR(s->get_global_position().y, 3.02f, 1e-5f) << "on the water";
-        if (r.emitting && r.state == Player::LAND) EXPECT_NEAR(s->get_global_position().y, 2.43f, 1e-5f) << "at the feet";
+        if (r.emitting && r.state == Player::SWIM) { EXPECT_NEAR(s->get_global_position().y, 3.02f, 1e-5f) << "on the water"; }
+        if (r.emitting && r.state == Player::LAND) { EXPECT_NEAR(s->get_global_position().y, 2.43f, 1e-5f) << "at the feet"; }
     }
 
     Main fresh;

@@ -220,7 +220,7 @@ TEST_F(Flocks, StartleByRadiusAndHiddenFlocksStayPut) {
     EXPECT_EQ(first().state, "fly");
     EXPECT_GE(first().dir.x, std::cos(0.6f) - 1e-4f);
     for (size_t i = 1; i < st.life->flocks.size(); ++i) {
-        if (glm::length(st.life->flocks[i].home - at) >= 1.0f) EXPECT_EQ(st.life->flocks[i].state, "") << i;
+        if (glm::length(st.life->flocks[i].home - at) >= 1.0f) { EXPECT_EQ(st.life->flocks[i].state, "") << i; }
     }
     // The water over the roof hides the flock; hidden, it neither coos, nor flies, nor is startled.
     st.life->flocks.resize(1);
@@ -327,7 +327,7 @@ TEST(StreetUnits, AWallUnitStandsOnItsPointWithItsRange) {
     EXPECT_GE(sets, 1);
     st.life->apply_quality(Quality::LOW);  // the units keep their own range
     for (engine::Node* c : st.life->get_children()) {
-        if (auto* set = dynamic_cast<engine::MultiMeshInstance3D*>(c)) EXPECT_EQ(set->visibility_range.end, 110.0f);
+        if (auto* set = dynamic_cast<engine::MultiMeshInstance3D*>(c)) { EXPECT_EQ(set->visibility_range.end, 110.0f); }
     }
 }
 

@@ -199,12 +199,6 @@ constexpr std::array<ShotRow, CharShotRun::ROWS> TABLE = {{
     {"ld_camp", "view"},
 }};
 
-engine::Vector3 flat_unit(engine::Vector3 v) {
-    v.y = 0.0f;
-    const float len = glm::length(v);
-    return len > 1e-6f ? v / len : engine::Vector3(0.0f, 0.0f, 1.0f);
-}
-
 std::string env(const char* name) { return engine::OS::get_env(name); }
 
 }  // namespace

@@ -370,11 +370,11 @@ TEST(RoofCheckAudit, PropsStandOnWhatLiesUnderThem) {
                 prop(*m, p.model, side * p.side + fwd * p.ahead + engine::Vector3(0.0f, p.up, 0.0f), yaw + p.turn, p.scale, camp);
             }
             const size_t hits = hits_with(camp);
-            if (c.clean) EXPECT_EQ(hits, 0u) << c.name << " facing " << yaw;
+            if (c.clean) { EXPECT_EQ(hits, 0u) << c.name << " facing " << yaw; }
             all_hits += hits;
             m->remove_child(camp);
         }
-        if (!c.clean) EXPECT_GT(all_hits, 0u) << c.name;
+        if (!c.clean) { EXPECT_GT(all_hits, 0u) << c.name; }
     }
 }
 

@@ -40,6 +40,7 @@ struct Water : ScavengeScene {
 [[gnu::noinline]] void leave_nan_on_the_stack() {
     volatile float junk[16384];
     for (int i = 0; i < 16384; ++i) junk[i] = std::numeric_limits<float>::quiet_NaN();
+    (void)junk[0];
 }
 
 TEST(Raft, ItsModelIsBuiltFromSetValuesOnly) {

@@ -103,7 +103,7 @@ TEST(WorldAmbience, LevelsInTheOfflineMix) {
         const GameAudio::Loop& loop = audio->loops[id];
         EXPECT_NEAR(loop.cur, level, 1e-9) << id;
         EXPECT_EQ(loop.player->is_playing(), level > 0.001) << id;
-        if (level > 0.001) EXPECT_NEAR(loop.player->volume_db, 20.0 * std::log10(level), 1e-3) << id;
+        if (level > 0.001) { EXPECT_NEAR(loop.player->volume_db, 20.0 * std::log10(level), 1e-3) << id; }
     }
     const double loud = rms();
     EXPECT_GT(loud, 0.01);

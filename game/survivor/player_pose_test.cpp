@@ -530,7 +530,7 @@ TEST(PlayerSounds, TheTorchIsHeldOnlyWhereTheHoldRunsAndOnlyOnLandOrWading) {
         for (int st : {Player::LAND, Player::WADE, Player::SWIM}) {
             PosedRig w(r.family_a);
             Player& p = *w.player;
-            if (std::string(r.path) == "test/rigs/no_fingers") ASSERT_TRUE(p.set_model(r.path));
+            if (std::string(r.path) == "test/rigs/no_fingers") { ASSERT_TRUE(p.set_model(r.path)); }
             auto holder = std::make_unique<engine::Node3D>("Holder");
             holder->set_top_level(true);
             engine::Node3D* h = w.root->add_child(std::move(holder));

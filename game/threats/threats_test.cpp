@@ -39,8 +39,9 @@ TEST(ThreatsSchedule, EveryRunHasThreeStormsAndDrySpellsKeptClearOfThem) {
             EXPECT_LE(len, 80.0 + 1e-9);
             EXPECT_GE(span[0], 0.12);
             EXPECT_LE(span[0], 0.6);
-            if (auto s = th.storm_at.find(d); s != th.storm_at.end() && std::abs(s->second - span[0]) < 0.35)
+            if (auto s = th.storm_at.find(d); s != th.storm_at.end() && std::abs(s->second - span[0]) < 0.35) {
                 EXPECT_DOUBLE_EQ(span[0], std::clamp(s->second + 0.36, 0.12, 0.6)) << "a start near the storm is moved after it";
+            }
         }
         for (const auto& [d, span] : th.night_clear) {
             EXPECT_GE(d, 1);

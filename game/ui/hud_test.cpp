@@ -194,9 +194,9 @@ TEST(HudFrame, ReadingsFollowTheSurvivorEveryFrame) {
         r.alt_action = c.alt;
         s.frames(60);
         EXPECT_EQ(s.hud->action_btn->is_visible(), c.action_shown);
-        if (c.action_shown) EXPECT_EQ(s.hud->action_btn->get_text(), c.action_text);
+        if (c.action_shown) { EXPECT_EQ(s.hud->action_btn->get_text(), c.action_text); }
         EXPECT_EQ(s.hud->alt_btn->is_visible(), c.alt_shown);
-        if (c.alt_shown) EXPECT_EQ(s.hud->alt_btn->get_text(), c.alt_text);
+        if (c.alt_shown) { EXPECT_EQ(s.hud->alt_btn->get_text(), c.alt_text); }
         EXPECT_EQ(s.hud->state_label->get_text(), c.state_line);
         EXPECT_EQ(s.hud->stamina_shown > 0.99, c.stamina_bar);
         EXPECT_EQ(s.hud->breath_shown > 0.99, c.breath_disc);
@@ -280,7 +280,7 @@ TEST(HudFrame, HeartbeatKeepsItsRhythmWhileTheRateRamps) {
         const double beat = s.hud->air_beat;
         if (prev > 0.8 && prev >= prev2 && prev > beat) {
             const double bpm = 70.0 + 60.0 * s.hud->air_fx_k;
-            if (last_peak >= 0.0) EXPECT_GE(t - last_peak, 60.0 / bpm - 2.0 / 60.0) << "at " << t;
+            if (last_peak >= 0.0) { EXPECT_GE(t - last_peak, 60.0 / bpm - 2.0 / 60.0) << "at " << t; }
             last_peak = t;
             ++peaks;
         }
@@ -360,7 +360,7 @@ TEST(HudMessages, AchievementPillsQueueAndWaitBehindPanels) {
         s.frame();
         if (pill->cur && pill->cur->text != seen.back()) {
             seen.push_back(pill->cur->text);
-            if (pill->cur->text == "Home free") EXPECT_EQ(pill->points_text(), "+50  on escape");
+            if (pill->cur->text == "Home free") { EXPECT_EQ(pill->points_text(), "+50  on escape"); }
         }
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"First find", "Deep diver", "Home free"}));

@@ -536,8 +536,9 @@ TEST(DistrictLooks, RoofFixturesSitOnCurbsWithShadeAroundThem) {
                         shade = true;
                     // The ring's outer corners lie on the deck itself.
                     if ((name == "roof_tar" || name == "roof_gravel") && !near_foot(p, 0.01) && near_foot(p, 0.47) &&
-                        !a.colors.empty() && _luma(a.colors[v]) > 0.5f)
+                        !a.colors.empty() && _luma(a.colors[v]) > 0.5f) {
                         EXPECT_NEAR(p.y, deck, 1e-3) << roof.key() << " " << f.kind;
+                    }
                 }
             }
             EXPECT_TRUE(curb) << roof.key() << " " << f.kind;
