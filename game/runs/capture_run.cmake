@@ -3,7 +3,8 @@
 # failed ("SHOT FAILED "), no check failed ("FAIL "), and every picture a line names is in the
 # output folder: each line matching PICTURE names one, by the expression's first group (a path
 # inside OUT, without the extension EXT). Where no GL context can be made it is skipped with a
-# line saying so. The run keeps its records in a user-data folder of its own, emptied first.
+# line saying so, and fails under CI=true (bf_skip_without_gl, run_env.cmake). The run keeps its
+# records in a user-data folder of its own, emptied first.
 #   cmake -DGAME=<brinefall> -DSWITCH=--hudshots= -DUSER_DIR=<folder> -DOUT=<folder>
 #         -DLAST=<regex> -DPICTURE=<regex> [-DEXT=.png] [-DMIN_PICTURES=<n>] [-DENVS=NAME=VALUE;...]
 #         [-DFPS=15] [-DRES=640x360] -P capture_run.cmake
@@ -38,10 +39,7 @@ string(TIMESTAMP t1 "%s")
 math(EXPR took "${t1} - ${t0}")
 file(WRITE ${USER_DIR}/run_output.txt "${out}\n--- stderr\n${err}")
 
-if(NOT rc EQUAL 0 AND err MATCHES "could not (start the video system|open a window|create an OpenGL ES 3.0 context)")
-  message("SKIP no GL context for the capture run: ${err}")
-  return()
-endif()
+bf_skip_without_gl(rc err)
 
 string(REPLACE "\n" ";" lines "${out}")
 set(last_seen FALSE)

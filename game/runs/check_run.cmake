@@ -1,7 +1,8 @@
 # Plays one scripted run of the game and judges its printed lines: the run passes only when its
 # closing line came, its passed count equals its check count, and no line began with "FAIL ". A
 # capture run (OFFSCREEN=1) draws on an offscreen GL context and must save every shot it asks for
-# ("SHOT FAILED " fails it); where no GL context can be made it is skipped with a line saying so.
+# ("SHOT FAILED " fails it); where no GL context can be made it is skipped with a line saying so,
+# and fails under CI=true (bf_skip_without_gl, run_env.cmake).
 # The run keeps its records in a user-data folder of its own, emptied first.
 #   cmake -DGAME=<brinefall> -DSWITCH=--swimtest= -DCLOSING=SWIMTEST -DUSER_DIR=<folder>
 #         [-DOUT=<folder>] [-DOFFSCREEN=1] [-DCOUNTS=0] [-DENVS=NAME=VALUE;...] -P check_run.cmake
@@ -35,9 +36,8 @@ string(TIMESTAMP t1 "%s")
 math(EXPR took "${t1} - ${t0}")
 file(WRITE ${USER_DIR}/run_output.txt "${out}\n--- stderr\n${err}")
 
-if(OFFSCREEN AND NOT rc EQUAL 0 AND err MATCHES "could not (start the video system|open a window|create an OpenGL ES 3.0 context)")
-  message("SKIP no GL context for the capture run: ${err}")
-  return()
+if(OFFSCREEN)
+  bf_skip_without_gl(rc err)
 endif()
 
 # The check, shot and closing lines, with the run's own time line, for the test's log.

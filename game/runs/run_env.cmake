@@ -12,3 +12,17 @@ function(bf_run_env user_dir envs)
     set(ENV{${key}} "${value}")
   endforeach()
 endfunction()
+
+# After a run that draws (rc: the exit code's variable, err: its error output's): where no GL
+# context could be made, the run is skipped with a line saying so (CTest marks it skipped), but
+# under CI=true it fails, so a CI machine that cannot draw never passes the capture tests unseen.
+macro(bf_skip_without_gl rc err)
+  if(NOT ${${rc}} EQUAL 0 AND "${${err}}" MATCHES "could not (start the video system|open a window|create an OpenGL ES 3.0 context)")
+    string(TOLOWER "$ENV{CI}" ci)
+    if(ci STREQUAL "true" OR ci STREQUAL "1")
+      message(FATAL_ERROR "no GL context, and under CI=true a run that draws must draw: ${${err}}")
+    endif()
+    message("SKIP no GL context for the run: ${${err}}")
+    return()
+  endif()
+endmacro()
