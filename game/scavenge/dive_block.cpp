@@ -35,8 +35,6 @@ namespace {
 constexpr float FURNITURE_VISIBLE = 28.0f;  // m
 constexpr float LOOT_SIZE = 0.5f;           // m, a pickup's largest extent
 constexpr float LOOT_STEP = 0.75f;          // m: the farthest a find steps off the furniture
-constexpr float GLINT_SIZE = 0.55f;         // m
-constexpr float GLINT_UP = 0.45f;           // m above the point
 const char* const RUN_TAGS[] = {"uid", "kind", "searched"};
 
 void set_vis_end(engine::Node* root, float end) {

@@ -19,7 +19,7 @@
 #include "game/ui/hud_links.h"
 
 namespace engine {
-class InputEvent;
+struct InputEvent;
 class PhysicsWorld;
 }  // namespace engine
 

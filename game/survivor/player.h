@@ -36,7 +36,7 @@ namespace engine {
 class Animation;
 class AnimationPlayer;
 class CollisionShape3D;
-class InputEvent;
+struct InputEvent;
 class Material;
 class ShaderMaterial;
 class Skeleton3D;

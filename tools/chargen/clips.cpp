@@ -14,7 +14,7 @@ using engine::Vector3;
 namespace {
 
 constexpr float TAU = 6.2831853f;
-const Vector3 X_AXIS(1, 0, 0), Y_AXIS(0, 1, 0), Z_AXIS(0, 0, 1);
+const Vector3 X_AXIS(1, 0, 0), Z_AXIS(0, 0, 1);
 
 float smooth(float a, float b, float x) { return engine::smoothstep(a, b, x); }
 float wave(float t, float period, float phase = 0.0f) { return std::sin(TAU * (t / period + phase)); }
