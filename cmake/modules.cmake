@@ -16,8 +16,9 @@ endfunction()
 #
 # A static library from every *.cpp in the current folder except *_test.cpp, *_bench.cpp and
 # *_fuzz.cpp. The repository root is the include root ("engine/core/variant.h"). The *_test.cpp
-# files become one GoogleTest executable <target>_tests registered with CTest; *_bench.cpp files
-# become <target>_bench (Google Benchmark).
+# files become one GoogleTest executable <target>_tests registered with CTest (its main, in
+# engine/testing/, gives each test a temporary folder of its own); *_bench.cpp files become
+# <target>_bench (Google Benchmark).
 #
 # With SUBFOLDERS the sources are those of every folder below the current one, at any depth (files
 # of the current folder itself are left out, and so are the folders named by EXCLUDE), so a new
@@ -62,7 +63,7 @@ function(bf_module)
 
   if(BF_BUILD_TESTS AND test_src)
     add_executable(${M_NAME}_tests ${test_src})
-    target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main bf_warnings)
+    target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME} ${M_TEST_DEPS} GTest::gtest GTest::gmock bf_test_main bf_warnings)
     gtest_discover_tests(${M_NAME}_tests DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "BF_USER_DATA_DIR=${CMAKE_CURRENT_BINARY_DIR}/test_user_data"
                  ENVIRONMENT_MODIFICATION "BF_SEED=set:20260101")
