@@ -18,7 +18,7 @@ endfunction()
 # *_fuzz.cpp. The repository root is the include root ("engine/core/variant.h"). The *_test.cpp
 # files become one GoogleTest executable <target>_tests registered with CTest (its main, in
 # engine/testing/, gives each test a temporary folder of its own); *_bench.cpp files become
-# <target>_bench (Google Benchmark).
+# <target>_bench (Google Benchmark). bf_opt_copy adds the optimised copy the run game links.
 #
 # With SUBFOLDERS the sources are those of every folder below the current one, at any depth (files
 # of the current folder itself are left out, and so are the folders named by EXCLUDE), so a new
@@ -60,6 +60,7 @@ function(bf_module)
   add_library(${M_NAME} STATIC ${lib_src})
   target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS} bf_warnings)
+  bf_opt_copy(${M_NAME} "${lib_src}" "${M_DEPS}" "${M_PRIVATE_DEPS}")
 
   if(BF_BUILD_TESTS AND test_src)
     add_executable(${M_NAME}_tests ${test_src})
@@ -72,6 +73,30 @@ function(bf_module)
     add_executable(${M_NAME}_bench ${bench_src})
     target_link_libraries(${M_NAME}_bench PRIVATE ${M_NAME} benchmark::benchmark benchmark::benchmark_main bf_warnings)
   endif()
+endfunction()
+
+# bf_opt_copy(<target> <sources> <deps> <private deps>)
+#
+# Where the build has the optimised game (BF_OPT_GAME_BUILT: a debug build with its tests), an
+# engine or game library is built a second time as <target>_opt: the same sources at -O2 with the
+# debug build's checks left in (no NDEBUG), linked to the _opt copies of the libraries it uses.
+# The asset tools' libraries have none: only the game links the copies.
+function(bf_opt_copy target sources deps private_deps)
+  if(NOT BF_OPT_GAME_BUILT OR CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tools(/|$)")
+    return()
+  endif()
+  # Each library linked by its _opt copy where it has one (known when the build is generated).
+  set(opt_deps "")
+  set(opt_private_deps "")
+  foreach(kind deps private_deps)
+    foreach(d IN LISTS ${kind})
+      list(APPEND opt_${kind} "$<IF:$<TARGET_EXISTS:${d}_opt>,${d}_opt,${d}>")
+    endforeach()
+  endforeach()
+  add_library(${target}_opt STATIC ${sources})
+  target_include_directories(${target}_opt PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target}_opt PUBLIC ${opt_deps} PRIVATE ${opt_private_deps} bf_warnings)
+  target_compile_options(${target}_opt PRIVATE ${BF_OPT_GAME_FLAGS})
 endfunction()
 
 # bf_asset_outputs(<out var> <list file> <asset dir>)

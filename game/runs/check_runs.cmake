@@ -30,12 +30,13 @@ function(bf_check_run)
   endif()
   set(test scripted_run_${id})
   add_test(NAME ${test}
-           COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:brinefall> -DSWITCH=--${R_NAME}= -DCLOSING=${R_CLOSING}
+           COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:${BF_RUN_GAME}> -DSWITCH=--${R_NAME}= -DCLOSING=${R_CLOSING}
                    -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/${id} -DOUT=${out}
                    -DOFFSCREEN=$<BOOL:${R_OFFSCREEN}> -DCOUNTS=${counts} "-DENVS=${R_ENVS}" "-DCLOSING_IS=${R_CLOSING_IS}"
                    -DSURVIVOR=${R_SURVIVOR}
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/check_run.cmake)
-  set_tests_properties(${test} PROPERTIES TIMEOUT ${R_TIMEOUT} LABELS scripted_run
+  # COST: the longest runs start first on a tree with no timings yet (CTest orders by cost).
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${R_TIMEOUT} COST ${R_TIMEOUT} LABELS scripted_run
                        SKIP_REGULAR_EXPRESSION "SKIP no GL context")
   if(R_WAITS_FOR)
     set_tests_properties(${test} PROPERTIES DISABLED TRUE)
@@ -86,7 +87,7 @@ foreach(g 5 6 7 8 9 10)
 endforeach()
 # The paddle trace has no checks of its own: its eight lines are judged by their numbers.
 add_test(NAME scripted_run_paddletest
-         COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:brinefall> -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/paddletest
+         COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:${BF_RUN_GAME}> -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/paddletest
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/paddle_check.cmake)
 set_tests_properties(scripted_run_paddletest PROPERTIES TIMEOUT 120 LABELS scripted_run)
 
@@ -104,14 +105,15 @@ function(bf_capture_run)
   _bf_run_id(id)
   set(test capture_run_${id})
   add_test(NAME ${test}
-           COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:brinefall> -DSWITCH=--${R_NAME}=
+           COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:${BF_RUN_GAME}> -DSWITCH=--${R_NAME}=
                    -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/capture_${id}
                    -DOUT=${CMAKE_CURRENT_BINARY_DIR}/run_shots/capture_${id}
                    "-DLAST=${R_LAST}" "-DPICTURE=${R_PICTURE}" "-DEXT=${R_EXT}" "-DMIN_PICTURES=${R_MIN_PICTURES}"
                    "-DFPS=${R_FPS}" "-DENVS=${R_ENVS}" -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/capture_run.cmake)
-  # One capture run at a time: several software-GL runs at once starve each other past their limits.
-  set_tests_properties(${test} PROPERTIES TIMEOUT ${R_TIMEOUT} LABELS "scripted_run;capture_run"
-                       SKIP_REGULAR_EXPRESSION "SKIP no GL context" RESOURCE_LOCK offscreen_gl PROCESSORS 2)
+  # Each software-GL run draws on two threads (capture_run.cmake), so it counts as two processors,
+  # and the capture runs play side by side with the rest, the longest first.
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${R_TIMEOUT} COST ${R_TIMEOUT} LABELS "scripted_run;capture_run"
+                       SKIP_REGULAR_EXPRESSION "SKIP no GL context" PROCESSORS 2)
 endfunction()
 
 bf_capture_run(NAME hudshots TIMEOUT 400 LAST "^HUDSHOT 05_map$" PICTURE "^HUDSHOT (.+)$" MIN_PICTURES 5)
