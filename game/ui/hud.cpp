@@ -47,7 +47,6 @@ namespace {
 
 using engine::Color;
 using engine::Vector2;
-constexpr float TAU = 2.0f * std::numbers::pi_v<float>;
 
 // Anchors a control to a point of its parent (fractions ax, ay) with its top-left at (x, y) from
 // there and the given size.
