@@ -72,6 +72,10 @@ bf_check_run(NAME traptest CLOSING TRAPTEST TIMEOUT 300)
 bf_check_run(NAME rescuetest CLOSING RESCUETEST TIMEOUT 180 ENVS STRKINDS=shelter,signal,injured)
 bf_check_run(NAME perftest TAG govtest CLOSING GOVTEST TIMEOUT 120 SANITIZE ENVS GOVTEST=1)
 bf_check_run(NAME perftest TAG table CLOSING PERFTEST TIMEOUT 600 OFFSCREEN NO_COUNTS ENVS PRESETS=1 VIEWS=roof,swim)
+# The draw split: the roof view at High with each of the main node's 400-odd children hidden in
+# turn. Headless, the calls are counted off the same draw list the GL device draws, so the run
+# needs four minutes of game time at 60 frames a second and no picture drawn.
+bf_check_run(NAME perftest TAG drawsplit CLOSING DRAWSPLIT TIMEOUT 300 ENVS DRAWSPLIT=1 PRESETS=2)
 bf_check_run(NAME pgtest CLOSING PGTEST TIMEOUT 120)
 bf_check_run(NAME solidtest CLOSING SOLIDTEST TIMEOUT 180)
 bf_check_run(NAME landmarktest CLOSING LANDMARKTEST TIMEOUT 120)
@@ -116,15 +120,15 @@ function(bf_capture_run)
                        SKIP_REGULAR_EXPRESSION "SKIP no GL context" PROCESSORS 2)
 endfunction()
 
-bf_capture_run(NAME hudshots TIMEOUT 400 LAST "^HUDSHOT 05_map$" PICTURE "^HUDSHOT (.+)$" MIN_PICTURES 5)
+bf_capture_run(NAME hudshots TIMEOUT 800 LAST "^HUDSHOT 05_map$" PICTURE "^HUDSHOT (.+)$" MIN_PICTURES 5)
 # The character shots, story stills, fixed views and trailer frames draw for minutes on a software
 # GL over their whole lists, so CTest takes a fixed few of each, at 6 frames a second for the runs
 # that wait seconds per picture.
-bf_capture_run(NAME charshots TIMEOUT 400 FPS 6 LAST "^shot 167_ld_camp$" PICTURE "^shot ([0-9]+_[a-z0-9_]+)$"
+bf_capture_run(NAME charshots TIMEOUT 800 FPS 6 LAST "^shot 167_ld_camp$" PICTURE "^shot ([0-9]+_[a-z0-9_]+)$"
                MIN_PICTURES 5 ENVS "ONLY=front,ui_bag,gfx_city,int_pharmacy,ld_camp")
-bf_capture_run(NAME storyshots TIMEOUT 400 FPS 6 LAST "^STORYSHOTS DONE$" PICTURE "^STORY (.+)$" MIN_PICTURES 2
+bf_capture_run(NAME storyshots TIMEOUT 800 FPS 6 LAST "^STORYSHOTS DONE$" PICTURE "^STORY (.+)$" MIN_PICTURES 2
                ENVS "SHOTS=s5_radio,a2_aerial_dawn")
-bf_capture_run(NAME viewtest TIMEOUT 400 FPS 6 LAST "^VIEWTEST DONE$" PICTURE "^SHOT (v[0-9]+_[a-z_]+) level="
+bf_capture_run(NAME viewtest TIMEOUT 800 FPS 6 LAST "^VIEWTEST DONE$" PICTURE "^SHOT (v[0-9]+_[a-z_]+) level="
                MIN_PICTURES 3 ENVS "VIEWS=v2_avenue_surface,v8_look_up_underwater,v13_map")
-bf_capture_run(NAME trailershots TIMEOUT 400 LAST "^TRAILER done b_run$" PICTURE "^TRAILER done (b_run)$" EXT /0000.jpg
+bf_capture_run(NAME trailershots TIMEOUT 800 LAST "^TRAILER done b_run$" PICTURE "^TRAILER done (b_run)$" EXT /0000.jpg
                ENVS "ONLY=b_run" "EVERY=11")

@@ -215,7 +215,7 @@ void PerfRun::_profile_report() {
 
 void PerfRun::_drawsplit(double /*delta*/) {
     engine::SceneTree* tree = get_tree();
-    if (!tree || !main) return;
+    if (!tree || !main || closing()) return;
     if (_si == -2) {
         if (t < 2.0) return;
         if (dc) {
@@ -261,9 +261,21 @@ void PerfRun::_drawsplit(double /*delta*/) {
     }
     std::stable_sort(_split_res.begin(), _split_res.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     say(fmt("DRAWSPLIT base %d", _base));
-    for (const auto& [saved, name] : _split_res)
+    int costing = 0;
+    for (const auto& [saved, name] : _split_res) {
         if (saved != 0) say(fmt("DRAWSPLIT %5d %s", saved, name.c_str()));
-    tree->quit(0);
+        if (saved > 0) ++costing;
+    }
+    // The split is only worth reading when the view drew, the calls were traced to the children
+    // that cost them, and no child is worth more than the whole view.
+    closing_name = "DRAWSPLIT";
+    _check("the view draws", _base > 0, fmt("%d calls", _base));
+    _check("hiding the children one at a time finds the ones that cost calls", costing >= 2,
+           fmt("%d of %d children", costing, int(_split_res.size())));
+    _check("no child costs more calls than the whole view",
+           !_split_res.empty() && _split_res.front().first <= _base,
+           _split_res.empty() ? std::string("no children") : fmt("%d of %d", _split_res.front().first, _base));
+    _close();
 }
 
 }  // namespace game

@@ -6,7 +6,7 @@
 //  - PROFILE: every node's per-frame and physics update timed on its own, with counts of the
 //    costly node kinds and of the visible geometry (PVIEW, PEXP, PFRAMES);
 //  - DRAWSPLIT: the main node's children hidden one at a time, and the draw calls each one costs
-//    (PVIEW, PRESETS);
+//    (PVIEW, PRESETS), closed with its checks ("DRAWSPLIT DONE 3/3 passed");
 //  - otherwise the table: per preset (PRESETS) and view (VIEWS) the mean draw calls, objects,
 //    triangles and the engine's update and physics times over six frames.
 #include <map>
