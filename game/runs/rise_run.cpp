@@ -1,6 +1,7 @@
 #include "game/runs/rise_run.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "game/frame/day_cycle.h"
@@ -14,6 +15,13 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 
+// The flood the run holds the game to, written out here rather than read from the day cycle, so a
+// wrong level table in the game fails the run: 3 m at the start of day 1, the level after each
+// dawn surge of days 2 to 7, and 2 m more after the final surge on the last day.
+constexpr std::array<double, 8> WANT_LEVEL = {0.0, 3.0, 6.0, 8.0, 10.0, 11.5, 12.5, 15.0};
+constexpr double WANT_FINAL = 17.0;
+constexpr int LAST_DAY = int(WANT_LEVEL.size()) - 1;
+
 }  // namespace
 
 void RiseRun::_start() {
@@ -23,7 +31,7 @@ void RiseRun::_start() {
     dc->speed = 30.0;
     dc->surge_finished.connect(*this, [this](int d) { day_level[d] = dc->level; });
     dc->run_complete.connect(*this, [this] {
-        _check("run completes after the last day", dc->day == DayCycle::DAYS, fmt("day %d", dc->day));
+        _check("run completes after the last day", dc->day == LAST_DAY, fmt("day %d", dc->day));
     });
     _place({9.0f, 13.2f, 1.0f});
     if (rig) {
@@ -41,14 +49,14 @@ void RiseRun::_shot_here(const char* key) {
 }
 
 void RiseRun::_final_checks() {
-    for (int d = 2; d <= DayCycle::DAYS; ++d) {
-        const double want = DayCycle::level_for_day(d);
+    for (int d = 2; d <= LAST_DAY; ++d) {
+        const double want = WANT_LEVEL[size_t(d)];
         const auto it = day_level.find(d);
         const bool seen = it != day_level.end();
         _check(fmt("day %d water at %.0f m", d, want), seen && std::abs(it->second - want) < 0.05,
                seen ? fmt("got %.2f", it->second) : std::string("got none"));
     }
-    _check("day 1 starts at 3 m (street + 1 floor)", std::abs(day_level[1] - 3.0) < 0.05);
+    _check("day 1 starts at 3 m (street + 1 floor)", std::abs(day_level[1] - WANT_LEVEL[1]) < 0.05);
     const double peak = levels.count("slosh_max") ? levels["slosh_max"] : 0.0;
     const double after = levels.count("slosh_after") ? levels["slosh_after"] : 1.0;
     _check("the dawn swell runs past the new level, then settles", peak > 0.3 && std::abs(after) < 0.001,
@@ -59,7 +67,7 @@ void RiseRun::_final_checks() {
     _check("camp roof still dry on day 6", camp4 == Player::LAND,
            std::string(Player::STATE_NAMES[size_t(std::max(camp4, 0))]));
     _check("camp roof floods on the last day (rider swimming)", swam_day5);
-    const double top = DayCycle::level_for_day(DayCycle::DAYS) + DayCycle::FINAL_SURGE;
+    const double top = WANT_FINAL;
     const bool final_seen = levels.count("final") > 0;
     _check(fmt("final surge on the last day to %.0f m", top), final_seen && std::abs(levels["final"] - top) < 0.05,
            final_seen ? fmt("%.2f", levels["final"]) : std::string("none"));
@@ -104,7 +112,7 @@ void RiseRun::_update(double delta) {
         if (done_t > 5.0 && !closing()) {
             const engine::Vector3 pos = p->get_global_position();
             _check("new run restarts at day 1, water 3 m, rider on the camp roof",
-                   dc->day == 1 && std::abs(dc->level - 3.0) < 0.05 && p->state == Player::LAND &&
+                   dc->day == 1 && std::abs(dc->level - WANT_LEVEL[1]) < 0.05 && p->state == Player::LAND &&
                        glm::distance(pos, p->spawn_point) < 1.0f,
                    fmt("day %d level %.2f state %s pos %s", dc->day, dc->level, state_name(), vec_text(pos, 0.1).c_str()));
             _close();
