@@ -9,6 +9,7 @@
 // later calls drive the game and compare the case timer with its thresholds, and its last check
 // ends it. Only `mark` and the case timer are reset between cases: each case puts back what it
 // changed (the survivor on the roof, the bag empty, the day as it was).
+// The frame and the shared staging are in feel_run.cpp; each group's cases in feel_groupN.cpp.
 #include <array>
 #include <deque>
 #include <optional>
