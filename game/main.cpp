@@ -26,6 +26,7 @@
 #include "game/city/city_builders.h"
 #include "game/frame/loader.h"
 #include "game/frame/main_node.h"
+#include "game/frame/scripted_runs.h"
 #include "game/frame/shading_values.h"
 #include "game/frame/view_settings.h"
 #include "game/scavenge/scavenge_routines.h"
@@ -48,10 +49,17 @@ int main(int argc, char** argv) {
     const engine::AppOptionsResult parsed = engine::parse_app_options(args);
     if (parsed.show_help) {
         std::fputs(engine::app_options_usage(), stdout);
+        std::fputs(game::user_args_usage().c_str(), stdout);
         return 0;
     }
     if (!parsed.ok) {
         std::fprintf(stderr, "brinefall: %s\n%s", parsed.error.c_str(), engine::app_options_usage());
+        return 2;
+    }
+    // A misspelt run switch is refused before anything is started or any folder made.
+    if (const std::vector<std::string> unknown = game::unknown_user_args(parsed.options.user_args); !unknown.empty()) {
+        std::fprintf(stderr, "brinefall: unknown game argument \"%s\"\n%s", unknown.front().c_str(),
+                     game::user_args_usage().c_str());
         return 2;
     }
 

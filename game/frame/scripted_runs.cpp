@@ -1,6 +1,7 @@
 #include "game/frame/scripted_runs.h"
 
 #include <array>
+#include <string>
 
 namespace game {
 
@@ -97,6 +98,53 @@ UserArgsPlan plan_user_args(const std::vector<std::string>& args) {
         }
     }
     return plan;
+}
+
+namespace {
+
+constexpr std::string_view LOADER_SHOT = "--loadershot=";
+
+bool known_user_arg(std::string_view arg) {
+    if (arg.starts_with(LOADER_SHOT)) return true;
+    for (const ScriptedRunSwitch& s : SWITCHES)
+        if (arg.starts_with(s.prefix)) return true;
+    for (const ToolSwitch& t : TOOLS)
+        if (arg == t.arg) return true;
+    return false;
+}
+
+// Words joined by blanks into lines of at most `width` characters, each line indented.
+std::string wrapped(const std::vector<std::string_view>& words, size_t width, std::string_view indent) {
+    std::string out, line(indent);
+    for (std::string_view w : words) {
+        if (line.size() > indent.size() && line.size() + 1 + w.size() > width) {
+            out += line + "\n";
+            line = indent;
+        }
+        if (line.size() > indent.size()) line += ' ';
+        line += w;
+    }
+    if (line.size() > indent.size()) out += line + "\n";
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> unknown_user_args(const std::vector<std::string>& args) {
+    std::vector<std::string> out;
+    for (const std::string& arg : args)
+        if (!known_user_arg(arg)) out.push_back(arg);
+    return out;
+}
+
+std::string user_args_usage() {
+    std::vector<std::string_view> runs, tools;
+    for (const ScriptedRunSwitch& s : SWITCHES) runs.push_back(s.prefix);
+    for (const ToolSwitch& t : TOOLS) tools.push_back(t.arg);
+    return "game arguments (after --):\n"
+           "  a scripted run, SWITCH followed by its folder or file (--swimtest=out/swim):\n" +
+           wrapped(runs, 100, "    ") + "  a development tool, the whole argument:\n" + wrapped(tools, 100, "    ") +
+           "  --loadershot=FOLDER   pictures of the loading screen at 30, 80 and 97 %\n";
 }
 
 }  // namespace game

@@ -44,4 +44,13 @@ struct UserArgsPlan {
 
 UserArgsPlan plan_user_args(const std::vector<std::string>& args);
 
+// The user arguments the game does not know: neither a run's switch, nor a tool's, nor the
+// loading screen's "--loadershot=". A misspelt switch would otherwise start the game in testing
+// mode with no run attached; the program refuses such an argument before it starts.
+std::vector<std::string> unknown_user_args(const std::vector<std::string>& args);
+
+// The game arguments for the help text and for the refusal of an unknown one: every run's switch
+// and every tool's, in table order.
+std::string user_args_usage();
+
 }  // namespace game

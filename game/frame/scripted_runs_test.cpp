@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 namespace game {
 namespace {
 
@@ -65,6 +68,19 @@ TEST(ScriptedRuns, WhatEachRunIsGiven) {
     EXPECT_FALSE(icons.testing);
     EXPECT_EQ(icons.attach[0].out_dir, "/tmp/icons");
     EXPECT_EQ(icons.attach[1].out_dir, "");
+}
+
+TEST(ScriptedRuns, UnknownArgumentsAreListedAndTheUsageNamesEveryRun) {
+    EXPECT_EQ(unknown_user_args({"--swimtest=/s", "--nosuchthing=abc", "--warmlist", "--warmlist=x", "--loadershot=/l",
+                                 "feeltest", "--swimtest", "-swimtest=x"}),
+              (std::vector<std::string>{"--nosuchthing=abc", "--warmlist=x", "feeltest", "--swimtest", "-swimtest=x"}));
+    EXPECT_TRUE(unknown_user_args({}).empty());
+    std::istringstream usage(user_args_usage());
+    std::set<std::string> words;
+    for (std::string w; usage >> w;) words.insert(w);
+    for (const ScriptedRunSwitch& s : scripted_run_switches()) EXPECT_TRUE(words.count(std::string(s.prefix))) << s.prefix;
+    for (const ToolSwitch& t : tool_switches()) EXPECT_TRUE(words.count(std::string(t.arg))) << t.arg;
+    EXPECT_TRUE(words.count("--loadershot=FOLDER"));
 }
 
 }  // namespace
