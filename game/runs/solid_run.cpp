@@ -220,7 +220,7 @@ void SolidRun::_update(double /*delta*/) {
             }
             const Box& b = walk[wi];
             p->_set_state(Player::LAND);
-            _place(b.base + engine::Vector3(b.hw + 1.2f, 0.15f, 0.0f), PI / 2.0f);
+            _place(b.base + engine::Vector3(b.hw + START_OFF, 0.15f, 0.0f), PI / 2.0f);
             p->reset_physics_interpolation();
             _stick({0.0f, -0.7f});
             _next();
@@ -231,9 +231,13 @@ void SolidRun::_update(double /*delta*/) {
             _stick({0.0f, 0.0f});
             const Box& b = walk[wi];
             const engine::Vector3 at = p->get_global_position();
-            const bool held = at.x - b.base.x > b.hw + 0.15f || std::abs(at.z - b.base.z) > 1.6f || at.y - b.base.y > 0.9f;
-            _check(fmt("can't walk through rooftop box %d", int(wi)), held,
-                   fmt("player %s, box base %s", vec_text(at, 0.1).c_str(), vec_text(b.base, 0.1).c_str()));
+            const float off_face = at.x - b.base.x - b.hw;
+            const bool round_or_onto = std::abs(at.z - b.base.z) > 1.6f || at.y - b.base.y > 0.9f;
+            const bool reached = off_face < REACH || round_or_onto;
+            const bool held = off_face > 0.15f || round_or_onto;
+            _check(fmt("can't walk through rooftop box %d", int(wi)), reached && held,
+                   fmt("player %s, box base %s, %.2f m off the face", vec_text(at, 0.1).c_str(),
+                       vec_text(b.base, 0.1).c_str(), off_face));
             ++wi;
             step = 1;
             step_t = 0.0;

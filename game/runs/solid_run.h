@@ -21,6 +21,12 @@ class SolidRun : public ScenarioScript {
 public:
     static constexpr float ROOF_INSET = 0.35f;
     static constexpr int WALKED_BOXES = 6;
+    // A walk starts START_OFF metres off the box's face and passes only once the survivor has come
+    // within REACH of the face without going through it (or has gone round or onto the box): a
+    // survivor that never moved is not "held".
+    static constexpr float START_OFF = 1.2f;
+    static constexpr float REACH = 0.7f;
+    static_assert(START_OFF > REACH, "a walk starts short of the line it must reach");
 
     struct Box {
         engine::Vector3 base{0.0f};
