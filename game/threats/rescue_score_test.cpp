@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "engine/core/rng.h"
 #include "game/frame/run_scene_test_util.h"
 #include "game/scavenge/registry.h"
@@ -41,7 +45,7 @@ protected:
         ASSERT_NE(score, nullptr);
         ASSERT_NE(m->plan, nullptr);
     }
-    void place(const char* kinds, std::vector<NearRoof> roofs = {}) {
+    void place(const char* kinds, std::vector<NearRoof> roofs = {}, uint64_t seed = 1) {
         s.env.set("STRKINDS", kinds);
         if (roofs.empty()) roofs = {roof(30.0f, 0.0f, 10.0f, 10.0f, 12.0f), roof(-40.0f, 0.0f, 10.0f, 10.0f, 12.0f),
                                     roof(0.0f, 40.0f, 10.0f, 10.0f, 12.0f)};
@@ -52,7 +56,8 @@ protected:
         const int64_t before = m->_next_uid;
         // Which survivor takes which roof comes from the process-wide generator: pinned here, so the
         // distances the checks walk are the same at every run of the test.
-        engine::global_rng().seed(1);
+        engine::global_rng().seed(seed);
+        first_uid = before;
         score->setup(m);
         uid_block = m->_next_uid - before;
         score->reset();
@@ -78,6 +83,7 @@ protected:
         return glm::normalize(z);
     }
     RunScene s;
+    int64_t first_uid = 0;
     Main* m = nullptr;
     RescueScore* score = nullptr;
     int64_t uid_block = 0;
@@ -94,6 +100,25 @@ TEST_F(StrandedTest, SurvivorsTakeAFixedUidBlockAndOnlySuitableRoofs) {
     EXPECT_EQ(score->stranded.size(), 3u);
     EXPECT_EQ(uid_block, RescueScore::STRANDED_N);
     EXPECT_EQ(score->stranded[1].kind, "shelter");
+}
+
+TEST_F(StrandedTest, AForcedSetIsPlacedWholeWhenARoofHasNoRoomForACamp) {
+    // Two of the five roofs are too small for a camp; however the roofs are shuffled, the three
+    // survivors asked for are all placed, in the order asked, one block of uids between them.
+    const std::vector<NearRoof> roofs = {roof(30.0f, 0.0f, 2.0f, 2.0f, 12.0f), roof(-40.0f, 0.0f, 10.0f, 10.0f, 12.0f),
+                                         roof(0.0f, 40.0f, 2.0f, 2.0f, 12.0f), roof(0.0f, -40.0f, 10.0f, 10.0f, 12.0f),
+                                         roof(30.0f, 30.0f, 10.0f, 10.0f, 12.0f)};
+    for (uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(seed);
+        place("shelter,signal,injured", roofs, seed);
+        ASSERT_EQ(score->stranded.size(), 3u);
+        std::vector<int64_t> uids;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(score->stranded[i].kind, (std::array<const char*, 3>{"shelter", "signal", "injured"})[i]);
+            uids.push_back(holder(int(i)).get_meta("uid").as_int() - first_uid);
+        }
+        EXPECT_EQ(uids, (std::vector<int64_t>{0, 1, 2}));
+    }
 }
 
 TEST_F(StrandedTest, GivingSuppliesTakesOneDrinkAndOneFoodAndTheBandageOnlyFromTheInjured) {

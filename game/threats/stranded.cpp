@@ -9,6 +9,7 @@
 #include "engine/anim/bone_attachment_3d.h"
 #include "engine/anim/skeleton_3d.h"
 #include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "engine/core/os.h"
 #include "engine/physics/collision_object_3d.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -162,37 +163,46 @@ void RescueScore::setup(Main* m) {
 
 void RescueScore::_place(const std::vector<const NearRoof*>& roofs, int64_t first_uid) {
     std::vector<std::string> kinds(std::begin(KINDS), std::end(KINDS));
-    if (const std::string env = engine::OS::get_env("STRKINDS"); !env.empty()) {
+    const std::string forced = engine::OS::get_env("STRKINDS");
+    if (!forced.empty()) {
         kinds.clear();
         size_t at = 0;
-        while (at <= env.size()) {
-            const size_t comma = std::min(env.find(',', at), env.size());
-            if (comma > at) kinds.push_back(env.substr(at, comma - at));
+        while (at <= forced.size()) {
+            const size_t comma = std::min(forced.find(',', at), forced.size());
+            if (comma > at) kinds.push_back(forced.substr(at, comma - at));
             at = comma + 1;
         }
         if (kinds.empty()) kinds.assign(std::begin(KINDS), std::end(KINDS));
     } else {
         for (size_t i = kinds.size(); i > 1; --i) std::swap(kinds[i - 1], kinds[engine::global_rng().pick(i)]);
     }
-    const size_t n = std::min(roofs.size(), size_t(STRANDED_N));
-    for (size_t i = 0; i < n; ++i) {
+    // The camps go onto the shuffled roofs in turn; a roof with no free spot for a camp is passed
+    // over for the next one, so the kinds are given out by camp, not by roof (in turn, again from
+    // the first when there are more camps than kinds), and a set asked for in STRKINDS is placed
+    // whole while the town has roofs enough.
+    size_t placed = 0;
+    for (size_t i = 0; i < roofs.size() && placed < size_t(STRANDED_N); ++i) {
         const Vector3 spot = main->plan ? main->plan->_free_spot(roofs[i]->rect, roofs[i]->h, CAMP_REACH) : Vector3(std::nanf(""));
         if (!std::isfinite(spot.x)) continue;
         StrandedRecord r;
         r.roof = roofs[i]->rect;
         r.h = roofs[i]->h;
-        r.kind = kinds[i % kinds.size()];
+        r.kind = kinds[placed % kinds.size()];
         r.wince_t = rng.randf_range(2.0, 6.0);
         stranded.push_back(r);
-        _build_camp(int(i), *roofs[i], spot);
+        _build_camp(int(placed), *roofs[i], spot);
         if (engine::Node3D* holder = stranded.back().node.get()) {
-            holder->set_meta("uid", first_uid + int64_t(i));
+            holder->set_meta("uid", first_uid + int64_t(placed));
             engine::Dictionary data;
             data.set("range", 2.2);
             data.set("hy", 1.0);
             _register(*main, holder, "stranded", data);
         }
+        ++placed;
     }
+    if (!forced.empty() && placed < std::min(kinds.size(), size_t(STRANDED_N)))
+        engine::log_warning(engine::format("stranded survivors: %d of the %d asked for in STRKINDS (%s) were placed",
+                                           {int(placed), int(kinds.size()), forced}));
 }
 
 void RescueScore::_build_camp(int i, const NearRoof& roof, const Vector3& spot) {
