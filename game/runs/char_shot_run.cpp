@@ -405,6 +405,7 @@ void CharShotRun::_update(double delta) {
 }
 
 bool CharShotRun::_stage() {
+    _return_lent_camp();
     const ShotRow& r = row();
     Hud* hud = main->hud;
     // The menu rows leave the main menu up; the rows after them need the run again, from the camp

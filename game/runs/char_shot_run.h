@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/math_types.h"
 #include "engine/scene/node_ref.h"
@@ -87,7 +88,10 @@ private:
     engine::NodeRef<engine::Node3D> _view_heli;
     std::string _con_first;
     engine::NodeRef<engine::Node3D> _npc_vis;  // the person of a head close-up
-    FaceRig* _npc_face = nullptr;  // the first roof-life theme found  // the parked helicopter of the town views
+    FaceRig* _npc_face = nullptr;  // the face of that person
+    // The town has camps for three of the four stranded situations: a close-up of the fourth is
+    // staged on a camp lent for its row (its index and its own kind, put back at the next row).
+    std::optional<std::pair<size_t, std::string>> _lent_camp;
 
     const ShotRow& row() const { return SHOTS()[size_t(n)]; }
     engine::Camera3D* cam() const;
@@ -126,6 +130,7 @@ private:
     void _fx_camera();
     // People close-ups.
     bool _stage_people();
+    void _return_lent_camp();
     void _people_camera();
     // The menu spot: store icons, loading pictures, action poses.
     bool _stage_menu_spot();

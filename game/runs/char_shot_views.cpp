@@ -344,11 +344,27 @@ void CharShotRun::_fx_camera() {
 
 // ---- People ----
 
+namespace {
+
+constexpr std::string_view STRANDED_KINDS[] = {"signal", "shelter", "hide", "injured"};
+
+int kind_index(std::string_view kind) {
+    return int(std::find(std::begin(STRANDED_KINDS), std::end(STRANDED_KINDS), kind) - std::begin(STRANDED_KINDS));
+}
+
+}  // namespace
+
+void CharShotRun::_return_lent_camp() {
+    if (!_lent_camp) return;
+    if (main && main->score && _lent_camp->first < main->score->stranded.size())
+        main->score->stranded[_lent_camp->first].kind = _lent_camp->second;
+    _lent_camp.reset();
+}
+
 bool CharShotRun::_stage_people() {
     const std::string_view name = row().name;
     if (name.starts_with("str_")) {
-        static constexpr std::string_view ORDER[] = {"str_signal", "str_shelter", "str_hide", "str_injured"};
-        const int i = int(std::find(std::begin(ORDER), std::end(ORDER), name) - std::begin(ORDER));
+        const int i = kind_index(name.substr(4));
         if (!main->score || main->score->stranded.empty()) {
             _skip("stranded survivor");
             return false;
@@ -385,11 +401,26 @@ bool CharShotRun::_stage_people() {
                 _npc_face->_s["anger"] = 0.9f;
             }
         } else if (main->score) {
-            for (const StrandedRecord& r : main->score->stranded) {
+            std::vector<StrandedRecord>& stranded = main->score->stranded;
+            for (const StrandedRecord& r : stranded) {
                 if (r.kind != kind || !r.vis.get()) continue;
                 _npc_vis = r.vis;
                 _npc_face = face_under(r.vis.get());
                 break;
+            }
+            // No camp of this situation (three camps, four situations): a camp is lent for the row,
+            // takes the situation (its face's mood and its behaviour follow the kind) and is posed
+            // and dressed for it, and gets its own kind back at the next row.
+            if (!_npc_vis.get() && !stranded.empty() && kind_index(kind) < int(std::size(STRANDED_KINDS))) {
+                const size_t j = size_t(kind_index(kind)) % stranded.size();
+                if (stranded[j].vis.get()) {
+                    _lent_camp = std::make_pair(j, stranded[j].kind);
+                    stranded[j].kind = kind;
+                    main->score->stage_option(int(j), kind);
+                    _npc_vis = stranded[j].vis;
+                    _npc_face = face_under(stranded[j].vis.get());
+                    say("  " + std::string(name) + ": no camp of its own; staged on the " + _lent_camp->second + " camp");
+                }
             }
         }
         engine::Node3D* vis = _npc_vis.get();
