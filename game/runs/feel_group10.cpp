@@ -253,7 +253,11 @@ bool FeelRun::g10_body() {
 }
 
 bool FeelRun::g10_footprints() {
+    // Played at High, the preset CI plays, whatever the machine's setting: Low draws no prints,
+    // and a check that let Low pass would pass on a game that never draws one.
     if (_setup()) {
+        mark["quality"] = Quality::current;
+        if (Quality::current != Quality::HIGH) main->apply_quality(Quality::HIGH);
         _back_on_roof();
         p->wet = 1.0f;
         return false;
@@ -263,8 +267,9 @@ bool FeelRun::g10_footprints() {
     if (ct <= 2.5) return false;
     const engine::MultiMeshInstance3D* prints = main->_prints_mm.get();
     const int shown = prints && prints->multimesh ? prints->multimesh->get_visible_instance_count() : 0;
-    _check("wet footprints on the roof after you climb out", shown >= 2 || Quality::current == Quality::LOW,
+    _check("wet footprints on the roof after you climb out", shown >= 2,
            fmt("%d prints (quality %d)", shown, Quality::current));
+    if (int(mark["quality"]) != Quality::current) main->apply_quality(int(mark["quality"]));
     _back_on_roof();
     p->wet = 0.15f;
     return true;
@@ -378,26 +383,61 @@ bool FeelRun::g11_fitout_bake() {
 }
 
 bool FeelRun::g11_interact_grid() {
-    _back_on_roof();
-    main->_igrid_ms = -100000.0;
-    const InteractionChoice grid = best_interaction(*main, *p);
-    const engine::Vector3 chest = p->chest_pos();
-    engine::Node3D* best = nullptr;
-    float best_d = 0.0f;
+    // Asked beside things there are to do, at places spread over the town: at the spawn point
+    // nothing is in reach, and "none vs none" would pass for a grid that finds nothing. A place
+    // counts once the full scan finds something there (the first of four sides of a thing that
+    // has it in reach); six places are asked for.
+    constexpr int SPOTS = 6;
+    constexpr float APART = 12.0f;
+    constexpr std::array<engine::Vector3, 4> SIDES = {{{0.7f, 0.1f, 0.0f}, {-0.7f, 0.1f, 0.0f}, {0.0f, 0.1f, 0.7f}, {0.0f, 0.1f, -0.7f}}};
+    auto name = [](const engine::Node* n) { return n ? std::string(n->get_path()) : std::string("none"); };
+    auto full_scan = [&]() -> engine::Node3D* {
+        const engine::Vector3 chest = p->chest_pos();
+        engine::Node3D* best = nullptr;
+        float best_d = 0.0f;
+        for (const auto& ref : main->interactables) {
+            engine::Node3D* n = ref.get();
+            if (!n || !n->is_inside_tree() || !n->is_visible_in_tree()) continue;
+            const engine::Vector3 at = n->get_global_position() + engine::Vector3(0.0f, float(tag_f(n, "hy", 0.3)), 0.0f);
+            const float d = glm::length(at - chest);
+            if (d > float(tag_f(n, "range", 1.6)) || _action_for(*main, *n, *p).empty()) continue;
+            if (!best || d < best_d) {
+                best = n;
+                best_d = d;
+            }
+        }
+        return best;
+    };
+    std::vector<engine::Vector3> asked;
+    int alike = 0;
+    std::string first_odd;
     for (const auto& ref : main->interactables) {
-        engine::Node3D* n = ref.get();
-        if (!n || !n->is_inside_tree() || !n->is_visible_in_tree()) continue;
-        const engine::Vector3 at = n->get_global_position() + engine::Vector3(0.0f, float(tag_f(n, "hy", 0.3)), 0.0f);
-        const float d = glm::length(at - chest);
-        if (d > float(tag_f(n, "range", 1.6)) || _action_for(*main, *n, *p).empty()) continue;
-        if (!best || d < best_d) {
-            best = n;
-            best_d = d;
+        if (int(asked.size()) == SPOTS) break;
+        engine::Node3D* thing = ref.get();
+        if (!thing || !thing->is_inside_tree() || !thing->is_visible_in_tree() ||
+            thing->get_meta("kind").as_string() != "scavenge" || thing->get_meta("searched", false).as_bool())
+            continue;
+        const engine::Vector3 at = thing->get_global_position();
+        if (std::any_of(asked.begin(), asked.end(), [&](const engine::Vector3& a) { return glm::length(a - at) < APART; }))
+            continue;
+        for (const engine::Vector3& side : SIDES) {
+            _place(at + side);
+            engine::Node3D* best = full_scan();
+            if (!best) continue;
+            main->_igrid_ms = -100000.0;
+            const InteractionChoice grid = best_interaction(*main, *p);
+            asked.push_back(at);
+            if (grid.node.get() == best) {
+                ++alike;
+            } else if (first_odd.empty()) {
+                first_odd = fmt(": %s vs %s", name(grid.node.get()).c_str(), name(best).c_str());
+            }
+            break;
         }
     }
-    auto name = [](const engine::Node* n) { return n ? std::string(n->get_path()) : std::string("none"); };
-    _check("the interaction grid finds what a full scan finds", grid.node.get() == best,
-           fmt("%s vs %s", name(grid.node.get()).c_str(), name(best).c_str()));
+    _back_on_roof();
+    _check("the interaction grid finds what a full scan finds", int(asked.size()) == SPOTS && alike == SPOTS,
+           fmt("%d of %d places alike%s", alike, int(asked.size()), first_odd.c_str()));
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "game/runs/feel_run.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
@@ -19,12 +21,26 @@ namespace game {
 using namespace feel_kit;
 
 bool FeelRun::g3_consts() {
-    _check("swim speeds are a clothed swimmer's",
-           Player::SWIM_SPEED <= 1.1f && Player::SWIM_SPRINT <= 1.65f && Player::DIVE_SPRINT <= 1.75f &&
-               Raft::SPEED > Player::SWIM_SPRINT,
-           fmt("%.2f / %.2f, dive %.2f / %.2f, raft %.2f", Player::SWIM_SPEED, Player::SWIM_SPRINT, Player::DIVE_SPEED,
-               Player::DIVE_SPRINT, Raft::SPEED));
-    _check("thirst kills slowly, not in half a minute", Survival::THIRST_DMG <= 1.0, fmt("%.1f HP/s", Survival::THIRST_DMG));
+    // Measured, not read off the constant: the health lost in 2 s on the roof with no water left.
+    constexpr double THIRST_S = 2.0;
+    if (_setup()) {
+        _check("swim speeds are a clothed swimmer's",
+               Player::SWIM_SPEED <= 1.1f && Player::SWIM_SPRINT <= 1.65f && Player::DIVE_SPRINT <= 1.75f &&
+                   Raft::SPEED > Player::SWIM_SPRINT,
+               fmt("%.2f / %.2f, dive %.2f / %.2f, raft %.2f", Player::SWIM_SPEED, Player::SWIM_SPRINT,
+                   Player::DIVE_SPEED, Player::DIVE_SPRINT, Raft::SPEED));
+        _back_on_roof();
+        mark["kept_paused"] = sv->paused ? 1.0 : 0.0;
+        sv->paused = false;
+        sv->hunger = sv->warmth = sv->health = 100.0;
+        sv->thirst = 0.0;
+        return false;
+    }
+    if (ct <= THIRST_S) return false;
+    const double rate = (100.0 - sv->health) / THIRST_S;
+    _check("thirst kills slowly, not in half a minute", rate > 0.2 && rate <= 1.0, fmt("%.1f HP/s", rate));
+    sv->thirst = sv->health = 100.0;
+    sv->paused = mark["kept_paused"] > 0.0;
     return true;
 }
 

@@ -171,19 +171,10 @@ bool FeelRun::g4_shark_miss() {
 
 bool FeelRun::g4_raft() {
     if (_setup()) {
-        if (!main->raft.get() && build_links().spawn_raft) build_links().spawn_raft(*main, {20.0f, 8.0f, -20.0f}, 0.0f);
-        auto* raft = dynamic_cast<Raft*>(main->raft.get());
-        if (!raft) {
+        if (!_board_raft()) {
             _missing("the raft turns its bow to where you paddle (doesn't slide sideways)", "the raft");
             return true;
         }
-        raft->set_global_position({20.0f, float(dc->surface()), -14.0f});
-        raft->yaw = 0.0f;
-        raft->velocity = engine::Vector3(0.0f);
-        raft->reset_physics_interpolation();
-        p->raft_anim = RaftHop{};
-        _place(raft->deck_point());
-        p->_set_state(Player::RAFT);
         mark["slip"] = 0.0;
         return false;
     }

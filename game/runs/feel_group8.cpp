@@ -126,25 +126,45 @@ bool FeelRun::g8_heli() {
         _missing("the helicopter circles for 90 s (was 60)", "the rescue helicopter");
         return true;
     }
+    // First the window, watched: circling 88.5 s in with nobody on the pad, it is still circling
+    // a second later and has turned away by 91 s.
     if (_setup()) {
-        _check("the helicopter circles for 90 s (was 60)", th->HELI_WINDOW >= 90.0, fmt("%.0f s", th->HELI_WINDOW));
-        if (th->lz.empty()) {
-            _missing("on the pad with a flare as it turns away: it comes round once more", "the landing zone");
-            return true;
-        }
         dc->set_day(DayCycle::DAYS, 0.5);
         dc->paused = true;
+        sv->bag.clear();
+        _back_on_roof();
+        th->spawn_heli();
+        th->heli_state = "circle";
+        th->heli_t = 88.5;
+        return false;
+    }
+    if (!mark.count("window")) {
+        if (ct > 1.0 && _once("at_89")) mark["circling_89"] = th->heli_state == "circle" ? 1.0 : 0.0;
+        if (ct <= 2.5) return false;
+        const std::string state = th->heli_state;
+        _check("the helicopter circles for 90 s (was 60)", mark["circling_89"] > 0.0 && state == "leave",
+               fmt("at 89.5 s %s, at 91 s %s", mark["circling_89"] > 0.0 ? "circling" : "not circling",
+                   state.empty() ? "-" : state.c_str()));
+        mark["window"] = ct;
+        th->_remove_heli();
+        th->heli = nullptr;
+        if (th->lz.empty()) {
+            _missing("on the pad with a flare as it turns away: it comes round once more", "the landing zone");
+            _day_one();
+            _back_on_roof();
+            return true;
+        }
+        // Then on the pad with a flare, just as it is about to turn away.
         th->spawn_heli();
         th->heli_state = "circle";
         th->heli_t = th->HELI_WINDOW - 0.1;
-        sv->bag.clear();
         sv->add("flare", 1);
         _place({th->lz.center.x, th->lz.h + 0.1f, th->lz.center.z});
         p->reset_physics_interpolation();
         p->_set_state(Player::LAND);
         return false;
     }
-    if (ct <= 0.5) return false;
+    if (ct - mark["window"] <= 0.5) return false;
     _check("on the pad with a flare as it turns away: it comes round once more",
            th->heli_returned && th->heli_state == "circle",
            fmt("%s returned %s", th->heli_state.empty() ? "-" : th->heli_state.c_str(), th->heli_returned ? "true" : "false"));

@@ -14,6 +14,8 @@
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
+#include "game/scavenge/raft.h"
+#include "game/scavenge/scavenge_hooks.h"
 #include "game/survivor/player.h"
 #include "game/threats/threats.h"
 #include "game/threats/world_events.h"
@@ -197,6 +199,20 @@ void FeelRun::_send_shark_off() {
     main->events->_end_shark(true);
     main->events->forced = false;
     _back_on_roof();
+}
+
+Raft* FeelRun::_board_raft() {
+    if (!main->raft.get() && build_links().spawn_raft) build_links().spawn_raft(*main, {20.0f, 8.0f, -20.0f}, 0.0f);
+    auto* raft = dynamic_cast<Raft*>(main->raft.get());
+    if (!raft) return nullptr;
+    raft->set_global_position({20.0f, float(dc->surface()), -14.0f});
+    raft->yaw = 0.0f;
+    raft->velocity = engine::Vector3(0.0f);
+    raft->reset_physics_interpolation();
+    p->raft_anim = RaftHop{};
+    _place(raft->deck_point());
+    p->_set_state(Player::RAFT);
+    return raft;
 }
 
 // ---- Cases by id ----

@@ -27,6 +27,8 @@ class CharacterBody3D;
 
 namespace game {
 
+class Raft;
+
 class FeelRun : public ScenarioScript {
 public:
     static constexpr double START_DELAY = 1.5;
@@ -88,6 +90,9 @@ private:
     std::optional<std::array<double, 2>> _kept_dry;
     // No storm left: its effects ended, no wind, the day's storm light off.
     void _calm();
+    // The raft (spawned when there is none) at the surface in front of the camp, bow to 0, still,
+    // with the survivor on its deck rafting; none without a raft.
+    Raft* _board_raft();
     // The survivor swimming at `at`, water at the settled level.
     void _swim_at(const engine::Vector3& at);
     // Every slot but the last a full stack of scrap; the last `last_n` of `last`.
