@@ -5,8 +5,15 @@
 # and fails under CI=true (bf_skip_without_gl, run_env.cmake).
 # The run keeps its records in a user-data folder of its own, emptied first.
 #   cmake -DGAME=<brinefall> -DSWITCH=--swimtest= -DCLOSING=SWIMTEST -DUSER_DIR=<folder>
-#         [-DOUT=<folder>] [-DOFFSCREEN=1] [-DCOUNTS=0] [-DENVS=NAME=VALUE;...] -P check_run.cmake
-# COUNTS=0: the closing line carries no counts ("AUTOTEST DONE").
+#         [-DOUT=<folder>] [-DOFFSCREEN=1] [-DCOUNTS=0] [-DCHECKS=<n>] [-DLINES=<regex>;<n>;...]
+#         [-DENVS=NAME=VALUE;...] -P check_run.cmake
+# CLOSING may be empty for a run that has no closing line (the character shots); it is then judged
+# by its exit and LINES only.
+# CHECKS=<n>: the number of checks the run makes when every one of them is made; a run that makes
+# fewer (a check that dropped out because its situation never came) or more fails.
+# COUNTS=0: the closing line carries no counts ("AUTOTEST DONE"); such a run is judged by LINES.
+# LINES: pairs of a regular expression and a count: exactly that many lines of the output must
+# match the expression (the stride trace's TRACE lines, the perf table's rows).
 # CLOSING_IS=<line>: the closing line must be exactly this ("ROOFCHECK DONE 0 overlaps").
 # SURVIVOR=<id>: the meta record starts with that survivor unlocked and chosen.
 foreach(v GAME SWITCH CLOSING USER_DIR)
@@ -62,7 +69,7 @@ message("(${took} s with start-up; exit code ${rc}; the whole output is in ${USE
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the game exited with code ${rc}:\n${err}")
 endif()
-if(closing STREQUAL "")
+if(NOT CLOSING STREQUAL "" AND closing STREQUAL "")
   message(FATAL_ERROR "no closing line \"${CLOSING} DONE\"")
 endif()
 if(DEFINED CLOSING_IS AND NOT CLOSING_IS STREQUAL "" AND NOT closing STREQUAL CLOSING_IS)
@@ -78,7 +85,32 @@ if(NOT DEFINED COUNTS OR COUNTS)
   if(NOT closing MATCHES "^${CLOSING} DONE ([0-9]+)/([0-9]+) passed$")
     message(FATAL_ERROR "the closing line has no counts: ${closing}")
   endif()
-  if(NOT CMAKE_MATCH_1 EQUAL CMAKE_MATCH_2 OR CMAKE_MATCH_2 EQUAL 0)
-    message(FATAL_ERROR "${CMAKE_MATCH_1} of ${CMAKE_MATCH_2} checks passed")
+  set(passed ${CMAKE_MATCH_1})
+  set(made ${CMAKE_MATCH_2})
+  if(NOT passed EQUAL made OR made EQUAL 0)
+    message(FATAL_ERROR "${passed} of ${made} checks passed")
   endif()
+  if(DEFINED CHECKS AND NOT CHECKS STREQUAL "" AND NOT made EQUAL CHECKS)
+    message(FATAL_ERROR "the run made ${made} checks, not its ${CHECKS}")
+  endif()
+endif()
+# The lines a run without counts is judged by, each expression with the number of lines it must match.
+list(LENGTH LINES n_lines)
+if(n_lines GREATER 0)
+  math(EXPR last "${n_lines} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET LINES ${i} expr)
+    list(GET LINES ${j} want)
+    set(got 0)
+    foreach(line IN LISTS lines)
+      if(line MATCHES "${expr}")
+        math(EXPR got "${got} + 1")
+        message("${line}")
+      endif()
+    endforeach()
+    if(NOT got EQUAL want)
+      message(FATAL_ERROR "${got} lines match \"${expr}\", not ${want}")
+    endif()
+  endforeach()
 endif()

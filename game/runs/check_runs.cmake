@@ -2,8 +2,10 @@
 # the runs marked SANITIZE (the rest run in the debug pass), to keep CI well inside its limit.
 # A run whose checks wait on a part of the game that is not built yet is listed with WAITS_FOR and
 # the missing part: CTest shows it as disabled (not run) until that part is in and the line goes.
-#   bf_check_run(NAME <switch word> CLOSING <NAME> TIMEOUT <s> [OFFSCREEN] [SANITIZE] [NO_COUNTS]
-#                [ENVS NAME=VALUE ...] [WAITS_FOR <what>] [TAG <word>] [CLOSING_IS <line>])
+#   bf_check_run(NAME <switch word> CLOSING <NAME> TIMEOUT <s> (CHECKS <n> | NO_COUNTS [LINES <regex> <n> ...])
+#                [OFFSCREEN] [SANITIZE] [ENVS NAME=VALUE ...] [WAITS_FOR <what>] [TAG <word>] [CLOSING_IS <line>])
+# CHECKS: how many checks the run makes when none drops out; a run with counts must give it.
+# LINES: for a run without counts, pairs of an expression and the number of output lines that must match it.
 # TAG tells apart two tests of one switch (scripted_run_perftest_govtest); CLOSING_IS asks for one
 # exact closing line; SURVIVOR plays the run as that survivor (chosen and unlocked in the meta record).
 # The test's id: the switch word, and the tag after it when there is one.
@@ -15,7 +17,11 @@ macro(_bf_run_id var)
 endmacro()
 
 function(bf_check_run)
-  cmake_parse_arguments(R "OFFSCREEN;SANITIZE;NO_COUNTS" "NAME;CLOSING;TIMEOUT;WAITS_FOR;TAG;CLOSING_IS;SURVIVOR" "ENVS" ${ARGN})
+  cmake_parse_arguments(R "OFFSCREEN;SANITIZE;NO_COUNTS" "NAME;CLOSING;TIMEOUT;WAITS_FOR;TAG;CLOSING_IS;SURVIVOR;CHECKS"
+                        "ENVS;LINES" ${ARGN})
+  if(NOT R_NO_COUNTS AND NOT R_CHECKS)
+    message(FATAL_ERROR "bf_check_run(${R_NAME} ${R_TAG}): give the number of checks the run makes (CHECKS)")
+  endif()
   if(BF_SANITIZE AND NOT R_SANITIZE)
     return()
   endif()
@@ -33,7 +39,7 @@ function(bf_check_run)
            COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:${BF_RUN_GAME}> -DSWITCH=--${R_NAME}= -DCLOSING=${R_CLOSING}
                    -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/${id} -DOUT=${out}
                    -DOFFSCREEN=$<BOOL:${R_OFFSCREEN}> -DCOUNTS=${counts} "-DENVS=${R_ENVS}" "-DCLOSING_IS=${R_CLOSING_IS}"
-                   -DSURVIVOR=${R_SURVIVOR}
+                   -DSURVIVOR=${R_SURVIVOR} -DCHECKS=${R_CHECKS} "-DLINES=${R_LINES}"
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/check_run.cmake)
   # COST: the longest runs start first on a tree with no timings yet (CTest orders by cost).
   set_tests_properties(${test} PROPERTIES TIMEOUT ${R_TIMEOUT} COST ${R_TIMEOUT} LABELS scripted_run
@@ -44,51 +50,66 @@ function(bf_check_run)
   endif()
 endfunction()
 
-bf_check_run(NAME laddertest CLOSING LADDERTEST TIMEOUT 120 SANITIZE)
-bf_check_run(NAME jumptest CLOSING JUMPTEST TIMEOUT 120)
-# The stride trace's five pictures take minutes to draw on a software GL, so CTest runs it headless
-# for its trace lines (its shots then say SHOT FAILED); with a display it is run by hand.
-bf_check_run(NAME autotest CLOSING AUTOTEST TIMEOUT 120 NO_COUNTS)
-bf_check_run(NAME swimtest CLOSING SWIMTEST TIMEOUT 240)
-bf_check_run(NAME bridgetest CLOSING BRIDGETEST TIMEOUT 120)
-bf_check_run(NAME buildtest CLOSING BUILDTEST TIMEOUT 120)
-bf_check_run(NAME phase2test CLOSING PHASE2TEST TIMEOUT 180)
-bf_check_run(NAME guidetest CLOSING GUIDETEST TIMEOUT 120)
-bf_check_run(NAME plantest CLOSING PLANTEST TIMEOUT 120)
-bf_check_run(NAME maptest CLOSING MAPTEST TIMEOUT 120)
-bf_check_run(NAME survivetest CLOSING SURVIVETEST TIMEOUT 180)
-bf_check_run(NAME risetest CLOSING RISETEST TIMEOUT 480)
-bf_check_run(NAME menutest CLOSING MENUTEST TIMEOUT 180 SANITIZE)
-bf_check_run(NAME metatest CLOSING METATEST TIMEOUT 180)
-bf_check_run(NAME monetest CLOSING MONETEST TIMEOUT 180)
+bf_check_run(NAME laddertest CLOSING LADDERTEST CHECKS 2 TIMEOUT 120 SANITIZE)
+bf_check_run(NAME jumptest CLOSING JUMPTEST CHECKS 6 TIMEOUT 120)
+# The stride trace has no checks of its own, and its five pictures take minutes to draw on a
+# software GL, so CTest plays it headless (its shots then say SHOT FAILED) and judges its four TRACE
+# lines: the hips and the camera move forward, frame after frame, while walking and while running.
+bf_check_run(NAME autotest CLOSING AUTOTEST TIMEOUT 120 NO_COUNTS
+             LINES "^TRACE (walk|run) (hips|camera): frames=[1-9][0-9]* mean_step=0\\.[0-9]*[1-9][0-9]* m .* backwards_frames=0$" 4)
+bf_check_run(NAME swimtest CLOSING SWIMTEST CHECKS 16 TIMEOUT 240)
+bf_check_run(NAME bridgetest CLOSING BRIDGETEST CHECKS 12 TIMEOUT 120)
+bf_check_run(NAME buildtest CLOSING BUILDTEST CHECKS 16 TIMEOUT 120)
+bf_check_run(NAME phase2test CLOSING PHASE2TEST CHECKS 41 TIMEOUT 180)
+bf_check_run(NAME guidetest CLOSING GUIDETEST CHECKS 19 TIMEOUT 120)
+bf_check_run(NAME plantest CLOSING PLANTEST CHECKS 26 TIMEOUT 120)
+bf_check_run(NAME maptest CLOSING MAPTEST CHECKS 3 TIMEOUT 120)
+bf_check_run(NAME survivetest CLOSING SURVIVETEST CHECKS 23 TIMEOUT 180)
+bf_check_run(NAME risetest CLOSING RISETEST CHECKS 14 TIMEOUT 480)
+bf_check_run(NAME menutest CLOSING MENUTEST CHECKS 10 TIMEOUT 180 SANITIZE)
+bf_check_run(NAME metatest CLOSING METATEST CHECKS 16 TIMEOUT 180)
+bf_check_run(NAME monetest CLOSING MONETEST CHECKS 21 TIMEOUT 180)
 # The threats run plays 246 s of game time (an 80 s storm, two raids, two helicopters): about 4 min
 # on its own, nearly 10 under a full parallel test pass.
-bf_check_run(NAME threattest CLOSING THREATTEST TIMEOUT 900)
-bf_check_run(NAME latetest CLOSING LATETEST TIMEOUT 300)
-bf_check_run(NAME traptest CLOSING TRAPTEST TIMEOUT 300)
+bf_check_run(NAME threattest CLOSING THREATTEST CHECKS 14 TIMEOUT 900)
+bf_check_run(NAME latetest CLOSING LATETEST CHECKS 13 TIMEOUT 300)
+bf_check_run(NAME traptest CLOSING TRAPTEST CHECKS 27 TIMEOUT 300)
 # The rescue run's situation checks look at the signalling, injured and sheltering survivors that
 # are still waiting; the first survivor is helped on the way, so it is the sheltering one here and
 # all three checks are made at every run.
-bf_check_run(NAME rescuetest CLOSING RESCUETEST TIMEOUT 180 ENVS STRKINDS=shelter,signal,injured)
-bf_check_run(NAME perftest TAG govtest CLOSING GOVTEST TIMEOUT 120 SANITIZE ENVS GOVTEST=1)
-bf_check_run(NAME perftest TAG table CLOSING PERFTEST TIMEOUT 600 OFFSCREEN NO_COUNTS ENVS PRESETS=1 VIEWS=roof,swim)
+bf_check_run(NAME rescuetest CLOSING RESCUETEST CHECKS 35 TIMEOUT 180 ENVS STRKINDS=shelter,signal,injured)
+bf_check_run(NAME perftest TAG govtest CLOSING GOVTEST CHECKS 24 TIMEOUT 120 SANITIZE ENVS GOVTEST=1)
+# The perf table passes with a row of draw calls, objects and triangles for each view asked for.
+bf_check_run(NAME perftest TAG table CLOSING PERFTEST TIMEOUT 600 OFFSCREEN NO_COUNTS ENVS PRESETS=1 VIEWS=roof,swim
+             LINES "^PERF table: " 1 "^PERF Medium (roof|swim) +[1-9][0-9]* +[1-9][0-9]* +[1-9][0-9]* " 2)
 # The draw split: the roof view at High with each of the main node's 400-odd children hidden in
 # turn. Headless, the calls are counted off the same draw list the GL device draws, so the run
 # needs four minutes of game time at 60 frames a second and no picture drawn.
-bf_check_run(NAME perftest TAG drawsplit CLOSING DRAWSPLIT TIMEOUT 300 ENVS DRAWSPLIT=1 PRESETS=2)
-bf_check_run(NAME pgtest CLOSING PGTEST TIMEOUT 120)
-bf_check_run(NAME solidtest CLOSING SOLIDTEST TIMEOUT 180)
-bf_check_run(NAME landmarktest CLOSING LANDMARKTEST TIMEOUT 120)
+bf_check_run(NAME perftest TAG drawsplit CLOSING DRAWSPLIT CHECKS 3 TIMEOUT 300 ENVS DRAWSPLIT=1 PRESETS=2)
+bf_check_run(NAME pgtest CLOSING PGTEST CHECKS 19 TIMEOUT 120)
+bf_check_run(NAME solidtest CLOSING SOLIDTEST CHECKS 10 TIMEOUT 180)
+bf_check_run(NAME landmarktest CLOSING LANDMARKTEST CHECKS 27 TIMEOUT 120)
 bf_check_run(NAME roofcheck CLOSING ROOFCHECK TIMEOUT 180 NO_COUNTS CLOSING_IS "ROOFCHECK DONE 0 overlaps")
-bf_check_run(NAME lifetest CLOSING LIFETEST TIMEOUT 120)
-bf_check_run(NAME divetest CLOSING DIVETEST TIMEOUT 180)
+bf_check_run(NAME lifetest CLOSING LIFETEST CHECKS 21 TIMEOUT 120)
+bf_check_run(NAME divetest CLOSING DIVETEST CHECKS 13 TIMEOUT 180)
 # The nurse starts with six items, not three: the new run after the drowning must carry her kit.
-bf_check_run(NAME divetest TAG nurse CLOSING DIVETEST TIMEOUT 180 SURVIVOR nurse)
-bf_check_run(NAME feeltest CLOSING FEELTEST TIMEOUT 300)
+bf_check_run(NAME divetest TAG nurse CLOSING DIVETEST CHECKS 13 TIMEOUT 180 SURVIVOR nurse)
+bf_check_run(NAME feeltest CLOSING FEELTEST CHECKS 43 TIMEOUT 300)
 # The later groups of the game-feel run, one test each (FEELGROUP picks one group a run).
-foreach(g 5 6 7 8 9 10)
-  bf_check_run(NAME feeltest TAG g${g} CLOSING FEELTEST TIMEOUT 240 ENVS FEELGROUP=${g})
+# Each group with the number of checks it makes.
+foreach(group_checks 5:17 6:5 7:8 8:11 9:12 10:21)
+  string(REPLACE ":" ";" gc ${group_checks})
+  list(GET gc 0 g)
+  list(GET gc 1 n)
+  bf_check_run(NAME feeltest TAG g${g} CLOSING FEELTEST CHECKS ${n} TIMEOUT 240 ENVS FEELGROUP=${g})
 endforeach()
+# The character shots headless: the three raft rows print where each hand grips the paddle, and the
+# four stranded close-ups (three camps, four situations: one is staged on a lent camp) are all taken.
+# The grip points lie on the paddle's shaft and within 12 cm of their wrists; no row is skipped.
+bf_check_run(NAME charshots TAG grips CLOSING "" TIMEOUT 240 NO_COUNTS
+             ENVS "ONLY=raft,raft_front,raft_close,npc_signal,npc_shelter,npc_hide,npc_injured"
+             LINES "^pose (raft|raft_front|raft_close|npc_signal|npc_shelter|npc_hide|npc_injured) state " 7
+                   "^  grip -?1 dist to shaft 0\\.0[01][0-9] wrist->grip 0\\.(0[0-9]|1[01])[0-9]$" 6 "^SKIP " 0)
 # The paddle trace has no checks of its own: its eight lines are judged by their numbers.
 add_test(NAME scripted_run_paddletest
          COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:${BF_RUN_GAME}> -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/paddletest

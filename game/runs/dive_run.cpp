@@ -335,10 +335,15 @@ void DiveRun::_update(double delta) {
         }
         case 6: {
             const char* name = "surfaced with both finds and air to spare";
-            if (p->state == Player::DIVE && !p->auto_surface) {
-                _check("surface offered under water", ctx() == "SURFACE", ctx());
-                press_main();
+            // The offer is checked once, on the step's first frame: a survivor that is no longer
+            // diving by then (or already rising by itself) was never offered SURFACE, and fails.
+            if (!mark.count("surface_asked")) {
+                mark["surface_asked"] = 1.0;
+                const bool diving = p->state == Player::DIVE && !p->auto_surface;
+                _check("surface offered under water", diving && ctx() == "SURFACE",
+                       diving ? ctx() : std::string("not diving: ") + state_name());
             }
+            if (p->state == Player::DIVE && !p->auto_surface) press_main();
             if (p->state == Player::SWIM) {
                 _check(name, carried >= base + 2 && p->breath > 0.0f && !m.underwater,
                        fmt("air %.1f s, finds %d", p->breath, carried - base));

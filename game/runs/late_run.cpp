@@ -146,6 +146,9 @@ void LateRun::_update(double delta) {
         case 0:
             if (_rt < 0.5) return;
             if (engine::OS::has_env("SKIPCOLLAPSE")) {
+                // A shortcut for working on the shark: the run's totals then lack the collapse's
+                // six checks, which the line says (and CTest, expecting all thirteen, fails).
+                say("  the collapse is skipped (SKIPCOLLAPSE): its six checks are not made");
                 step = 2;
                 step_t = _rt = 0.0;
                 return;

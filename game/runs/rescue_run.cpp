@@ -174,21 +174,39 @@ void RescueRun::_fishing_and_survivors() {
 }
 
 void RescueRun::_situations() {
+    // Each situation is checked at every run: a survivor of that kind who is missing (not placed,
+    // or the one already helped) fails its check and says so, rather than leaving it out.
     RescueScore& score = *main->score;
-    if (StrandedRecord* r = _of_kind("signal"); r && !r->helped) {
-        const engine::AnimationPlayer* a = r->anim.get();
-        const std::string clip = a ? a->get_current_animation() : r->clip;
-        _check("the one calling for help waves when you come into view", clip == "wave2", clip);
+    const auto missing = [](const char* kind) { return fmt("no %s survivor waiting", kind); };
+    {
+        const char* name = "the one calling for help waves when you come into view";
+        if (StrandedRecord* r = _of_kind("signal"); r && !r->helped) {
+            const engine::AnimationPlayer* a = r->anim.get();
+            const std::string clip = a ? a->get_current_animation() : r->clip;
+            _check(name, clip == "wave2", clip);
+        } else {
+            _check(name, false, missing("signalling"));
+        }
     }
-    if (StrandedRecord* r = _of_kind("injured"); r && !r->helped && r->node.get()) {
-        sv->reset(std::vector<KitEntry>{{"water", 1}, {"canned", 1}});
-        const std::string answer = score.give(*r->node.get());
-        _check("the injured one needs a bandage too", !r->helped && contains(answer, "BANDAGE"), answer);
+    {
+        const char* name = "the injured one needs a bandage too";
+        if (StrandedRecord* r = _of_kind("injured"); r && !r->helped && r->node.get()) {
+            sv->reset(std::vector<KitEntry>{{"water", 1}, {"canned", 1}});
+            const std::string answer = score.give(*r->node.get());
+            _check(name, !r->helped && contains(answer, "BANDAGE"), answer);
+        } else {
+            _check(name, false, missing("injured"));
+        }
     }
-    if (StrandedRecord* r = _of_kind("shelter")) {
-        const engine::AnimationPlayer* a = r->anim.get();
-        const std::string clip = a ? a->get_current_animation() : r->clip;
-        _check("the sheltering one crouches in the tent", clip.starts_with("crouch"));
+    {
+        const char* name = "the sheltering one crouches in the tent";
+        if (StrandedRecord* r = _of_kind("shelter")) {
+            const engine::AnimationPlayer* a = r->anim.get();
+            const std::string clip = a ? a->get_current_animation() : r->clip;
+            _check(name, clip.starts_with("crouch"), clip);
+        } else {
+            _check(name, false, missing("sheltering"));
+        }
     }
 }
 
