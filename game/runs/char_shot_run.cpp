@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/anim/skeleton_3d.h"
@@ -300,6 +301,8 @@ void CharShotRun::_start() {
     _featdemo = !env("FEATDEMO").empty();
     _intdbg = env("INTDBG");
     _loadart = env("LOADART");
+    const std::string day_at = env("DAYAT");
+    if (!day_at.empty()) _day_at = std::clamp(std::atof(day_at.c_str()), 0.0, 1.0);
     const std::string pick = env("PICKAT");
     _pick_at = pick_probe::parse_point(pick);
     _pick_all = !env("PICKALL").empty();

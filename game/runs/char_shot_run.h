@@ -78,6 +78,7 @@ private:
     bool _store = false, _postcard = false, _probe = false;
     std::string _cond, _weather, _planmode, _plantab, _intdbg, _loadart;
     bool _featdemo = false;
+    double _day_at = -1.0;  // DAYAT: the day fraction of the town-look rows (below 0: their name's)
     std::optional<engine::Vector2> _pick_at;  // PICKAT's point; none without a good value
     bool _pick_all = false;
 
@@ -86,6 +87,7 @@ private:
     engine::MeshInstance3D* _beam = nullptr;
     engine::Node3D* _act_target = nullptr;
     engine::NodeRef<engine::Node3D> _view_heli;
+    engine::NodeRef<engine::MeshInstance3D> _storm_bolt;  // the storm row's held bolt
     std::string _con_first;
     engine::NodeRef<engine::Node3D> _npc_vis;  // the person of a head close-up
     FaceRig* _npc_face = nullptr;  // the face of that person

@@ -6,6 +6,7 @@
 
 #include "engine/physics/physics_space.h"
 #include "engine/render/camera_3d.h"
+#include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multimesh.h"
 #include "engine/render/multimesh_instance_3d.h"
 #include "game/city/atmosphere.h"
@@ -69,7 +70,7 @@ bool CharShotRun::_stage_town() {
         return true;
     }
     if (name.starts_with("gfx_")) {
-        const double frac = look_fraction(name);
+        const double frac = _day_at >= 0.0 ? _day_at : look_fraction(name);
         const double key = frac + 10.0 * r.amount;
         if (!mark.count("gfx_frac") || mark["gfx_frac"] != key) {
             _set_day_stopped(int(r.amount), frac);
@@ -112,7 +113,21 @@ bool CharShotRun::_stage_town() {
             _skip("helicopter");
             return false;
         }
-        if (name == "gfx_storm") dc->storm = 1.0;
+        if (name == "gfx_storm") {
+            dc->storm = 1.0;
+        } else {
+            // The storm row's weather stays behind it: the held bolt, and the storm that the
+            // weather started on its day runs on into the next rows (a dawn shot under a storm).
+            if (engine::MeshInstance3D* bolt = _storm_bolt.get()) bolt->queue_free();
+            if (th) {
+                if (th->storm_t >= 0.0) {
+                    th->storm_t = -1.0;
+                    th->_end_storm_fx();
+                }
+                th->storm_day = dc->day;  // a storm due later this day does not start under the shot
+            }
+            dc->storm = 0.0;
+        }
         return true;
     }
     if (name.starts_with("con_")) {
@@ -239,7 +254,7 @@ void CharShotRun::_town_camera() {
         } else if (name == "gfx_storm") {
             dc->storm = 1.0;
             if (main->threats && _once("bolt")) {
-                main->threats->_bolt(150.0, true);
+                _storm_bolt = engine::NodeRef<engine::MeshInstance3D>(main->threats->_bolt(150.0, true));
                 dc->flash = 0.8;
             }
             _cam(city_from, home + engine::Vector3(-14.0f, 4.0f, 30.0f));
