@@ -42,6 +42,7 @@ constexpr FloatField FLOAT_FIELDS[] = {
     {"fog_density", &Environment::fog_density, 0.0f, 10.0f},
     {"fog_aerial_perspective", &Environment::fog_aerial_perspective, 0.0f, 1.0f},
     {"fog_sky_affect", &Environment::fog_sky_affect, 0.0f, 1.0f},
+    {"fog_sun_scatter", &Environment::fog_sun_scatter, 0.0f, 16.0f},
     {"fog_height", &Environment::fog_height, -FAR, FAR},
     {"fog_height_density", &Environment::fog_height_density, 0.0f, 10.0f},
     {"exposure", &Environment::exposure, 0.0f, 16.0f},
@@ -178,6 +179,7 @@ EnvironmentData Environment::to_render_data(const ProbeLook* probe) const {
     out.fog.density = e.fog_density;
     out.fog.height = e.fog_height;
     out.fog.height_density = e.fog_height_density;
+    out.fog.sun_scatter = e.fog_sun_scatter;
     out.extension = std::move(frame);
     return out;
 }

@@ -52,6 +52,7 @@ public:
     float fog_density = 0.01f;
     float fog_aerial_perspective = 0.0f;  // 0..1: far fog takes the sky's colour
     float fog_sky_affect = 1.0f;          // 0..1: how much fog covers the sky
+    float fog_sun_scatter = 0.0f;         // the fog glows in the sun's light (times this) looking toward it
     float fog_height = 0.0f;              // metres
     float fog_height_density = 0.0f;      // 0 = no height fog
 

@@ -7,6 +7,7 @@
 #include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/gl_post.h"
+#include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/particles.h"
 #include "engine/render/primitives.h"
@@ -95,6 +96,14 @@ protected:
         box->material_override = std::move(mat);
         box->set_position(at);
         return tree.get_root()->add_child(std::move(box));
+    }
+
+    // A sky of one colour.
+    void flat_sky(Color c) {
+        Image pano(64, 32, ImageFormat::RGBAF);
+        pano.fill(c);
+        env->background_mode = BackgroundMode::Sky;
+        env->sky_panorama = Texture::from_image(pano);
     }
 
     // Draws one frame and reads it back.
@@ -238,10 +247,7 @@ TEST_F(GlEnvironmentTest, UnderwaterSwapChangesTheColourCast) {
 
 TEST_F(GlEnvironmentTest, ScaledAndMultisampledViewsGoThroughTheHdrTarget) {
     // A sky, a lit box and glow at half scale with 2x MSAA: the frame is whole and in place.
-    Image pano(64, 32, ImageFormat::RGBAF);
-    pano.fill(Color(0.3f, 0.4f, 0.6f, 1.0f));
-    env->background_mode = BackgroundMode::Sky;
-    env->sky_panorama = Texture::from_image(pano);
+    flat_sky(Color(0.3f, 0.4f, 0.6f, 1.0f));
     env->glow_enabled = true;
     add_box({0.0f, 1.0f, -5.0f}, Vector3(2.0f), flat(Color(0.9f, 0.2f, 0.2f)));
     const Image full = frame();
@@ -388,6 +394,32 @@ TEST_F(GlEnvironmentTest, ParticlesDrawAsCameraFacingQuadsInWorldSpace) {
     Particles3D::set_all_visible(true);
 }
 
+TEST_F(GlEnvironmentTest, FogGlowsInTheSunsLightTowardTheSun) {
+    // A flat grey sky fully under a grey fog and a low orange sun straight ahead: with sun scatter
+    // the sky ahead and a far box ahead take the sun's colour, the sky behind keeps the fog's.
+    flat_sky(Color(0.3f, 0.3f, 0.3f, 1.0f));
+    env->fog_enabled = true;
+    env->fog_light_color = Color(0.3f, 0.3f, 0.3f);
+    env->fog_density = 0.5f;
+    env->fog_sky_affect = 1.0f;
+    auto* sun = tree.get_root()->add_child(std::make_unique<DirectionalLight3D>());
+    sun->color = Color(1.0f, 0.5f, 0.2f);
+    sun->energy = 0.6f;
+    sun->set_position({0.0f, 1.0f, 0.0f});
+    sun->look_at({0.0f, 0.9f, 10.0f});  // shines along +Z, a little down: the sun is low at -Z
+    add_box({0.0f, 1.0f, -40.0f}, Vector3(4.0f), flat(Color(0.5f, 0.5f, 0.5f)));
+    const auto warmth = [](Color c) { return c.r - c.b; };
+    const Image plain = frame();
+    env->fog_sun_scatter = 1.0f;
+    const Image glow = frame();
+    const Color sky_ahead = at(glow, {3.0f, 3.0f, -10.0f});
+    EXPECT_NEAR(warmth(at(plain, {3.0f, 3.0f, -10.0f})), 0.0f, 0.02f);
+    EXPECT_GT(warmth(sky_ahead), 0.15f);
+    EXPECT_GT(warmth(at(glow, {0.0f, 1.0f, -40.0f})), 0.15f);  // the fogged box ahead
+    // Looking away from the sun the sky keeps the fog's grey.
+    cam->look_at({0.0f, 1.0f, 10.0f});
+    EXPECT_NEAR(warmth(at(frame(), {3.0f, 3.0f, 10.0f})), 0.0f, 0.02f);
+}
 
 // A 4 × 4 flip-book sheet: cell (column, row) is painted (column / 3, row / 3, 0.5), so a sample
 // tells which cell it came from by its red and green.

@@ -34,10 +34,19 @@ uniform mat4 u_inv_viewproj;  // clip space -> world direction (the view without
 uniform mat3 u_sky_rotation;  // world direction -> the panorama's frame
 uniform vec4 u_sky_params;    // energy
 uniform vec4 u_sky_fog;       // fog colour, a = how much of it covers the sky
+uniform vec4 u_sky_aerial;    // x = the fog's aerial perspective
+uniform vec4 u_sky_sun;       // xyz toward the sun, w = the fog's sun scatter
+uniform vec3 u_sky_sun_color; // the sun's colour times its energy
 void main() {
     vec4 p = u_inv_viewproj * vec4(v_uv * 2.0 - 1.0, 0.0, 1.0);
-    vec3 c = textureLod(u_sky, panorama_uv(u_sky_rotation * normalize(p.xyz / p.w)), 0.0).rgb * u_sky_params.x;
-    c = mix(c, u_sky_fog.rgb, u_sky_fog.a);
+    vec3 dir = normalize(p.xyz / p.w);
+    vec3 c = textureLod(u_sky, panorama_uv(u_sky_rotation * dir), 0.0).rgb * u_sky_params.x;
+    // The fog over the sky takes on the sky's own colour along the ray by the aerial share (the
+    // frame's fog colour carries the sky's average in that share: it is taken out again), and
+    // glows in the sun's light looking toward the sun.
+    vec3 fog = u_sky_fog.rgb + (c - u_sky_aerial.yzw) * u_sky_aerial.x;
+    fog += sun_glow(u_sky_sun_color) * (pow(max(dot(dir, u_sky_sun.xyz), 0.0), 8.0) * u_sky_sun.w);
+    c = mix(c, fog, u_sky_fog.a);
     frag_color = vec4(finish_color(c), 1.0);
 }
 )";
@@ -198,6 +207,9 @@ bool GlDevice::_post_init() {
         _post.sky_rotation = glGetUniformLocation(_post.sky_program, "u_sky_rotation");
         _post.sky_params = glGetUniformLocation(_post.sky_program, "u_sky_params");
         _post.sky_fog = glGetUniformLocation(_post.sky_program, "u_sky_fog");
+        _post.sky_aerial = glGetUniformLocation(_post.sky_program, "u_sky_aerial");
+        _post.sky_sun = glGetUniformLocation(_post.sky_program, "u_sky_sun");
+        _post.sky_sun_color = glGetUniformLocation(_post.sky_program, "u_sky_sun_color");
         _post.sky_tone = glGetUniformLocation(_post.sky_program, "u_tonemap");
     }
     const bool passes = _post.finish_program && _post.bright_program && _post.blur_program;
@@ -256,6 +268,17 @@ void GlDevice::_draw_sky(const RenderList& list) {
     glUniform4f(_post.sky_params, env->sky_energy * env->background_energy, 0.0f, 0.0f, 0.0f);
     const FogData& fog = list.environment.fog;
     glUniform4f(_post.sky_fog, fog.color.r, fog.color.g, fog.color.b, fog.enabled ? env->fog_sky_affect : 0.0f);
+    const float aerial = env->fog_aerial_perspective;
+    const Color avg = aerial > 0.0f ? panorama_average(env->sky_panorama->image.get(), env->sky_energy) : Color(0, 0, 0, 1);
+    glUniform4f(_post.sky_aerial, aerial, avg.r, avg.g, avg.b);
+    Vector3 toward_sun(0.0f, 1.0f, 0.0f), sun_light(0.0f);
+    if (!list.directional.empty()) {
+        const LightData& l = list.directional.front();
+        toward_sun = -glm::normalize(l.direction);
+        sun_light = Vector3(l.color.r, l.color.g, l.color.b) * l.energy;
+    }
+    glUniform4f(_post.sky_sun, toward_sun.x, toward_sun.y, toward_sun.z, fog.sun_scatter);
+    glUniform3fv(_post.sky_sun_color, 1, &sun_light.x);
     const ToneParams tone = tone_params_of(list.environment);
     glUniform4f(_post.sky_tone, tone.exposure, _hdr_frame ? 2.0f : float(int(tone.mode)), tone.saturation, tone.contrast);
     glBindVertexArray(_post.vao);

@@ -36,6 +36,7 @@ struct GlPost {
     GLuint vao = 0;       // empty: the full-screen triangle comes from gl_VertexID
     GLuint sky_program = 0, finish_program = 0, bright_program = 0, blur_program = 0;
     GLint sky_inv_viewproj = -1, sky_rotation = -1, sky_params = -1, sky_fog = -1, sky_tone = -1;
+    GLint sky_aerial = -1, sky_sun = -1, sky_sun_color = -1;
     GLint finish_glow = -1, finish_tone = -1, finish_lut_on = -1;
     GLint bright_params = -1;
     GLint blur_dir = -1;

@@ -63,6 +63,14 @@ const char* panorama_glsl() {
 vec2 panorama_uv(vec3 d) {
     return vec2(atan(d.x, -d.z) / 6.28318531 + 0.5, acos(clamp(d.y, -1.0, 1.0)) / 3.14159265);
 }
+// The light a hazy sky scatters toward the eye round the sun: the sun's light with its hue
+// deepened (its colour over its brightest channel, cubed), as light crossing a long path of haze
+// loses its blue first. A white sun glows white; a pale warm low sun glows amber.
+vec3 sun_glow(vec3 light) {
+    float peak = max(max(light.r, light.g), max(light.b, 1e-4));
+    vec3 hue = light / peak;
+    return hue * hue * hue * peak;
+}
 uniform sampler2D u_sky_reflect;
 uniform mat3 u_sky_reflect_rot;
 uniform vec4 u_sky_reflect_params;  // sky energy, on, sky max lod, probe max lod

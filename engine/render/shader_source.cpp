@@ -396,7 +396,13 @@ void main() {
         float dist = length(VERTEX - u_camera_pos);
         float f = 1.0 - exp(-u_fog_params.x * dist);
         if (u_fog_params.z > 0.0) f = f + (1.0 - f) * clamp((u_fog_params.y - VERTEX.y) * u_fog_params.z, 0.0, 1.0) * (1.0 - exp(-0.05 * dist));
-        color = mix(color, u_fog_color.rgb, clamp(f, 0.0, 1.0));
+        vec3 fog = u_fog_color.rgb;
+        if (u_fog_params.w > 0.0 && u_dir_count > 0) {
+            // Looking toward the sun the fog glows in its light.
+            float toward = max(dot(normalize(VERTEX - u_camera_pos), -u_dir_direction[0].xyz), 0.0);
+            fog += sun_glow(u_dir_color[0].rgb) * (pow(toward, 8.0) * u_fog_params.w);
+        }
+        color = mix(color, fog, clamp(f, 0.0, 1.0));
     }
 #endif
     frag_color = vec4(finish_color(color), clamp(ALPHA, 0.0, 1.0));

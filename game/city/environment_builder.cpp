@@ -1,6 +1,7 @@
 #include "game/city/environment_builder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/math.h"
@@ -36,10 +37,7 @@ std::shared_ptr<engine::Texture> load_texture(const std::string& path) {
 
 }  // namespace
 
-void _build_environment(Main& m) {
-    m.look = look_from_env();
-    const Look& look = LOOKS[size_t(m.look)];
-
+std::shared_ptr<engine::Environment> town_environment(const Look& look) {
     auto env = std::make_shared<engine::Environment>();
     env->background_mode = engine::BackgroundMode::Sky;
     env->sky_panorama = load_texture(SKY);
@@ -57,6 +55,7 @@ void _build_environment(Main& m) {
     env->fog_density = look.fog;
     env->fog_aerial_perspective = look.aerial;
     env->fog_sky_affect = 0.75f;
+    env->fog_sun_scatter = SUN_SCATTER;
     env->fog_height = 4.2f;
     env->fog_height_density = 0.05f;
     env->glow_enabled = true;
@@ -67,12 +66,10 @@ void _build_environment(Main& m) {
     env->saturation = look.sat;
     env->contrast = look.contrast;
     env->color_correction = _grade_curve(look.grade);
-    m.env = env;
+    return env;
+}
 
-    auto world = std::make_unique<engine::WorldEnvironment>();
-    world->environment = env;
-    m.world_env = m.add_child(std::move(world));
-
+std::unique_ptr<engine::DirectionalLight3D> town_sun() {
     auto sun = std::make_unique<engine::DirectionalLight3D>("Sun");
     sun->set_rotation({engine::deg_to_rad(-50.0f), engine::deg_to_rad(150.0f), 0.0f});
     sun->color = {0.88f, 0.9f, 0.94f, 1.0f};
@@ -81,22 +78,48 @@ void _build_environment(Main& m) {
     sun->shadow_blur = 3.0f;
     sun->shadow_opacity = 0.7f;
     sun->shadow_max_distance = 40.0f;
-    engine::DirectionalLight3D* placed = m.add_child(std::move(sun));
+    return sun;
+}
+
+void _build_environment(Main& m) {
+    m.look = look_from_env();
+    auto env = town_environment(LOOKS[size_t(m.look)]);
+    m.env = env;
+
+    auto world = std::make_unique<engine::WorldEnvironment>();
+    world->environment = env;
+    m.world_env = m.add_child(std::move(world));
+
+    engine::DirectionalLight3D* placed = m.add_child(town_sun());
     m.sun = placed;
 
     m.day_light.environment = env;
     m.day_light.sun = placed;
 }
 
-void _build_vignette(Main& m) {
+float _vignette_opacity(float t) {
+    // Through the three stops 0 at the centre, 0.08 at 0.55 of the way out and 0.55 at the corners.
+    // Straight pieces between them have a slope that jumps sevenfold at 0.55, and the eye reads
+    // that kink as a bright ring round the picture, plain against the sky. One power curve,
+    // 0.55 t^p, meets the same three stops with no kink anywhere (flat at the centre).
+    static const float p = std::log(0.08f / 0.55f) / std::log(0.55f);
+    return 0.55f * std::pow(std::clamp(t, 0.0f, 1.0f), p);
+}
+
+engine::Image _vignette_picture() {
     const engine::Color edge{0.01f, 0.03f, 0.035f, 0.0f};
     engine::Gradient g;
-    g.add_stop(0.0f, {0.0f, 0.0f, 0.0f, 0.0f});
-    g.add_stop(0.55f, {edge.r, edge.g, edge.b, 0.08f});
-    g.add_stop(1.0f, {edge.r, edge.g, edge.b, 0.55f});
+    for (int k = 0; k <= 64; ++k) {
+        const float t = float(k) / 64.0f;
+        g.add_stop(t, {edge.r, edge.g, edge.b, _vignette_opacity(t)});
+    }
     // From the centre to the picture point (1.05, 1.05).
     const float radius = glm::length(engine::Vector2(0.55f, 0.55f));
-    auto tex = engine::Texture::from_image(engine::make_radial_gradient(256, 256, g, {0.5f, 0.5f}, radius));
+    return engine::make_radial_gradient(256, 256, g, {0.5f, 0.5f}, radius);
+}
+
+void _build_vignette(Main& m) {
+    auto tex = engine::Texture::from_image(_vignette_picture());
     tex->repeat = false;
 
     auto layer = std::make_unique<engine::CanvasLayer>(5);

@@ -11,6 +11,8 @@
 #include "game/city/town_data.h"
 
 namespace engine {
+class DirectionalLight3D;
+class Environment;
 class Image;
 class ShaderMaterial;
 }  // namespace engine
@@ -24,8 +26,21 @@ inline constexpr float WATER_SIZE = 900.0f;  // m on a side
 inline constexpr int WATER_LINES = 64;       // inner grid lines each way
 inline const engine::Vector3 WATER_CENTRE{0.0f, 0.0f, -150.0f};
 
+struct Look;
+
+// How strongly the fog glows in the sun's light looking toward the sun: the low warm sun of dawn
+// and dusk colours its side of the sky and the far fog.
+inline constexpr float SUN_SCATTER = 5.0f;
+
+// The town's environment for a look, and its sun as first built (the day cycle drives both after).
+std::shared_ptr<engine::Environment> town_environment(const Look& look);
+std::unique_ptr<engine::DirectionalLight3D> town_sun();
 void _build_environment(Main& m);
 void _build_vignette(Main& m);
+// The vignette's opacity at t of the way from the centre (0) to the corners (1), and its
+// 256 x 256 radial picture (its dark colour at that opacity).
+float _vignette_opacity(float t);
+engine::Image _vignette_picture();
 void _build_water(Main& m);
 // A 256 x 256 seamless cellular noise for foam.
 engine::Image _foam_noise();

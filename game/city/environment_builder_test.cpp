@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/image.h"
 #include "engine/render/texture.h"
 #include "game/city/looks.h"
 
@@ -27,6 +31,24 @@ TEST(Looks, GradeCurves) {
     EXPECT_EQ(other->image->get_pixel(0, 0), cool->image->get_pixel(0, 0));
     EXPECT_EQ(neutral->image->get_pixel(0, 0).b, 0.0f);
     EXPECT_GT(cool->image->get_pixel(0, 0).b, 0.0f);
+}
+
+TEST(Looks, VignetteDarkensThroughItsStopsWithNoKink) {
+    // The three stops hold.
+    EXPECT_NEAR(_vignette_opacity(0.0f), 0.0f, 1e-6f);
+    EXPECT_NEAR(_vignette_opacity(0.55f), 0.08f, 1e-4f);
+    EXPECT_NEAR(_vignette_opacity(1.0f), 0.55f, 1e-4f);
+    // The slope never jumps: a kink (straight pieces between the stops jump from 0.15 to 1.04 at
+    // 0.55) shows as a bright ring round the screen.
+    const float h = 0.005f;
+    const auto slope = [&](float t) { return (_vignette_opacity(t + h) - _vignette_opacity(t - h)) / (2.0f * h); };
+    float jump = 0.0f;
+    for (float t = 0.02f; t < 0.97f; t += h) jump = std::max(jump, std::abs(slope(t + h) - slope(t)));
+    EXPECT_LT(jump, 0.03f);
+    // The picture follows the curve: its centre is clear, its corner the darkest.
+    const engine::Image pic = _vignette_picture();
+    EXPECT_LT(pic.get_pixel(128, 128).a, 0.01f);
+    EXPECT_NEAR(pic.get_pixel(0, 0).a, _vignette_opacity(std::sqrt(2.0f) * 0.5f / std::sqrt(2.0f * 0.55f * 0.55f)), 0.02f);
 }
 
 TEST(WaterDiveRects, FirstFourShrunk) {

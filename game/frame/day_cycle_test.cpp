@@ -383,7 +383,16 @@ TEST(DayLight, StormFlashDryAndMoon) {
     in.fraction = 0.3;
     const DayLight calm = compute_day_light(in);
     EXPECT_NEAR(calm.sky_energy, 0.85, 1e-12);
-    EXPECT_NEAR(calm.sun_rotation_deg.x, -12.0 + (-55.0 + 12.0) * std::sin(PI * 0.3), 1e-4);
+    EXPECT_NEAR(calm.sun_rotation_deg.x, -12.0 + (-55.0 + 12.0) * std::sin(PI * 0.3 / 0.8), 1e-4);
+    // The sun is low at dusk, down at the start of night and back at its dawn bearing by dawn.
+    in.fraction = 0.76;
+    EXPECT_GT(compute_day_light(in).sun_rotation_deg.x, -20.0f);
+    in.fraction = 0.8;
+    EXPECT_NEAR(compute_day_light(in).sun_rotation_deg.x, -12.0, 1e-4);
+    EXPECT_NEAR(compute_day_light(in).sun_rotation_deg.y, 260.0, 1e-4);
+    in.fraction = 1.0;
+    EXPECT_NEAR(std::fmod(double(compute_day_light(in).sun_rotation_deg.y), 360.0), 100.0, 1e-3);
+    in.fraction = 0.3;
     EXPECT_NEAR(calm.shadow_blur, 3.0, 1e-12);
 
     in.storm = 1.0;

@@ -71,8 +71,14 @@ DayLight compute_day_light(const LightInputs& in) {
     out.exposure = key.exposure;
     out.ambient_energy = (key.ambient * dark * (1.0 + 0.5 * mk) + 1.5 * in.flash) * lerp(1.0, 0.45, in.indoor);
 
-    double pitch = lerp(-12.0, -55.0, std::sin(std::numbers::pi * f));
-    double yaw = lerp(100.0, 260.0, f);
+    // The sun crosses the sky over the daylight keys (dawn to the start of night at 0.8), so it
+    // hangs low and warm at dusk; over the night it swings back low round to its dawn bearing.
+    double pitch = -12.0, yaw = lerp(260.0, 460.0, (f - SUN_SETS) / (1.0 - SUN_SETS));
+    if (f < SUN_SETS) {
+        const double d = f / SUN_SETS;
+        pitch = lerp(-12.0, -55.0, std::sin(std::numbers::pi * d));
+        yaw = lerp(100.0, 260.0, d);
+    }
     if (mk > 0.01) {
         const double m = std::clamp(3.0 * mk, 0.0, 1.0);
         pitch = lerp(pitch, -38.0, m);

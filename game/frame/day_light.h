@@ -55,6 +55,9 @@ struct DayLight {
     double shadow_blur = 0.0;
 };
 
+// The day fraction at which the sun is down (the night keys start).
+inline constexpr double SUN_SETS = 0.8;
+
 // The key table sampled at a day fraction (clamped to 0..1) with a smoothstep between keys.
 LightKey sample_light_keys(double fraction);
 DayLight compute_day_light(const LightInputs& in);
