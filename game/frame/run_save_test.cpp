@@ -587,7 +587,7 @@ TEST(GameFuzzSeeds, SavesAndRecordsStillRead) {
         const std::string text = engine::read_file(e.path()).value_or("");
         ASSERT_GE(text.size(), 2u) << e.path();
         EXPECT_TRUE(std::string("0123").find(text[0]) != std::string::npos) << e.path() << ": the first byte picks the record";
-        if (text[1] == '{') EXPECT_TRUE(engine::parse_json_object(text.substr(1))) << e.path();
+        if (text[1] == '{') { EXPECT_TRUE(engine::parse_json_object(text.substr(1))) << e.path(); }
         ++records;
     }
     EXPECT_GE(records, 4);

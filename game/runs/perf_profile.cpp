@@ -270,8 +270,12 @@ void PerfRun::_drawsplit(double /*delta*/) {
     // that cost them, and no child is worth more than the whole view.
     closing_name = "DRAWSPLIT";
     _check("the view draws", _base > 0, fmt("%d calls", _base));
-    _check("hiding the children one at a time finds the ones that cost calls", costing >= 2,
-           fmt("%d of %d children", costing, int(_split_res.size())));
+    // A frame's calls wander by a few tens as the town moves; hiding the costliest child (the sun,
+    // with the shadows it casts) takes away a large share.
+    _check("hiding the children one at a time finds the ones that cost calls",
+           costing >= 2 && !_split_res.empty() && _split_res.front().first * 10 >= _base,
+           fmt("%d of %d children; the costliest %d", costing, int(_split_res.size()),
+               _split_res.empty() ? 0 : _split_res.front().first));
     _check("no child costs more calls than the whole view",
            !_split_res.empty() && _split_res.front().first <= _base,
            _split_res.empty() ? std::string("no children") : fmt("%d of %d", _split_res.front().first, _base));
