@@ -2,9 +2,11 @@
 // Label: text in one font and size, optionally wrapped (at the engine's break points), clipped,
 // limited to a number of lines or of visible characters, with a shadow and alignment.
 //
-// The shown text is the translation of `text` (auto_translate). Minimum size: without wrap or clip,
-// the widest line by the lines' height; with wrap, no width of its own and the height of the lines
-// at the current width (so it settles in a second layout pass); with clip, no width of its own.
+// The shown text is the translation of `text` (auto_translate), looked up again when the language
+// changes; a text the code already translated stays as it is (tr() translates a text once).
+// Minimum size: without wrap or clip, the widest line by the lines' height; with wrap, no width of
+// its own and the height of the lines at the current width (so it settles in a second layout
+// pass); with clip, no width of its own.
 // Lines are font height + line_spacing apart; max_lines_visible limits the height.
 #include <string>
 
@@ -35,6 +37,7 @@ public:
     void set_visible_characters(int n);  // < 0: all
     int get_visible_characters() const { return _visible_chars; }
     void set_auto_translate(bool on);
+    bool get_auto_translate() const { return _auto_translate; }
     void set_uppercase(bool on);  // shows the (translated) text in upper case
     void set_language(std::string_view lang);  // empty: the current locale
     const std::string& get_language() const { return _lang; }

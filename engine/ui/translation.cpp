@@ -45,11 +45,16 @@ void resolve_active() {
     }
 }
 
-// The text inside one quoted .po string, escapes resolved; false when it is not quoted.
+// The text inside one quoted .po string, escapes resolved; false when it is not quoted, the closing
+// quote is missing or anything but blanks follows it.
 bool parse_quoted(std::string_view line, std::string& out) {
     const size_t a = line.find('"');
     const size_t b = line.rfind('"');
     if (a == std::string_view::npos || b <= a) return false;
+    if (line.find_first_not_of(" \t\r", b + 1) != std::string_view::npos) return false;
+    size_t slashes = 0;
+    for (size_t k = b; k > a + 1 && line[k - 1] == '\\'; --k) ++slashes;
+    if (slashes % 2 == 1) return false;  // the last quote is escaped: the string never closes
     for (size_t i = a + 1; i < b; ++i) {
         char c = line[i];
         if (c == '\\' && i + 1 < b) {
@@ -74,12 +79,70 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(a, b - a));
 }
 
+bool valid_utf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
 // Only texts with a well-formed placeholder are format strings; "50% off" is plain text.
 bool is_format(std::string_view s) { return s.find('%') != std::string_view::npos && placeholders_match(s, s); }
 
 }  // namespace
 
+namespace {
+// Why a catalogue's text is refused, empty when it reads well: a catalogue is read whole or not at
+// all, so a damaged or cut-off file never leaves half a language behind.
+std::string damage_of(std::string_view text);
+bool load_checked(std::string_view text, std::string_view locale_hint, const std::string& name);
+}  // namespace
+
 bool TranslationServer::load_po_text(std::string_view text, std::string_view locale_hint) {
+    return load_checked(text, locale_hint, "'" + std::string(locale_hint) + "'");
+}
+
+namespace {
+
+std::string damage_of(std::string_view text) {
+    if (!valid_utf8(text)) return "not UTF-8 text";
+    std::istringstream in{std::string(text)};
+    std::string raw;
+    int n = 0;
+    bool open_id = false;  // a msgid still waiting for its msgstr
+    int id_line = 0;
+    std::string scratch;
+    while (std::getline(in, raw)) {
+        ++n;
+        const std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        auto starts = [&](const char* kw) { return line.rfind(kw, 0) == 0; };
+        const bool keyword = starts("msgctxt") || starts("msgid") || starts("msgstr");
+        if (!keyword && line[0] != '"') return "line " + std::to_string(n) + " is not catalogue text";
+        scratch.clear();
+        if (!parse_quoted(line, scratch)) return "line " + std::to_string(n) + " has an unclosed or stray quote";
+        if (starts("msgid") && !starts("msgid_plural")) {
+            if (open_id) return "the entry at line " + std::to_string(id_line) + " has no msgstr";
+            open_id = true;
+            id_line = n;
+        } else if (starts("msgstr")) {
+            open_id = false;
+        }
+    }
+    if (open_id) return "it ends inside the entry at line " + std::to_string(id_line);
+    return {};
+}
+
+bool load_checked(std::string_view text, std::string_view locale_hint, const std::string& name) {
+    if (const std::string damage = damage_of(text); !damage.empty()) {
+        log_warning("translation catalogue " + name + " refused, damaged: " + damage);
+        return false;
+    }
     struct Entry {
         std::string ctx, id, plural, str;
         bool fuzzy = false;
@@ -177,6 +240,8 @@ bool TranslationServer::load_po_text(std::string_view text, std::string_view loc
     return true;
 }
 
+}  // namespace
+
 bool TranslationServer::load_po_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -185,7 +250,7 @@ bool TranslationServer::load_po_file(const std::string& path) {
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    return load_po_text(ss.str(), std::filesystem::path(path).stem().string());
+    return load_checked(ss.str(), std::filesystem::path(path).stem().string(), path);
 }
 
 int TranslationServer::load_catalogues(const std::string& dir) {
@@ -256,7 +321,15 @@ std::string_view TranslationServer::find(std::string_view source) {
 std::string tr(std::string_view source) {
     const std::string_view t = TranslationServer::find(source);
     const std::string_view base = t.empty() ? source : t;
-    return TranslationServer::is_pseudolocalization() ? pseudolocalize(base) : std::string(base);
+    // A text that is already a pseudo-translation (a label showing what the code translated) is
+    // translated once, not wrapped again.
+    if (!TranslationServer::is_pseudolocalization() || is_pseudolocalized(base)) return std::string(base);
+    return pseudolocalize(base);
+}
+
+bool is_pseudolocalized(std::string_view text) {
+    // "[" + the accented text + at least one "~" of padding + "]".
+    return text.size() >= 3 && text.front() == '[' && text.back() == ']' && text[text.size() - 2] == '~';
 }
 
 bool has_translation(std::string_view source) { return !TranslationServer::find(source).empty(); }

@@ -3,13 +3,15 @@
 //
 //   engine::TranslationServer::load_catalogues("locale");   // every *.po, in sorted name order
 //   engine::TranslationServer::set_locale("de_DE");          // falls back to "de"
-//   label->text = engine::tr("Need %d plank%s");             // the English source is the key
+//   label->set_text(engine::tr("NEW RUN"));                  // the English source is the key
 //   engine::tr_format("Day %d", {day});                       // checked translated format
 //
 // A translation whose placeholders differ from its source's is dropped when the catalogue loads
 // (logged once), and tr_format() falls back to the source at run time in the same case. Fuzzy and
 // empty entries count as untranslated. Pseudo-localisation (for layout checks) accents letters,
-// pads each text by 30 % and brackets it, leaving placeholders intact. Main thread only.
+// pads each text by 30 % and brackets it, leaving placeholders intact; a text already in that form
+// passes through tr() unchanged, so a label showing translated text does not translate it twice.
+// Main thread only.
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -49,6 +51,10 @@ public:
 };
 
 std::string tr(std::string_view source);
+// Marks a text for the template where it is written (a table row, a constant) without
+// translating it there: whoever shows it later passes it through tr().
+//   {.id = "plank", .name = tr_noop("Planks")}
+constexpr const char* tr_noop(const char* source) { return source; }
 bool has_translation(std::string_view source);
 // Formats the translation of `source`, or `source` itself when the translation's placeholders
 // do not match (logged once).
@@ -56,5 +62,7 @@ std::string tr_format(std::string_view source, std::initializer_list<FormatArg> 
 std::string tr_format(std::string_view source, const std::vector<FormatArg>& args);
 // The pseudo-localised form of a text (see above).
 std::string pseudolocalize(std::string_view text);
+// True for a text in the pseudo-localised form ("[...~]"): tr() gives it back unchanged.
+bool is_pseudolocalized(std::string_view text);
 
 }  // namespace engine

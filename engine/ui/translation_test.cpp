@@ -1,6 +1,9 @@
 // Catalogues, tr(), the checked translated format and pseudo-localisation.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "engine/core/log.h"
 #include "engine/ui/translation.h"
 
@@ -90,6 +93,51 @@ TEST_F(TranslationTest, DamagedCataloguesNeverCrash) {
     TranslationServer::set_locale("xx");
     EXPECT_EQ(tr("a"), "b");  // the first plural form is kept
     EXPECT_FALSE(TranslationServer::load_po_file(LOCALE_DIR + "/missing.po"));
+}
+
+TEST_F(TranslationTest, ADamagedOrCutOffCatalogueIsRefusedWholeWithOneLineNamingTheFile) {
+    const std::string good = "msgid \"\"\nmsgstr \"Language: ja\\n\"\n\nmsgid \"BAG\"\nmsgstr \"\xE3\x83\x90\xE3\x83\x83\xE3\x82\xB0\"\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"cut inside an entry", good + "\nmsgid \"CRAFT\"\n"},
+        {"cut inside a string", good + "\nmsgid \"CRAFT\"\nmsgstr \"\xE3\x82\xAF"},
+        {"cut inside a character", good.substr(0, good.size() - 3)},
+        {"a stray line", good + "\n<<<<<<< HEAD\n"},
+        {"an escaped last quote", good + "\nmsgid \"A\"\nmsgstr \"B\\\"\n"},
+        {"text after the string", good + "\nmsgid \"A\" x\nmsgstr \"B\"\n"},
+        {"not UTF-8", good + "\nmsgid \"A\"\nmsgstr \"\xFF\xFE\"\n"},
+    };
+    const std::string dir = ::testing::TempDir() + "/bf_po_damage";
+    std::filesystem::create_directories(dir);
+    for (const auto& r : rows) {
+        TranslationServer::clear();
+        const std::string path = dir + "/ja.po";
+        std::ofstream(path, std::ios::binary) << r.text;
+        LogCapture log;
+        EXPECT_FALSE(TranslationServer::load_po_file(path)) << r.name;
+        EXPECT_EQ(log.count(LogLevel::Warning, "refused"), 1u) << r.name;
+        EXPECT_EQ(log.count(LogLevel::Warning, path), 1u) << r.name;
+        EXPECT_TRUE(TranslationServer::get_loaded_locales().empty()) << r.name;
+        TranslationServer::set_locale("ja");
+        EXPECT_EQ(tr("BAG"), "BAG") << r.name;  // English stays
+    }
+    TranslationServer::clear();
+    std::ofstream(dir + "/ja.po", std::ios::binary) << good;
+    EXPECT_TRUE(TranslationServer::load_po_file(dir + "/ja.po"));
+    TranslationServer::set_locale("ja");
+    EXPECT_EQ(tr("BAG"), "\xE3\x83\x90\xE3\x83\x83\xE3\x82\xB0");
+}
+
+TEST_F(TranslationTest, ATranslatedTextIsNotTranslatedAgain) {
+    TranslationServer::set_pseudolocalization(true);
+    const std::string once = tr("Settings");
+    EXPECT_EQ(tr(once), once);
+    const std::string formatted = tr_format("Day %d", {3});
+    EXPECT_EQ(tr(formatted), formatted);
+    EXPECT_TRUE(is_pseudolocalized(once));
+    EXPECT_FALSE(is_pseudolocalized("[b]Go[/b] now"));  // a tag is no pseudo-translation
 }
 
 }  // namespace

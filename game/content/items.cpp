@@ -1,95 +1,102 @@
 #include "game/content/items.h"
 
+#include "engine/ui/translation.h"
+
 #include <algorithm>
 #include <cctype>
-
-#include "engine/ui/translation.h"
 
 namespace game {
 
 namespace {
 
 using K = ItemKind;
+using engine::tr_noop;
 
+// TRANSLATORS: item names, shown in the bag, the craft wheel and in messages. The lower-case
+// short names go on cost lines ("2 plank") and in "Need ..." notes: keep them short.
 constexpr ItemDef ITEM_ROWS[] = {
-    {.id = "plank", .name = "Planks", .short_name = "plank", .kind = K::Mat, .stack = 10, .prop = "wooden_crate_01"},
-    {.id = "scrap", .name = "Scrap metal", .short_name = "scrap", .kind = K::Mat, .stack = 10,
+    {.id = "plank", .name = tr_noop("Planks"), .short_name = tr_noop("plank"), .kind = K::Mat, .stack = 10, .prop = "wooden_crate_01"},
+    {.id = "scrap", .name = tr_noop("Scrap metal"), .short_name = tr_noop("scrap"), .kind = K::Mat, .stack = 10,
      .prop = "assets/props/items/can_rusted/can_rusted.gltf"},
-    {.id = "cloth", .name = "Cloth", .kind = K::Mat, .stack = 10, .prop = "trashbag"},
-    {.id = "rope", .name = "Rope", .kind = K::Mat, .stack = 10, .prop = "wooden_crate_02"},
-    {.id = "plastic", .name = "Plastic tarp", .short_name = "tarp", .kind = K::Mat, .stack = 10,
+    {.id = "cloth", .name = tr_noop("Cloth"), .kind = K::Mat, .stack = 10, .prop = "trashbag"},
+    {.id = "rope", .name = tr_noop("Rope"), .kind = K::Mat, .stack = 10, .prop = "wooden_crate_02"},
+    {.id = "plastic", .name = tr_noop("Plastic tarp"), .short_name = tr_noop("tarp"), .kind = K::Mat, .stack = 10,
      .prop = "plastic_crate_02"},
-    {.id = "fuel", .name = "Fuel", .kind = K::Mat, .stack = 10, .prop = "metal_jerrycan"},
-    {.id = "flare_kit", .name = "Flare cartridges", .short_name = "cartridges", .kind = K::Mat, .stack = 10,
+    {.id = "fuel", .name = tr_noop("Fuel"), .kind = K::Mat, .stack = 10, .prop = "metal_jerrycan"},
+    {.id = "flare_kit", .name = tr_noop("Flare cartridges"), .short_name = tr_noop("cartridges"), .kind = K::Mat, .stack = 10,
      .prop = "assets/props/items/ammo_box/ammo_box.gltf"},
-    {.id = "flare_pistol", .name = "Flare pistol", .short_name = "pistol", .kind = K::Mat, .stack = 1},
-    {.id = "igniter", .name = "Dry igniter", .short_name = "igniter", .kind = K::Mat, .stack = 1},
-    {.id = "igniter_wet", .name = "Soaked igniter", .kind = K::Mat, .stack = 1},
-    {.id = "dry_bag", .name = "Dry bag", .kind = K::Tool, .stack = 1},
-    {.id = "radio_set", .name = "Broken radio", .short_name = "broken radio", .kind = K::Mat, .stack = 1},
-    {.id = "battery", .name = "Battery", .kind = K::Mat, .stack = 3},
-    {.id = "radio", .name = "Working radio", .kind = K::Tool, .stack = 1},
-    {.id = "canned", .name = "Tinned food", .kind = K::Food, .stack = 5, .hunger = 25.0f,
+    {.id = "flare_pistol", .name = tr_noop("Flare pistol"), .short_name = tr_noop("pistol"), .kind = K::Mat, .stack = 1},
+    {.id = "igniter", .name = tr_noop("Dry igniter"), .short_name = tr_noop("igniter"), .kind = K::Mat, .stack = 1},
+    {.id = "igniter_wet", .name = tr_noop("Soaked igniter"), .kind = K::Mat, .stack = 1},
+    {.id = "dry_bag", .name = tr_noop("Dry bag"), .kind = K::Tool, .stack = 1},
+    {.id = "radio_set", .name = tr_noop("Broken radio"), .short_name = tr_noop("broken radio"), .kind = K::Mat, .stack = 1},
+    {.id = "battery", .name = tr_noop("Battery"), .kind = K::Mat, .stack = 3},
+    {.id = "radio", .name = tr_noop("Working radio"), .kind = K::Tool, .stack = 1},
+    {.id = "canned", .name = tr_noop("Tinned food"), .kind = K::Food, .stack = 5, .hunger = 25.0f,
      .prop = "assets/props/items/russian_food_cans_01/russian_food_cans_01.gltf"},
-    {.id = "water", .name = "Bottled water", .kind = K::Drink, .stack = 5, .thirst = 30.0f,
+    {.id = "water", .name = tr_noop("Bottled water"), .kind = K::Drink, .stack = 5, .thirst = 30.0f,
      .prop = "plastic_bottle_gallon"},
-    {.id = "clean_water", .name = "Clean water", .kind = K::Drink, .stack = 5, .thirst = 25.0f,
+    {.id = "clean_water", .name = tr_noop("Clean water"), .kind = K::Drink, .stack = 5, .thirst = 25.0f,
      .prop = "assets/props/items/pot_enamel_01/pot_enamel_01.gltf"},
-    {.id = "tomatoes", .name = "Tomatoes", .kind = K::Food, .stack = 5, .hunger = 12.0f, .thirst = 8.0f},
-    {.id = "honey", .name = "Honey", .kind = K::Food, .stack = 3, .hunger = 22.0f, .health = 4.0f},
-    {.id = "raw_fish", .name = "Raw fish", .kind = K::Food, .stack = 5, .hunger = 15.0f, .sick = 0.3f},
-    {.id = "cooked_fish", .name = "Cooked fish", .kind = K::Food, .stack = 5, .hunger = 35.0f, .health = 5.0f},
-    {.id = "bandage", .name = "Bandage", .kind = K::Med, .stack = 5, .health = 30.0f, .prop = "medical_box"},
-    {.id = "medicine", .name = "Antibiotics", .short_name = "antibiotics", .kind = K::Med, .stack = 3,
+    {.id = "tomatoes", .name = tr_noop("Tomatoes"), .kind = K::Food, .stack = 5, .hunger = 12.0f, .thirst = 8.0f},
+    {.id = "honey", .name = tr_noop("Honey"), .kind = K::Food, .stack = 3, .hunger = 22.0f, .health = 4.0f},
+    {.id = "raw_fish", .name = tr_noop("Raw fish"), .kind = K::Food, .stack = 5, .hunger = 15.0f, .sick = 0.3f},
+    {.id = "cooked_fish", .name = tr_noop("Cooked fish"), .kind = K::Food, .stack = 5, .hunger = 35.0f, .health = 5.0f},
+    {.id = "bandage", .name = tr_noop("Bandage"), .kind = K::Med, .stack = 5, .health = 30.0f, .prop = "medical_box"},
+    {.id = "medicine", .name = tr_noop("Antibiotics"), .short_name = tr_noop("antibiotics"), .kind = K::Med, .stack = 3,
      .health = 10.0f, .cure = true},
-    {.id = "pot", .name = "Cooking pot", .short_name = "pot", .kind = K::Tool, .stack = 1, .dur = 1},
-    {.id = "pot_flood", .name = "Pot of floodwater", .short_name = "floodwater", .kind = K::Mat, .stack = 1},
-    {.id = "axe", .name = "Axe", .kind = K::Tool, .stack = 1, .dur = 40,
+    {.id = "pot", .name = tr_noop("Cooking pot"), .short_name = tr_noop("pot"), .kind = K::Tool, .stack = 1, .dur = 1},
+    {.id = "pot_flood", .name = tr_noop("Pot of floodwater"), .short_name = tr_noop("floodwater"), .kind = K::Mat, .stack = 1},
+    {.id = "axe", .name = tr_noop("Axe"), .kind = K::Tool, .stack = 1, .dur = 40,
      .prop = "assets/props/items/hatchet/hatchet.gltf"},
-    {.id = "spear", .name = "Spear", .kind = K::Tool, .stack = 1, .dur = 30},
-    {.id = "fishing_spear", .name = "Fishing spear", .kind = K::Tool, .stack = 1, .dur = 25},
-    {.id = "fishing_rod", .name = "Fishing rod", .kind = K::Tool, .stack = 1, .dur = 20},
-    {.id = "torch", .name = "Torch", .kind = K::Tool, .stack = 1, .dur = 90},
-    {.id = "flare", .name = "Signal flare", .kind = K::Tool, .stack = 1, .dur = 1},
-    {.id = "golden_egg", .name = "Golden Egg", .kind = K::Mat, .stack = 1},
-    {.id = "compass", .name = "Sundial compass", .kind = K::Tool, .stack = 1},
-    {.id = "tablets", .name = "Purification tablets", .kind = K::Tool, .stack = 3},
+    {.id = "spear", .name = tr_noop("Spear"), .kind = K::Tool, .stack = 1, .dur = 30},
+    {.id = "fishing_spear", .name = tr_noop("Fishing spear"), .kind = K::Tool, .stack = 1, .dur = 25},
+    {.id = "fishing_rod", .name = tr_noop("Fishing rod"), .kind = K::Tool, .stack = 1, .dur = 20},
+    {.id = "torch", .name = tr_noop("Torch"), .kind = K::Tool, .stack = 1, .dur = 90},
+    {.id = "flare", .name = tr_noop("Signal flare"), .kind = K::Tool, .stack = 1, .dur = 1},
+    {.id = "golden_egg", .name = tr_noop("Golden Egg"), .kind = K::Mat, .stack = 1},
+    {.id = "compass", .name = tr_noop("Sundial compass"), .kind = K::Tool, .stack = 1},
+    {.id = "tablets", .name = tr_noop("Purification tablets"), .kind = K::Tool, .stack = 3},
 };
 
+// TRANSLATORS: craft recipes: the name, then the one line under it on the craft wheel (about 40
+// letters fit on three short lines).
 constexpr RecipeDef RECIPE_ROWS[] = {
-    {"axe", "Axe", {{{"plank", 2}, {"scrap", 1}, {"rope", 1}}}, "Chop furniture into planks"},
-    {"spear", "Spear", {{{"plank", 2}, {"scrap", 1}}}, "Defence (looters, predator)"},
-    {"fishing_spear", "Fishing spear", {{{"spear", 1}, {"rope", 1}}}, "Fish from roof edges and in the water"},
-    {"fishing_rod", "Fishing rod", {{{"plank", 1}, {"rope", 1}, {"scrap", 1}}},
-     "Cast from any roof edge, raft or ledge: slower, but bites more often"},
-    {"torch", "Torch", {{{"plank", 1}, {"cloth", 1}, {"fuel", 1}}}, "Light for 90 s"},
-    {"campfire", "Campfire", {{{"plank", 4}, {"fuel", 1}}}, "Cook, rest and heal", true},
-    {"pot", "Cooking pot", {{{"scrap", 2}}}, "Fill it in the flood, boil it at a lit fire: clean water"},
-    {"boiler", "Rain collector", {{{"scrap", 2}, {"plastic", 1}}},
-     "Fills with rain: clean water to drink (faster in a storm)", true},
-    {"lean_to", "Lean-to", {{{"plank", 4}, {"cloth", 2}, {"rope", 1}}}, "Rest heals twice as fast", true},
-    {"flare", "Signal flare", {{{"flare_kit", 1}, {"flare_pistol", 1}, {"igniter", 1}}},
-     "Fire it from the landing zone when the helicopter comes", false, "rescue"},
-    {"radio", "Radio", {{{"radio_set", 1}, {"battery", 1}, {"scrap", 1}}},
-     "Hear the coastguard: they name the landing zone", false, "rescue"},
-    {"dry_bag", "Dry bag", {{{"plastic", 2}, {"rope", 1}}}, "Keeps the igniter dry when you swim", false, "rescue"},
-    {"raft", "Raft", {{{"plank", 4}, {"rope", 1}, {"plastic", 1}}}, "Paddle between roofs: no stamina, stay dry",
+    {"axe", tr_noop("Axe"), {{{"plank", 2}, {"scrap", 1}, {"rope", 1}}}, tr_noop("Chop furniture into planks")},
+    {"spear", tr_noop("Spear"), {{{"plank", 2}, {"scrap", 1}}}, tr_noop("Defence (looters, predator)")},
+    {"fishing_spear", tr_noop("Fishing spear"), {{{"spear", 1}, {"rope", 1}}}, tr_noop("Fish from roof edges and in the water")},
+    {"fishing_rod", tr_noop("Fishing rod"), {{{"plank", 1}, {"rope", 1}, {"scrap", 1}}},
+     tr_noop("Cast from any roof edge, raft or ledge: slower, but bites more often")},
+    {"torch", tr_noop("Torch"), {{{"plank", 1}, {"cloth", 1}, {"fuel", 1}}}, tr_noop("Light for 90 s")},
+    {"campfire", tr_noop("Campfire"), {{{"plank", 4}, {"fuel", 1}}}, tr_noop("Cook, rest and heal"), true},
+    {"pot", tr_noop("Cooking pot"), {{{"scrap", 2}}}, tr_noop("Fill it in the flood, boil it at a lit fire: clean water")},
+    {"boiler", tr_noop("Rain collector"), {{{"scrap", 2}, {"plastic", 1}}},
+     tr_noop("Fills with rain: clean water to drink (faster in a storm)"), true},
+    {"lean_to", tr_noop("Lean-to"), {{{"plank", 4}, {"cloth", 2}, {"rope", 1}}}, tr_noop("Rest heals twice as fast"), true},
+    {"flare", tr_noop("Signal flare"), {{{"flare_kit", 1}, {"flare_pistol", 1}, {"igniter", 1}}},
+     tr_noop("Fire it from the landing zone when the helicopter comes"), false, "rescue"},
+    {"radio", tr_noop("Radio"), {{{"radio_set", 1}, {"battery", 1}, {"scrap", 1}}},
+     tr_noop("Hear the coastguard: they name the landing zone"), false, "rescue"},
+    {"dry_bag", tr_noop("Dry bag"), {{{"plastic", 2}, {"rope", 1}}}, tr_noop("Keeps the igniter dry when you swim"), false, "rescue"},
+    {"raft", tr_noop("Raft"), {{{"plank", 4}, {"rope", 1}, {"plastic", 1}}}, tr_noop("Paddle between roofs: no stamina, stay dry"),
      true},
-    {"trap_tripwire", "Tripwire", {{{"rope", 1}, {"scrap", 2}}}, "Trips him; the cans tell you where he is", true,
+    {"trap_tripwire", tr_noop("Tripwire"), {{{"rope", 1}, {"scrap", 2}}}, tr_noop("Trips him; the cans tell you where he is"), true,
      "trap"},
-    {"trap_nails", "Nail board", {{{"plank", 1}, {"scrap", 2}}}, "25 damage, he limps for the rest of his visit",
+    {"trap_nails", tr_noop("Nail board"), {{{"plank", 1}, {"scrap", 2}}}, tr_noop("25 damage, he limps for the rest of his visit"),
      true, "trap"},
-    {"trap_snare", "Rope snare", {{{"rope", 2}, {"plank", 1}}}, "Holds him 6 s: time to fight him", true, "trap"},
-    {"trap_decoy", "Decoy stash", {{{"cloth", 1}, {"plank", 1}, {"canned", 1}}}, "He takes the bait, not your stash",
+    {"trap_snare", tr_noop("Rope snare"), {{{"rope", 2}, {"plank", 1}}}, tr_noop("Holds him 6 s: time to fight him"), true, "trap"},
+    {"trap_decoy", tr_noop("Decoy stash"), {{{"cloth", 1}, {"plank", 1}, {"canned", 1}}}, tr_noop("He takes the bait, not your stash"),
      true, "trap"},
 };
 
+// TRANSLATORS: building types: the banner when the survivor first nears one (upper case) and the
+// line under it.
 constexpr BuildingType BUILDING_ROWS[] = {
-    {"apartments", "FLOODED APARTMENTS",
-     "Windows smashed below the waterline \u2014 DIVE in; deeper floors hold better finds"},
-    {"pharmacy", "PHARMACY", "Bandages and clean water inside \u2014 DIVE in through the windows"},
-    {"hardware", "HARDWARE STORE", "Rope, scrap and fuel \u2014 maybe a flare kit on the ground floor"},
-    {"shop", "CORNER SHOP", "Tinned food and bottled water \u2014 DIVE in before it's all under"},
+    {"apartments", tr_noop("FLOODED APARTMENTS"),
+     tr_noop("Windows smashed below the waterline \u2014 DIVE in; deeper floors hold better finds")},
+    {"pharmacy", tr_noop("PHARMACY"), tr_noop("Bandages and clean water inside \u2014 DIVE in through the windows")},
+    {"hardware", tr_noop("HARDWARE STORE"), tr_noop("Rope, scrap and fuel \u2014 maybe a flare kit on the ground floor")},
+    {"shop", tr_noop("CORNER SHOP"), tr_noop("Tinned food and bottled water \u2014 DIVE in before it's all under")},
 };
 
 struct BuildingLoot {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/ui/translation.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 
@@ -10,12 +11,12 @@ namespace game {
 
 std::string_view dawn_line(int day) {
     switch (day) {
-    case 2: return "The water is rising";
-    case 3: return "The water is rising. Storms, live wires in the water, and looters after dark";
-    case 4: return "The water is rising. More storms. Keep your fire under a lean-to";
-    case 5: return "The water is rising. Weakened buildings may give way";
-    case 6: return "Fog on the water. Something big is swimming in the streets";
-    case 7: return "Last day: a final surge is coming. Get to the tower for the rescue flight";
+    case 2: return engine::tr_noop("The water is rising");
+    case 3: return engine::tr_noop("The water is rising. Storms, live wires in the water, and looters after dark");
+    case 4: return engine::tr_noop("The water is rising. More storms. Keep your fire under a lean-to");
+    case 5: return engine::tr_noop("The water is rising. Weakened buildings may give way");
+    case 6: return engine::tr_noop("Fog on the water. Something big is swimming in the streets");
+    case 7: return engine::tr_noop("Last day: a final surge is coming. Get to the tower for the rescue flight");
     default: return "";
     }
 }

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "engine/core/math_types.h"
+#include "engine/ui/translation.h"
 
 namespace game {
 
-inline constexpr std::string_view HELI_LEFT = "THE HELICOPTER LEFT WITHOUT YOU";
-inline constexpr std::string_view RESCUED = "RESCUED";
+inline constexpr std::string_view HELI_LEFT = engine::tr_noop("THE HELICOPTER LEFT WITHOUT YOU");
+inline constexpr std::string_view RESCUED = engine::tr_noop("RESCUED");
 
 // The line under "DAY %d" at the dawn of day 2..7 (English source text); empty for other days.
 std::string_view dawn_line(int day);

@@ -21,6 +21,7 @@
 #include "engine/resource/resource_loader.h"
 #include "engine/scene/node.h"
 #include "engine/scene/node_ref.h"
+#include "engine/ui/translation.h"
 
 namespace engine {
 class Button;
@@ -69,10 +70,10 @@ public:
     static constexpr int MAX_FILES_PER_FRAME = 64;
     static constexpr int LAYER = 100;
     static constexpr const char* STALL_HINT =
-        "This is taking longer than usual. The first launch after installing can be slow, so please keep "
-        "the game open.";
+        engine::tr_noop("This is taking longer than usual. The first launch after installing can be slow, so "
+                        "please keep the game open.");
     static constexpr const char* RETRY_HINT =
-        "Tap Retry. If it keeps happening, close the game fully and open it again, or restart your phone.";
+        engine::tr_noop("Tap Retry. If it keeps happening, close the game fully and open it again, or restart your phone.");
 
     Loader();
     ~Loader() override;
@@ -102,7 +103,7 @@ public:
     engine::NodeRef<engine::Node> game;
     double progress = 0.0;
     double shown = 0.0;
-    std::string stage_text = "Loading the flooded city";
+    std::string stage_text = engine::tr_noop("Loading the flooded city");
     std::string hint_text;
     double step_t = 0.0;
     int warm_frames = 0;

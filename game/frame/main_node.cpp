@@ -9,6 +9,7 @@
 #include "engine/core/user_files.h"
 #include "engine/platform/app.h"
 #include "engine/resource/resource_loader.h"
+#include "engine/ui/translation.h"
 #include "game/city/looks.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_run_world.h"
@@ -55,15 +56,15 @@ std::map<std::string, Main::Routine, std::less<>>& routines() {
 // The build stall switch fires once per process: a main scene made again does not stall again.
 bool g_load_stalled = false;
 
-constexpr const char* STEP_CLOUDS = "Gathering clouds";
-constexpr const char* STEP_CITY = "Raising the city";
-constexpr const char* STEP_CAMP = "Setting up camp";
-constexpr const char* STEP_CLUTTER = "Cluttering the rooftops";
-constexpr const char* STEP_FLOOD = "Flooding the streets";
-constexpr const char* STEP_GARDENS = "Planting the rooftop gardens";
-constexpr const char* STEP_WASHING = "Hanging out the washing";
-constexpr const char* STEP_SURVIVORS = "Looking for survivors";
-constexpr const char* STEP_WAKING = "Waking the survivor";
+constexpr const char* STEP_CLOUDS = engine::tr_noop("Gathering clouds");
+constexpr const char* STEP_CITY = engine::tr_noop("Raising the city");
+constexpr const char* STEP_CAMP = engine::tr_noop("Setting up camp");
+constexpr const char* STEP_CLUTTER = engine::tr_noop("Cluttering the rooftops");
+constexpr const char* STEP_FLOOD = engine::tr_noop("Flooding the streets");
+constexpr const char* STEP_GARDENS = engine::tr_noop("Planting the rooftop gardens");
+constexpr const char* STEP_WASHING = engine::tr_noop("Hanging out the washing");
+constexpr const char* STEP_SURVIVORS = engine::tr_noop("Looking for survivors");
+constexpr const char* STEP_WAKING = engine::tr_noop("Waking the survivor");
 constexpr const char* STEP_READY = "Ready";
 
 }  // namespace
@@ -255,7 +256,7 @@ void Main::_make_plan() {
         day->run_complete.connect(*this, [this] { _on_run_complete(); });
         day->final_surge.connect(*this, [this] {
             if (GameAudio* audio = service<GameAudio>(this)) audio->play("surge", 2.0, 0.0);
-            if (hud) hud->banner("FINAL SURGE", "The sea wall has gone. Get as high as you can");
+            if (hud) hud->banner(engine::tr_noop("FINAL SURGE"), engine::tr_noop("The sea wall has gone. Get as high as you can"));
         });
         _run("_build_water");
         _run("_build_vignette");

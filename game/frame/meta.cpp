@@ -8,29 +8,34 @@
 #include "engine/core/log.h"
 #include "engine/core/record.h"
 #include "engine/core/user_files.h"
+#include "engine/ui/translation.h"
 
 namespace game {
 
 namespace {
 
+using engine::tr_noop;
+
 constexpr std::string_view SURVIVOR_IDS[] = {"rider", "lifeguard", "nurse"};
 constexpr std::string_view LATE_SKIP_IDS[] = {"carpenter", "woodsman", "brawler", "scavenger"};
 
+// TRANSLATORS: boons, picked from three cards at nightfall: a short name (two words at most)
+// and what it does, on a card about 20 letters wide.
 constexpr BoonDef BOON_ROWS[] = {
-    {"deep_lungs", "Deep Lungs", "+40% breath under water", "lungs"},
-    {"packrat", "Packrat", "+4 bag slots", "bag"},
-    {"iron_gut", "Iron Gut", "Floodwater and raw fish are half as likely to make you sick", "stomach"},
-    {"carpenter", "Carpenter", "Plank bridges cost 1 plank instead of 2", "plank"},
-    {"strong_stroke", "Strong Stroke", "Swimming costs 40% less stamina", "wave"},
-    {"scavenger", "Scavenger's Eye", "Searching often turns up an extra find", "eye"},
-    {"thick_skin", "Thick Skin", "Take 25% less damage", "shield"},
-    {"slow_burn", "Slow Burn", "Hunger and thirst drop 25% slower", "hourglass"},
-    {"fleet_foot", "Fleet Foot", "Move 15% faster on roofs", "boot"},
-    {"field_medic", "Field Medic", "Bandages, food and rest heal 50% more", "health"},
-    {"woodsman", "Woodsman", "Chopping gives an extra plank", "axe"},
-    {"brawler", "Brawler", "Hit looters 50% harder", "fist"},
-    {"tinkerer", "Tinkerer", "Tools last twice as long", "wrench"},
-    {"warm_blood", "Warm Blooded", "Lose body heat 40% slower", "warmth"},
+    {"deep_lungs", tr_noop("Deep Lungs"), tr_noop("+40% breath under water"), "lungs"},
+    {"packrat", tr_noop("Packrat"), tr_noop("+4 bag slots"), "bag"},
+    {"iron_gut", tr_noop("Iron Gut"), tr_noop("Floodwater and raw fish are half as likely to make you sick"), "stomach"},
+    {"carpenter", tr_noop("Carpenter"), tr_noop("Plank bridges cost 1 plank instead of 2"), "plank"},
+    {"strong_stroke", tr_noop("Strong Stroke"), tr_noop("Swimming costs 40% less stamina"), "wave"},
+    {"scavenger", tr_noop("Scavenger's Eye"), tr_noop("Searching often turns up an extra find"), "eye"},
+    {"thick_skin", tr_noop("Thick Skin"), tr_noop("Take 25% less damage"), "shield"},
+    {"slow_burn", tr_noop("Slow Burn"), tr_noop("Hunger and thirst drop 25% slower"), "hourglass"},
+    {"fleet_foot", tr_noop("Fleet Foot"), tr_noop("Move 15% faster on roofs"), "boot"},
+    {"field_medic", tr_noop("Field Medic"), tr_noop("Bandages, food and rest heal 50% more"), "health"},
+    {"woodsman", tr_noop("Woodsman"), tr_noop("Chopping gives an extra plank"), "axe"},
+    {"brawler", tr_noop("Brawler"), tr_noop("Hit looters 50% harder"), "fist"},
+    {"tinkerer", tr_noop("Tinkerer"), tr_noop("Tools last twice as long"), "wrench"},
+    {"warm_blood", tr_noop("Warm Blooded"), tr_noop("Lose body heat 40% slower"), "warmth"},
 };
 
 int64_t saturating_add(int64_t a, int64_t b) { return std::clamp(a + b, int64_t(0), Meta::COUNT_MAX); }
@@ -61,17 +66,19 @@ const std::span<const BoonDef> Meta::BOONS{BOON_ROWS};
 const std::span<const std::string_view> Meta::LATE_SKIP{LATE_SKIP_IDS};
 
 const std::vector<SurvivorDef>& Meta::SURVIVORS() {
+    // TRANSLATORS: the survivors one can play as: name, starting kit and perk, on the survivors
+    // screen's cards.
     static const std::vector<SurvivorDef> TABLE = {
-        {.id = "rider", .name = "Delivery driver", .cost = 0, .model = "assets/characters/survivor/survivor",
+        {.id = "rider", .name = tr_noop("Delivery driver"), .cost = 0, .model = "assets/characters/survivor/survivor",
          .kit = {{"water", 1}, {"canned", 2}}, .slots = 2, .land = 1.1,
-         .kit_text = "Backpack (+2 bag slots), 1 water, 2 tinned food", .perk_text = "Moves 10% faster on roofs"},
-        {.id = "lifeguard", .name = "Lifeguard", .cost = 150, .model = "assets/characters/lifeguard_rb/lifeguard",
+         .kit_text = tr_noop("Backpack (+2 bag slots), 1 water, 2 tinned food"), .perk_text = tr_noop("Moves 10% faster on roofs")},
+        {.id = "lifeguard", .name = tr_noop("Lifeguard"), .cost = 150, .model = "assets/characters/lifeguard_rb/lifeguard",
          .kit = {{"water", 1}, {"canned", 2}}, .slots = 0, .swim = 1.15, .breath = 1.5, .swim_drain = 0.7,
-         .kit_text = "Swim fins (swims 15% faster), 1 water, 2 tinned food",
-         .perk_text = "+50% breath, swimming costs 30% less stamina"},
-        {.id = "nurse", .name = "Nurse", .cost = 300, .model = "assets/characters/nurse/nurse",
+         .kit_text = tr_noop("Swim fins (swims 15% faster), 1 water, 2 tinned food"),
+         .perk_text = tr_noop("+50% breath, swimming costs 30% less stamina")},
+        {.id = "nurse", .name = tr_noop("Nurse"), .cost = 300, .model = "assets/characters/nurse/nurse",
          .kit = {{"bandage", 2}, {"tablets", 3}, {"water", 1}}, .slots = 0, .heal = 1.5,
-         .kit_text = "2 bandages, purification tablets (3), 1 water", .perk_text = "Heals 50% more from everything"},
+         .kit_text = tr_noop("2 bandages, purification tablets (3), 1 water"), .perk_text = tr_noop("Heals 50% more from everything")},
     };
     return TABLE;
 }

@@ -198,7 +198,7 @@ std::string Survival::use_slot(int i) {
         const bool was_sick = is_sick();
         sick_t = 0.0;
         changed.emit();
-        return engine::tr(was_sick ? "Took antibiotics: the sickness is gone" : "Took antibiotics");
+        return engine::tr(was_sick ? engine::tr_noop("Took antibiotics: the sickness is gone") : engine::tr_noop("Took antibiotics"));
     }
     default:
         return "";

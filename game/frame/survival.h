@@ -13,6 +13,7 @@
 #include "engine/core/rng.h"
 #include "engine/core/signal.h"
 #include "engine/scene/node.h"
+#include "engine/ui/translation.h"
 #include "game/content/items.h"
 #include "game/frame/bag_slot.h"
 #include "game/frame/haptic_pulses.h"
@@ -22,15 +23,15 @@ namespace game {
 
 // Death causes: the texts passed to `hurt` and shown as the end title.
 namespace cause {
-inline constexpr std::string_view STARVED = "STARVED";
-inline constexpr std::string_view DEHYDRATED = "DEHYDRATED";
-inline constexpr std::string_view HYPOTHERMIA = "HYPOTHERMIA";
-inline constexpr std::string_view SICKNESS = "SICKNESS";
-inline constexpr std::string_view OUT_OF_AIR = "OUT OF AIR";
-inline constexpr std::string_view DROWNED = "YOU DROWNED";
-inline constexpr std::string_view LOOTER = "BEATEN BY A LOOTER";
-inline constexpr std::string_view SHARK = "TAKEN BY THE SHARK";
-inline constexpr std::string_view ELECTROCUTED = "ELECTROCUTED";
+inline constexpr std::string_view STARVED = engine::tr_noop("STARVED");
+inline constexpr std::string_view DEHYDRATED = engine::tr_noop("DEHYDRATED");
+inline constexpr std::string_view HYPOTHERMIA = engine::tr_noop("HYPOTHERMIA");
+inline constexpr std::string_view SICKNESS = engine::tr_noop("SICKNESS");
+inline constexpr std::string_view OUT_OF_AIR = engine::tr_noop("OUT OF AIR");
+inline constexpr std::string_view DROWNED = engine::tr_noop("YOU DROWNED");
+inline constexpr std::string_view LOOTER = engine::tr_noop("BEATEN BY A LOOTER");
+inline constexpr std::string_view SHARK = engine::tr_noop("TAKEN BY THE SHARK");
+inline constexpr std::string_view ELECTROCUTED = engine::tr_noop("ELECTROCUTED");
 }  // namespace cause
 
 class Survival : public engine::Node {

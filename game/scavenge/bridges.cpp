@@ -241,7 +241,7 @@ bool place_bridge(Main& m, const BridgeSpot& spot, bool free) {
     if (!spot.valid || spot.exists) return false;
     if (!free) {
         if (planks(m) < m.bridge_cost || !m.survival || !m.survival->remove("plank", m.bridge_cost)) {
-            toast(m, engine::tr_format("Need %d plank%s", {m.bridge_cost, UiText::pl(m.bridge_cost, "Need %d plank%s")}));
+            toast(m, engine::tr_format("Need %d plank%s", {m.bridge_cost, UiText::pl(m.bridge_cost, engine::tr_noop("Need %d plank%s"))}));
             return false;
         }
     }
@@ -308,7 +308,7 @@ bool place_bridge(Main& m, const BridgeSpot& spot, bool free) {
     const Vector3 mid = (spot.a + spot.b) * 0.5f;
     if (water_fx().splash) water_fx().splash(m, {mid.x, level_of(m), mid.z}, false);
     toast(m, engine::tr_format("Plank bridge placed  (\u2212%d plank%s)",
-                               {m.bridge_cost, UiText::pl(m.bridge_cost, "Plank bridge placed  (\u2212%d plank%s)")}));
+                               {m.bridge_cost, UiText::pl(m.bridge_cost, engine::tr_noop("Plank bridge placed  (\u2212%d plank%s)"))}));
     if (GameAudio* a = service<GameAudio>(&m)) {
         a->play_at("wood_hit", m.player ? m.player->get_global_position() : mid, -2.0, 30.0);
     }
@@ -339,7 +339,7 @@ void enter_bridge_mode(Main& m, const BridgeSpot& spot) {
     const float gap = ground_dist(spot.a, spot.b);
     const int have = planks(m);
     if (have >= m.bridge_cost) {
-        const char* line = "Bridge over a %.1f m gap. PLACE BRIDGE uses %d plank%s, or CANCEL";
+        const char* line = engine::tr_noop("Bridge over a %.1f m gap. PLACE BRIDGE uses %d plank%s, or CANCEL");
         toast(m, engine::tr_format(line, {double(gap), m.bridge_cost, UiText::pl(m.bridge_cost, line)}));
     } else {
         toast(m, engine::tr_format("A bridge here needs %d planks (you have %d). Break up crates or pallets for planks",

@@ -50,10 +50,10 @@ struct Row {
     float radius;
     const char* name;
 };
-constexpr Row ROWS[] = {{"campfire", 2.8f, 0.65f, "Campfire"},       {"boiler", 2.8f, 0.85f, "Rain collector"},
-                        {"lean_to", 3.4f, 1.25f, "Lean-to"},         {"raft", 0.0f, 0.0f, "Raft"},
-                        {"trap_tripwire", 2.6f, 0.55f, "Tripwire"},  {"trap_nails", 2.3f, 0.5f, "Nail board"},
-                        {"trap_snare", 2.6f, 0.55f, "Rope snare"},   {"trap_decoy", 2.6f, 0.6f, "Decoy stash"}};
+constexpr Row ROWS[] = {{"campfire", 2.8f, 0.65f, "Campfire"},       {"boiler", 2.8f, 0.85f, engine::tr_noop("Rain collector")},
+                        {"lean_to", 3.4f, 1.25f, engine::tr_noop("Lean-to")},         {"raft", 0.0f, 0.0f, "Raft"},
+                        {"trap_tripwire", 2.6f, 0.55f, "Tripwire"},  {"trap_nails", 2.3f, 0.5f, engine::tr_noop("Nail board")},
+                        {"trap_snare", 2.6f, 0.55f, engine::tr_noop("Rope snare")},   {"trap_decoy", 2.6f, 0.6f, engine::tr_noop("Decoy stash")}};
 
 const Row* row_of(const std::string& id) {
     for (const Row& r : ROWS) {

@@ -27,7 +27,7 @@ namespace game {
 
 namespace {
 
-constexpr const char* BAG_FULL = "Your bag is full";
+constexpr const char* BAG_FULL = engine::tr_noop("Your bag is full");
 
 bool has_boon(const Main& m, std::string_view id) {
     return std::find(m.run_boons.begin(), m.run_boons.end(), id) != m.run_boons.end();
@@ -200,7 +200,7 @@ bool is_bag_full_text(const std::string& text) {
 
 bool is_refusal_text(const std::string& text) {
     if (text == BAG_FULL || text == engine::tr(BAG_FULL)) return true;
-    if (text.starts_with("Need ")) return true;
+    if (text.starts_with(engine::tr_noop("Need "))) return true;
     // The translated "Need %s": whatever comes before its placeholder.
     const std::string need = engine::tr("Need %s");
     const size_t at = need.find("%s");
@@ -228,12 +228,12 @@ void _action_sound(Main& m, const std::string& action, const std::string& text, 
         double spread;
     };
     static constexpr Sound SOUNDS[] = {
-        {"GRAB", "cloth", -4.0, 20.0, 0.1},          {"SEARCH", "cloth", -4.0, 20.0, 0.1},
-        {"CHOP", "chop", -7.0, 30.0, 0.1},           {"LIGHT FIRE", "fire_light", -2.0, 25.0, 0.06},
-        {"COOK", "items", -6.0, 20.0, 0.06},         {"COLLECT WATER", "splash_small", -10.0, 20.0, 0.06},
-        {"CLIMB ROPE", "rung", -4.0, 20.0, 0.06},    {"SWITCH OFF", "hammer", -8.0, 20.0, 0.06},
+        {engine::tr_noop("GRAB"), "cloth", -4.0, 20.0, 0.1},          {engine::tr_noop("SEARCH"), "cloth", -4.0, 20.0, 0.1},
+        {engine::tr_noop("CHOP"), "chop", -7.0, 30.0, 0.1},           {engine::tr_noop("LIGHT FIRE"), "fire_light", -2.0, 25.0, 0.06},
+        {engine::tr_noop("COOK"), "items", -6.0, 20.0, 0.06},         {engine::tr_noop("COLLECT WATER"), "splash_small", -10.0, 20.0, 0.06},
+        {engine::tr_noop("CLIMB ROPE"), "rung", -4.0, 20.0, 0.06},    {engine::tr_noop("SWITCH OFF"), "hammer", -8.0, 20.0, 0.06},
     };
-    if (action == "STASH") {
+    if (action == engine::tr_noop("STASH")) {
         audio->play("ui_open", -6.0);
         return;
     }
@@ -251,28 +251,28 @@ void interact(Main& m, const std::string& action, engine::Node3D* node) {
     const std::string kind = tag_s(node, "kind");
     std::string text;
     bool silent = false;
-    if (action == "GRAB" && kind == "loot") {
+    if (action == engine::tr_noop("GRAB") && kind == "loot") {
         text = grab_loot(m, *node);  // a node taken whole is freed at the end of the frame
-    } else if (action == "GRAB") {
+    } else if (action == engine::tr_noop("GRAB")) {
         text = grab_debris(m, *node);
     } else if (kind == "landmark" || kind == "looter" || kind == "rope" || kind == "generator" || kind == "trap" ||
                kind == "stranded" || kind == "cat") {
         const KindHooks* h = kind_hooks(kind);
         if (h && h->act) text = h->act(m, *node, action);
-    } else if (action == "SEARCH" || action == "CHOP") {
+    } else if (action == engine::tr_noop("SEARCH") || action == engine::tr_noop("CHOP")) {
         silent = tag_b(node, "searched");
-        text = search(m, *node, action == "CHOP");
-    } else if (action == "LIGHT FIRE") {
+        text = search(m, *node, action == engine::tr_noop("CHOP"));
+    } else if (action == engine::tr_noop("LIGHT FIRE")) {
         text = light_fire(m, *node);
-    } else if (action == "BOIL WATER") {
+    } else if (action == engine::tr_noop("BOIL WATER")) {
         text = boil(m, *node);
-    } else if (action == "ADD PLANK") {
+    } else if (action == engine::tr_noop("ADD PLANK")) {
         text = add_plank(m, *node);
-    } else if (action == "COOK") {
+    } else if (action == engine::tr_noop("COOK")) {
         text = cook(m);
-    } else if (action == "COLLECT WATER") {
+    } else if (action == engine::tr_noop("COLLECT WATER")) {
         text = collect(m, *node);
-    } else if (action == "STASH") {
+    } else if (action == engine::tr_noop("STASH")) {
         if (m.hud) m.hud->open_stash();
     }
     _feedback(m, text);

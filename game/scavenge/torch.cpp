@@ -51,7 +51,7 @@ engine::Node3D* torch_holder(Main& m) { return holder_of(m.torch_node.get()); }
 void light_torch(Main& m) {
     const bool under = m.player && m.player->head_under;
     if (m.torch_left > 0.0 || under) {
-        toast(m, engine::tr(under ? "Can't light it here" : "Your torch is already lit"));
+        toast(m, engine::tr(under ? engine::tr_noop("Can't light it here") : engine::tr_noop("Your torch is already lit")));
         return;
     }
     if (!m.survival || !m.survival->remove("torch", 1)) return;

@@ -1,6 +1,7 @@
 #include "game/services/ads.h"
 
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/translation.h"
 #include "game/services/platform.h"
 #include "game/services/service_lookup.h"
 #include "game/services/telemetry.h"
@@ -9,7 +10,7 @@ namespace game {
 
 void Ads::_enter_tree() {
     set_process_mode(engine::ProcessMode::Always);
-    stage = Platform::get().is_android() ? "no AdMob plugin in this build" : "not started";
+    stage = Platform::get().is_android() ? engine::tr_noop("no AdMob plugin in this build") : engine::tr_noop("not started");
 }
 
 void Ads::show_rewarded(const std::string& placement, std::function<void()> on_reward,
@@ -29,7 +30,7 @@ void Ads::show_rewarded(const std::string& placement, std::function<void()> on_r
 }
 
 std::string Ads::status_text() const {
-    return "Ads: " + (Platform::get().is_android() ? stage : std::string("no SDK here (rewards are free)"));
+    return engine::tr_format("Ads: %s", {engine::tr(Platform::get().is_android() ? stage : std::string(engine::tr_noop("no SDK here (rewards are free)")))});
 }
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/variant.h"
+#include "engine/ui/translation.h"
 
 namespace game {
 
@@ -21,9 +22,9 @@ public:
     // The most crashes in a row the state file keeps count of.
     static constexpr int64_t MAX_CRASHES = 1'000'000;
     static constexpr const char* NOTICE_LOWERED =
-        "The game closed unexpectedly last time, so graphics are now %s. You can change this in Settings.";
+        engine::tr_noop("The game closed unexpectedly last time, so graphics are now %s. You can change this in Settings.");
     static constexpr const char* NOTICE_SAFE =
-        "The game closed unexpectedly last time. Safe graphics will be used from the next launch (Settings).";
+        engine::tr_noop("The game closed unexpectedly last time. Safe graphics will be used from the next launch (Settings).");
 
     // The start-up check, once per launch, right after the settings are loaded. `save` writes
     // the settings (the guard may lower the quality and the frame cap).

@@ -18,6 +18,7 @@
 #include "engine/core/signal.h"
 #include "engine/core/variant.h"
 #include "engine/scene/node.h"
+#include "engine/ui/translation.h"
 
 namespace game {
 
@@ -51,7 +52,7 @@ public:
     // Console ids of the leaderboards (configuration values).
     static constexpr const char* LB_SCORE = "leaderboard_rescue_score";
     static constexpr const char* LB_FASTEST = "leaderboard_fastest_escape";
-    static constexpr const char* RESTORE_FAILED = "Cloud restore failed";
+    static constexpr const char* RESTORE_FAILED = engine::tr_noop("Cloud restore failed");
 
     // What a cloud record waiting for restore holds, for the menu's prompt.
     struct RestoreOffer {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/ui/translation.h"
+
 namespace game {
 
 struct QualityPreset {
@@ -27,7 +29,8 @@ public:
         {0.8f, 2, true, 28.0f, true, 1500, 55.0f},
         {1.0f, 2, true, 40.0f, true, 2400, 70.0f},
     }};
-    static constexpr std::array<const char*, 3> NAMES = {"Low", "Medium", "High"};
+    static constexpr std::array<const char*, 3> NAMES = {engine::tr_noop("Low"), engine::tr_noop("Medium"),
+                                                         engine::tr_noop("High")};
 
     // The preset in force: HIGH until the main node applies one.
     static inline int current = HIGH;

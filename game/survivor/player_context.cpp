@@ -4,6 +4,7 @@
 
 #include "engine/core/math.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/translation.h"
 #include "game/frame/survival.h"
 #include "game/survivor/player.h"
 #include "game/survivor/player_world.h"
@@ -40,7 +41,7 @@ void Player::_update_context() {
     if (state == LAND || state == WADE || state == SWIM) _jump_spot = world->jump_spot(pos);
     if (state == LAND) {
         if (world->has_threats() && world->can_fire_flare()) {
-            context_action = "FIRE FLARE";
+            context_action = engine::tr_noop("FIRE FLARE");
         } else if (!_interact.empty()) {
             context_action = _interact.action;
         } else {
@@ -49,17 +50,17 @@ void Player::_update_context() {
                 if (world->bridge_key(_bridge) != world->bridge_mode_key()) {
                     world->exit_bridge_mode();
                 } else if (survival && survival->count("plank") >= world->bridge_cost()) {
-                    context_action = "PLACE BRIDGE";
+                    context_action = engine::tr_noop("PLACE BRIDGE");
                 }
             }
-            if (context_action.empty() && _raft_boardable()) context_action = "BOARD RAFT";
-            if (context_action.empty() && !_jump_spot.empty()) context_action = "JUMP IN";
+            if (context_action.empty() && _raft_boardable()) context_action = engine::tr_noop("BOARD RAFT");
+            if (context_action.empty() && !_jump_spot.empty()) context_action = engine::tr_noop("JUMP IN");
         }
     }
     if (world->bridge_mode() && state != LAND) world->exit_bridge_mode();
     if (free_state) alt_action = world->alt_action_for(*this);
     if (world->has_build_mode() && world->build_active()) {
-        context_action = "PLACE";
+        context_action = engine::tr_noop("PLACE");
         return;
     }
     // While a timed deed (a search, a chop, a blow) is under way a press starts nothing, so the
@@ -70,19 +71,19 @@ void Player::_update_context() {
     }
     if (state == SWIM || state == WADE) {
         _ladder = world->nearest_ladder(pos, 1.7f);
-        if (!_ladder.empty()) context_action = "CLIMB";
-        if (_raft_boardable() && (_ladder.empty() || _raft_dist() < 1.2f)) context_action = "BOARD RAFT";
+        if (!_ladder.empty()) context_action = engine::tr_noop("CLIMB");
+        if (_raft_boardable() && (_ladder.empty() || _raft_dist() < 1.2f)) context_action = engine::tr_noop("BOARD RAFT");
     }
-    if ((state == SWIM || state == DIVE) && world->has_events() && world->can_jab()) context_action = "JAB";
+    if ((state == SWIM || state == DIVE) && world->has_events() && world->can_jab()) context_action = engine::tr_noop("JAB");
     if (context_action.empty()) {
         if (!_interact.empty()) {
             context_action = _interact.action;
         } else if (!_jump_spot.empty()) {
-            context_action = "JUMP IN";
+            context_action = engine::tr_noop("JUMP IN");
         } else if (state == SWIM && depth > DIVE_MIN_DEPTH && stamina > 0.0f) {
-            context_action = "DIVE";
+            context_action = engine::tr_noop("DIVE");
         } else if (state == DIVE && !auto_surface && _open_above()) {
-            context_action = "SURFACE";
+            context_action = engine::tr_noop("SURFACE");
         }
     }
     if (!act.empty()) context_action.clear();
@@ -92,33 +93,33 @@ void Player::do_context() {
     if (!act.empty()) return;
     const std::string label = context_action;
     if (label.empty()) return;
-    if (label == "FIRE FLARE") {
+    if (label == engine::tr_noop("FIRE FLARE")) {
         if (world) {
             const std::string msg = world->fire_flare();
             world->toast(msg);
         }
-    } else if (label == "PLACE") {
+    } else if (label == engine::tr_noop("PLACE")) {
         if (world && world->has_build_mode()) world->build_confirm();
-    } else if (label == "PLACE BRIDGE") {
+    } else if (label == engine::tr_noop("PLACE BRIDGE")) {
         if (world) {
             world->place_bridge(_bridge);
             world->exit_bridge_mode();
         }
-    } else if (label == "BOARD RAFT") {
+    } else if (label == engine::tr_noop("BOARD RAFT")) {
         _board_raft();
-    } else if (label == "JUMP IN") {
+    } else if (label == engine::tr_noop("JUMP IN")) {
         _start_leap();
-    } else if (label == "CLIMB") {
+    } else if (label == engine::tr_noop("CLIMB")) {
         _start_climb();
-    } else if (label == "JAB") {
+    } else if (label == engine::tr_noop("JAB")) {
         if (world) world->jab();
-    } else if (label == "DIVE") {
+    } else if (label == engine::tr_noop("DIVE")) {
         _start_dive();
-    } else if (label == "SURFACE") {
+    } else if (label == engine::tr_noop("SURFACE")) {
         auto_surface = true;
-    } else if (label == "STEP OFF") {
+    } else if (label == engine::tr_noop("STEP OFF")) {
         if (!_step_spot.empty()) _raft_hop("step", _step_spot.to, _step_spot.peak);
-    } else if (label == "JUMP OFF") {
+    } else if (label == engine::tr_noop("JUMP OFF")) {
         _jump_off_raft();
     } else if (!_interact.empty() && world) {
         engine::Node3D* node = _interact.node.get();
@@ -189,7 +190,7 @@ void Player::_update_act(double delta) {
         } else if (target && world && (state == LAND || state == WADE)) {
             const std::string action = act.action;
             world->interact(action, target);
-            if (action == "HIT") _hit_stop();
+            if (action == engine::tr_noop("HIT")) _hit_stop();
             if (act.empty()) return;  // the interaction changed the state
         }
     }

@@ -7,6 +7,7 @@
 
 #include "engine/anim/skeleton_3d.h"
 #include "engine/core/math.h"
+#include "engine/ui/translation.h"
 #include "game/frame/survival.h"
 #include "game/survivor/hand_grip.h"
 #include "game/survivor/player.h"
@@ -130,7 +131,7 @@ void Player::_land_overlay() {
     } else {
         _cold_k = _hurt_k = _wind_k = 0.0f;
         const Vector3 shp = wpos(bone("R UpperArm"));
-        if (act.action == "SEARCH") {
+        if (act.action == engine::tr_noop("SEARCH")) {
             const float k = engine::smoothstep(0.0f, 0.3f, t) * (1.0f - engine::smoothstep(0.5f, 0.7f, t));
             Vector3 tp = act.node ? act.node->get_global_position() : get_global_position() + f * 0.6f;
             tp.y = engine::clampf(tp.y + 0.25f, y + 0.3f, y + 1.1f);
@@ -147,7 +148,7 @@ void Player::_land_overlay() {
             reaches.push_back({-1, tp - left * 0.12f, k});
             const float gr = engine::lerp(0.3f, 0.8f, k);
             _set_grip(gr, gr);
-        } else if (act.action == "CHOP") {
+        } else if (act.action == engine::tr_noop("CHOP")) {
             const float u = t < 0.84f ? std::fmod(t, 0.42f) / 0.42f : 1.0f;
             const float sw = 1.0f - engine::smoothstep(0.0f, 0.62f, u) + engine::smoothstep(0.62f, 0.8f, u);
             const float raise = 1.0f - sw;
@@ -158,7 +159,7 @@ void Player::_land_overlay() {
             reaches.push_back({-1, hp, k});
             reaches.push_back({1, hp + left * 0.1f + down * 0.08f, k});
             _set_grip(1.0f, 1.0f);
-        } else if (act.action == "HIT") {
+        } else if (act.action == engine::tr_noop("HIT")) {
             const float wind = engine::smoothstep(0.0f, 0.22f, t) * (1.0f - engine::smoothstep(0.24f, 0.3f, t));
             const float strike = engine::smoothstep(0.24f, 0.3f, t) * (1.0f - engine::smoothstep(0.38f, 0.6f, t));
             const float k = std::max(wind, strike);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/math.h"
+#include "engine/ui/translation.h"
 #include "game/frame/survival.h"
 #include "game/scavenge/raft.h"
 #include "game/survivor/ground_plane.h"
@@ -110,14 +111,14 @@ void Player::_update_raft_context() {
     if (!raft_anim.empty()) return;
     _interact = world->best_interaction(*this);
     if (world->has_events() && world->can_jab()) {
-        context_action = "JAB";
+        context_action = engine::tr_noop("JAB");
     } else if (!_interact.empty()) {
         context_action = _interact.action;
     } else if (!_ladder.empty()) {
-        context_action = "CLIMB";
+        context_action = engine::tr_noop("CLIMB");
     } else {
         _step_spot = world->raft_step_spot(get_global_position());
-        context_action = _step_spot.empty() ? "JUMP OFF" : "STEP OFF";
+        context_action = _step_spot.empty() ? engine::tr_noop("JUMP OFF") : engine::tr_noop("STEP OFF");
     }
 }
 

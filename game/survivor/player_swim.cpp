@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/math.h"
+#include "engine/ui/translation.h"
 #include "game/frame/survival.h"
 #include "game/survivor/camera_rig.h"
 #include "game/survivor/player.h"
@@ -37,7 +38,7 @@ void Player::_physics_swim(double delta) {
     } else {
         sink = std::max(0.0f, sink - 0.8f * dt);
     }
-    if (exhausted && !_float_tip && world && world->toast("Out of breath: let go of the stick to float and rest"))
+    if (exhausted && !_float_tip && world && world->toast(engine::tr_noop("Out of breath: let go of the stick to float and rest")))
         _float_tip = true;
 
     const float goal = water_y - SWIM_ORIGIN - sink + 0.03f * float(std::sin(2.0 * wall_time()));
@@ -60,7 +61,7 @@ void Player::_physics_swim(double delta) {
         if (exhausted) stamina = std::min(STAMINA_MAX, stamina + 4.0f * dt);
         const double dmg = SURFACE_DROWN_DMG * delta;
         if (survival && survival->health - dmg > 0.0 && !survival->dead) {
-            survival->hurt(dmg, "YOU DROWNED");
+            survival->hurt(dmg, engine::tr_noop("YOU DROWNED"));
             if (_struggle_t <= 0.0f) {
                 _struggle_t = 0.8f;
                 _pulse("hurt", 0.5);
@@ -164,7 +165,7 @@ void Player::_update_breath(double delta) {
         if (breath <= 0.0f) {
             under_time += dt;
             if (survival) {
-                survival->hurt(10.0 * delta, "OUT OF AIR");
+                survival->hurt(10.0 * delta, engine::tr_noop("OUT OF AIR"));
             } else if (under_time > DROWN_AFTER) {
                 _set_state(DROWN);
                 drown_t = 0.0;

@@ -18,6 +18,7 @@
 #include "engine/render/texture.h"
 #include "engine/resource/resource_loader.h"
 #include "engine/scene/node_3d.h"
+#include "engine/ui/translation.h"
 
 namespace game {
 
@@ -241,7 +242,7 @@ HeliParts HeliModel::build(Main& /*m*/) {
     const auto font = engine::SdfFont::load((engine::ResourceLoader::get_asset_dir() / "fonts/BigShoulders-Black.ttf").string());
     for (float sx : {-1.0f, 1.0f}) {
         auto label = std::make_unique<engine::Label3D>("Rescue");
-        label->text = "RESCUE";
+        label->text = engine::tr_noop("RESCUE");
         label->font = font;
         label->font_size = 96;
         label->pixel_size = 0.004f;

@@ -72,14 +72,14 @@ void add_glint(engine::Node3D& find) {
 
 const std::vector<LandmarkDef>& Landmarks::LIST() {
     static const std::vector<LandmarkDef> list = {
-        {"moai", "Easter Island Mini-Golf", {-40.0f, 0.0f, 96.0f}, {{"golden_egg", 1}}, "the Golden Egg",
-         "Seafront mini-golf, hole 18. Shallow: look under the heads."},
-        {"liberty", "Lady of the Harbor", {-4.0f, 0.0f, 100.0f}, {{"flare", 1}}, "a signal flare in her torch",
-         "Harbor park, south. Her torch breaks the surface on day 1."},
-        {"tower", "Torre Pizza", {42.0f, 0.0f, 94.0f}, {{"canned", 3}, {"water", 1}},
-         "3 tinned food and a bottle of water in the oven", "Seafront, south-east. It leans; the oven is at its foot."},
-        {"henge", "Stonehenge Roundabout", {0.0f, 0.0f, 28.0f}, {{"compass", 1}}, "a sundial compass",
-         "The roundabout just south of camp. Best seen from a raft."},
+        {"moai", engine::tr_noop("Easter Island Mini-Golf"), {-40.0f, 0.0f, 96.0f}, {{"golden_egg", 1}}, engine::tr_noop("the Golden Egg"),
+         engine::tr_noop("Seafront mini-golf, hole 18. Shallow: look under the heads.")},
+        {"liberty", engine::tr_noop("Lady of the Harbor"), {-4.0f, 0.0f, 100.0f}, {{"flare", 1}}, engine::tr_noop("a signal flare in her torch"),
+         engine::tr_noop("Harbor park, south. Her torch breaks the surface on day 1.")},
+        {"tower", engine::tr_noop("Torre Pizza"), {42.0f, 0.0f, 94.0f}, {{"canned", 3}, {"water", 1}},
+         engine::tr_noop("3 tinned food and a bottle of water in the oven"), engine::tr_noop("Seafront, south-east. It leans; the oven is at its foot.")},
+        {"henge", engine::tr_noop("Stonehenge Roundabout"), {0.0f, 0.0f, 28.0f}, {{"compass", 1}}, engine::tr_noop("a sundial compass"),
+         engine::tr_noop("The roundabout just south of camp. Best seen from a raft.")},
     };
     return list;
 }
@@ -231,7 +231,7 @@ void Landmarks::build() {
 std::string Landmarks::action_for(engine::Node3D& find, const Player& p) const {
     if (tag_b(&find, "claimed")) return {};
     if (p.state == Player::RAFT && main && main->day && double(find.get_global_position().y) < main->day->level - 1.2) return {};
-    return "SEARCH";
+    return engine::tr_noop("SEARCH");
 }
 
 void Landmarks::_mark(engine::Node3D& find, bool claimed) {
@@ -299,7 +299,7 @@ std::string Landmarks::use_compass() {
     for (auto& [id, n] : nodes)
         if (n && !tag_b(n.get(), "claimed")) consider(n.get());
     if (!best) return engine::tr("The needle wavers: nothing left to find");
-    main->set_waypoint(best->get_global_position(), "COMPASS");
+    main->set_waypoint(best->get_global_position(), engine::tr_noop("COMPASS"));
     return engine::tr_format("The needle swings: something %d m away (marked)", {int64_t(std::lround(best_d))});
 }
 

@@ -84,7 +84,7 @@ engine::SurfaceArrays tube(const std::vector<Vector3>& path, float radius, int s
 void LiveWires::_enter_tree() {
     rng.seed(uint64_t(engine::OS::ticks_usec()) ^ 0x71e5ULL);
     register_kind_hooks("generator", {[](Main& m, engine::Node3D&, const Player&) {
-                                          return m.wires && m.wires->running ? std::string("SWITCH OFF") : std::string();
+                                          return m.wires && m.wires->running ? std::string(engine::tr_noop("SWITCH OFF")) : std::string();
                                       },
                                       [](Main& m, engine::Node3D&, const std::string&) {
                                           return m.wires ? m.wires->switch_off() : std::string();
@@ -393,7 +393,7 @@ void LiveWires::_shock(double delta) {
     const double d = live_depth(*p);
     toast_t = std::max(0.0, toast_t - delta);
     if (d > 0.0) {
-        s->hurt(SHOCK_DMG * delta, "ELECTROCUTED");
+        s->hurt(SHOCK_DMG * delta, engine::tr_noop("ELECTROCUTED"));
         p->stamina = std::max(0.0f, float(p->stamina - SHOCK_STAMINA * delta));
         zap_t -= delta;
         if (zap_t <= 0.0) {

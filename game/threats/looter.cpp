@@ -641,7 +641,7 @@ void Threats::_fight(double delta) {
         const Vector3 lp = l->get_global_position();
         if (glm::length(pp - lp) <= 1.55f) {
             looter_hit_cd = 1.6;
-            if (main->survival) main->survival->hurt(8.0, "BEATEN BY A LOOTER");
+            if (main->survival) main->survival->hurt(8.0, engine::tr_noop("BEATEN BY A LOOTER"));
             if (GameAudio* a = service<GameAudio>(this)) a->play("punch", -2.0, 0.15);
             Vector3 away = flat(pp - lp);
             away = glm::length(away) > 1e-4f ? glm::normalize(away) : Vector3(0.0f, 0.0f, 1.0f);
@@ -668,7 +668,7 @@ void Threats::_fight(double delta) {
 std::string Threats::looter_action() const {
     const std::string& s = looter_state;
     if (!looter_body() || looter_beaten) return {};
-    return s == "walk" || s == "steal" || s == "fight" || s == "flee" || s == "snared" || s == "hunt" ? "HIT" : "";
+    return s == "walk" || s == "steal" || s == "fight" || s == "flee" || s == "snared" || s == "hunt" ? engine::tr_noop("HIT") : "";
 }
 
 void Threats::hit_looter() {
@@ -679,16 +679,16 @@ void Threats::hit_looter() {
     if (FaceRig* face = looter_face.get()) face->wince();
     Survival* bag = main->survival;
     double dmg = 17.0;
-    std::string with = "your fists";
+    std::string with = engine::tr_noop("your fists");
     bool weapon = false;
     if (bag && bag->count("axe") > 0) {
         dmg = 50.0;
-        with = "the axe";
+        with = engine::tr_noop("the axe");
         bag->wear("axe");
         weapon = true;
     } else if (bag && (bag->count("spear") > 0 || bag->count("fishing_spear") > 0)) {
         dmg = 34.0;
-        with = "the spear";
+        with = engine::tr_noop("the spear");
         bag->wear(bag->count("spear") > 0 ? "spear" : "fishing_spear");
         weapon = true;
     }

@@ -184,7 +184,7 @@ void RescueFlight::spawn_heli() {
     heli_t = 0.0;
     const engine::Vector3 c = lz.empty() ? engine::Vector3(0.0f) : lz.center;
     if (engine::Node3D* h = heli.get()) h->set_global_position({c.x + 120.0f, 45.0f, c.z - 80.0f});
-    banner(*m, "RESCUE HELICOPTER",
+    banner(*m, engine::tr_noop("RESCUE HELICOPTER"),
            engine::tr("Get to the tower's landing zone and FIRE A FLARE \u2014 it leaves in 90 s"));
 }
 
@@ -256,7 +256,7 @@ void RescueFlight::_drop_rope() {
                                      return std::string();
                                  }});
     rope = ladder;
-    banner(*m, "THEY'VE SEEN YOU", engine::tr("Grab the rope ladder"));
+    banner(*m, engine::tr_noop("THEY'VE SEEN YOU"), engine::tr("Grab the rope ladder"));
 }
 
 void RescueFlight::_hang_rope() {
@@ -350,11 +350,11 @@ void RescueFlight::_update_heli(double delta) {
             if (!heli_returned && waiting) {
                 heli_returned = true;
                 heli_t = HELI_WINDOW - 30.0;
-                banner(*m, "ONE MORE PASS", engine::tr("The helicopter turns back: FIRE THE FLARE now"));
+                banner(*m, engine::tr_noop("ONE MORE PASS"), engine::tr("The helicopter turns back: FIRE THE FLARE now"));
             } else {
                 heli_state = "leave";
                 heli_t = 0.0;
-                banner(*m, "THE HELICOPTER IS LEAVING", engine::tr("No flare from the landing zone\u2026"));
+                banner(*m, engine::tr_noop("THE HELICOPTER IS LEAVING"), engine::tr("No flare from the landing zone\u2026"));
             }
         }
     } else if (heli_state == "approach") {

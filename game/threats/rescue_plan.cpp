@@ -30,7 +30,7 @@
 
 namespace game {
 
-const char* const RescuePlan::TOWER_NAMES[3] = {"the Harbour Tower", "the old Telephone Exchange", "Corwen House"};
+const char* const RescuePlan::TOWER_NAMES[3] = {engine::tr_noop("the Harbour Tower"), engine::tr_noop("the old Telephone Exchange"), engine::tr_noop("Corwen House")};
 
 namespace {
 

@@ -20,18 +20,18 @@ using engine::Array;
 using engine::Dictionary;
 using engine::Variant;
 
-constexpr const char* L_RESCUED = "Rescued by the helicopter";
-constexpr const char* L_DAYS = "Days survived";
-constexpr const char* L_HEALTH = "Escape with over half your health";
-constexpr const char* L_REVIVE = "No second chances (no revive)";
-constexpr const char* L_SICK = "Never sick from floodwater";
-constexpr const char* L_DEEP = "Dive every building's deepest floor";
-constexpr const char* L_MARKS = "Find the sunken landmarks";
-constexpr const char* L_GARDEN = "Harvest a rooftop garden";
-constexpr const char* L_HIVE = "Collect honey from a hive";
-constexpr const char* L_ROOFS = "Search 20 rooftops";
-constexpr const char* L_CAT = "Bring Biscuit the cat home";
-constexpr const char* L_SAVE = "Save the stranded survivors";
+constexpr const char* L_RESCUED = engine::tr_noop("Rescued by the helicopter");
+constexpr const char* L_DAYS = engine::tr_noop("Days survived");
+constexpr const char* L_HEALTH = engine::tr_noop("Escape with over half your health");
+constexpr const char* L_REVIVE = engine::tr_noop("No second chances (no revive)");
+constexpr const char* L_SICK = engine::tr_noop("Never sick from floodwater");
+constexpr const char* L_DEEP = engine::tr_noop("Dive every building's deepest floor");
+constexpr const char* L_MARKS = engine::tr_noop("Find the sunken landmarks");
+constexpr const char* L_GARDEN = engine::tr_noop("Harvest a rooftop garden");
+constexpr const char* L_HIVE = engine::tr_noop("Collect honey from a hive");
+constexpr const char* L_ROOFS = engine::tr_noop("Search 20 rooftops");
+constexpr const char* L_CAT = engine::tr_noop("Bring Biscuit the cat home");
+constexpr const char* L_SAVE = engine::tr_noop("Save the stranded survivors");
 
 constexpr int DEEP_PTS = 50;
 constexpr int MARK_PTS = 75;
@@ -137,24 +137,24 @@ LiveScore RescueScore::live(const ScoreInputs& in) const {
     const int h = in.helped, s = in.placed, g = in.gone;
     const int rc = int(roofs.size());
     auto& f = out.feats;
-    f.push_back(row("SURVIVOR", L_RESCUED, RESCUE_PTS, "", "todo", fmt("Be on the landing zone on day %d", {DayCycle::DAYS})));
-    f.push_back(row("SURVIVOR", L_DAYS, 100 * std::max(1, d), engine::format("%d", {d}), d > 0 ? "got" : "todo",
+    f.push_back(row(engine::tr_noop("SURVIVOR"), L_RESCUED, RESCUE_PTS, "", "todo", fmt(engine::tr_noop("Be on the landing zone on day %d"), {DayCycle::DAYS})));
+    f.push_back(row(engine::tr_noop("SURVIVOR"), L_DAYS, 100 * std::max(1, d), engine::format("%d", {d}), d > 0 ? "got" : "todo",
                     engine::tr("+100 for every day")));
-    f.push_back(row("SURVIVOR", L_HEALTH, 200, "", in.health > 50.0 ? "escape" : "todo", engine::tr("Health above half when you board")));
-    f.push_back(row("SURVIVOR", L_REVIVE, 200, "", in.revive_used ? "lost" : "escape", engine::tr("Don't use the revive")));
-    f.push_back(row("SURVIVOR", L_SICK, 150, "", never_sick ? "got" : "lost", engine::tr("Boil or collect your water")));
-    f.push_back(row("EXPLORER", L_DEEP, DEEP_PTS * std::max(1, n), fmt("%d/%d", {n, std::max(1, in.dive_buildings)}),
+    f.push_back(row(engine::tr_noop("SURVIVOR"), L_HEALTH, 200, "", in.health > 50.0 ? "escape" : "todo", engine::tr("Health above half when you board")));
+    f.push_back(row(engine::tr_noop("SURVIVOR"), L_REVIVE, 200, "", in.revive_used ? "lost" : "escape", engine::tr("Don't use the revive")));
+    f.push_back(row(engine::tr_noop("SURVIVOR"), L_SICK, 150, "", never_sick ? "got" : "lost", engine::tr("Boil or collect your water")));
+    f.push_back(row(engine::tr_noop("EXPLORER"), L_DEEP, DEEP_PTS * std::max(1, n), fmt("%d/%d", {n, std::max(1, in.dive_buildings)}),
                     n > 0 ? "got" : "todo", engine::tr("+50 per building, loot its bottom floor")));
-    f.push_back(row("EXPLORER", L_MARKS, MARK_PTS * std::max(1, m), fmt("%d/4", {m}), m > 0 ? "got" : "todo", engine::tr("+75 each")));
-    f.push_back(row("EXPLORER", L_GARDEN, 100, "", garden ? "got" : "todo", engine::tr("Tomatoes or vegetable beds")));
-    f.push_back(row("EXPLORER", L_HIVE, 100, "", hive ? "got" : "todo", engine::tr("Beehives on the garden roofs")));
-    f.push_back(row("EXPLORER", L_ROOFS, 150, fmt("%d/20", {std::min(rc, ROOFS_GOAL)}), rc >= ROOFS_GOAL ? "got" : "todo",
+    f.push_back(row(engine::tr_noop("EXPLORER"), L_MARKS, MARK_PTS * std::max(1, m), fmt("%d/4", {m}), m > 0 ? "got" : "todo", engine::tr("+75 each")));
+    f.push_back(row(engine::tr_noop("EXPLORER"), L_GARDEN, 100, "", garden ? "got" : "todo", engine::tr("Tomatoes or vegetable beds")));
+    f.push_back(row(engine::tr_noop("EXPLORER"), L_HIVE, 100, "", hive ? "got" : "todo", engine::tr("Beehives on the garden roofs")));
+    f.push_back(row(engine::tr_noop("EXPLORER"), L_ROOFS, 150, fmt("%d/20", {std::min(rc, ROOFS_GOAL)}), rc >= ROOFS_GOAL ? "got" : "todo",
                     engine::tr("Search something on 20 different roofs")));
-    f.push_back(row("RESCUE", L_CAT, 500, "", biscuit ? "escape" : "todo", engine::tr("Find the ginger cat, FEED CAT with a fish")));
+    f.push_back(row(engine::tr_noop("RESCUE"), L_CAT, 500, "", biscuit ? "escape" : "todo", engine::tr("Find the ginger cat, FEED CAT with a fish")));
     std::string save_prog = fmt("%d/%d", {h, s});
-    if (g > 0) save_prog += fmt(" \u00b7 %d lost", {g});
+    if (g > 0) save_prog += fmt(engine::tr_noop(" \u00b7 %d lost"), {g});
     const char* save_state = h > 0 ? "escape" : (s > 0 && g >= s ? "lost" : "todo");
-    f.push_back(row("RESCUE", L_SAVE, SAVE_PTS * std::max(1, h), save_prog, save_state,
+    f.push_back(row(engine::tr_noop("RESCUE"), L_SAVE, SAVE_PTS * std::max(1, h), save_prog, save_state,
                     engine::tr("1 water + 1 food each (+ a bandage for the injured one), before the water reaches them")));
     int held = 0;
     for (const FeatEntry& e : f) {
@@ -165,7 +165,7 @@ LiveScore RescueScore::live(const ScoreInputs& in) const {
     out.grade = grade_for(out.if_escape);
     for (int i = GRADE_COUNT - 1; i >= 0; --i) {
         if (GRADES[i].second > out.if_escape) {
-            out.next = fmt("%d more for %s", {GRADES[i].second - out.if_escape, GRADES[i].first});
+            out.next = fmt(engine::tr_noop("%d more for %s"), {GRADES[i].second - out.if_escape, GRADES[i].first});
             break;
         }
     }
@@ -184,20 +184,20 @@ RescueResult RescueScore::compute(bool escaped, int days, const ScoreInputs& in)
     const int rc = int(roofs.size());
     days = std::max(0, days);
     auto& f = out.feats;
-    f.push_back(final_row("SURVIVOR", "Rescued by the helicopter", RESCUE_PTS, "", escaped));
-    f.push_back(final_row("SURVIVOR", "Days survived", 100 * days, engine::format("%d", {days}), days > 0));
-    f.push_back(final_row("SURVIVOR", "Escaped with over half your health", 200, "", escaped && in.health > 50.0));
-    f.push_back(final_row("SURVIVOR", "No second chances (no revive)", 200, "", escaped && !in.revive_used));
-    f.push_back(final_row("SURVIVOR", "Never sick from floodwater", 150, "", never_sick));
-    f.push_back(final_row("EXPLORER", "Dived the deepest floor of every flooded building", DEEP_PTS * n,
+    f.push_back(final_row(engine::tr_noop("SURVIVOR"), engine::tr_noop("Rescued by the helicopter"), RESCUE_PTS, "", escaped));
+    f.push_back(final_row(engine::tr_noop("SURVIVOR"), engine::tr_noop("Days survived"), 100 * days, engine::format("%d", {days}), days > 0));
+    f.push_back(final_row(engine::tr_noop("SURVIVOR"), engine::tr_noop("Escaped with over half your health"), 200, "", escaped && in.health > 50.0));
+    f.push_back(final_row(engine::tr_noop("SURVIVOR"), engine::tr_noop("No second chances (no revive)"), 200, "", escaped && !in.revive_used));
+    f.push_back(final_row(engine::tr_noop("SURVIVOR"), engine::tr_noop("Never sick from floodwater"), 150, "", never_sick));
+    f.push_back(final_row(engine::tr_noop("EXPLORER"), engine::tr_noop("Dived the deepest floor of every flooded building"), DEEP_PTS * n,
                           fmt("%d/%d", {n, std::max(1, in.dive_buildings)}), n > 0));
-    f.push_back(final_row("EXPLORER", "Found the sunken landmarks", MARK_PTS * m, fmt("%d/4", {m}), m > 0));
-    f.push_back(final_row("EXPLORER", "Harvested a rooftop garden", 100, "", garden));
-    f.push_back(final_row("EXPLORER", "Collected honey from a hive", 100, "", hive));
-    f.push_back(final_row("EXPLORER", "Searched 20 rooftops", rc >= ROOFS_GOAL ? 150 : 0, fmt("%d/20", {std::min(rc, ROOFS_GOAL)}),
+    f.push_back(final_row(engine::tr_noop("EXPLORER"), engine::tr_noop("Found the sunken landmarks"), MARK_PTS * m, fmt("%d/4", {m}), m > 0));
+    f.push_back(final_row(engine::tr_noop("EXPLORER"), engine::tr_noop("Harvested a rooftop garden"), 100, "", garden));
+    f.push_back(final_row(engine::tr_noop("EXPLORER"), engine::tr_noop("Collected honey from a hive"), 100, "", hive));
+    f.push_back(final_row(engine::tr_noop("EXPLORER"), engine::tr_noop("Searched 20 rooftops"), rc >= ROOFS_GOAL ? 150 : 0, fmt("%d/20", {std::min(rc, ROOFS_GOAL)}),
                           rc >= ROOFS_GOAL));
-    f.push_back(final_row("RESCUE", "Brought Biscuit the cat home", 500, "", escaped && biscuit));
-    f.push_back(final_row("RESCUE", "Stranded survivors saved", SAVE_PTS * h, fmt("%d/%d", {h, in.placed}), h > 0));
+    f.push_back(final_row(engine::tr_noop("RESCUE"), engine::tr_noop("Brought Biscuit the cat home"), 500, "", escaped && biscuit));
+    f.push_back(final_row(engine::tr_noop("RESCUE"), engine::tr_noop("Stranded survivors saved"), SAVE_PTS * h, fmt("%d/%d", {h, in.placed}), h > 0));
     for (const FeatEntry& e : f)
         if (e.got) out.score += e.pts;
     out.grade = grade_for(out.score);

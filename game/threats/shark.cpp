@@ -299,13 +299,13 @@ void WorldEvents::_shark_update(double delta) {
         if (gap < 1.4) {
             charge_dir = Vector3(0.0f);
             if (!bite) {
-                if (main->survival) main->survival->hurt(10.0, "TAKEN BY THE SHARK");
+                if (main->survival) main->survival->hurt(10.0, engine::tr_noop("TAKEN BY THE SHARK"));
                 p->stamina *= 0.4f;
                 toast(*main, engine::tr("Something big slams into you. Get out of the water!"));
                 shark_bumped = true;
                 shark_state = "retreat";
             } else {
-                if (main->survival) main->survival->hurt(35.0, "TAKEN BY THE SHARK");
+                if (main->survival) main->survival->hurt(35.0, engine::tr_noop("TAKEN BY THE SHARK"));
                 toast(*main, engine::tr("The shark bites!"));
                 cooldown = SHARK_COOLDOWN;
                 shark_state = "leave";

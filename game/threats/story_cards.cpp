@@ -21,15 +21,15 @@
 namespace game {
 
 const std::array<StoryCard, 6> StoryCards::CARDS = {{
-    {"s1", "For weeks the radio warned of the storm.\nThey promised us the sea wall would hold."},
-    {"s2", "It didn't. The wall broke at high tide,\nand by nightfall the streets were rivers."},
-    {"s3", "The last evacuation flight left at dusk.\nI was still at work, two streets away."},
-    {"s4", "Now the water rises every morning.\nA floor a day."},
+    {"s1", engine::tr_noop("For weeks the radio warned of the storm.\nThey promised us the sea wall would hold.")},
+    {"s2", engine::tr_noop("It didn't. The wall broke at high tide,\nand by nightfall the streets were rivers.")},
+    {"s3", engine::tr_noop("The last evacuation flight left at dusk.\nI was still at work, two streets away.")},
+    {"s4", engine::tr_noop("Now the water rises every morning.\nA floor a day.")},
     {"s5",
-     "\"This is rescue command. Final sweep of the harbour district in seven days. Survivors: get as high as you "
-     "can, and signal with a flare.\"",
+     engine::tr_noop("\"This is rescue command. Final sweep of the harbour district in seven days. Survivors: get as "
+                     "high as you can, and signal with a flare.\""),
      true},
-    {"s6", "Seven days. Stay fed, stay dry,\nand keep climbing.", false, "SURVIVE."},
+    {"s6", engine::tr_noop("Seven days. Stay fed, stay dry,\nand keep climbing."), false, engine::tr_noop("SURVIVE.")},
 }};
 
 namespace {
@@ -118,7 +118,7 @@ void StoryCards::_build() {
     // The tag's ring is not in the body font: the symbol-carrying instance sets it.
     const auto symbol_font = FontFallbacks::symbol_font();
     radio_tag = text_label(*root, symbol_font ? symbol_font : body_font, 15, engine::color_lightened(Hud::AMBER, 0.15f));
-    radio_tag->set_text("\u25c9  RADIO \u00b7 CHANNEL 16");
+    radio_tag->set_text(engine::tr_noop("\u25c9  RADIO \u00b7 CHANNEL 16"));
     radio_tag->set_anchors_and_offsets_preset(engine::LayoutPreset::BottomLeft);
     radio_tag->offset[0] = 80.0f;
     radio_tag->offset[1] = -168.0f;

@@ -57,7 +57,7 @@ constexpr float DRAW_TO = 120.0f;  // m: the camps are drawn up to this far
 constexpr float CAMP_REACH = 1.5f;  // m: a camp's props lie within this square round its spot
 constexpr double NIGHT_FROM = 0.72, NIGHT_TO = 0.04;
 constexpr float LAMP_ON = 1.4f;
-constexpr const char* TINNED_WATER = "They need 1 water and 1 food to hold out until the helicopter";
+constexpr const char* TINNED_WATER = engine::tr_noop("They need 1 water and 1 food to hold out until the helicopter");
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -120,10 +120,10 @@ double RescueScore::NOTICE(const std::string& kind) {
 }
 
 std::string RescueScore::LINES(const std::string& kind) {
-    if (kind == "signal") return "Over here! Please \u2014 over here!";
-    if (kind == "shelter") return "So cold... have you got anything to eat? Any water?";
-    if (kind == "hide") return "Are you with the looters? ...No? Okay. We need water. And food.";
-    if (kind == "injured") return "My leg \u2014 I can't walk on it. Have you got a bandage?";
+    if (kind == "signal") return engine::tr_noop("Over here! Please \u2014 over here!");
+    if (kind == "shelter") return engine::tr_noop("So cold... have you got anything to eat? Any water?");
+    if (kind == "hide") return engine::tr_noop("Are you with the looters? ...No? Okay. We need water. And food.");
+    if (kind == "injured") return engine::tr_noop("My leg \u2014 I can't walk on it. Have you got a bandage?");
     return {};
 }
 
@@ -387,7 +387,7 @@ int RescueScore::helped_count() const {
 
 std::string RescueScore::action_for(engine::Node3D& node) const {
     for (const StrandedRecord& r : stranded)
-        if (r.node.get() == &node) return r.helped || r.gone ? std::string() : std::string("GIVE SUPPLIES");
+        if (r.node.get() == &node) return r.helped || r.gone ? std::string() : std::string(engine::tr_noop("GIVE SUPPLIES"));
     return {};
 }
 
@@ -431,7 +431,7 @@ std::string RescueScore::give(engine::Node3D& node) {
 
 std::string RescueScore::cat_action() const {
     if (biscuit || !main || !main->survival) return {};
-    return main->survival->count("raw_fish") > 0 || main->survival->count("cooked_fish") > 0 ? "FEED CAT" : "";
+    return main->survival->count("raw_fish") > 0 || main->survival->count("cooked_fish") > 0 ? engine::tr_noop("FEED CAT") : "";
 }
 
 std::string RescueScore::feed_cat(engine::Node3D* cat) {
@@ -490,8 +490,8 @@ void RescueScore::_update_stranded(double delta) {
                 r.gone = true;
                 _show(r, false);
                 if (p && glm::length(at - me) <= float(TOAST_WITHIN) && main->hud) {
-                    main->hud->toast(engine::tr(r.helped ? "A passing boat has picked up a survivor you helped"
-                                                         : "The water has taken a roof where someone was waiting"));
+                    main->hud->toast(engine::tr(r.helped ? engine::tr_noop("A passing boat has picked up a survivor you helped")
+                                                         : engine::tr_noop("The water has taken a roof where someone was waiting")));
                 }
                 continue;
             }

@@ -82,8 +82,8 @@ engine::Node3D* Traps::place(const std::string& id, const engine::Vector3& pos, 
 std::string Traps::_action_for(const engine::Node3D* trap) const {
     if (!trap || (holding.get() == trap)) return {};
     const std::string id = id_of(trap);
-    if (!armed(trap) && reusable(id)) return "RESET TRAP";
-    return "PICK UP";
+    if (!armed(trap) && reusable(id)) return engine::tr_noop("RESET TRAP");
+    return engine::tr_noop("PICK UP");
 }
 
 std::string Traps::interact(const std::string& action, engine::Node3D* trap) {
@@ -91,12 +91,12 @@ std::string Traps::interact(const std::string& action, engine::Node3D* trap) {
     const std::string id = id_of(trap);
     const int k = kind_index(id);
     if (k < 0) return {};
-    if (action == "RESET TRAP") {
+    if (action == engine::tr_noop("RESET TRAP")) {
         set_armed(trap, true);
         sound(this, trap, "cloth", -4.0, 20.0);
         return engine::tr_format("%s set again", {engine::tr(NAMES[size_t(k)])});
     }
-    if (action != "PICK UP") return {};
+    if (action != engine::tr_noop("PICK UP")) return {};
     Survival* bag = main->survival;
     const RecipeDef* r = Items::find_recipe(id);
     if (!bag || !r) return {};

@@ -16,6 +16,7 @@
 #include "engine/core/math_types.h"
 #include "engine/scene/node.h"
 #include "engine/scene/node_ref.h"
+#include "engine/ui/translation.h"
 #include "game/frame/save_component.h"
 
 namespace engine {
@@ -32,8 +33,8 @@ struct MapTag;  // the map's labelled places (game/ui/map_view.h)
 class Traps : public engine::Node, public SaveComponent {
 public:
     static constexpr std::array<const char*, 4> KINDS = {"trap_tripwire", "trap_nails", "trap_snare", "trap_decoy"};
-    static constexpr std::array<const char*, 4> NAMES = {"Tin-can tripwire", "Nail board", "Rope snare", "Decoy stash"};
-    static constexpr std::array<const char*, 4> SHORT = {"TRIPWIRE", "NAILS", "SNARE", "DECOY"};
+    static constexpr std::array<const char*, 4> NAMES = {engine::tr_noop("Tin-can tripwire"), engine::tr_noop("Nail board"), engine::tr_noop("Rope snare"), engine::tr_noop("Decoy stash")};
+    static constexpr std::array<const char*, 4> SHORT = {engine::tr_noop("TRIPWIRE"), engine::tr_noop("NAILS"), engine::tr_noop("SNARE"), engine::tr_noop("DECOY")};
     static constexpr double TRIP_HALF = 1.05;  // m, half the tripwire's line
     static constexpr double TRIP_R = 0.3;      // m from the line that trips
     static constexpr double HEIGHT_GAP = 0.6;  // m of height beyond which a trap is not stepped in

@@ -27,11 +27,11 @@ namespace {
 
 constexpr std::pair<std::string_view, std::string_view> SHORT[] = {
     {"scrap", "Scrap"},         {"plastic", "Tarp"},           {"canned", "Tins"},
-    {"water", "Water"},         {"flare_kit", "Flare kit"},    {"flare_pistol", "Flare gun"},
-    {"igniter", "Igniter"},     {"igniter_wet", "Wet igniter"}, {"radio_set", "Old radio"},
-    {"radio", "Radio"},         {"cooked_fish", "Cooked fish"}, {"fishing_spear", "Fish spear"},
-    {"fishing_rod", "Rod"},     {"flare", "Flare"},            {"golden_egg", "Gold egg"},
-    {"compass", "Compass"},     {"tablets", "Tablets"},        {"clean_water", "Clean water"},
+    {"water", "Water"},         {"flare_kit", engine::tr_noop("Flare kit")},    {"flare_pistol", engine::tr_noop("Flare gun")},
+    {"igniter", "Igniter"},     {"igniter_wet", engine::tr_noop("Wet igniter")}, {"radio_set", engine::tr_noop("Old radio")},
+    {"radio", "Radio"},         {"cooked_fish", engine::tr_noop("Cooked fish")}, {"fishing_spear", engine::tr_noop("Fish spear")},
+    {"fishing_rod", "Rod"},     {"flare", "Flare"},            {"golden_egg", engine::tr_noop("Gold egg")},
+    {"compass", "Compass"},     {"tablets", "Tablets"},        {"clean_water", engine::tr_noop("Clean water")},
 };
 
 void panel_box(engine::Control& c, const Rect2& r, Color fill, float radius, Color rim, float rim_w) {
@@ -70,13 +70,13 @@ float BagView::scale_for(Vector2 vp, float h) {
 
 std::string BagView::_primary_label(std::string_view id) {
     if (const ItemDef* d = Items::find(id)) {
-        if (d->kind == ItemKind::Food) return "EAT";
-        if (d->kind == ItemKind::Drink) return "DRINK";
-        if (d->kind == ItemKind::Med) return "USE";
+        if (d->kind == ItemKind::Food) return engine::tr_noop("EAT");
+        if (d->kind == ItemKind::Drink) return engine::tr_noop("DRINK");
+        if (d->kind == ItemKind::Med) return engine::tr_noop("USE");
     }
-    if (id == "flare") return "FIRE";
-    if (id == "compass") return "USE";
-    if (id == "torch") return "LIGHT";
+    if (id == "flare") return engine::tr_noop("FIRE");
+    if (id == "compass") return engine::tr_noop("USE");
+    if (id == "torch") return engine::tr_noop("LIGHT");
     return {};
 }
 

@@ -62,8 +62,8 @@ void CraftWheel::set_page(int p) {
 }
 
 std::string CraftWheel::action_word(const RecipeDef& r) {
-    if (!r.place) return "CRAFT";
-    return r.cat == "trap" ? "SET" : "BUILD";
+    if (!r.place) return engine::tr_noop("CRAFT");
+    return r.cat == "trap" ? engine::tr_noop("SET") : engine::tr_noop("BUILD");
 }
 
 Vector2 CraftWheel::token_centre(int i, int n) {
@@ -184,7 +184,7 @@ void CraftWheel::_draw() {
                        tab);
     }
     {
-        const std::string t = engine::tr(page == 0 ? "RESCUE & TRAPS  ▸" : "◂  TOOLS");
+        const std::string t = engine::tr(page == 0 ? engine::tr_noop("RESCUE & TRAPS  ▸") : engine::tr_noop("◂  TOOLS"));
         const Color col = page == 0 ? engine::color_lightened(Hud::AMBER, 0.2f) : Hud::INK;
         const std::shared_ptr<engine::Font> sym_font = FontFallbacks::symbol_font();
         const std::shared_ptr<engine::Font> sym = sym_font ? sym_font : f;

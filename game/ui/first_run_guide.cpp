@@ -56,27 +56,27 @@ void ring(engine::Control& c, Vector2 at, float r, const Color& col, float width
 
 const std::vector<GuideStep>& FirstRunGuide::STEPS() {
     static const std::vector<GuideStep> s = {
-        {"walk", "Walk with your left thumb", "Push the stick to its edge to run"},
-        {"look", "Look around: swipe on the right side", "The water is rising. Keep an eye on it"},
-        {"search", "Search the crates on this roof", "Stand next to a crate and tap SEARCH"},
-        {"bag", "Open your BAG", "It holds everything you carry. Tap an item to use or drop it"},
-        {"fire", "Relight the camp fire", "4 planks (the pallet), 1 fuel (the jerrycan), then LIGHT FIRE"},
-        {"water", "Watch the water", "The staff on the left: the water now and at dawn"},
-        {"jump", "Jump into the flood from a roof edge", "Swimming drains stamina. Ladders lead back out"},
-        {"dive", "Dive into a flooded building", "In deep water tap DIVE. Deeper floors hide better finds"},
+        {"walk", engine::tr_noop("Walk with your left thumb"), engine::tr_noop("Push the stick to its edge to run")},
+        {"look", engine::tr_noop("Look around: swipe on the right side"), engine::tr_noop("The water is rising. Keep an eye on it")},
+        {"search", engine::tr_noop("Search the crates on this roof"), engine::tr_noop("Stand next to a crate and tap SEARCH")},
+        {"bag", engine::tr_noop("Open your BAG"), engine::tr_noop("It holds everything you carry. Tap an item to use or drop it")},
+        {"fire", engine::tr_noop("Relight the camp fire"), engine::tr_noop("4 planks (the pallet), 1 fuel (the jerrycan), then LIGHT FIRE")},
+        {"water", engine::tr_noop("Watch the water"), engine::tr_noop("The staff on the left: the water now and at dawn")},
+        {"jump", engine::tr_noop("Jump into the flood from a roof edge"), engine::tr_noop("Swimming drains stamina. Ladders lead back out")},
+        {"dive", engine::tr_noop("Dive into a flooded building"), engine::tr_noop("In deep water tap DIVE. Deeper floors hide better finds")},
     };
     return s;
 }
 
 const std::vector<GuideStep>& FirstRunGuide::STEPS_A() {
     static const std::vector<GuideStep> s = {
-        {"walklook", "Walk and look around", "Left thumb walks (push far to run). Swipe on the right to look"},
-        {"search", "Search the crates on this roof", "Stand next to a crate and tap SEARCH"},
-        {"bag", "Open your BAG", "It holds everything you carry. Tap an item to use or drop it"},
-        {"fire", "Relight the camp fire", "It costs 4 planks and 1 fuel. Then tap LIGHT FIRE"},
-        {"water", "Watch the water", "The staff on the left: the water now and at dawn"},
-        {"jump", "Jump into the flood from a roof edge", "Swimming drains stamina. Ladders lead back out"},
-        {"dive", "Dive into a flooded building", "In deep water tap DIVE. Deeper floors hide better finds"},
+        {"walklook", engine::tr_noop("Walk and look around"), engine::tr_noop("Left thumb walks (push far to run). Swipe on the right to look")},
+        {"search", engine::tr_noop("Search the crates on this roof"), engine::tr_noop("Stand next to a crate and tap SEARCH")},
+        {"bag", engine::tr_noop("Open your BAG"), engine::tr_noop("It holds everything you carry. Tap an item to use or drop it")},
+        {"fire", engine::tr_noop("Relight the camp fire"), engine::tr_noop("It costs 4 planks and 1 fuel. Then tap LIGHT FIRE")},
+        {"water", engine::tr_noop("Watch the water"), engine::tr_noop("The staff on the left: the water now and at dawn")},
+        {"jump", engine::tr_noop("Jump into the flood from a roof edge"), engine::tr_noop("Swimming drains stamina. Ladders lead back out")},
+        {"dive", engine::tr_noop("Dive into a flooded building"), engine::tr_noop("In deep water tap DIVE. Deeper floors hide better finds")},
     };
     return s;
 }

@@ -365,7 +365,7 @@ void Hud::_build_widgets() {
     run_over_backdrop->set_name("RunOverBackdrop");
     drown_label = root->add_child(_label(44, WHITE_TEXT));
     drown_label->set_name("DrownLabel");
-    drown_label->set_text("YOU DROWNED");
+    drown_label->set_text(engine::tr_noop("YOU DROWNED"));
     drown_label->horizontal_alignment = engine::HAlign::Center;
     drown_label->vertical_alignment = engine::VAlign::Bottom;
     place(drown_label, 0.5f, 0.5f, -300, -130, 600, 100);
@@ -451,18 +451,18 @@ void Hud::_build_widgets() {
     alt_btn->pressed.connect(*this, [this] {
         if (HudPlayer* p = hud_player_of(player)) p->do_alt();
     });
-    rotate_btn = root->add_child(_round_button("ROTATE", 84, GLASS, 15));
+    rotate_btn = root->add_child(_round_button(engine::tr_noop("ROTATE"), 84, GLASS, 15));
     rotate_btn->set_name("RotateButton");
     rotate_btn->pressed.connect(*this, [this] {
         if (main && main->build && main->build->active) main->build->rotate_step();
     });
     place(rotate_btn, 1, 1, -300, -262, 84, 84);
     rotate_btn->hide();
-    bag_btn = root->add_child(_round_button("BAG", 84, GLASS, 17));
+    bag_btn = root->add_child(_round_button(engine::tr_noop("BAG"), 84, GLASS, 17));
     bag_btn->set_name("BagButton");
     place(bag_btn, 1, 0, -112, 196, 84, 84);
     bag_btn->pressed.connect(*this, [this] { _toggle(bag_panel); });
-    craft_btn = root->add_child(_round_button("CRAFT", 84, GLASS, 17));
+    craft_btn = root->add_child(_round_button(engine::tr_noop("CRAFT"), 84, GLASS, 17));
     craft_btn->set_name("CraftButton");
     place(craft_btn, 1, 0, -112, 296, 84, 84);
     craft_btn->pressed.connect(*this, [this] { _toggle(craft_panel); });
@@ -809,7 +809,7 @@ void Hud::set_photo(bool on) {
             _photo_hint = photo_layer->add_child(_label(18, Color(0.95f, 0.94f, 0.9f, 0.9f)));
             _photo_hint->set_name("PhotoHint");
             _symbols(*_photo_hint);
-            _photo_hint->set_text("PHOTO MODE  ·  move and swipe to frame  ·  ✕ to exit");
+            _photo_hint->set_text(engine::tr_noop("PHOTO MODE  ·  move and swipe to frame  ·  ✕ to exit"));
             _photo_hint->horizontal_alignment = engine::HAlign::Center;
             place(_photo_hint, 0.5f, 0, -400, 24, 800, 26);
         }
@@ -981,7 +981,7 @@ void Hud::_update_buttons() {
     if (alt_btn) {
         const bool show = player_here && !b.alt_action.empty() && !run_over_shown;
         alt_btn->set_visible(show);
-        if (show) _fit_round_label(alt_btn, b.alt_action == "DRINK" ? std::string("DRINK\nFLOODWATER") : b.alt_action, 16);
+        if (show) _fit_round_label(alt_btn, b.alt_action == "DRINK" ? std::string(engine::tr_noop("DRINK\nFLOODWATER")) : b.alt_action, 16);
     }
     if (rotate_btn) rotate_btn->set_visible(main && main->build && main->build->active && !run_over_shown);
     if (action_btn) {
@@ -1119,10 +1119,10 @@ void Hud::update(double dt) {
         _flash_t -= dt;
         if (_flash_t > 0.0) {
             const float k = 0.5f + 0.5f * static_cast<float>(std::sin(_flash_t * 14.0));
-            bag_btn->set_text("FULL");
+            bag_btn->set_text(engine::tr_noop("FULL"));
             bag_btn->modulate = Color(1.0f, 0.55f + 0.25f * k, 0.5f + 0.2f * k, bag_btn->modulate.a);
         } else {
-            bag_btn->set_text("BAG");
+            bag_btn->set_text(engine::tr_noop("BAG"));
             bag_btn->modulate = Color(1, 1, 1, bag_btn->modulate.a);
         }
     }

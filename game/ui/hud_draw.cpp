@@ -139,14 +139,14 @@ void Hud::_draw_gauge(engine::Control& c) {
             c.draw_line(centre + d * (r - 8), centre + d * (r + 8), AMBER, 3);
         }
         if (g.in_water) {
-            _shadow_text(c, centre + Vector2(-40, 4), "IN WATER", 14, WHITE_TEXT, engine::HAlign::Center, 80);
+            _shadow_text(c, centre + Vector2(-40, 4), engine::tr_noop("IN WATER"), 14, WHITE_TEXT, engine::HAlign::Center, 80);
         } else {
             _shadow_text(c, centre + Vector2(-40, 6), engine::format("%+.0f m", {g.above}), 24, WHITE_TEXT, engine::HAlign::Center, 80);
         }
-        _shadow_text(c, centre + Vector2(-40, 22), "above water", 11, alpha(LIGHT_TEXT, 0.8f), engine::HAlign::Center, 80);
+        _shadow_text(c, centre + Vector2(-40, 22), engine::tr_noop("above water"), 11, alpha(LIGHT_TEXT, 0.8f), engine::HAlign::Center, 80);
         if (g.has_next) {
             _shadow_text(c, {24, top + 130}, hud::gauge_next_text(g), 14, AMBER);
-            _shadow_text(c, {24, top + 150}, g.safe ? "Your roof stays dry" : "Your spot floods at dawn", 13,
+            _shadow_text(c, {24, top + 150}, g.safe ? engine::tr_noop("Your roof stays dry") : engine::tr_noop("Your spot floods at dawn"), 13,
                          g.safe ? AQUA : danger);
         }
     } else if (gauge_style == 2) {

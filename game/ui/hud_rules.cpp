@@ -92,12 +92,12 @@ std::string phase_line(const DayCycle& d, double heli_at_fraction) {
         const auto to_surge = static_cast<int64_t>(std::floor(DayCycle::DAY_LENGTH * DayCycle::FINAL_SURGE_AT - d.t));
         const auto to_heli = static_cast<int64_t>(std::floor(DayCycle::DAY_LENGTH * heli_at_fraction - d.t));
         if (d.final_t >= 0.0) return engine::tr("FINAL SURGE: get high!");
-        if (!d.final_done && to_surge > 0) return clock_text("%s  ·  final surge in %d:%02d", d.phase_name(), to_surge);
-        if (to_heli > 0) return clock_text("%s  ·  rescue flight in %d:%02d", d.phase_name(), to_heli);
+        if (!d.final_done && to_surge > 0) return clock_text(engine::tr_noop("%s  ·  final surge in %d:%02d"), d.phase_name(), to_surge);
+        if (to_heli > 0) return clock_text(engine::tr_noop("%s  ·  rescue flight in %d:%02d"), d.phase_name(), to_heli);
         return engine::tr("Rescue helicopter over the tower");
     }
     const auto secs = static_cast<int64_t>(std::max(0.0, d.seconds_to_dawn()));
-    return clock_text("%s  ·  dawn surge in %d:%02d", d.phase_name(), secs);
+    return clock_text(engine::tr_noop("%s  ·  dawn surge in %d:%02d"), d.phase_name(), secs);
 }
 
 GaugeInfo gauge_info(const DayCycle& d, const BodyReading& b) {
@@ -123,11 +123,12 @@ std::string gauge_you_text(const GaugeInfo& g) {
 
 std::string_view controls_hint(bool touch_screen) {
     if (touch_screen) {
-        return "Left thumb: move (push to the edge to run)   \u00b7   Right thumb: look   \u00b7   Roof edge facing a gap: BRIDGE   \u00b7   "
-               "MAP: plan a route   \u00b7   Deep water: DIVE";
+        return engine::tr_noop("Left thumb: move (push to the edge to run)   \u00b7   Right thumb: look   \u00b7   Roof edge "
+                               "facing a gap: BRIDGE   \u00b7   MAP: plan a route   \u00b7   Deep water: DIVE");
     }
-    return "W A S D: move (Shift to run)   \u00b7   Right mouse button held: look   \u00b7   E or Space: action   \u00b7   "
-           "F: second action   \u00b7   B: bag   \u00b7   C: craft   \u00b7   Roof edge facing a gap: BRIDGE   \u00b7   Deep water: DIVE";
+    return engine::tr_noop("W A S D: move (Shift to run)   \u00b7   Right mouse button held: look   \u00b7   E or Space: "
+                           "action   \u00b7   F: second action   \u00b7   B: bag   \u00b7   C: craft   \u00b7   Roof edge facing a "
+                           "gap: BRIDGE   \u00b7   Deep water: DIVE");
 }
 
 double toast_alpha(double t) { return clamp01(t / 0.2) * clamp01((TOAST_TIME - t) / 0.5); }

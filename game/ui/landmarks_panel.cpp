@@ -56,7 +56,7 @@ void LandmarksPanel::_build() {
     col->mouse_filter = engine::MouseFilter::Ignore;
     auto* head = col->add_child(std::make_unique<engine::HBoxContainer>());
     head->mouse_filter = engine::MouseFilter::Ignore;
-    engine::Label* title = label(*head, 20, INKC, "LANDMARKS");
+    engine::Label* title = label(*head, 20, INKC, engine::tr_noop("LANDMARKS"));
     title->size_flags_horizontal = engine::size_flags::FILL | engine::size_flags::EXPAND;
     title->size_flags_vertical = engine::size_flags::SHRINK_CENTER;
     engine::Button* close = head->add_child(Hud::_round_button("\u2715", 40, BUTTON_FILL, 18));
@@ -89,8 +89,8 @@ void LandmarksPanel::refresh() {
     const int total = int(Landmarks::ORDER.size());
     const bool all = int(found.size()) >= total;
     progress->set_text(engine::tr_format("%d of %d found%s", {int64_t(found.size()), total,
-                                                                  engine::tr(all ? "  \u00b7  gold paddle and gold flare unlocked"
-                                                                                 : "  \u00b7  find all four for the gold paddle and flare")}));
+                                                                  engine::tr(all ? engine::tr_noop("  \u00b7  gold paddle and gold flare unlocked")
+                                                                                 : engine::tr_noop("  \u00b7  find all four for the gold paddle and flare"))}));
     for (std::string_view sv : Landmarks::ORDER) {
         const std::string id(sv);
         const LandmarkDef* def = Landmarks::def(id);
@@ -130,7 +130,7 @@ void LandmarksPanel::refresh() {
             q->horizontal_alignment = engine::HAlign::Center;
             q->vertical_alignment = engine::VAlign::Center;
         }
-        const char* name = got && def ? def->name : "Not found yet";
+        const char* name = got && def ? def->name : engine::tr_noop("Not found yet");
         label(*col, 16, got ? Color(0.12f, 0.1f, 0.08f, 1.0f) : INKC, engine::tr(name))->set_name("Name");
         const std::string line = !def ? std::string()
                                  : got ? engine::tr_format("Found: %s", {engine::tr(def->find)})

@@ -88,7 +88,7 @@ void MainMenu::_draw_3d(bool on) {
     if (draw_3d_hook) draw_3d_hook(on);
 }
 
-engine::Button* MainMenu::_item(const char* text) {
+engine::Button* MainMenu::_item(const std::string& text) {
     auto b = std::make_unique<engine::Button>(text);
     b->flat = true;
     b->alignment = engine::HAlign::Left;
@@ -149,36 +149,36 @@ void MainMenu::_ready() {
     title->add_theme_constant_override("shadow_offset_x", 0);
     title->add_theme_constant_override("shadow_offset_y", 3);
     title->set_auto_translate(false);
-    label_in(*col, "R O O F T O P   S U R V I V A L", body_font, 19, engine::color_lightened(Hud::AMBER, 0.15f));
+    label_in(*col, engine::tr_noop("R O O F T O P   S U R V I V A L"), body_font, 19, engine::color_lightened(Hud::AMBER, 0.15f));
     auto* gap = col->add_child(std::make_unique<engine::Control>());
     gap->custom_minimum_size = {0, 16};
     gap->mouse_filter = engine::MouseFilter::Ignore;
 
-    continue_btn = _item("CONTINUE");
+    continue_btn = _item(engine::tr_noop("CONTINUE"));
     continue_btn->set_name("Continue");
     continue_btn->pressed.connect(*this, [this] {
         if (main) main->menu_continue();
     });
     continue_sub = label_in(*col, "", body_font, 14, ink(0.55f));
     continue_sub->set_auto_translate(false);
-    new_run_btn = _item("NEW RUN");
+    new_run_btn = _item(engine::tr_noop("NEW RUN"));
     new_run_btn->set_name("NewRun");
     new_run_btn->pressed.connect(*this, [this] {
         if (main) main->menu_new_run();
     });
-    engine::Button* surv = _item("SURVIVORS");
+    engine::Button* surv = _item(engine::tr_noop("SURVIVORS"));
     surv->set_name("Survivors");
     surv->pressed.connect(*this, [this] {
         if (hud && hud->meta_ui) hud->meta_ui->open_survivors(false);
     });
     const PlayGames* pg = service<PlayGames>(this);
     if (pg && pg->native) {
-        lb_item = _item("LEADERBOARDS");
+        lb_item = _item(engine::tr_noop("LEADERBOARDS"));
         lb_item->pressed.connect(*this, [this] {
             if (PlayGames* p = service<PlayGames>(this)) p->show_leaderboards();
         });
     }
-    engine::Button* set_item = _item("SETTINGS");
+    engine::Button* set_item = _item(engine::tr_noop("SETTINGS"));
     set_item->set_name("Settings");
     set_item->pressed.connect(*this, [this] {
         if (!settings) return;
@@ -188,12 +188,12 @@ void MainMenu::_ready() {
             settings->move_to_front();
         }
     });
-    engine::Button* story = _item("STORY");
+    engine::Button* story = _item(engine::tr_noop("STORY"));
     story->set_name("Story");
     story->pressed.connect(*this, [this] {
         if (main) main->play_intro(false);
     });
-    engine::Button* cred = _item("CREDITS");
+    engine::Button* cred = _item(engine::tr_noop("CREDITS"));
     cred->set_name("Credits");
     cred->pressed.connect(*this, [this] {
         if (credits) credits->set_visible(!credits->is_visible());
@@ -273,7 +273,7 @@ void MainMenu::_build_credits() {
     auto* head = col2->add_child(std::make_unique<engine::HBoxContainer>());
     head->mouse_filter = engine::MouseFilter::Ignore;
     auto t = Hud::_label(20, INKC);
-    t->set_text("CREDITS & LICENCES");
+    t->set_text(engine::tr_noop("CREDITS & LICENCES"));
     t->size_flags_horizontal = engine::size_flags::FILL | engine::size_flags::EXPAND;
     head->add_child(std::move(t));
     auto close = Hud::_round_button("✕", 40, CLOSE_FILL, 18);
@@ -312,7 +312,7 @@ void MainMenu::refresh() {
         const SurvivorDef* def = Meta::find_survivor(info.get("survivor").as_string());
         if (!def) def = Meta::find_survivor("rider");
         const int64_t boons = info.get("boons").is_array() ? static_cast<int64_t>(info.get("boons").as_array().size()) : 0;
-        const std::string line = "    Day %d of %d  \u00b7  %s  \u00b7  %d boon%s";
+        const std::string line = engine::tr_noop("    Day %d of %d  \u00b7  %s  \u00b7  %d boon%s");
         continue_sub->set_text(engine::tr_format(
             line, {info.get("day").to_int(1), int64_t(DayCycle::DAYS), def ? engine::tr(def->name) : std::string(), boons,
                    UiText::pl(boons, line)}));
@@ -351,7 +351,7 @@ void MainMenu::_show_restore() {
     c->add_theme_constant_override("separation", 12);
     c->mouse_filter = engine::MouseFilter::Ignore;
     auto title = Hud::_label(22, INKC);
-    title->set_text("CLOUD SAVE FOUND");
+    title->set_text(engine::tr_noop("CLOUD SAVE FOUND"));
     c->add_child(std::move(title));
     std::string body = engine::tr_format(
         "Your Google Play Games account has saved progress: %d runs, %d escapes, %d Supplies, %d survivors unlocked.",
@@ -367,7 +367,7 @@ void MainMenu::_show_restore() {
     auto* buttons = c->add_child(std::make_unique<engine::HBoxContainer>());
     buttons->add_theme_constant_override("separation", 12);
     buttons->mouse_filter = engine::MouseFilter::Ignore;
-    auto answer = [&](const char* text, Color rim, bool restore) {
+    auto answer = [&](const std::string& text, Color rim, bool restore) {
         auto btn = std::make_unique<engine::Button>(text);
         btn->custom_minimum_size = {240, 48};
         btn->add_theme_font_size_override("font_size", 17);
@@ -377,8 +377,8 @@ void MainMenu::_show_restore() {
         btn->size_flags_horizontal = engine::size_flags::FILL | engine::size_flags::EXPAND;
         buttons->add_child(std::move(btn))->pressed.connect(*this, [this, restore] { _answer_restore(restore); });
     };
-    answer("RESTORE", engine::color_with_alpha(Hud::AMBER, 0.9f), true);
-    answer("KEEP THIS PHONE'S", engine::color_with_alpha(Hud::RIM, 0.5f), false);
+    answer(engine::tr_noop("RESTORE"), engine::color_with_alpha(Hud::AMBER, 0.9f), true);
+    answer(engine::tr_noop("KEEP THIS PHONE'S"), engine::color_with_alpha(Hud::RIM, 0.5f), false);
     restore_panel->center_at_minimum();
 }
 

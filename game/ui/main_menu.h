@@ -72,7 +72,7 @@ public:
     void _process(double delta) override { update(delta); }
 
 private:
-    engine::Button* _item(const char* text);
+    engine::Button* _item(const std::string& text);
     void _build_credits();
     void _draw_3d(bool on);
 };

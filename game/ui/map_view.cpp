@@ -143,7 +143,7 @@ void MapView::_collect_tags() {
     for (const NearRoof& r : m.near_roofs) {
         const Vector2 c(r.rect.x + r.rect.w / 2.0f, r.rect.z + r.rect.d / 2.0f);
         if (r.hero) {
-            tags.push_back({"CAMP", c, Color(0.95f, 0.76f, 0.42f, 1)});
+            tags.push_back({engine::tr_noop("CAMP"), c, Color(0.95f, 0.76f, 0.42f, 1)});
         } else if (plan && RescuePlan::is_tower(m, r.rect)) {
             if (plan->radio_on) {
                 const TowerRecord lz = plan->lz();
@@ -151,7 +151,7 @@ void MapView::_collect_tags() {
                     tags.push_back({engine::tr_format("LANDING ZONE (day %d)", {int64_t(DayCycle::DAYS)}), c,
                                     Color(0.95f, 0.5f, 0.42f, 1)});
             } else {
-                tags.push_back({"LZ?", c, Color(0.75f, 0.7f, 0.66f, 1)});
+                tags.push_back({engine::tr_noop("LZ?"), c, Color(0.75f, 0.7f, 0.66f, 1)});
             }
         } else if (!r.btype.empty()) {
             tags.push_back({without_flooded(Items::building_name(r.btype)), c, Color(0.62f, 0.84f, 0.86f, 1)});
@@ -160,12 +160,12 @@ void MapView::_collect_tags() {
     if (m.wires && m.wires->running) {
         if (const engine::Node3D* gen = m.wires->gen.get()) {
             const engine::Vector3 p = gen->get_global_position();
-            tags.push_back({"GENERATOR", {p.x, p.z}, Color(0.72f, 0.84f, 1.0f, 1)});
+            tags.push_back({engine::tr_noop("GENERATOR"), {p.x, p.z}, Color(0.72f, 0.84f, 1.0f, 1)});
         }
     }
     if (const engine::Node3D* raft = m.raft.get()) {
         const engine::Vector3 p = raft->get_global_position();
-        tags.push_back({"RAFT", {p.x, p.z}, Color(0.82f, 0.66f, 0.46f, 1)});
+        tags.push_back({engine::tr_noop("RAFT"), {p.x, p.z}, Color(0.82f, 0.66f, 0.46f, 1)});
     }
     if (const engine::Node3D* crate = supply_crate(*main)) {
         const engine::Vector3 p = crate->get_global_position();
@@ -205,7 +205,7 @@ void MapView::press(Vector2 at) {
         }
     }
     const Vector2 w = to_world(at);
-    m.set_waypoint(engine::Vector3(w.x, 0.0f, w.y), "WAYPOINT");
+    m.set_waypoint(engine::Vector3(w.x, 0.0f, w.y), engine::tr_noop("WAYPOINT"));
     if (audio) audio->play("ui_select", -6.0);
     queue_redraw();
 }
@@ -366,7 +366,7 @@ void MapView::_draw() {
         y += 28.0f;
     };
     row(SAFE, engine::tr("Safe roof (height)"));
-    row(FLOODS, engine::tr(day >= DayCycle::DAYS ? "Floods in the final surge" : "Floods at dawn"));
+    row(FLOODS, engine::tr(day >= DayCycle::DAYS ? engine::tr_noop("Floods in the final surge") : engine::tr_noop("Floods at dawn")));
     row(SUNK, engine::tr("Under water"));
     row(Color(0.2f, 0.27f, 0.29f, 1), engine::tr("Building, no way up"));
     draw_line({x, y + 16}, {x + 22, y + 16}, INK, 3.0f);

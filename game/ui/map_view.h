@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/ui/control.h"
+#include "engine/ui/translation.h"
 
 namespace game {
 
@@ -31,7 +32,7 @@ public:
     static constexpr engine::Color FLOODS{0.8f, 0.36f, 0.3f, 1.0f};
     static constexpr engine::Color SUNK{0.12f, 0.26f, 0.3f, 1.0f};
     static constexpr engine::Color INK{0.9f, 0.89f, 0.85f, 1.0f};
-    static constexpr const char* SUPPLY_TAG = "SUPPLY CRATE";
+    static constexpr const char* SUPPLY_TAG = engine::tr_noop("SUPPLY CRATE");
 
     enum class RoofClass { Safe, Floods, Sunk };
 

@@ -256,7 +256,7 @@ void MetaUI::_ready() {
     owned_draw->set_anchors_and_offsets_preset(engine::LayoutPreset::FullRect);
     owned_draw->paint = [this](engine::Control& c) { _draw_owned(c); };
 
-    boon_btn = add_child(std::make_unique<engine::Button>("     CHOOSE A BOON"));
+    boon_btn = add_child(std::make_unique<engine::Button>(engine::tr_noop("     CHOOSE A BOON")));
     boon_btn->set_name("BoonButton");
     boon_btn->add_theme_font_size_override("font_size", 16);
     {
@@ -288,17 +288,17 @@ void MetaUI::_build_boon_pick() {
     panel->hide();
     boon_panel = panel;
     boon_box = column(*panel, 14);
-    add(*boon_box, _lbl("NIGHT FALLS", 34, Hud::WHITE_TEXT, false, engine::HAlign::Center));
+    add(*boon_box, _lbl(engine::tr_noop("NIGHT FALLS"), 34, Hud::WHITE_TEXT, false, engine::HAlign::Center));
     boon_sub = add(*boon_box, _lbl("", 17, Hud::AMBER, false, engine::HAlign::Center));
     boon_cards = row(*boon_box, 18, engine::BoxAlignment::Center);
     auto* buttons = row(*boon_box, 14, engine::BoxAlignment::Center);
-    auto* later = add(*buttons, _btn("Later", 160, false));
+    auto* later = add(*buttons, _btn(engine::tr_noop("Later"), 160, false));
     later->set_name("Later");
     later->pressed.connect(*this, [this] {
         close_boon_pick();
         if (engine::SceneTree* tree = get_tree()) tree->set_paused(false);
     });
-    reroll_btn = add(*buttons, _reward_btn("New cards", 230, false));
+    reroll_btn = add(*buttons, _reward_btn(engine::tr_noop("New cards"), 230, false));
     reroll_btn->set_name("NewCards");
     reroll_btn->pressed.connect(*this, [this] { _on_reroll(); });
 }
@@ -343,7 +343,7 @@ void MetaUI::_build_survivors() {
     surv_panel->set_name("Survivors");
     auto* col = _margin(*surv_panel, 20);
     auto* head = row(*col, 10);
-    auto* title = add(*head, _lbl("SURVIVORS", 24, Hud::WHITE_TEXT));
+    auto* title = add(*head, _lbl(engine::tr_noop("SURVIVORS"), 24, Hud::WHITE_TEXT));
     title->size_flags_horizontal = engine::size_flags::FILL | engine::size_flags::EXPAND;
     surv_supplies = add(*head, _lbl("", 18, Hud::AMBER, false, engine::HAlign::Right));
     // A gap before the close cross, as a box of its own: trailing blanks in the text would run
@@ -355,8 +355,8 @@ void MetaUI::_build_survivors() {
     auto* close_btn = add(*head, std::move(close));
     close_btn->pressed.connect(*this, [this] { close_survivors(); });
     surv_row = row(*col, 14, engine::BoxAlignment::Center);
-    auto* foot = add(*col, _lbl("Your pick plays from the next run. Supplies come from every run: 10 per day survived, doubled "
-                                "when you escape.",
+    auto* foot = add(*col, _lbl(engine::tr_noop("Your pick plays from the next run. Supplies come from every run: 10 per day survived, doubled "
+                                "when you escape."),
                                 13, dim(0.6f), true, engine::HAlign::Center));
     foot->custom_minimum_size = {940, 0};
 }
@@ -365,19 +365,19 @@ void MetaUI::_build_revive() {
     revive_panel = _panel(520);
     revive_panel->set_name("Revive");
     auto* col = _margin(*revive_panel, 16);
-    add(*col, _lbl("SECOND CHANCE", 22, Hud::AMBER, false, engine::HAlign::Center));
-    auto* body = add(*col, _lbl("Get back on your feet once this run: 60 health, fed and watered enough to keep going, on the "
-                                "nearest roof above the water.",
+    add(*col, _lbl(engine::tr_noop("SECOND CHANCE"), 22, Hud::AMBER, false, engine::HAlign::Center));
+    auto* body = add(*col, _lbl(engine::tr_noop("Get back on your feet once this run: 60 health, fed and watered enough to keep going, on the "
+                                "nearest roof above the water."),
                                 15, INKC, true, engine::HAlign::Center));
     body->custom_minimum_size = {476, 0};
     auto* buttons = row(*col, 14, engine::BoxAlignment::Center);
-    revive_no = add(*buttons, _btn("No thanks", 200, false));
+    revive_no = add(*buttons, _btn(engine::tr_noop("No thanks"), 200, false));
     revive_no->set_name("NoThanks");
     revive_no->set_meta("silent", false);
     revive_no->pressed.connect(*this, [this] {
         if (main) main->decline_revive();
     });
-    revive_btn = add(*buttons, _reward_btn("REVIVE", 220, true));
+    revive_btn = add(*buttons, _reward_btn(engine::tr_noop("REVIVE"), 220, true));
     revive_btn->set_name("ReviveButton");
     revive_btn->pressed.connect(*this, [this] { _on_revive(); });
 }
@@ -470,7 +470,7 @@ void MetaUI::show_summary() {
     const Meta& m = main->meta;
     const bool won = r.escaped;
 
-    add(*summary_box, _lbl(r.title.empty() ? std::string("RUN OVER") : r.title, 30, won ? Hud::AMBER : Hud::WHITE_TEXT, false,
+    add(*summary_box, _lbl(r.title.empty() ? std::string(engine::tr_noop("RUN OVER")) : r.title, 30, won ? Hud::AMBER : Hud::WHITE_TEXT, false,
                            engine::HAlign::Center));
     add(*summary_box, _lbl(engine::tr_format("%s  \u00b7  run %d", {engine::tr(m.survivor_def().name), m.runs}), 15, dim(0.6f), false,
                            engine::HAlign::Center));
@@ -521,7 +521,7 @@ void MetaUI::show_summary() {
 
     auto* earned = row(*summary_box, 6);
     add(*earned, _icon_ctl("crate", 40, Hud::AMBER, Hud::AMBER));
-    auto* earned_lbl = add(*earned, _lbl("  SUPPLIES EARNED", 20, INKC));
+    auto* earned_lbl = add(*earned, _lbl(engine::tr_noop("  SUPPLIES EARNED"), 20, INKC));
     earned_lbl->size_flags_horizontal = engine::size_flags::FILL | engine::size_flags::EXPAND;
     earned_lbl->size_flags_vertical = engine::size_flags::SHRINK_CENTER;
     summary_total_lbl = add(*earned, _lbl(engine::format("+%d", {r.doubled ? r.total * 2 : r.total}), 26, Hud::AMBER));
@@ -565,10 +565,10 @@ void MetaUI::show_summary() {
     if (!unlock.empty()) note(unlock);
 
     auto* buttons = row(*summary_box, 14, engine::BoxAlignment::Center);
-    auto* surv = add(*buttons, _btn("SURVIVORS", 200, false));
+    auto* surv = add(*buttons, _btn(engine::tr_noop("SURVIVORS"), 200, false));
     surv->set_name("SummarySurvivors");
     surv->pressed.connect(*this, [this] { open_survivors(true); });
-    auto* next = add(*buttons, _btn("NEXT RUN", 200, true));
+    auto* next = add(*buttons, _btn(engine::tr_noop("NEXT RUN"), 200, true));
     next->set_name("NextRun");
     next->pressed.connect(*this, [this] {
         if (main) main->restart_run();
@@ -705,17 +705,17 @@ std::unique_ptr<engine::Control> MetaUI::_survivor_card(const SurvivorDef& def) 
     const std::string id(def.id);
     switch (offer) {
         case SurvivorOffer::Soon:
-            b = _btn("Coming later", 204, false);
+            b = _btn(engine::tr_noop("Coming later"), 204, false);
             b->set_disabled(true);
             b->modulate.a = 0.6f;
             break;
         case SurvivorOffer::Playing:
-            b = _btn("PLAYING", 204, false);
+            b = _btn(engine::tr_noop("PLAYING"), 204, false);
             b->set_disabled(true);
             b->add_theme_color_override("font_disabled_color", Hud::AMBER);
             break;
         case SurvivorOffer::PlayAs:
-            b = _btn("PLAY AS", 204, true);
+            b = _btn(engine::tr_noop("PLAY AS"), 204, true);
             b->pressed.connect(*this, [this, id] {
                 if (!main) return;
                 main->meta.select(id);

@@ -121,8 +121,8 @@ float PlanCard::_text(const engine::Font& f, Vector2 at, const std::string& text
 
 std::string PlanCard::sub_line(const FeatEntry& e) {
     const std::string how = e.state == "todo" ? e.how : std::string();
-    if (!e.prog.empty() && e.label != "Days survived") return how.empty() ? e.prog : e.prog + "  ·  " + engine::tr(how);
-    if (e.state == "escape") return "counts when you escape";
+    if (!e.prog.empty() && e.label != engine::tr_noop("Days survived")) return how.empty() ? e.prog : e.prog + "  ·  " + engine::tr(how);
+    if (e.state == "escape") return engine::tr_noop("counts when you escape");
     return how;
 }
 
@@ -402,7 +402,7 @@ void PlanCard::_draw_card(const engine::Font& f) {
     _progress(40.0f, inner);
     if (next >= n) {
         _step_mark(f, {32.0f, 78.0f}, 11.0f, DONE, 0);
-        _text(f, {58.0f, 76.0f + float(UiText::px(16)) * 0.36f}, "All set — be on the landing zone when the helicopter comes", 16,
+        _text(f, {58.0f, 76.0f + float(UiText::px(16)) * 0.36f}, engine::tr_noop("All set — be on the landing zone when the helicopter comes"), 16,
               inner - 44.0f, INK);
         return;
     }
@@ -443,7 +443,7 @@ void PlanCard::_draw_open(const engine::Font& f) {
     const float w = get_size().x, h = get_size().y;
     for (int i = 0; i < 2; ++i) {
         const Rect2 r = tab_rect(f, i);
-        const std::string title = engine::tr(i == 0 ? "ESCAPE PLAN" : "ACHIEVEMENTS");
+        const std::string title = engine::tr(i == 0 ? engine::tr_noop("ESCAPE PLAN") : engine::tr_noop("ACHIEVEMENTS"));
         const Vector2 at = r.position + Vector2(6, 30);
         if (i == tab) {
             const int px = UiText::px(24);
@@ -554,7 +554,7 @@ void PlanCard::_draw_score_tab(const engine::Font& f) {
     const float base = h - 22.0f;
     float x = PAD + 10.0f;
     const std::pair<const char*, const char*> legend[] = {
-        {"got", "banked"}, {"escape", "counts on escape"}, {"todo", "to do"}, {"lost", "lost this run"}};
+        {"got", "banked"}, {"escape", engine::tr_noop("counts on escape")}, {"todo", engine::tr_noop("to do")}, {"lost", engine::tr_noop("lost this run")}};
     for (const auto& item : legend) {
         _feat_mark({x, base - 4.0f}, item.first);
         const std::string text = engine::tr(item.second);

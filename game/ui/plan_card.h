@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ui/control.h"
+#include "engine/ui/translation.h"
 #include "game/threats/rescue_plan.h"
 #include "game/threats/rescue_score.h"
 
@@ -35,8 +36,8 @@ public:
         const char* name;
         int first, end;  // steps [first, end)
     };
-    static constexpr Stage STAGES[3] = {{"THE RADIO", 0, 3}, {"THE SIGNAL FLARE", 3, 7}, {"THE RESCUE", 7, 8}};
-    static constexpr const char* GROUPS[3] = {"SURVIVOR", "EXPLORER", "RESCUE"};
+    static constexpr Stage STAGES[3] = {{engine::tr_noop("THE RADIO"), 0, 3}, {engine::tr_noop("THE SIGNAL FLARE"), 3, 7}, {engine::tr_noop("THE RESCUE"), 7, 8}};
+    static constexpr const char* GROUPS[3] = {engine::tr_noop("SURVIVOR"), engine::tr_noop("EXPLORER"), engine::tr_noop("RESCUE")};
     static constexpr engine::Color INK{0.95f, 0.94f, 0.9f, 1.0f};
     static constexpr engine::Color MUTE{0.78f, 0.82f, 0.82f, 0.78f};
 

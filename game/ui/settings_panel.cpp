@@ -52,7 +52,7 @@ namespace {
 
 using engine::Color;
 constexpr Color DARK_FILL{0.06f, 0.13f, 0.14f, 0.95f};
-const char* on_off(bool on) { return on ? "ON" : "OFF"; }
+const char* on_off(bool on) { return on ? engine::tr_noop("ON") : engine::tr_noop("OFF"); }
 
 engine::HBoxContainer* row_in(engine::Control& parent, int spacing) {
     auto* r = parent.add_child(std::make_unique<engine::HBoxContainer>());
@@ -170,7 +170,7 @@ void SettingsPanel::_build() {
     auto* head = row_in(*outer, 10);
     {
         auto t = Hud::_label(20, Hud::WHITE_TEXT);
-        t->set_text("SETTINGS");
+        t->set_text(engine::tr_noop("SETTINGS"));
         expand(t.get());
         head->add_child(std::move(t));
         auto close = Hud::_round_button("✕", 40, DARK_FILL, 18);
@@ -195,7 +195,7 @@ void SettingsPanel::_build() {
     engine::VBoxContainer* right = column_of();
 
     // ---- Graphics ----
-    _caption(*left, "GRAPHICS");
+    _caption(*left, engine::tr_noop("GRAPHICS"));
     auto* qrow = row_in(*left, 8);
     for (int p = 0; p < 3; ++p) {
         auto b = std::make_unique<engine::Button>(Quality::NAMES[static_cast<size_t>(p)]);
@@ -213,7 +213,7 @@ void SettingsPanel::_build() {
     }
     {
         auto hint = Hud::_label(12, engine::color_with_alpha(INKC, 0.55f));
-        hint->set_text("Low for mid-range phones, High for flagships");
+        hint->set_text(engine::tr_noop("Low for mid-range phones, High for flagships"));
         left->add_child(std::move(hint));
     }
     auto* frame_row = row_in(*left, 8);
@@ -247,15 +247,15 @@ void SettingsPanel::_build() {
     });
 
     // ---- Sound ----
-    _caption(*left, "SOUND");
-    music_slider = _slider(*left, "Music", audio ? audio->music_vol : 0.7, nullptr, [this](double v) {
+    _caption(*left, engine::tr_noop("SOUND"));
+    music_slider = _slider(*left, engine::tr_noop("Music"), audio ? audio->music_vol : 0.7, nullptr, [this](double v) {
         if (GameAudio* a = _audio()) {
             a->music_vol = v;
             a->apply_volumes();
         }
     }, false);
     music_slider->set_name("Music");
-    sfx_slider = _slider(*left, "Effects", audio ? audio->sfx_vol : 0.9, nullptr, [this](double v) {
+    sfx_slider = _slider(*left, engine::tr_noop("Effects"), audio ? audio->sfx_vol : 0.9, nullptr, [this](double v) {
         if (GameAudio* a = _audio()) {
             a->sfx_vol = v;
             a->apply_volumes();
@@ -264,7 +264,7 @@ void SettingsPanel::_build() {
     sfx_slider->set_name("Effects");
 
     // ---- Controls ----
-    _caption(*middle, "CONTROLS");
+    _caption(*middle, engine::tr_noop("CONTROLS"));
     look_slider = _slider(*middle, "", audio ? (audio->look_speed - 0.4) / 1.6 : 0.375, &look_label, [this](double v) {
         if (GameAudio* a = _audio()) a->look_speed = settings_rules::look_speed_at(v);
         refresh();
@@ -291,7 +291,7 @@ void SettingsPanel::_build() {
     });
 
     // ---- Display ----
-    _caption(*middle, "DISPLAY");
+    _caption(*middle, engine::tr_noop("DISPLAY"));
     fps_toggle = _plain(*middle, "", Hud::RIM);
     fps_toggle->set_name("ShowFps");
     fps_toggle->pressed.connect(*this, [this] {
@@ -341,13 +341,13 @@ void SettingsPanel::_build() {
     text_slider->set_name("TextSize");
 
     // ---- Play Games ----
-    _caption(*right, "GOOGLE PLAY GAMES");
+    _caption(*right, engine::tr_noop("GOOGLE PLAY GAMES"));
     auto* pg_row = row_in(*right, 8);
-    leaderboards_btn = _plain(*pg_row, "Leaderboards", Hud::AMBER);
+    leaderboards_btn = _plain(*pg_row, engine::tr_noop("Leaderboards"), Hud::AMBER);
     leaderboards_btn->pressed.connect(*this, [this] {
         if (PlayGames* pg = service<PlayGames>(this)) pg->show_leaderboards();
     });
-    achievements_btn = _plain(*pg_row, "Achievements", Hud::AMBER);
+    achievements_btn = _plain(*pg_row, engine::tr_noop("Achievements"), Hud::AMBER);
     achievements_btn->pressed.connect(*this, [this] {
         if (PlayGames* pg = service<PlayGames>(this)) pg->show_achievements();
     });
@@ -358,19 +358,19 @@ void SettingsPanel::_build() {
     });
 
     // ---- Ads ----
-    _caption(*right, "ADS");
-    privacy_btn = _plain(*right, "Ad privacy choices", Hud::RIM);
+    _caption(*right, engine::tr_noop("ADS"));
+    privacy_btn = _plain(*right, engine::tr_noop("Ad privacy choices"), Hud::RIM);
     privacy_btn->pressed.connect(*this, [this] {
         if (Ads* ads = service<Ads>(this)) ads->show_privacy_options();
     });
-    policy_btn = _plain(*right, "Privacy policy", Hud::RIM);
+    policy_btn = _plain(*right, engine::tr_noop("Privacy policy"), Hud::RIM);
     policy_btn->set_visible(PRIVACY_URL[0] != '\0');
     policy_btn->pressed.connect(*this, [] {
         if (engine::App* app = engine::App::current(); app && PRIVACY_URL[0] != '\0') app->open_url(PRIVACY_URL);
     });
 #ifndef NDEBUG
     // Shown while the analytics service is there (refresh); the service closes the game.
-    crash_btn = _plain(*right, "Test crash report (closes the game)", Hud::RIM);
+    crash_btn = _plain(*right, engine::tr_noop("Test crash report (closes the game)"), Hud::RIM);
     crash_btn->set_name("TestCrash");
     crash_btn->pressed.connect(*this, [this] {
         if (Telemetry* t = service<Telemetry>(this)) t->test_crash();
@@ -378,7 +378,7 @@ void SettingsPanel::_build() {
 #endif
     {
         auto note = Hud::_label(12, engine::color_with_alpha(INKC, 0.55f));
-        note->set_text("Ads only play when you ask for a bonus.");
+        note->set_text(engine::tr_noop("Ads only play when you ask for a bonus."));
         note->set_autowrap(true);
         note->custom_minimum_size = {340, 0};
         right->add_child(std::move(note));
@@ -395,9 +395,9 @@ void SettingsPanel::_build() {
 
     // ---- Progress (in a run only) ----
     if (in_game) {
-        _caption(*right, "PROGRESS");
+        _caption(*right, engine::tr_noop("PROGRESS"));
         auto* prow = row_in(*right, 8);
-        survivors_btn = _plain(*prow, "Survivors", Hud::AMBER);
+        survivors_btn = _plain(*prow, engine::tr_noop("Survivors"), Hud::AMBER);
         survivors_btn->set_name("Survivors");
         survivors_btn->add_theme_color_override("font_color", Hud::AMBER);
         survivors_btn->pressed.connect(*this, [this] {
@@ -405,23 +405,23 @@ void SettingsPanel::_build() {
             if (hud && hud->meta_ui) hud->meta_ui->open_survivors(false, _paused_it);
             hide();
         });
-        _plain(*prow, "Landmarks", Hud::AMBER)->pressed.connect(*this, [this] {
+        _plain(*prow, engine::tr_noop("Landmarks"), Hud::AMBER)->pressed.connect(*this, [this] {
             hide();
             if (hud && hud->landmarks_panel) hud->landmarks_panel->open();
         });
-        menu_btn = _plain(*prow, "Main menu", Hud::RIM);
+        menu_btn = _plain(*prow, engine::tr_noop("Main menu"), Hud::RIM);
         menu_btn->set_name("MainMenu");
         menu_btn->pressed.connect(*this, [this] {
             hide();
             if (main) main->to_menu();
         });
-        photo_btn = _plain(*right, "Photo mode (hide the HUD)", Hud::RIM);
+        photo_btn = _plain(*right, engine::tr_noop("Photo mode (hide the HUD)"), Hud::RIM);
         photo_btn->set_name("PhotoMode");
         photo_btn->pressed.connect(*this, [this] {
             hide();
             if (hud) hud->set_photo(true);
         });
-        _plain(*right, "Replay first-run tips", Hud::RIM)->pressed.connect(*this, [this] {
+        _plain(*right, engine::tr_noop("Replay first-run tips"), Hud::RIM)->pressed.connect(*this, [this] {
             hide();
             if (hud && hud->guide) hud->guide->restart();
             if (hud) hud->toast(engine::tr("Tips are back on"));
@@ -451,7 +451,7 @@ void SettingsPanel::refresh() {
             b->add_theme_color_override(k, on ? Hud::INK : INKC);
     }
     const int cap = a ? a->frame_cap : 60;
-    cap_btn->set_text(engine::tr_format("Frame rate:  %s", {engine::tr(cap == 30 ? "steady 30" : "60")}));
+    cap_btn->set_text(engine::tr_format("Frame rate:  %s", {engine::tr(cap == 30 ? engine::tr_noop("steady 30") : "60")}));
     res_btn->set_text(engine::tr_format("Auto resolution:  %s", {engine::tr(on_off(a ? a->auto_res : true))}));
     std::string safe = engine::tr_format("Safe graphics (fewer effects, for crashes):  %s", {engine::tr(on_off(GpuGuard::safe_enabled()))});
     if (GpuGuard::safe_enabled() != GpuGuard::compat) safe += "  \u00b7  " + engine::tr("after restart");
@@ -459,10 +459,10 @@ void SettingsPanel::refresh() {
     const double look = a ? a->look_speed : 1.0;
     look_label->set_text(engine::tr_format("Look  %.1f×", {look}));
     inv_btn->set_text(engine::tr_format("Invert up/down:  %s", {engine::tr(on_off(a && a->invert_y))}));
-    feel_btn->set_text(engine::tr_format("Look feel:  %s", {engine::tr(a && !a->look_smooth ? "Direct" : "Smooth")}));
+    feel_btn->set_text(engine::tr_format("Look feel:  %s", {engine::tr(a && !a->look_smooth ? engine::tr_noop("Direct") : engine::tr_noop("Smooth"))}));
     follow_btn->set_text(engine::tr_format("Camera follows you:  %s", {engine::tr(on_off(a && a->cam_follow))}));
     fps_toggle->set_text(engine::tr_format("Show FPS counter:  %s", {engine::tr(on_off(a && a->show_fps))}));
-    static constexpr const char* VIB[3] = {"Off", "Light", "Full"};
+    static constexpr const char* VIB[3] = {engine::tr_noop("Off"), engine::tr_noop("Light"), engine::tr_noop("Full")};
     vib_btn->set_text(engine::tr_format("Vibration:  %s", {engine::tr(VIB[std::clamp(a ? a->vibration : 2, 0, 2)])}));
     const std::vector<std::string> langs = a ? a->languages() : std::vector<std::string>{"en"};
     lang_btn->set_visible(langs.size() > 1);
@@ -519,7 +519,7 @@ void SettingsPanel::update(double /*dt*/) {
     if (!is_visible()) return;
     if (ad_status) {
         const Ads* ads = service<Ads>(this);
-        ad_status->set_text(ads ? ads->status_text() : std::string("Ads: none"));
+        ad_status->set_text(ads ? ads->status_text() : engine::tr("Ads: none"));
     }
     if (scroll && body) scroll->custom_minimum_size = body->get_combined_minimum_size();
     const engine::Vector2 s = get_combined_minimum_size();
