@@ -357,11 +357,16 @@ void CanvasDrawList::add_text(const ShapedText& text, int size, Vector2 pos, con
     }
 }
 
+HAlign reading_align(HAlign align, const ShapedText& shaped) {
+    return align == HAlign::Left && shaped.rtl ? HAlign::Right : align;
+}
+
 void CanvasDrawList::add_string(const Font& font, Vector2 baseline, std::string_view text, int size, const Color& c,
                                 HAlign align, float width) {
     const ShapedText shaped = shape_text(font, text, size);
     Vector2 at = baseline;
     if (width > 0.0f) {
+        align = reading_align(align, shaped);
         if (align == HAlign::Center) at.x += std::round((width - shaped.width) * 0.5f);
         if (align == HAlign::Right) at.x += width - shaped.width;
     }

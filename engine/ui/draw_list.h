@@ -26,6 +26,10 @@ struct ShapedText;
 enum class HAlign : uint8_t { Left, Center, Right, Fill };
 enum class VAlign : uint8_t { Top, Center, Bottom, Fill };
 
+// The alignment a line is set with: a right-to-left paragraph asked to sit at the start of its box
+// sits flush right (where it starts); centred and right-aligned lines keep their alignment.
+HAlign reading_align(HAlign align, const ShapedText& shaped);
+
 class CanvasDrawList {
 public:
     std::vector<CanvasVertex> vertices;

@@ -125,6 +125,49 @@ TEST(CanvasDraw, TextIsRasterisedAtTheWindowsPixelSize) {
     }
 }
 
+// Right-to-left lines start at the right: an Arabic label set to the left of a wide box, and an
+// Arabic string drawn in a given width, sit flush right; an English one stays at the left.
+TEST(CanvasDraw, RightToLeftTextIsSetFlushRight) {
+    if (!Theme::get_default_font()) GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+    auto ink_x = [](const CanvasDrawList& list, float& lo, float& hi) {
+        lo = 1e9f;
+        hi = -1e9f;
+        for (const CanvasCommand& c : list.commands) {
+            if (!c.texture) continue;
+            for (uint32_t i = 0; i < c.index_count; ++i) {
+                const float x = list.vertices[list.indices[c.index_offset + i]].pos.x;
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        }
+    };
+    for (const char* text : {"\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", "Hello"}) {
+        const bool rtl = text[0] != 'H';
+        SceneTree tree;
+        Gui* gui = tree.add_service(std::make_unique<Gui>());
+        gui->set_window_size({1280, 720});
+        auto* layer = tree.get_root()->add_child(std::make_unique<CanvasLayer>(10));
+        auto* label = layer->add_child(std::make_unique<Label>(text));
+        label->set_position({100.0f, 20.0f});
+        label->set_size({600.0f, 40.0f});
+        CanvasDrawList list;
+        gui->build_draw_list(list);
+        float lo = 0, hi = 0;
+        ink_x(list, lo, hi);
+        if (rtl) {
+            EXPECT_GT(lo, 400.0f) << "label";
+            EXPECT_NEAR(hi, 700.0f, 4.0f) << "label";
+        } else {
+            EXPECT_LT(lo, 110.0f) << "label";
+        }
+        CanvasDrawList direct;
+        direct.add_string(*Theme::get_default_font(), {100.0f, 40.0f}, text, 16, Color(1, 1, 1, 1), HAlign::Left, 600.0f);
+        ink_x(direct, lo, hi);
+        if (rtl) EXPECT_GT(lo, 500.0f) << "string";
+        else EXPECT_LT(lo, 110.0f) << "string";
+    }
+}
+
 // A label's outline rings its glyphs in the outline colour: on a white ground, white text with a
 // black outline leaves dark pixels round the letters, where without one nothing but white is drawn.
 TEST(CanvasDraw, ALabelOutlineRingsTheText) {

@@ -171,8 +171,9 @@ void Label::_draw() {
             }
         }
         float x = box.position.x;
-        if (horizontal_alignment == HAlign::Center) x += std::round((box.size.x - shaped->width) * 0.5f);
-        if (horizontal_alignment == HAlign::Right) x += box.size.x - shaped->width;
+        const HAlign align = reading_align(horizontal_alignment, *shaped);
+        if (align == HAlign::Center) x += std::round((box.size.x - shaped->width) * 0.5f);
+        if (align == HAlign::Right) x += box.size.x - shaped->width;
         const Vector2 baseline(x, y + font->get_ascent(size));
         CanvasDrawList& canvas = _draw_list();
         if (shadow.a > 0.0f) canvas.add_text(*shaped, size, baseline + shadow_off, shadow);

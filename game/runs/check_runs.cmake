@@ -110,6 +110,10 @@ bf_check_run(NAME charshots TAG grips CLOSING "" TIMEOUT 240 NO_COUNTS
              ENVS "ONLY=raft,raft_front,raft_close,npc_signal,npc_shelter,npc_hide,npc_injured"
              LINES "^pose (raft|raft_front|raft_close|npc_signal|npc_shelter|npc_hide|npc_injured) state " 7
                    "^  grip -?1 dist to shaft 0\\.0[01][0-9] wrist->grip 0\\.(0[0-9]|1[01])[0-9]$" 6 "^SKIP " 0)
+# The screen text-fit cases in each shipped language: what does not fit is mended in the layout.
+foreach(lang id ja ar)
+  bf_check_run(NAME feeltest TAG g9_${lang} CLOSING FEELTEST CHECKS 12 TIMEOUT 240 ENVS FEELGROUP=9 GAMELANG=${lang})
+endforeach()
 # The paddle trace has no checks of its own: its eight lines are judged by their numbers.
 add_test(NAME scripted_run_paddletest
          COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:${BF_RUN_GAME}> -DUSER_DIR=${CMAKE_CURRENT_BINARY_DIR}/run_data/paddletest

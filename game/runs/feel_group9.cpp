@@ -3,6 +3,8 @@
 #include "game/runs/feel_run.h"
 
 #include "engine/ui/gui.h"
+#include "engine/ui/translation.h"
+#include "game/frame/lifecycle_rules.h"
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
 #include "game/runs/text_fit.h"
@@ -40,7 +42,7 @@ void FeelRun::_open_screen(const std::string& id) {
     Hud* hud = main->hud;
     MetaUI* ui = hud ? hud->meta_ui : nullptr;
     if (id == "g9_text_hud") {
-        if (hud) hud->banner("DAY 3", "The water is rising. Storms, live wires in the water, and looters after dark");
+        if (hud) hud->banner(engine::tr_format("DAY %d", {3}), engine::tr(dawn_line(3)));
         sv->sick_t = 125.0;
     } else if (id == "g9_text_bag") {
         sv->sick_t = 0.0;

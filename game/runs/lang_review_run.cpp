@@ -2,15 +2,18 @@
 
 #include "engine/core/rng.h"
 #include "engine/scene/scene_tree.h"
+#include "game/frame/lifecycle_rules.h"
 #include "game/frame/main_node.h"
 #include "game/frame/meta.h"
+#include "game/frame/survival.h"
+#include "game/threats/rescue_score.h"
+#include "game/threats/story_cards.h"
 #include "game/ui/hud.h"
 #include "game/ui/main_menu.h"
 #include "game/ui/map_view.h"
 #include "game/ui/meta_ui.h"
 #include "game/ui/plan_card.h"
 #include "game/ui/settings_panel.h"
-#include "game/threats/story_cards.h"
 
 namespace game {
 
@@ -95,6 +98,38 @@ void LangReviewRun::_update(double /*delta*/) {
         case 7:
             if (step_t < 1.0) return;
             _shot("07_boon");
+            if (hud && hud->meta_ui && hud->meta_ui->boon_panel) hud->meta_ui->boon_panel->set_visible(false);
+            if (get_tree()) get_tree()->set_paused(false);
+            if (main->survival) {
+                for (const auto& [item, n] : {std::pair<const char*, int>{"plank", 9}, {"rope", 2}, {"canned", 3}, {"water", 2},
+                                              {"axe", 1}, {"medicine", 1}, {"pot_flood", 1}, {"flare_pistol", 1}})
+                    main->survival->add(item, n);
+            }
+            if (hud) hud->_toggle(hud->bag_panel);
+            _next();
+            return;
+        case 8:
+            if (step_t < 0.6) return;
+            _shot("08_bag");
+            if (hud) {
+                hud->close_panels();
+                hud->_toggle(hud->craft_panel);
+            }
+            _next();
+            return;
+        case 9:
+            if (step_t < 0.6) return;
+            _shot("09_craft");
+            if (hud) hud->close_panels();
+            main->last_summary = main->meta.bank_run(7, true, 12);
+            main->last_summary.title = std::string(RESCUED);
+            if (main->score) main->last_summary.rescue = main->score->compute(true, 7).to_variant();
+            if (hud && hud->meta_ui) hud->meta_ui->show_summary();
+            _next();
+            return;
+        case 10:
+            if (step_t < 1.0) return;
+            _shot("10_summary");
             _close();
             return;
         default:

@@ -1,7 +1,8 @@
 #pragma once
-// LangReviewRun ("--langreview="): seven pictures of the main screens in the language the settings
-// select, so a translation can be checked for fit: the main menu, the settings panel, a story card,
-// the HUD, the map, the escape plan and the boon pick ("LANGSHOT " + name each). Testing mode stays
+// LangReviewRun ("--langreview="): pictures of the main screens in the language the settings select
+// (or the GAMELANG switch), so a translation can be checked for fit: the main menu, the settings
+// panel, a story card, the HUD, the map, the escape plan, the boon pick, the bag, the craft wheel
+// and a run summary ("LANGSHOT " + name each). Testing mode stays
 // off: it starts from the menu the game comes up in, and keeps running while screens pause it.
 #include "game/runs/scenario_script.h"
 

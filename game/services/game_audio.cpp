@@ -128,6 +128,9 @@ void GameAudio::_ready() {
     const std::string locale_dir = engine::ResourceLoader::globalize_path("locale").string();
     engine::TranslationServer::load_catalogues(locale_dir);
     if (engine::OS::env_flag("PSEUDO")) engine::TranslationServer::set_pseudolocalization(true);
+    // A development switch: the language to start in, in place of the saved one (the language
+    // review and the text-fit runs are told their language this way).
+    if (engine::OS::env_nonempty("GAMELANG")) language = engine::OS::get_env("GAMELANG");
     apply_language();
     _load_tables();
     _make_players();

@@ -139,7 +139,10 @@ TEST_F(SettingsService, LanguageChoice) {
     engine::TranslationServer::load_po_text("msgid \"Day\"\nmsgstr \"Hari\"\n", "id");
     engine::TranslationServer::load_po_text("msgid \"Day\"\nmsgstr \"Tag\"\n", "de");
     GameAudio* audio = start();
-    EXPECT_EQ(audio->languages(), (std::vector<std::string>{"en", "id", "de"}));
+    // English, the catalogues loaded first, then the shipped ones the game loads at start.
+    const std::vector<std::string> langs = audio->languages();
+    ASSERT_GE(langs.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(langs.begin(), langs.begin() + 3), (std::vector<std::string>{"en", "id", "de"}));
     struct Case {
         const char* chosen;
         const char* phone;

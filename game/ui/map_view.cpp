@@ -46,6 +46,10 @@ Rect2 merge(const Rect2& a, const Rect2& b) {
     return {lo, hi - lo};
 }
 
+// The map tags a building by its banner name less "FLOODED " (the map shows the water already).
+// TRANSLATORS: the map's tag of the flooded apartments.
+[[maybe_unused]] constexpr const char* APARTMENTS_TAG = engine::tr_noop("APARTMENTS");
+
 std::string without_flooded(std::string_view name) {
     std::string s(name);
     constexpr std::string_view F = "FLOODED ";

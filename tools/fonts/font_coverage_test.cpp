@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -107,6 +108,62 @@ TEST(FontFiles, FontsCarryTheCharactersTheInterfaceShows) {
     };
     for (const Row& row : ROWS)
         EXPECT_EQ(hex_list(missing_chars(DIR + "/" + row.file, row.text)), "") << row.file;
+}
+
+// The translated texts of one catalogue (every msgstr), escapes resolved.
+std::string catalogue_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line, out;
+    bool in_str = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("msgstr", 0) == 0) in_str = true;
+        else if (line.rfind("msgid", 0) == 0 || line.empty() || line[0] == '#') in_str = false;
+        if (!in_str) continue;
+        const size_t a = line.find('"'), b = line.rfind('"');
+        if (a == std::string::npos || b <= a) continue;
+        for (size_t i = a + 1; i < b; ++i) {
+            if (line[i] == '\\' && i + 1 < b) ++i;
+            out.push_back(line[i]);
+        }
+    }
+    return out;
+}
+
+// Every character a shipped catalogue uses is drawn by the body font or by a fallback its
+// language installs (or the symbols font), so a translation never shows empty boxes.
+TEST(FontFiles, TheFontsCoverEveryCharacterOfTheShippedCatalogues) {
+    const std::map<std::string, std::vector<std::string>> FALLBACKS = {
+        {"ja", {"fallback/NotoSansCJK-JP-Medium-subset.woff2"}},
+        {"zh_CN", {"fallback/NotoSansCJK-SC-Medium-subset.woff2"}},
+        {"zh_TW", {"fallback/NotoSansCJK-TC-Medium-subset.woff2"}},
+        {"ko", {"fallback/NotoSansCJK-KR-Medium-subset.woff2"}},
+        {"ar", {"fallback/noto-sans-arabic-arabic-600-normal.woff2"}},
+        {"ru", {"fallback/noto-sans-cyrillic-600-normal.woff2", "fallback/noto-sans-cyrillic-ext-600-normal.woff2"}},
+        {"el", {"fallback/noto-sans-greek-600-normal.woff2", "fallback/noto-sans-greek-ext-600-normal.woff2"}},
+    };
+    int checked = 0;
+    for (const auto& e : std::filesystem::directory_iterator(BF_LOCALE_SOURCE_DIR)) {
+        if (e.path().extension() != ".po") continue;
+        const std::string lang = e.path().stem().string();
+        std::vector<std::string> fonts = {"Barlow-SemiBold.ttf"};
+        if (auto it = FALLBACKS.find(lang); it != FALLBACKS.end()) fonts.insert(fonts.end(), it->second.begin(), it->second.end());
+        fonts.push_back("fallback/DejaVuSans.ttf");
+        std::string left = catalogue_text(e.path().string());
+        ASSERT_FALSE(left.empty()) << lang;
+        for (const std::string& f : fonts) {
+            std::string next;
+            for (uint32_t c : missing_chars(DIR + "/" + f, left)) {
+                if (c < 0x80) next += char(c);
+                else if (c < 0x800) next += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+                else if (c < 0x10000) next += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+                else next += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+            }
+            left = next;
+        }
+        EXPECT_EQ(hex_list(utf8_code_points(left)), "") << lang << ".po uses characters no font of the language draws";
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
 }
 
 TEST(FontFiles, LicenceTextsAreKept) {
