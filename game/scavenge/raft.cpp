@@ -137,10 +137,10 @@ void Raft::_build_mesh() {
         const float len = 2.3f + float(rng.randf_range(-0.12, 0.08));
         const float shift = float(rng.randf_range(-0.05, 0.05));
         const float turn = float(rng.randf_range(-0.02, 0.02));
-        engine::MeshInstance3D* b = box(m, {0.19f, 0.05f, len}, {-0.6f + 0.2f * float(i), deck - 0.025f, shift}, planks, false, visual);
+        engine::MeshInstance3D* b = box(m, {PLANK_W, 0.05f, len}, {0.5f * PLANK_W - DECK_HALF_W + 0.2f * float(i), deck - 0.025f, shift}, planks, false, visual);
         b->set_rotation({0.0f, turn, 0.0f});
     }
-    for (float z : {-0.78f, 0.0f, 0.78f}) box(m, {1.46f, 0.06f, 0.16f}, {0.0f, deck - 0.08f, z}, planks, false, visual);
+    for (float z : {-0.78f, 0.0f, 0.78f}) box(m, {2.0f * BEAM_HALF_W, 0.06f, 0.16f}, {0.0f, deck + 0.03f - BEAM_DEPTH, z}, planks, false, visual);
     auto drum = _flat(m, engine::Color(0.07f, 0.11f, 0.14f, 1.0f), 0.6f);
     auto rope = _flat(m, engine::Color(0.52f, 0.45f, 0.33f, 1.0f), 0.95f);
     const engine::Basis along_z = engine::basis_from_euler_yxz({PI / 2.0f, 0.0f, 0.0f});

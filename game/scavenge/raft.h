@@ -20,6 +20,14 @@ public:
     static constexpr float TURN = 1.6f;        // rad/s, base turn rate
     static constexpr float SIDE_DRAG = 2.6f;   // m/s^2 sideways slow-down
     static constexpr float DECK = 0.42f;       // m, deck over the body origin (the water line)
+    // The drawn deck: seven planks across, their outer edges DECK_HALF_W from the middle, on three
+    // cross beams whose ends stand out to BEAM_HALF_W with their undersides BEAM_DEPTH below the
+    // deck's top; the planks run DECK_HALF_L fore and aft at most.
+    static constexpr float PLANK_W = 0.19f;
+    static constexpr float DECK_HALF_W = 0.6f + 0.5f * PLANK_W;
+    static constexpr float BEAM_HALF_W = 0.73f;
+    static constexpr float BEAM_DEPTH = 0.11f;
+    static constexpr float DECK_HALF_L = 1.2f;
     static inline const engine::Vector3 SIZE{1.4f, 0.6f, 2.3f};  // collision box, centred DECK - 0.3 up
     static constexpr uint32_t MASK = 1u | 2u;  // the town and the raft blockers
 

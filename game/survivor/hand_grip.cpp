@@ -70,11 +70,12 @@ void HandGrip::setup(engine::Skeleton3D& s) {
     ready_ok = true;
 }
 
-Vector3 HandGrip::grip_point(const engine::Skeleton3D& s, int side) const {
+Vector3 HandGrip::grip_point(const engine::Skeleton3D& s, int side, bool drawn) const {
     const auto& p = palm[size_t(side & 1)];
     if (p[0] < 0) return Vector3(0.0f);
-    const engine::Transform3D w = s.get_bone_global_pose(p[0]);
-    const Vector3 m = p[1] >= 0 ? s.get_bone_global_pose(p[1]).origin : w.origin;
+    const auto pose = [&](int b) { return drawn ? s.get_bone_global_pose_final(b) : s.get_bone_global_pose(b); };
+    const engine::Transform3D w = pose(p[0]);
+    const Vector3 m = p[1] >= 0 ? pose(p[1]).origin : w.origin;
     const Vector3 n = engine::safe_normalize(w.basis * palm_n[size_t(side & 1)]);
     return engine::lerp(w.origin, m, 0.85f) + n * 0.03f;
 }

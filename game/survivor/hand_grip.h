@@ -42,7 +42,8 @@ public:
 
     void setup(engine::Skeleton3D& skel);
     // Skeleton-space grip point and knuckle axis of a hand (0 left, 1 right).
-    engine::Vector3 grip_point(const engine::Skeleton3D& skel, int side) const;
+    // With `drawn`, from the pose the modifiers left this frame (the one that is drawn).
+    engine::Vector3 grip_point(const engine::Skeleton3D& skel, int side, bool drawn = false) const;
     engine::Vector3 knuckle_axis(const engine::Skeleton3D& skel, int side) const;
 
     void _process_modification(engine::Skeleton3D& skel, double delta) override;

@@ -136,7 +136,9 @@ bool Player::set_model(const std::string& path) {
     engine::Basis b2s;
     if (!body_frame(*s, frame, &b2s)) return refuse("its pelvis, head and shoulders do not span a body frame");
 
-    // Accepted: the old model goes at the end of the frame.
+    // Accepted: the old model goes at the end of the frame, and its hand rig no longer poses
+    // this body in the meantime.
+    if (hand_grip) hand_grip->pre = nullptr;
     if (visual) {
         visual->hide();
         if (is_inside_tree()) {
@@ -308,6 +310,10 @@ void Player::_build_paddle() {
     auto mat = std::make_shared<engine::StandardMaterial>();
     mat->name = "paddle_wood";
     mat->albedo_color = engine::Color(0.62f, 0.52f, 0.44f, 1.0f);
+    // The same planks the raft is made of; a missing file leaves the tinted wood plain.
+    for (const auto& [path, slot] : {std::pair{PADDLE_TEX, &mat->albedo_texture}, std::pair{PADDLE_NOR, &mat->normal_texture}})
+        if (engine::ResourceLoader::exists(path)) *slot = engine::ResourceLoader::load_as<engine::Texture>(path);
+    mat->normal_enabled = mat->normal_texture != nullptr;
     mat->roughness = 0.78f;
     mat->uv1_world_triplanar = true;
     mat->uv1_triplanar = true;

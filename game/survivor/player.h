@@ -94,6 +94,9 @@ public:
     static constexpr float DROWN_AFTER = 2.0f;
     static constexpr float LEAP_STEP = 0.55f, LEAP_SET = 0.1f, LEAP_CROUCH = 0.22f, LEAP_PUSH = 0.14f;
     static constexpr float KNEEL_HIP = 0.42f;
+    // Paddling, the kneeling body is drawn this far toward the paddle's side of the deck (its
+    // right), so the hands reach out past the deck's edge and the shaft comes down outside it.
+    static constexpr float KNEEL_OUT = 0.18f;
     static constexpr float PIVOT_H = 0.95f;      // the model's carrier above the origin
     static constexpr float HIT_STOP_SCALE = 0.12f;
     static constexpr double HIT_STOP_S = 0.06;   // real seconds
@@ -209,6 +212,7 @@ public:
     float _face_hp = -1.0f;  // health at the last face update (-1: none yet)
     int _face_items = -1;    // items in the bag at the last face update
     float hip_h = PIVOT_H;     // the pivot's shown height over the body origin
+    float kneel_side = 0.0f;   // the pivot's shown shift toward the paddle's side (up to KNEEL_OUT)
     float shown_pitch = 0.0f, shown_roll = 0.0f;
     int poses_applied = 0;     // procedural poses written (frames in the procedural states)
     // Stroke tables, rows {phase, ua, fa, th, ca} for the left side.
@@ -280,6 +284,10 @@ public:
     void _apply_paddle_ik();
     void _apply_board_grip_ik();
     engine::Vector3 grip_world(int side) const;  // where a hand holds (1 left, -1 right)
+    // A world transform worked out from the skeleton as the physics step left it, carried to where
+    // the skeleton is drawn this frame (between steps the body is drawn interpolated): what the
+    // hands hold is placed with it so it stays in the drawn hands.
+    engine::Transform3D as_drawn(const engine::Transform3D& t) const;
     static const std::array<std::array<float, 7>, 5> PADDLE_KEYS;  // phase, lower hand, upper hand
     static constexpr engine::Vector3 PADDLE_REST_LOWER{0.34f, 0.26f, -0.02f};
     static constexpr engine::Vector3 PADDLE_REST_UPPER{0.34f, -0.26f, 0.0f};

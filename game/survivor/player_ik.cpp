@@ -63,6 +63,11 @@ Vector3 Player::grip_world(int side) const {
     return skel->get_global_transform().xform(skel->get_bone_global_pose(hand).origin);
 }
 
+engine::Transform3D Player::as_drawn(const engine::Transform3D& t) const {
+    if (!skel) return t;
+    return skel->get_global_transform_interpolated() * skel->get_global_transform().affine_inverse() * t;
+}
+
 // ---- The ladder ----
 
 void Player::_apply_climb_ik(double /*delta*/) {
@@ -182,6 +187,33 @@ const std::array<std::array<float, 7>, 5> Player::PADDLE_KEYS = {{
     {1.0f, 0.46f, 0.5f, -0.06f, 0.52f, 0.32f, 0.42f},
 }};
 
+namespace {
+
+// The paddle's direction from the lower hand down the shaft (`down`, world), turned outward just
+// enough that the shaft passes outside the deck where it comes down through it: outside the
+// outermost plank at the deck's top and outside the cross beams' ends at their underside, by the
+// shaft's radius and a little air. `deck` is the raft's drawn frame (y up, x across the planks).
+Vector3 shaft_clear_of_deck(const engine::Transform3D& deck, const Vector3& grip, const Vector3& down) {
+    constexpr float AIR = 0.045f;  // the shaft's radius, the planks' slight turn and a gap
+    const engine::Transform3D inv = deck.affine_inverse();
+    const Vector3 g = inv.xform(grip);
+    Vector3 d = engine::safe_normalize(inv.basis * down);
+    if (d.y > -0.05f) return down;  // a shaft that does not come down does not reach the deck
+    const float side = std::abs(g.x) > 0.01f ? (g.x > 0.0f ? 1.0f : -1.0f) : (d.x >= 0.0f ? 1.0f : -1.0f);
+    bool turned = false;
+    for (const auto& [depth, half] : {std::pair{0.0f, Raft::DECK_HALF_W}, std::pair{Raft::BEAM_DEPTH, Raft::BEAM_HALF_W}}) {
+        const float s = (g.y - (Raft::DECK - depth)) / -d.y;  // along d down to this height
+        if (s <= 0.0f) continue;
+        const float need = half + AIR;
+        if ((g.x + d.x * s) * side >= need || std::abs(g.z + d.z * s) > Raft::DECK_HALF_L) continue;
+        d.x = (side * need - g.x) / s;
+        turned = true;
+    }
+    return turned ? glm::normalize(deck.basis * d) : down;
+}
+
+}  // namespace
+
 std::array<Vector3, 2> Player::_paddle_hands() const {
     const float c = paddle_c - std::floor(paddle_c);
     size_t i = 0;
@@ -209,16 +241,26 @@ void Player::_apply_paddle_ik() {
     _grip_ik(-1, lower, shaft, gib * (-UP * 0.6f + out * 0.6f - f * 0.2f));
     _grip_ik(1, upper, shaft, gib * (-UP * 0.5f + left * 0.6f - f * 0.1f));
     _set_grip(1.0f, 1.0f);
-    // The paddle where the hands really are.
-    const Vector3 gl = grip_world(-1), gu = grip_world(1);
+    // The paddle where the hands really are, its shaft clear of the deck: turned about the lower
+    // hand just enough to pass outside the deck's edge, the upper hand sliding onto it.
+    const Vector3 gl = grip_world(-1);
+    Vector3 gu = grip_world(1);
     Vector3 axis = gu - gl;
     axis = glm::length(axis) < 0.05f ? UP : glm::normalize(axis);
+    if (const Raft* r = _raft()) {
+        const Vector3 down = shaft_clear_of_deck(r->visual ? r->visual->get_global_transform() : r->get_global_transform(), gl, -axis);
+        if (glm::dot(down, -axis) < 0.99999f) {
+            // The upper hand slides onto the turned shaft: to its point nearest the hand.
+            axis = -down;
+            _grip_ik(1, gl + axis * glm::dot(gu - gl, axis), axis, gib * (-UP * 0.5f + left * 0.6f - f * 0.1f));
+        }
+    }
     const Vector3 throat = gl - axis * PADDLE_THROAT;
     Vector3 x = glm::cross(axis, f);
     x = glm::length(x) < 0.5f ? left : glm::normalize(x);
     const Vector3 z = engine::safe_normalize(glm::cross(x, axis));
     if (engine::is_finite(throat) && engine::is_finite(x) && engine::is_finite(z))
-        paddle->set_global_transform({engine::Basis(x, axis, z), throat});
+        paddle->set_global_transform(as_drawn({engine::Basis(x, axis, z), throat}));
 }
 
 void Player::_apply_board_grip_ik() {

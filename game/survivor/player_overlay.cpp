@@ -75,7 +75,7 @@ void Player::_set_grip(float l, float r) {
 void Player::_land_overlay() {
     ++overlay_runs;
     torch_held = false;
-    if (rig_as) _hold_torch();
+    _hold_torch();
     if ((state != LAND && state != WADE) || !skel) {
         _cold_k = _hurt_k = _wind_k = 0.0f;
         return;

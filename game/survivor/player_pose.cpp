@@ -361,7 +361,9 @@ void Player::_pose_frame(double delta) {
     const float yaw = vis_yaw + (state == LEAP && leap.valid ? leap.yaw : 0.0f);
     if (!std::isfinite(shown_pitch)) shown_pitch = 0.0f;
     if (!std::isfinite(shown_roll)) shown_roll = 0.0f;
-    pivot->set_transform({engine::basis_from_euler_yxz({shown_pitch, yaw, shown_roll}), Vector3(0.0f, hip_h, 0.0f)});
+    kneel_side = engine::ease_toward(kneel_side, state == RAFT && raft_anim.empty() ? KNEEL_OUT : 0.0f, 6.0f, dt);
+    const Vector3 out(-std::cos(vis_yaw), 0.0f, std::sin(vis_yaw));
+    pivot->set_transform({engine::basis_from_euler_yxz({shown_pitch, yaw, shown_roll}), Vector3(0.0f, hip_h, 0.0f) + out * kneel_side});
 
     // Grip targets (the ladder, the paddle and the overlay may set others later this frame).
     if (hand_grip) {

@@ -518,14 +518,14 @@ TEST(PlayerSounds, AFootTouchingDownIsHeardOnceUntilItLiftsAgain) {
 
 TEST(PlayerSounds, TheTorchIsHeldOnlyWhereTheHoldRunsAndOnlyOnLandOrWading) {
     // {named-joint rig with fingers, Bip01 with fingers, Bip01 without} x {LAND, WADE, SWIM}: the
-    // survivor places the holder itself only on the named-joint rig on foot; in every other case
-    // `torch_held` stays false, so the torch's own update keeps placing it.
+    // survivor places the holder itself on foot on every rig with a hand grip; in the water, and on
+    // a model without fingers, `torch_held` stays false, so the torch's own update keeps placing it.
     struct Rig {
         const char* path;
         bool family_a, fingers;
     };
     test::register_rig("test/rigs/no_fingers", test::full_body(), false, 0);
-    for (const Rig& r : std::vector<Rig>{{"test://chain_rig_a", true, false}, {"test://chain_rig", false, true},
+    for (const Rig& r : std::vector<Rig>{{"test://chain_rig_a", true, true}, {"test://chain_rig", false, true},
                                          {"test/rigs/no_fingers", false, false}}) {
         for (int st : {Player::LAND, Player::WADE, Player::SWIM}) {
             PosedRig w(r.family_a);
@@ -544,7 +544,7 @@ TEST(PlayerSounds, TheTorchIsHeldOnlyWhereTheHoldRunsAndOnlyOnLandOrWading) {
             p.torch_held = false;
             h->set_global_position({0, -50, 0});
             w.tree.process_frame(1.0 / 60);
-            const bool want = r.family_a && st != Player::SWIM;
+            const bool want = r.fingers && st != Player::SWIM;
             EXPECT_EQ(p.torch_held, want) << r.path << " state " << st;
             if (want) {
                 EXPECT_NEAR(glm::length(h->get_global_position() - p.get_global_position()), 1.4f, 0.5f) << "in front of the shoulder";
@@ -552,6 +552,91 @@ TEST(PlayerSounds, TheTorchIsHeldOnlyWhereTheHoldRunsAndOnlyOnLandOrWading) {
                 EXPECT_EQ(h->get_global_position().y, -50.0f) << r.path << " state " << st;
             }
         }
+    }
+}
+
+// The drawn grip point of a hand (1 left, -1 right): where the skeleton is drawn this frame.
+Vector3 drawn_grip(const Player& p, int side) {
+    return p.skel->get_global_transform_interpolated().xform(p.hand_grip->grip_point(*p.skel, side > 0 ? 0 : 1, true));
+}
+
+// Frames of 1.25 physics steps: the body is drawn a quarter, a half, three quarters and none of
+// the way between two steps in turn.
+constexpr double UNEVEN_FRAME = engine::SceneTree::PHYSICS_STEP * 1.25;
+
+TEST(PlayerHeld, TheTorchStaysInTheDrawnHandOnEveryRigFamily) {
+    // Walking with a lit torch: the stick is held 0.42 m below its flame end, and that point is the
+    // drawn right hand's grip on both rig families in every frame, between physics steps too.
+    for (bool family_a : {true, false}) {
+        PosedRig w(family_a);
+        Player& p = *w.player;
+        engine::Node3D* h = w.root->add_child(std::make_unique<engine::Node3D>("Holder"));
+        h->set_top_level(true);
+        h->set_physics_interpolation(false);
+        w.world.torch = 30.0;
+        w.world.holder = h;
+        p.move_input = {0.0f, -1.0f};
+        float worst = 0.0f;
+        int held = 0;
+        for (int i = 0; i < 40; ++i) {
+            w.tree.process_frame(UNEVEN_FRAME);
+            if (i < 8 || !p.torch_held) continue;
+            ++held;
+            const engine::Transform3D t = h->get_global_transform();
+            const Vector3 in_hand = t.origin - glm::normalize(t.basis[1]) * 0.42f;
+            worst = std::max(worst, glm::length(in_hand - drawn_grip(p, -1)));
+        }
+        const Vector3 v = p.get_real_velocity();
+        EXPECT_GT(std::hypot(v.x, v.z), 1.0f) << "walking";
+        EXPECT_EQ(held, 32) << "family a " << family_a;
+        EXPECT_LT(worst, 0.003f) << "family a " << family_a;
+    }
+}
+
+TEST(PlayerHeld, ThePaddleStaysInTheDrawnHandsAndClearOfTheDeck) {
+    // Kneeling on a raft under way, paddling, on both rig families: the paddle's shaft runs through
+    // both drawn grips in every frame; where it comes down past the deck it is outside the outermost
+    // plank and the cross beams' ends by the shaft's radius; the legs stay on top of the deck.
+    for (bool family_a : {true, false}) {
+        PosedRig w(family_a);
+        Player& p = *w.player;
+        auto r = std::make_unique<Raft>();
+        r->level = 0.0f;
+        Raft* raft = w.root->add_child(std::move(r));
+        raft->set_global_position({0.0f, 0.0f, 0.0f});
+        w.world.the_raft = raft;
+        p.water_y = 0.0f;
+        p.teleport(raft->deck_point());
+        p._set_state(Player::RAFT);
+        p.move_input = {0.0f, -1.0f};
+        float off_lower = 0.0f, off_upper = 0.0f, deck_gap = 1.0f, beam_gap = 1.0f, leg_low = 1.0f;
+        for (int i = 0; i < 150; ++i) {
+            w.tree.process_frame(UNEVEN_FRAME);
+            if (i < 30) continue;
+            ASSERT_TRUE(p.paddle->is_visible());
+            const engine::Transform3D t = p.paddle->get_global_transform();
+            const Vector3 axis = glm::normalize(t.basis[1]);
+            const auto off_shaft = [&](const Vector3& q) { return glm::length(glm::cross(q - t.origin, axis)); };
+            off_lower = std::max(off_lower, off_shaft(drawn_grip(p, -1)));
+            off_upper = std::max(off_upper, off_shaft(drawn_grip(p, 1)));
+            // The shaft in the raft's frame as drawn, where it passes the deck's top and the beams' undersides.
+            const engine::Transform3D inv = raft->get_global_transform_interpolated().affine_inverse();
+            const Vector3 o = inv.xform(t.origin), a = glm::normalize(inv.basis * axis);
+            const auto across_at = [&](float y) { return std::abs(o.x + a.x * (y - o.y) / a.y); };
+            deck_gap = std::min(deck_gap, across_at(Raft::DECK) - Raft::DECK_HALF_W - 0.02f);
+            beam_gap = std::min(beam_gap, across_at(Raft::DECK - Raft::BEAM_DEPTH) - Raft::BEAM_HALF_W - 0.02f);
+            const engine::Transform3D at_step = raft->get_global_transform().affine_inverse();
+            for (const char* b : {"L Calf", "R Calf", "L Foot", "R Foot", "L Toe0", "R Toe0"})
+                leg_low = std::min(leg_low, at_step.xform(p.skel->get_bone_world_transform(p.find_game_bone(b)).origin).y - Raft::DECK);
+        }
+        EXPECT_GT(raft->get_real_velocity().z * raft->get_real_velocity().z + raft->get_real_velocity().x * raft->get_real_velocity().x, 0.5f)
+            << "under way";
+        EXPECT_NEAR(p.paddle_k, 1.0f, 1e-3f);
+        EXPECT_LT(off_lower, 0.003f) << "family a " << family_a;
+        EXPECT_LT(off_upper, 0.02f) << "family a " << family_a;
+        EXPECT_GT(deck_gap, 0.0f) << "family a " << family_a;
+        EXPECT_GT(beam_gap, 0.0f) << "family a " << family_a;
+        EXPECT_GT(leg_low, 0.0f) << "family a " << family_a;
     }
 }
 

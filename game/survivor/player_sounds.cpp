@@ -148,7 +148,7 @@ void Player::_hold_torch() {
     const Vector3 x = engine::safe_normalize(glm::cross(axis, f));
     const Vector3 z = engine::safe_normalize(glm::cross(x, axis));
     if (!engine::is_finite(gp) || glm::length(x) < 0.5f) return;
-    holder->set_global_transform({engine::Basis(x, axis, z), gp + axis * 0.42f});
+    holder->set_global_transform(as_drawn({engine::Basis(x, axis, z), gp + axis * 0.42f}));
     torch_held = true;
 }
 
