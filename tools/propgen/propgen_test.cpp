@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/image_decode.h"
 #include "engine/render/mesh.h"
 #include "tools/propgen/landmarks.h"
 #include "tools/propgen/materials.h"
@@ -23,6 +24,63 @@ engine::Vector3 _size_of(const ReadModel& m, const std::vector<int>& pick = {}) 
     engine::Vector3 lo, hi;
     m.bounds(lo, hi, pick);
     return hi - lo;
+}
+
+// What a texture's finest mip level adds over the next coarser one: the mean square of each
+// level less the 2x2 box-filtered level below it, for a channel of the picture (0 luminance, 1 red,
+// 2 green). Grain at the scale of the material (boards, chips, patches, threads) puts less in the
+// finest step than in the next (about 0.3 to 0.9 of it here); per-pixel noise puts about four
+// times as much, and it sparkles as the texture moves across the screen.
+struct MipSteps {
+    double finest = 0.0, next = 0.0;  // mean squares, in 0..1 units
+    bool grain_ok() const {
+        // A finest step under two 8-bit levels (r.m.s.) is the file's rounding, nothing that shows.
+        return finest < next || std::sqrt(finest) < 2.0 / 255.0;
+    }
+};
+
+MipSteps mip_steps(const engine::Image& img, int channel) {
+    const int n = img.get_width();
+    std::vector<float> l0(size_t(n) * size_t(n));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const engine::Color c = img.get_pixel(x, y);
+            l0[size_t(y * n + x)] = channel == 0 ? 0.3f * c.r + 0.59f * c.g + 0.11f * c.b : (channel == 1 ? c.r : c.g);
+        }
+    const auto half = [](const std::vector<float>& a, int w) {
+        std::vector<float> b(size_t(w / 2) * size_t(w / 2));
+        for (int y = 0; y < w / 2; ++y)
+            for (int x = 0; x < w / 2; ++x)
+                b[size_t(y * (w / 2) + x)] = 0.25f * (a[size_t(2 * y * w + 2 * x)] + a[size_t(2 * y * w + 2 * x + 1)] +
+                                                      a[size_t((2 * y + 1) * w + 2 * x)] + a[size_t((2 * y + 1) * w + 2 * x + 1)]);
+        return b;
+    };
+    const auto step = [](const std::vector<float>& fine, const std::vector<float>& coarse, int w) {
+        double s = 0.0;
+        for (int y = 0; y < w; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double d = fine[size_t(y * w + x)] - coarse[size_t((y / 2) * (w / 2) + x / 2)];
+                s += d * d;
+            }
+        return s / double(w * w);
+    };
+    const std::vector<float> l1 = half(l0, n), l2 = half(l1, n / 2);
+    return {step(l0, l1, n), step(l1, l2, n / 2)};
+}
+
+TEST(PropTextures, GrainIsAtTheMaterialsScaleNotThePixels) {
+    MaterialLibrary lib;
+    for (const MaterialSpec& spec : material_specs()) {
+        if (std::string(spec.name) == "sign_print") continue;  // lettering, mapped once across its board
+        const BakedTextures& t = lib.textures(spec.name);
+        const auto albedo = engine::decode_jpeg(t.albedo_jpg), normal = engine::decode_jpeg(t.normal_jpg);
+        ASSERT_TRUE(albedo && normal) << spec.name;
+        ASSERT_EQ(albedo->get_width(), PROP_TEXTURE_SIZE);
+        for (const auto& [what, steps] : {std::pair{"albedo", mip_steps(*albedo, 0)}, std::pair{"normal across", mip_steps(*normal, 1)},
+                                          std::pair{"normal along", mip_steps(*normal, 2)}})
+            EXPECT_TRUE(steps.grain_ok()) << spec.name << " " << what << ": finest step " << steps.finest / std::max(steps.next, 1e-12)
+                                          << " of the next, r.m.s. " << std::sqrt(steps.finest) * 255.0 << " levels";
+    }
 }
 
 TEST(PropTable, OutputListMatchesTheTable) {
