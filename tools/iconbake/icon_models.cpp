@@ -48,7 +48,9 @@ std::shared_ptr<engine::Mesh> cyl(float r, float h, int sides = 16, float top = 
 }
 std::shared_ptr<engine::Mesh> ball(float r) { return engine::SphereMesh::make({.radius = r, .height = 2.0f * r}); }
 
-bool is_composed_item(std::string_view id) { return id == "plank" || id == "rope" || id == "scrap" || id == "axe"; }
+bool is_composed_item(std::string_view id) {
+    return id == "plank" || id == "rope" || id == "scrap" || id == "axe" || id == "cloth";
+}
 
 Color scale(Color c, float k) { return Color(c.r * k, c.g * k, c.b * k, c.a); }
 
@@ -200,6 +202,28 @@ void planks(engine::Node3D* m) {
     part(m, cyl(0.025f, 0.006f, 10), plain(Color(0.3f, 0.2f, 0.12f)), {-0.15f, 0.258f, 0.0f});
 }
 
+// Cloth: three folded pieces of fabric stacked a little askew (a faded blue, a red check, a
+// beige), each with its soft folded edge to the front and the top one's corner turned back. The
+// world's black bin bag read as a ball, or a bomb, at the bag's 62 px.
+void cloth(engine::Node3D* m) {
+    const Color shades[3] = {Color(0.25f, 0.36f, 0.52f), Color(0.62f, 0.16f, 0.13f), Color(0.74f, 0.66f, 0.52f)};
+    for (int i = 0; i < 3; ++i) {
+        const Vector3 at(0.02f * float(i - 1), 0.04f + 0.075f * float(i), 0.025f * float(1 - i));
+        const Vector3 turn(0, 0.1f * float(i - 1), 0);
+        const auto fabric = plain(shades[i], 0.95f);
+        part(m, box({0.56f, 0.07f, 0.4f}), fabric, at, turn);
+        // The folded front edge rounds over; a darker crease runs along the top.
+        part(m, cyl(0.035f, 0.56f, 12), fabric, at + Vector3(0.0f, 0.0f, 0.2f), turn + ALONG_X);
+        part(m, box({0.5f, 0.004f, 0.012f}), plain(scale(shades[i], 0.7f), 0.95f), at + Vector3(0.0f, 0.036f, 0.05f), turn);
+    }
+    // Checks on the red piece's folded edge.
+    for (int k = 0; k < 5; ++k)
+        part(m, box({0.03f, 0.072f, 0.012f}), plain(Color(0.85f, 0.8f, 0.7f), 0.95f),
+             {-0.2f + 0.1f * float(k), 0.115f, 0.2f + 0.03f}, {0, 0.0f, 0});
+    // The top piece's corner turned back on itself.
+    part(m, box({0.16f, 0.012f, 0.16f}), plain(scale(shades[2], 0.88f), 0.95f), {0.2f, 0.23f, 0.1f}, {0.0f, 0.785f, 0.0f});
+}
+
 // A coil of hemp rope with its end trailing.
 void rope(engine::Node3D* m) {
     const auto hemp = plain(Color(0.76f, 0.62f, 0.4f), 0.95f);
@@ -338,6 +362,7 @@ std::unique_ptr<engine::Node3D> compose_model(std::string_view id) {
     else if (id == "radio_set") radio_set(m.get());
     else if (id == "plank") planks(m.get());
     else if (id == "rope") rope(m.get());
+    else if (id == "cloth") cloth(m.get());
     else if (id == "scrap") scrap(m.get());
     else if (id == "axe") axe(m.get());
     else if (id == "battery") battery(m.get());

@@ -86,6 +86,7 @@ TEST(IconModels, PropsResolveToTheirFilesAndTheRestAreComposed) {
         {"fuel", "assets/props/metal_jerrycan.glb"},
         {"plank", ""},  // its world model is a crate of planks; the picture shows the boards
         {"axe", ""},
+        {"cloth", ""},  // its world model is a black bin bag, a ball at icon size; the picture shows folded fabric
         {"boiler", "assets/props/barrel_03.glb"},
         {"spear", ""},
         {"campfire", ""},
