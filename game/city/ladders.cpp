@@ -61,6 +61,39 @@ void piece(Main& m, engine::Node* holder, const engine::Vector3& size, const eng
     b->set_basis(frame);
 }
 
+// The goose-neck grab rail over the parapet: a round steel tube bent through half a turn of
+// radius `bend` about `centre`, from the wall's outside (along n) over the top to its inside, in
+// the plane of n and up. One smooth mesh where straight pieces made a chunky polygon.
+void hoop(Main& m, engine::Node* holder, const engine::Vector3& centre, const engine::Vector3& n, float bend,
+          const std::shared_ptr<engine::Material>& mat) {
+    constexpr int ALONG = 20, AROUND = 10;
+    constexpr float TUBE = 0.025f;  // as thick as the square rails it joins
+    const engine::Vector3 across = glm::normalize(glm::cross(n, UP));
+    engine::SurfaceArrays a;
+    for (int i = 0; i <= ALONG; ++i) {
+        const float t = PI * float(i) / float(ALONG);
+        const engine::Vector3 out = n * std::cos(t) + UP * std::sin(t);  // from the bend's centre to the tube's axis
+        for (int j = 0; j <= AROUND; ++j) {
+            const float u = 2.0f * PI * float(j) / float(AROUND);
+            const engine::Vector3 dir = out * std::cos(u) + across * std::sin(u);
+            a.positions.push_back(centre + out * bend + dir * TUBE);
+            a.normals.push_back(dir);
+            a.tangents.emplace_back(-n * std::sin(t) + UP * std::cos(t), 1.0f);  // along the bend
+            a.uvs.emplace_back(float(j) / float(AROUND), float(i) / float(ALONG));
+        }
+    }
+    for (int i = 0; i < ALONG; ++i)
+        for (int j = 0; j < AROUND; ++j) {
+            const uint32_t k = uint32_t(i * (AROUND + 1) + j), up = k + uint32_t(AROUND + 1);
+            a.indices.insert(a.indices.end(), {k, up, k + 1, k + 1, up, up + 1});  // wound to face out
+        }
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->add_surface(std::move(a), mat);
+    auto node = std::make_unique<engine::MeshInstance3D>("Hoop");
+    node->mesh = std::move(mesh);
+    (holder ? holder : static_cast<engine::Node*>(&m))->add_child(std::move(node));
+}
+
 }  // namespace
 
 int rung_count(float h) { return int(std::floor((h + 1.45f - ladder::FOOT) / ladder::STEP)); }
@@ -161,13 +194,7 @@ bool _ladder(Main& m, const RoofRow& roof, const std::string& asked, float wish)
     for (float k : {-ladder::RAIL, ladder::RAIL}) {
         const engine::Vector3 side_off = tan * k;
         piece(m, holder, {0.05f, ya - y0, 0.05f}, wall + n * Main::LADDER_OUT + side_off + UP * ((y0 + ya) * 0.5f), frame, steel, true);
-        const auto hoop = [&](float a) { return wall + n * (-0.03f + 0.47f * std::cos(a)) + UP * (ya + 0.47f * std::sin(a)) + side_off; };
-        for (int s = 0; s < 9; ++s) {
-            const float a0 = PI * float(s) / 9.0f, a1 = PI * float(s + 1) / 9.0f;
-            const engine::Vector3 p0 = hoop(a0), p1 = hoop(a1);
-            const engine::Basis turn = engine::basis_from_axis_angle(tan, (a0 + a1) * 0.5f) * frame;
-            piece(m, holder, {0.05f, glm::length(p1 - p0) + 0.012f, 0.05f}, (p0 + p1) * 0.5f, turn, steel, true);
-        }
+        hoop(m, holder, wall + n * (-0.03f) + UP * ya + side_off, n, 0.47f, steel);
         piece(m, holder, {0.05f, ya - deck, 0.05f}, wall - n * 0.5f + side_off + UP * ((ya + deck) * 0.5f), frame, steel, true);
         piece(m, holder, {0.14f, 0.012f, 0.14f}, wall - n * 0.5f + side_off + UP * (deck + 0.006f), frame, steel, true);
         piece(m, holder, {0.17f, 0.08f, 0.07f}, wall + n * 0.40f + side_off + UP * coping, frame, steel, true);
