@@ -723,6 +723,20 @@ void build_extras(Builder& out, const Parts& P) {
             s.add(rig, P.ft[side], 0.02f * P.k);
             s.add(rig, P.toe[side], 0.03f * P.k);
             const Vector3 toe = rig.rest(P.toe[side]);
+            // The foot pocket: a rubber shell over the front of the foot, skinned as the foot is, so
+            // the fin is worn and not a blade lying apart from the toes.
+            Skinner fs;
+            fs.add(rig, P.ca[side], 0.03f * P.k);
+            fs.add(rig, P.ft[side], 0.035f * P.k);
+            fs.add(rig, P.toe[side], 0.02f * P.k);
+            struct Station { float z, y, rx, ry; };
+            const Station pocket[] = {{0.0f, 0.052f, 0.046f, 0.052f}, {0.06f, 0.045f, 0.053f, 0.045f},
+                                      {0.125f, 0.031f, 0.052f, 0.031f}, {0.19f, 0.024f, 0.042f, 0.022f},
+                                      {0.215f, 0.02f, 0.02f, 0.012f}};
+            std::vector<Ring> pr;
+            for (const Station& st : pocket)
+                pr.push_back({Vector3(toe.x, st.y * P.k, st.z * P.k), st.rx * P.k, st.ry * P.k, m});
+            loft(out, pr, Vector3(1, 0, 0), 10, fs, false, true);
             // A blade from under the foot's ball out past the toes, widening and thinning.
             const float z0 = toe.z - 0.08f * P.k, z1 = toe.z + 0.34f * P.k;
             const float y = 0.012f * P.k;
