@@ -190,14 +190,15 @@ void GlDevice::_apply_state(const Material* m, bool transparent, bool depth_pass
     } else if (m) {
         const Shader* s = static_cast<const ShaderMaterial*>(m)->shader.get();
         if (s) {
-            if (s->has_render_mode("cull_disabled")) cull = CullMode::Disabled;
-            if (s->has_render_mode("cull_front")) cull = CullMode::Front;
-            if (s->has_render_mode("blend_add")) blend = BlendMode::Add;
-            if (s->has_render_mode("blend_sub")) blend = BlendMode::Sub;
-            if (s->has_render_mode("blend_mul")) blend = BlendMode::Mul;
-            if (s->has_render_mode("depth_test_disabled")) depth_test = false;
-            if (s->has_render_mode("depth_draw_always")) depth_write = true;
-            if (s->has_render_mode("depth_draw_never")) depth_write = false;
+            const Shader::DrawModes& modes = s->draw_modes();
+            if (modes.cull_disabled) cull = CullMode::Disabled;
+            if (modes.cull_front) cull = CullMode::Front;
+            if (modes.blend_add) blend = BlendMode::Add;
+            if (modes.blend_sub) blend = BlendMode::Sub;
+            if (modes.blend_mul) blend = BlendMode::Mul;
+            if (modes.depth_test_disabled) depth_test = false;
+            if (modes.depth_draw_always) depth_write = true;
+            if (modes.depth_draw_never) depth_write = false;
         }
     }
     _set_cull(int(cull));

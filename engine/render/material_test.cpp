@@ -146,6 +146,32 @@ TEST(Shader, MalformedSourceReportsAndStaysUsable) {
     EXPECT_FALSE(opaque.has_vertex());
 }
 
+// What the renderer reads at every draw is worked out at parse: a new source replaces all of it.
+TEST(Shader, DrawModesFollowTheSource) {
+    struct Case {
+        const char* code;
+        bool transparent, cull_disabled, cull_front, blend_add, depth_test_off, depth_always, depth_never;
+    };
+    const Case cases[] = {
+        {"void fragment() { ALBEDO = vec3(1.0); }", false, false, false, false, false, false, false},
+        {"render_mode cull_disabled, depth_draw_never;\nvoid fragment() { ALPHA = 0.5; }", true, true, false, false, false, false, true},
+        {"render_mode blend_add, cull_front, depth_test_disabled;\nvoid fragment() { ALBEDO = vec3(1.0); }", true, false, true, true, true, false, false},
+        {"render_mode blend_mix, depth_draw_always;\nvoid fragment() { ALBEDO = vec3(1.0); }", true, false, false, false, false, true, false},
+    };
+    Shader s;
+    for (const Case& c : cases) {
+        s.set_code(c.code);
+        const Shader::DrawModes& m = s.draw_modes();
+        EXPECT_EQ(s.is_transparent(), c.transparent) << c.code;
+        EXPECT_EQ(m.cull_disabled, c.cull_disabled) << c.code;
+        EXPECT_EQ(m.cull_front, c.cull_front) << c.code;
+        EXPECT_EQ(m.blend_add, c.blend_add) << c.code;
+        EXPECT_EQ(m.depth_test_disabled, c.depth_test_off) << c.code;
+        EXPECT_EQ(m.depth_draw_always, c.depth_always) << c.code;
+        EXPECT_EQ(m.depth_draw_never, c.depth_never) << c.code;
+    }
+}
+
 TEST(Shader, LoadsFromFileByName) {
     const auto dir = std::filesystem::temp_directory_path() / ("bf_render_shader_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

@@ -110,8 +110,7 @@ bool material_batchable(const Material* m) {
         return !sm->no_depth_test && sm->depth_draw_mode != DepthDrawMode::Disabled;
     }
     const Shader* sh = static_cast<const ShaderMaterial*>(m)->shader.get();
-    return sh && sh->draws_alike_batched() && !sh->has_render_mode("depth_test_disabled") &&
-           !sh->has_render_mode("depth_draw_never");
+    return sh && sh->draws_alike_batched() && !sh->draw_modes().depth_test_disabled && !sh->draw_modes().depth_draw_never;
 }
 
 // What a shadow caster's depth pass needs of its material (DrawItem::depth_class): 0 for its own
@@ -130,9 +129,9 @@ uint8_t depth_class(const Material* m) {
     }
     const Shader* sh = static_cast<const ShaderMaterial*>(m)->shader.get();
     if (!sh->writes_default_depth()) return 0;
-    const CullMode cull = sh->has_render_mode("cull_disabled") ? CullMode::Disabled
-                          : sh->has_render_mode("cull_front") ? CullMode::Front
-                                                              : CullMode::Back;
+    const CullMode cull = sh->draw_modes().cull_disabled ? CullMode::Disabled
+                          : sh->draw_modes().cull_front  ? CullMode::Front
+                                                         : CullMode::Back;
     return uint8_t(1 + int(cull));
 }
 

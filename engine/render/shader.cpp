@@ -243,6 +243,17 @@ void Shader::_parse() {
     _default_depth = !_has_vertex && !uses("discard") && !uses("ALPHA_SCISSOR_THRESHOLD") &&
                      !has_render_mode("world_vertex_coords") && !has_render_mode("billboard_enabled") &&
                      !has_render_mode("billboard_fixed_y");
+    // ALPHA with a scissor threshold cuts holes in an opaque surface instead of blending.
+    _transparent = (uses("ALPHA") && !uses("ALPHA_SCISSOR_THRESHOLD")) || has_render_mode("blend_add") ||
+                   has_render_mode("blend_sub") || has_render_mode("blend_mul") || has_render_mode("blend_mix");
+    _draw_modes.cull_disabled = has_render_mode("cull_disabled");
+    _draw_modes.cull_front = has_render_mode("cull_front");
+    _draw_modes.blend_add = has_render_mode("blend_add");
+    _draw_modes.blend_sub = has_render_mode("blend_sub");
+    _draw_modes.blend_mul = has_render_mode("blend_mul");
+    _draw_modes.depth_test_disabled = has_render_mode("depth_test_disabled");
+    _draw_modes.depth_draw_always = has_render_mode("depth_draw_always");
+    _draw_modes.depth_draw_never = has_render_mode("depth_draw_never");
 }
 
 const ShaderUniform* Shader::find_uniform(const std::string& uniform_name) const {
@@ -252,12 +263,6 @@ const ShaderUniform* Shader::find_uniform(const std::string& uniform_name) const
 }
 
 bool Shader::uses(const std::string& identifier) const { return names_word(_stripped, identifier); }
-
-bool Shader::is_transparent() const {
-    // ALPHA with a scissor threshold cuts holes in an opaque surface instead of blending.
-    return (uses("ALPHA") && !uses("ALPHA_SCISSOR_THRESHOLD")) || has_render_mode("blend_add") || has_render_mode("blend_sub") ||
-           has_render_mode("blend_mul") || has_render_mode("blend_mix");
-}
 
 std::shared_ptr<Shader> load_shader_file(const std::string& file) {
     const std::optional<std::string> text = read_file(file);

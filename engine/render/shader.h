@@ -58,7 +58,19 @@ public:
     // The source names the identifier as a whole word (outside comments).
     bool uses(const std::string& identifier) const;
     // Writes ALPHA or asks for a blend mode: drawn in the transparent pass.
-    bool is_transparent() const;
+    bool is_transparent() const { return _transparent; }
+    // The render modes the renderer reads at every draw, looked up once when the source is parsed.
+    struct DrawModes {
+        bool cull_disabled = false;
+        bool cull_front = false;
+        bool blend_add = false;
+        bool blend_sub = false;
+        bool blend_mul = false;
+        bool depth_test_disabled = false;
+        bool depth_draw_always = false;
+        bool depth_draw_never = false;
+    };
+    const DrawModes& draw_modes() const { return _draw_modes; }
     // Reads nothing that tells a node's own draw from one instance of a batched draw (no
     // INSTANCE_ID, no MODEL_MATRIX in fragment()): the renderer may then draw copies in one call.
     bool draws_alike_batched() const { return _batch_safe; }
@@ -80,6 +92,8 @@ private:
     bool _has_fragment = false;
     bool _batch_safe = true;
     bool _default_depth = true;
+    bool _transparent = false;
+    DrawModes _draw_modes;
     std::string _error;
 
     void _parse();
