@@ -1,6 +1,7 @@
 #include "engine/render/environment.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -135,6 +136,31 @@ struct FrameEnvironment {
     bool has_probe = false;
 };
 
+// The panorama's average at energy 1, worked out once per texture and version: a frame asks for
+// it several times, and it walks a grid of the whole image. The energy scales it afterwards, as
+// panorama_average itself does last.
+Color sky_average(const Texture& tex) {
+    struct Entry {
+        uint64_t rid = 0;
+        uint32_t version = 0;
+        const Image* image = nullptr;
+        int width = 0, height = 0;
+        Color average;
+    };
+    thread_local std::array<Entry, 4> cache{};
+    thread_local size_t next = 0;
+    const Image* img = tex.image.get();
+    for (const Entry& e : cache)
+        if (e.rid == tex.rid() && e.version == tex.version() && e.image == img && e.width == img->get_width() &&
+            e.height == img->get_height())
+            return e.average;
+    Entry& e = cache[next++ % cache.size()];
+    e = {tex.rid(), tex.version(), img, img->get_width(), img->get_height(), panorama_average(img, 1.0f)};
+    return e.average;
+}
+
+Color scaled(const Color& c, float energy) { return Color(c.r * energy, c.g * energy, c.b * energy, 1.0f); }
+
 }  // namespace
 
 EnvironmentData Environment::to_render_data(const ProbeLook* probe) const {
@@ -150,7 +176,7 @@ EnvironmentData Environment::to_render_data(const ProbeLook* probe) const {
     const bool has_sky = e.sky_panorama && e.sky_panorama->image && !e.sky_panorama->image->is_empty();
     if (e.background_mode == BackgroundMode::Sky && has_sky) {
         // The clear colour under the sky pass: the horizon's average, so a missing pass still looks close.
-        const Color avg = panorama_average(e.sky_panorama->image.get(), e.sky_energy * e.background_energy);
+        const Color avg = scaled(sky_average(*e.sky_panorama), e.sky_energy * e.background_energy);
         out.background = Color(avg.r, avg.g, avg.b, 1.0f);
     } else {
         const float k = e.background_energy;
@@ -158,7 +184,7 @@ EnvironmentData Environment::to_render_data(const ProbeLook* probe) const {
     }
     Color amb = e.ambient_color;
     if (e.ambient_source == AmbientSource::Sky && has_sky) {
-        const Color sky = panorama_average(e.sky_panorama->image.get(), e.sky_energy);
+        const Color sky = scaled(sky_average(*e.sky_panorama), e.sky_energy);
         const float s = e.ambient_sky_contribution;
         amb = Color(amb.r + (sky.r - amb.r) * s, amb.g + (sky.g - amb.g) * s, amb.b + (sky.b - amb.b) * s, 1.0f);
     }
@@ -171,7 +197,7 @@ EnvironmentData Environment::to_render_data(const ProbeLook* probe) const {
     if (has_sky && e.fog_aerial_perspective > 0.0f) {
         // Aerial perspective: the fog takes on the sky's colour by its share (the sky's average
         // stands in for the colour behind each object).
-        const Color sky = panorama_average(e.sky_panorama->image.get(), e.sky_energy);
+        const Color sky = scaled(sky_average(*e.sky_panorama), e.sky_energy);
         const float k = e.fog_aerial_perspective;
         fog = Color(fog.r + (sky.r - fog.r) * k, fog.g + (sky.g - fog.g) * k, fog.b + (sky.b - fog.b) * k, 1.0f);
     }

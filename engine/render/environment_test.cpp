@@ -141,6 +141,33 @@ TEST(Environment, AmbientFromSkyMixesTheSkyAverageByItsShare) {
     }
 }
 
+// The sky's average is kept per texture: an image painted over in place (and marked changed, as
+// the device needs too), another texture, or another energy all show in the next frame's data.
+TEST(Environment, KeptSkyAverageFollowsTheTextureAndTheEnergy) {
+    Environment e;
+    e.ambient_source = AmbientSource::Sky;
+    e.ambient_sky_contribution = 1.0f;
+    Image sky(8, 4, ImageFormat::RGBAF);
+    sky.fill(Color(2.0f, 1.0f, 0.0f, 1.0f));
+    e.sky_panorama = Texture::from_image(sky);
+    EXPECT_NEAR(e.to_render_data().ambient_color.r, 2.0f, 1e-4f);
+    e.sky_energy = 0.25f;
+    EXPECT_NEAR(e.to_render_data().ambient_color.r, 0.5f, 1e-4f);
+    e.sky_panorama->image->fill(Color(0.0f, 0.0f, 4.0f, 1.0f));
+    e.sky_panorama->changed();
+    EXPECT_NEAR(e.to_render_data().ambient_color.b, 1.0f, 1e-4f);
+    EXPECT_NEAR(e.to_render_data().ambient_color.r, 0.0f, 1e-4f);
+    for (int i = 0; i < 6; ++i) {  // more textures than the few kept, each its own
+        Image other(8, 4, ImageFormat::RGBAF);
+        other.fill(Color(float(i), 0.0f, 0.0f, 1.0f));
+        e.sky_panorama = Texture::from_image(other);
+        EXPECT_NEAR(e.to_render_data().ambient_color.r, 0.25f * float(i), 1e-4f) << i;
+    }
+    // Kept or not, the figure is the one panorama_average gives.
+    const Color direct = panorama_average(e.sky_panorama->image.get(), e.sky_energy);
+    EXPECT_FLOAT_EQ(e.to_render_data().ambient_color.r, direct.r);
+}
+
 TEST(Environment, AerialPerspectiveTintsTheFogTowardsTheSky) {
     Environment e;
     e.fog_enabled = true;

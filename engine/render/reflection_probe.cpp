@@ -61,6 +61,12 @@ std::vector<ReflectionProbe*> ReflectionProbe::probes_in(const SceneTree* tree) 
     return out;
 }
 
+bool ReflectionProbe::capture_due_in(const SceneTree* tree) {
+    for (const ReflectionProbe* p : _probes())
+        if (tree && p->get_tree() == tree && p->_pending && p->is_visible_in_tree()) return true;
+    return false;
+}
+
 const ReflectionProbe* ReflectionProbe::active_in(const SceneTree* tree, const SubViewport* world) {
     if (!tree) return nullptr;
     for (const ReflectionProbe* p : _probes())

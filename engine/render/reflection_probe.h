@@ -62,6 +62,8 @@ public:
 
     // The probes inside `tree`, in the order they entered.
     static std::vector<ReflectionProbe*> probes_in(const SceneTree* tree);
+    // A visible probe in `tree` waits for a capture (what capture_reflection_probes would draw).
+    static bool capture_due_in(const SceneTree* tree);
     // The first visible probe of `world` (null: the main view) that holds a capture.
     static const ReflectionProbe* active_in(const SceneTree* tree, const SubViewport* world);
 

@@ -53,7 +53,7 @@ void Renderer::render_frame() {
     const Vector2i size = viewport_size ? viewport_size() : Camera3D::get_viewport_size();
     Camera3D::set_viewport_size(size);
     _time += _tree->get_real_delta();
-    {
+    if (ReflectionProbe::capture_due_in(_tree)) {
         // Reflection captures first (once, then on request), lit by the world's environment alone.
         EnvironmentData capture_env;
         resolve_environment(_tree, nullptr, environment, capture_env, false);
