@@ -35,6 +35,17 @@ const ShaderValue& GeometryInstance3D::get_instance_shader_parameter(const std::
     return it == _instance_params.end() ? nil : it->second;
 }
 
+AABB GeometryInstance3D::get_world_aabb() const {
+    const AABB local = get_aabb();
+    const uint32_t serial = global_transform_serial();
+    if (serial != _world_box_serial || local.position != _world_box_local.position || local.size != _world_box_local.size) {
+        _world_box = local.transformed(get_global_transform());
+        _world_box_local = local;
+        _world_box_serial = serial;
+    }
+    return _world_box;
+}
+
 void GeometryInstance3D::set_layer_mask_value(int layer, bool on) {
     if (layer < 1 || layer > 32) return;
     const uint32_t bit = 1u << (layer - 1);

@@ -55,8 +55,9 @@ public:
     virtual const Mesh* get_render_mesh() const { return nullptr; }
     virtual const MultiMesh* get_render_multimesh() const { return nullptr; }
     virtual std::shared_ptr<Material> get_render_material(int /*surface*/) const { return material_override; }
-    // Bounds in world space (through the global transform, shear and mirroring included).
-    AABB get_world_aabb() const { return get_aabb().transformed(get_global_transform()); }
+    // Bounds in world space (through the global transform, shear and mirroring included); kept
+    // until the node moves or its local bounds change.
+    AABB get_world_aabb() const;
     // True when the layer is set (1-based layer numbers, 1..32).
     bool get_layer_mask_value(int layer) const { return layer >= 1 && layer <= 32 && (layers >> (layer - 1)) & 1u; }
     void set_layer_mask_value(int layer, bool on);
@@ -71,6 +72,9 @@ private:
     std::map<std::string, ShaderValue> _instance_params;
     size_t _registry_slot = NodeRegistry<GeometryInstance3D>::NONE;
     const SubViewport* _world = nullptr;
+    mutable AABB _world_box;
+    mutable AABB _world_box_local;
+    mutable uint32_t _world_box_serial = 0;  // the global transform's serial it was made at (0: none)
 };
 
 // World bounds of every visible drawable at or under `root` (icon framing, size checks); the

@@ -215,6 +215,43 @@ TEST_F(RenderListTest, NearestEightLightsPerDraw) {
     EXPECT_LE(list.lights[d.lights[0]].position.x, list.lights[d.lights[7]].position.x);
 }
 
+// World boxes are kept between frames: a move of the node or of a parent, a new mesh, or a hide
+// above it shows in the next list.
+TEST_F(RenderListTest, KeptBoundsAndVisibilityFollowMovesMeshesAndHides) {
+    auto* holder = root->add_child(std::make_unique<Node3D>("Holder"));
+    auto* b = holder->add_child(std::make_unique<MeshInstance3D>("Box"));
+    b->mesh = BoxMesh::make();
+    b->set_position({0, 0, -10});
+    build();
+    ASSERT_EQ(list.opaque.size(), 1u);
+    EXPECT_FLOAT_EQ(list.opaque[0].world_aabb.get_center().z, -10.0f);
+    holder->set_position({0, 0, 20});  // the parent carries it behind the camera
+    build();
+    EXPECT_EQ(list.opaque.size(), 0u);
+    EXPECT_EQ(list.culled_frustum, 1u);
+    holder->set_position({0, 0, 0});
+    build();
+    ASSERT_EQ(list.opaque.size(), 1u);
+    EXPECT_FLOAT_EQ(list.opaque[0].world_aabb.get_center().z, -10.0f);
+    auto box = BoxMesh::make();
+    b->mesh = box;
+    box->set_params({Vector3(2.0f)});  // edited in place
+    build();
+    ASSERT_EQ(list.opaque.size(), 1u);
+    EXPECT_FLOAT_EQ(list.opaque[0].world_aabb.size.x, 2.0f);
+    b->mesh = BoxMesh::make({Vector3(6.0f)});
+    build();
+    ASSERT_EQ(list.opaque.size(), 1u);
+    EXPECT_FLOAT_EQ(list.opaque[0].world_aabb.size.x, 6.0f);
+    EXPECT_FLOAT_EQ(list.opaque[0].world.operator[](3).z, -10.0f);
+    holder->hide();
+    build();
+    EXPECT_EQ(list.considered, 0u);
+    holder->show();
+    build();
+    EXPECT_EQ(list.considered, 1u);
+}
+
 TEST_F(RenderListTest, FreedNodesLeaveTheList) {
     auto* b = box_at({0, 0, -10});
     build();

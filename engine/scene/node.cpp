@@ -357,6 +357,20 @@ void Node::set_process_mode(ProcessMode mode) {
     walk(walk, this);
 }
 
+void Node::_process(double) {
+    _no_process = true;
+    _lists_changed();
+}
+
+void Node::_physics_process(double) {
+    _no_physics_process = true;
+    _lists_changed();
+}
+
+void Node::_on_parent_changed() {
+    for (const auto& c : _children) c->_on_parent_changed();
+}
+
 bool Node::can_process() const {
     if (!_tree) return false;
     switch (_effective_mode) {

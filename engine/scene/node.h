@@ -16,7 +16,9 @@
 //
 // Updates. _process, _physics_process, _input and _unhandled_input are on by default: our nodes opt
 // out (set_process(false) ...) rather than in, so a subclass that overrides one just works. Whether a
-// node updates at all follows its process mode and the tree's pause (can_process()).
+// node updates at all follows its process mode and the tree's pause (can_process()). A node that
+// does not override _process (or _physics_process) is called once, found to do nothing, and kept
+// out of that update list after.
 //
 // Names are unique among siblings: a clashing child is renamed "Name2", "Name3" ... (a trailing number
 // is counted on: "Box2" becomes "Box3"). An unnamed node takes its class name. '/' and ':' are
@@ -149,13 +151,19 @@ public:
     bool is_processing_input() const { return _input_on; }
     void set_process_unhandled_input(bool on);
     bool is_processing_unhandled_input() const { return _unhandled_input_on; }
+    // False once the node's update was found to be the base's, which does nothing (it has been
+    // called once); true before that.
+    bool overrides_process() const { return !_no_process; }
+    bool overrides_physics_process() const { return !_no_physics_process; }
 
     // ---- Overridables ----
     virtual void _enter_tree() {}
     virtual void _exit_tree() {}
     virtual void _ready() {}
-    virtual void _process(double /*delta*/) {}
-    virtual void _physics_process(double /*delta*/) {}
+    // The base versions do nothing: a node whose call reaches them overrides neither, and the tree
+    // leaves it out of that update list from then on (thousands of nodes do nothing each frame).
+    virtual void _process(double delta);
+    virtual void _physics_process(double delta);
     virtual void _input(const InputEvent& /*event*/) {}
     virtual void _unhandled_input(const InputEvent& /*event*/) {}
 
@@ -167,13 +175,15 @@ protected:
     // engine subclasses register with the tree before user code runs.
     virtual void _on_tree_attach() {}
     virtual void _on_tree_detach() {}
-    // Called when the parent chain changes (entering a new parent).
-    virtual void _on_parent_changed() {}
+    // Called when the parent chain changes (entering a new parent). A plain node passes it on to
+    // its children, whose chain above changed with it.
+    virtual void _on_parent_changed();
 
     const std::vector<std::unique_ptr<Node>>& _child_list() const { return _children; }
 
 private:
     friend class SceneTree;
+    friend class Node3D;
 
     std::string _name;
     Node* _parent = nullptr;
@@ -194,6 +204,9 @@ private:
     bool _physics_on = true;
     bool _input_on = true;
     bool _unhandled_input_on = true;
+    bool _is_3d = false;  // a Node3D: its walks up and down tell one without a cast
+    bool _no_process = false;          // its _process is the base's: nothing to call
+    bool _no_physics_process = false;  // its _physics_process is the base's
 
     Node* _add_child(std::unique_ptr<Node> child);
     bool _refuse_if_busy(const char* what) const;

@@ -37,8 +37,6 @@ Transform3D interpolate_transform(const Transform3D& a, const Transform3D& b, fl
     return {scaled(glm::mat3_cast(q), lerp(sa, sb, t)), lerp(a.origin, b.origin, t)};
 }
 
-const Node3D* Node3D::_parent_3d() const { return dynamic_cast<const Node3D*>(get_parent()); }
-
 // ---- Local transform ----
 
 void Node3D::_update_euler() const {
@@ -134,9 +132,9 @@ void Node3D::_mark_global_dirty(bool force) {
     if (_global_dirty && !force) return;
     _global_dirty = true;
     for (const auto& c : _child_list()) {
-        if (auto* n = dynamic_cast<Node3D*>(c.get())) {
-            if (!n->_top_level) n->_mark_global_dirty(false);
-        }
+        if (!c->_is_3d) continue;
+        auto* n = static_cast<Node3D*>(c.get());
+        if (!n->_top_level) n->_mark_global_dirty(false);
     }
 }
 
@@ -145,6 +143,7 @@ const Transform3D& Node3D::get_global_transform() const {
         const Node3D* p = _top_level ? nullptr : _parent_3d();
         _global = p ? p->get_global_transform() * get_transform() : get_transform();
         _global_dirty = false;
+        ++_global_serial;
     }
     return _global;
 }
@@ -169,9 +168,18 @@ void Node3D::set_top_level(bool on) {
     if (_top_level == on) return;
     _top_level = on;
     _mark_global_dirty(true);
+    _mark_chain_dirty();
 }
 
-void Node3D::_on_parent_changed() { _mark_global_dirty(true); }
+// The parent, or a node further up, moved: the space, the visibility above and the interpolated
+// chain may all differ now.
+void Node3D::_on_parent_changed() {
+    const Node* parent = get_parent();
+    _parent3d = parent && parent->_is_3d ? static_cast<const Node3D*>(parent) : nullptr;
+    _mark_global_dirty(true);
+    _mark_visibility_dirty();
+    _mark_chain_dirty();
+}
 
 void Node3D::_before_reparent() { _reparent_global = get_global_transform(); }
 
@@ -186,10 +194,12 @@ void Node3D::set_visible(bool on) {
 }
 
 void Node3D::_emit_visibility_changed() {
+    _mark_visibility_dirty();
     visibility_changed.emit();
     auto walk = [](auto&& self, const Node* n) -> void {
-        for (const auto& c : n->get_children()) {
-            if (auto* c3 = dynamic_cast<Node3D*>(c)) {
+        for (const Node* c : n->get_children()) {
+            if (c->_is_3d) {
+                auto* c3 = const_cast<Node3D*>(static_cast<const Node3D*>(c));
                 if (!c3->_visible) continue;  // still hidden by its own flag
                 c3->visibility_changed.emit();
             }
@@ -199,12 +209,27 @@ void Node3D::_emit_visibility_changed() {
     walk(walk, this);
 }
 
+void Node3D::_mark_visibility_dirty() {
+    auto walk = [](auto&& self, Node* n) -> void {
+        if (n->_is_3d) static_cast<Node3D*>(n)->_vis_dirty = true;
+        for (const auto& c : n->_children) self(self, c.get());
+    };
+    walk(walk, this);
+}
+
 bool Node3D::is_visible_in_tree() const {
     if (!is_inside_tree()) return false;
-    for (const Node* n = this; n; n = n->get_parent()) {
-        if (auto* n3 = dynamic_cast<const Node3D*>(n); n3 && !n3->_visible) return false;
+    if (_vis_dirty) {
+        bool visible = _visible;
+        for (const Node* n = get_parent(); visible && n; n = n->get_parent()) {
+            if (!n->_is_3d) continue;  // a plain node is looked through
+            visible = static_cast<const Node3D*>(n)->is_visible_in_tree();
+            break;
+        }
+        _vis_in_tree = visible;
+        _vis_dirty = false;
     }
-    return true;
+    return _vis_in_tree;
 }
 
 // ---- Physics interpolation ----
@@ -215,6 +240,7 @@ void Node3D::set_physics_interpolated(bool on) {
     if (_interp_root == on) return;
     _interp_root = on;
     _interp_fresh = true;
+    _mark_chain_dirty();
     if (SceneTree* t = get_tree()) {
         if (on) {
             t->_register_interpolated(this);
@@ -253,9 +279,27 @@ Transform3D Node3D::get_global_transform_interpolated() const {
         if (_interp_fresh) return get_global_transform();
         return interpolate_transform(_prev, _curr, static_cast<float>(t->get_physics_fraction()));
     }
+    // With no interpolated root above it in its space the blend is the global transform itself
+    // (the same products in the same order), so the common case climbs nothing.
+    if (!_interpolated_chain()) return get_global_transform();
     const Node3D* p = _top_level ? nullptr : _parent_3d();
     if (!p) return get_global_transform();
     return p->get_global_transform_interpolated() * get_transform();
+}
+
+bool Node3D::_interpolated_chain() const {
+    if (_chain_dirty) {
+        const Node3D* p = _top_level ? nullptr : _parent_3d();
+        _under_interp = _interp_root || (p && p->_interpolated_chain());
+        _chain_dirty = false;
+    }
+    return _under_interp;
+}
+
+void Node3D::_mark_chain_dirty() {
+    _chain_dirty = true;
+    for (const auto& c : _child_list())
+        if (c->_is_3d) static_cast<Node3D*>(c.get())->_mark_chain_dirty();
 }
 
 void Node3D::reset_physics_interpolation() {
@@ -264,9 +308,8 @@ void Node3D::reset_physics_interpolation() {
         _prev = _curr;
         _interp_fresh = false;
     }
-    for (const auto& c : _child_list()) {
-        if (auto* n = dynamic_cast<Node3D*>(c.get())) n->reset_physics_interpolation();
-    }
+    for (const auto& c : _child_list())
+        if (c->_is_3d) static_cast<Node3D*>(c.get())->reset_physics_interpolation();
 }
 
 }  // namespace engine

@@ -9,10 +9,14 @@
 // Global transforms are computed lazily: moving a node marks it and every Node3D below it (through
 // Node3D parents only; a plain Node parent starts a new space) as dirty, and the next read
 // recomputes. A top_level node ignores its parent's transform: its local transform is global.
+// Each recomputation counts on global_transform_serial(), so what is derived from the global
+// transform (a drawable's world box) can be kept until it moves.
 //
 // Visibility: own `visible` and is_visible_in_tree() (inside a tree, and every Node3D ancestor
 // visible; plain Node ancestors are looked through). visibility_changed fires on the node whose
-// flag changed and on descendants whose visibility in the tree changed with it.
+// flag changed and on descendants whose visibility in the tree changed with it. The answer is
+// kept until a flag above it changes or its parent chain does, so the renderer's per-frame asks
+// cost no walk up the tree.
 //
 // Physics interpolation. A node opts in with set_physics_interpolated(true) (physics bodies do):
 // after every physics step the tree snapshots its global transform, and
@@ -29,8 +33,8 @@ namespace engine {
 
 class Node3D : public Node {
 public:
-    Node3D() = default;
-    explicit Node3D(std::string name) : Node(std::move(name)) {}
+    Node3D() { _is_3d = true; }
+    explicit Node3D(std::string name) : Node(std::move(name)) { _is_3d = true; }
 
     const char* get_class() const override { return "Node3D"; }
 
@@ -52,6 +56,11 @@ public:
 
     // ---- Global transform ----
     const Transform3D& get_global_transform() const;
+    // Counts the recomputations of the global transform: equal serials, the same transform.
+    uint32_t global_transform_serial() const {
+        get_global_transform();
+        return _global_serial;
+    }
     void set_global_transform(const Transform3D& t);
     Vector3 get_global_position() const { return get_global_transform().origin; }
     void set_global_position(const Vector3& p);
@@ -105,11 +114,20 @@ private:
     bool _interp_on = true;
     bool _interp_root = false;
     bool _interp_fresh = true;  // no snapshot yet: draw the plain global transform
+    mutable bool _vis_dirty = true;       // _vis_in_tree must be worked out again
+    mutable bool _vis_in_tree = false;    // own flag and every Node3D above visible
+    mutable bool _chain_dirty = true;     // _under_interp must be worked out again
+    mutable bool _under_interp = false;   // this node or one above it in its space is an interpolated root
+    mutable uint32_t _global_serial = 0;  // counts recomputations of _global
+    const Node3D* _parent3d = nullptr;    // the parent when it is a Node3D
     Transform3D _prev;
     Transform3D _curr;
     Transform3D _reparent_global;
 
-    const Node3D* _parent_3d() const;
+    const Node3D* _parent_3d() const { return _parent3d; }
+    bool _interpolated_chain() const;
+    void _mark_visibility_dirty();
+    void _mark_chain_dirty();
     void _update_euler() const;
     void _local_changed();
     void _check_finite() const;  // debug builds: a NaN or inf in a transform is a bug, caught where it is set

@@ -134,6 +134,64 @@ TEST(Node3D, VisibilityInTreeAndItsSignal) {
     EXPECT_FALSE(loose.is_visible_in_tree());
 }
 
+// Visibility in the tree is kept between asks: each change above a node that was asked already
+// (a flag, a move under another parent, a plain node carried elsewhere) shows at the next ask.
+TEST(Node3D, KeptVisibilityFollowsEveryChangeAbove) {
+    SceneTree tree;
+    Node* root = tree.get_root();
+    auto* shown = root->add_child(std::make_unique<Node3D>("Shown"));
+    auto* veiled = root->add_child(std::make_unique<Node3D>("Veiled"));
+    veiled->hide();
+    auto* carrier = shown->add_child(std::make_unique<Node>("Carrier"));
+    auto* mid = carrier->add_child(std::make_unique<Node3D>("Mid"));
+    auto* leaf = mid->add_child(std::make_unique<Node3D>("Leaf"));
+    EXPECT_TRUE(leaf->is_visible_in_tree());
+    shown->hide();
+    EXPECT_FALSE(leaf->is_visible_in_tree());
+    EXPECT_FALSE(mid->is_visible_in_tree());
+    shown->show();
+    EXPECT_TRUE(leaf->is_visible_in_tree());
+    carrier->reparent(veiled);  // a plain node carries the Node3Ds under a hidden one
+    EXPECT_FALSE(leaf->is_visible_in_tree());
+    veiled->show();
+    EXPECT_TRUE(leaf->is_visible_in_tree());
+    mid->hide();
+    leaf->reparent(shown);  // out from under the hidden node
+    EXPECT_TRUE(leaf->is_visible_in_tree());
+    std::unique_ptr<Node> taken = shown->remove_child(leaf);
+    EXPECT_FALSE(leaf->is_visible_in_tree());
+    Node3D* back = static_cast<Node3D*>(mid->add_child(std::move(taken)));
+    EXPECT_FALSE(back->is_visible_in_tree());
+    mid->show();
+    EXPECT_TRUE(back->is_visible_in_tree());
+}
+
+// A node with no interpolated root above it is drawn at its global transform; one that gains
+// such a root (it is made one, or the node moves under one) blends from then on.
+TEST(Node3D, InterpolatedChainFollowsRootsAndMoves) {
+    SceneTree tree;
+    auto* body = tree.get_root()->add_child(std::make_unique<Node3D>("Body"));
+    auto* hand = body->add_child(std::make_unique<Node3D>("Hand"));
+    auto* plain = tree.get_root()->add_child(std::make_unique<Node3D>("Still"));
+    auto* cup = plain->add_child(std::make_unique<Node3D>("Cup"));
+    EXPECT_EQ(hand->get_global_transform_interpolated().origin, hand->get_global_position());
+    EXPECT_EQ(cup->get_global_transform_interpolated().origin, cup->get_global_position());
+    body->set_physics_interpolated(true);
+    tree.process_frame(SceneTree::PHYSICS_STEP);  // first snapshot at x = 0
+    body->set_position({4.0f, 0.0f, 0.0f});
+    tree.process_frame(SceneTree::PHYSICS_STEP);  // previous 0, current 4
+    tree.process_frame(SceneTree::PHYSICS_STEP / 2);
+    EXPECT_NEAR(hand->get_global_transform_interpolated().origin.x, 2.0f, 1e-4f);  // half way between the steps
+    EXPECT_FLOAT_EQ(hand->get_global_position().x, 4.0f);
+    cup->reparent(hand, false);
+    EXPECT_NEAR(cup->get_global_transform_interpolated().origin.x, 2.0f, 1e-4f);
+    cup->set_top_level(true);  // a top-level node leaves its parent's space
+    EXPECT_FLOAT_EQ(cup->get_global_transform_interpolated().origin.x, cup->get_global_position().x);
+    cup->set_top_level(false);
+    body->set_physics_interpolated(false);
+    EXPECT_FLOAT_EQ(hand->get_global_transform_interpolated().origin.x, 4.0f);
+}
+
 TEST(Node3D, LookAtTurnsMinusZOrModelFront) {
     Node3D n;
     n.set_position({1.0f, 0.0f, 0.0f});

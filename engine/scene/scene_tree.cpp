@@ -130,8 +130,8 @@ void SceneTree::_run_physics_steps() {
 // ---- Update lists ----
 
 void SceneTree::_collect(Node* node) {
-    if (node->_process_on) _process_list.push_back(node);
-    if (node->_physics_on) _physics_list.push_back(node);
+    if (node->_process_on && !node->_no_process) _process_list.push_back(node);
+    if (node->_physics_on && !node->_no_physics_process) _physics_list.push_back(node);
     if (node->_input_on || node->_unhandled_input_on) _input_list.push_back(node);
     for (const auto& c : node->_children) _collect(c.get());
 }
@@ -156,8 +156,8 @@ void SceneTree::_rebuild_lists() {
         std::stable_sort(_process_list.begin() + static_cast<std::ptrdiff_t>(p0), _process_list.end(), by_priority);
         std::stable_sort(_physics_list.begin() + static_cast<std::ptrdiff_t>(f0), _physics_list.end(), by_priority);
     };
-    if (_root->_process_on) _process_list.push_back(_root.get());
-    if (_root->_physics_on) _physics_list.push_back(_root.get());
+    if (_root->_process_on && !_root->_no_process) _process_list.push_back(_root.get());
+    if (_root->_physics_on && !_root->_no_physics_process) _physics_list.push_back(_root.get());
     _input_list.push_back(_root.get());
     add_part(true);
     add_part(false);

@@ -121,6 +121,10 @@ public:
         double process_ms = 0.0;
     };
     const FrameTimes& get_frame_times() const { return _times; }
+    // How many nodes the process and physics passes call as the lists stand (nodes that override
+    // nothing drop out once they are found doing nothing).
+    size_t get_process_list_size() const { return _process_list.size(); }
+    size_t get_physics_list_size() const { return _physics_list.size(); }
 
     // ---- Input ----
     void set_input_as_handled() { _input_handled = true; }

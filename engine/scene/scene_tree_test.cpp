@@ -43,6 +43,37 @@ TEST(SceneTree, ProcessRunsInPreOrderWithPriorityAndServicesFirst) {
     EXPECT_EQ(tree.get_root()->get_child(0), svc);
 }
 
+// Nodes that override no update are called once, found doing nothing and left out; the ones that
+// do keep their order, and a node joining later is sorted out the same way.
+TEST(SceneTree, NodesThatOverrideNoUpdateLeaveTheLists) {
+    Journal j;
+    SceneTree tree;
+    auto main = std::make_unique<Recorder>("Main", &j);
+    for (int i = 0; i < 50; ++i) {
+        Node3D* plain = main->add_child(std::make_unique<Node3D>());
+        plain->add_child(std::make_unique<Node>());
+    }
+    Node* holder = main->add_child(std::make_unique<Node>("Holder"));
+    holder->add_child(std::make_unique<Recorder>("Deep", &j));
+    main->add_child(std::make_unique<Recorder>("Last", &j));
+    tree.set_current_scene(std::move(main));
+    tree.process_frame(STEP);
+    tree.process_frame(STEP);
+    EXPECT_EQ(tree.get_process_list_size(), 3u);
+    EXPECT_EQ(tree.get_physics_list_size(), 3u);
+    j.clear();
+    tree.process_frame(STEP);
+    EXPECT_EQ(events(j, "process"), (Names{"Main", "Deep", "Last"}));
+    EXPECT_EQ(events(j, "physics"), (Names{"Main", "Deep", "Last"}));
+
+    holder->add_child(std::make_unique<Node3D>("Late"));
+    holder->add_child(std::make_unique<Recorder>("LateRecorder", &j));
+    tree.process_frame(STEP);
+    tree.process_frame(STEP);
+    EXPECT_EQ(tree.get_process_list_size(), 4u);
+    EXPECT_EQ(tree.get_physics_list_size(), 4u);
+}
+
 TEST(SceneTree, ProcessModesFollowParentsAndPause) {
     struct Row {
         ProcessMode parent;

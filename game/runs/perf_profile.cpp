@@ -70,9 +70,10 @@ void PerfRun::_profile_setup() {
     setup_view(engine::OS::env_nonempty("PVIEW") ? engine::OS::get_env("PVIEW") : std::string("swim"));
     walk(get_tree()->get_root(), [this](engine::Node* n) {
         if (n == this) return;
-        // Every node whose updates are switched on: an empty update costs nothing and never shows.
-        const bool proc = n->is_processing();
-        const bool phys = n->is_physics_processing();
+        // Every node whose updates are switched on and do something: the tree no longer calls one
+        // that overrides neither, and timing thousands of those would mostly time the clock.
+        const bool proc = n->is_processing() && n->overrides_process();
+        const bool phys = n->is_physics_processing() && n->overrides_physics_process();
         if (!proc && !phys) return;
         _prof.push_back({profile_label(n, main), n, proc, phys});
         if (proc) n->set_process(false);
