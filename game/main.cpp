@@ -23,13 +23,12 @@
 #include "engine/ui/draw_list.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/input_state.h"
-#include "game/city/city_builders.h"
+#include "game/frame/game_wiring.h"
 #include "game/frame/loader.h"
 #include "game/frame/main_node.h"
 #include "game/frame/scripted_runs.h"
 #include "game/frame/shading_values.h"
 #include "game/frame/view_settings.h"
-#include "game/scavenge/scavenge_routines.h"
 #include "game/services/ads.h"
 #include "game/services/desktop_platform.h"
 #include "game/services/game_audio.h"
@@ -38,10 +37,7 @@
 #include "game/services/play_games.h"
 #include "game/services/quality.h"
 #include "game/services/telemetry.h"
-#include "game/survivor/spawn_player.h"
-#include "game/services/world_ambience.h"
 #include "game/ui/main_menu.h"
-#include "game/ui/map_view.h"
 
 int main(int argc, char** argv) {
     engine::OS::set_cmdline(argc, argv);
@@ -73,7 +69,6 @@ int main(int argc, char** argv) {
     }
 
     engine::register_media_importers();  // fonts and sounds load through the resource loader too
-    game::register_survivor_builders();
 
     engine::SceneTree tree;
     // The renderer and the audio come first: the global services read the GPU and build their
@@ -105,10 +100,7 @@ int main(int argc, char** argv) {
     engine::Gui* gui = tree.add_service(std::make_unique<engine::Gui>());
     tree.add_service(std::make_unique<engine::PhysicsSpace>());  // the town's colliders and the survivor's moves
     game::declare_shading_values();  // before any custom shader is built
-    game::register_city_builders();
-    game::register_ambience_routines();
-    game::register_scavenge_routines();
-    game::register_ui_routines();
+    game::wire_game();
 
     // Held keys, buttons and touches are polled from the input state; nothing is held when the
     // window loses focus or the app goes to the background, and headless there are no keys.

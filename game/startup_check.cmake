@@ -1,7 +1,8 @@
 # Runs the game headless through its start-up and checks that the loading log and the load profile
 # show every build step up to "Ready", in order, and that the screen reached ready. The frame count
-# leaves room for slow builds (the sanitizer build loads for about five seconds). The routines the
-# build called with no builder registered are listed ("no builder for NAME").
+# leaves room for slow builds (the sanitizer build loads for about five seconds). A build step
+# with no builder, or a per-frame or lifecycle routine with no function ("no builder for NAME",
+# "no routine for NAME"), fails the check.
 # With -DMETA=deep or -DMETA=ids the user folder starts with a damaged meta.json (a value nested
 # 100,000 deep, or a journal of 100,000 ids): the start must be the same, with one warning naming
 # the damage and the text kept whole in meta.json.bad; the time the record took is printed.
@@ -80,11 +81,11 @@ if(NOT log MATCHES "\\] ready ")
   message(FATAL_ERROR "load_log.txt has no ready line:\n${log}")
 endif()
 
-string(REGEX MATCHALL "no builder for [^\n]+" unbuilt "${out}")
-list(LENGTH unbuilt unbuilt_count)
-if(unbuilt_count GREATER 0)
-  list(JOIN unbuilt "\n  " unbuilt_text)
-  message(STATUS "${unbuilt_count} build routines have no builder yet:\n  ${unbuilt_text}")
+string(REGEX MATCHALL "no (builder|routine) for [^\n]+" unwired "${out}${err}")
+list(LENGTH unwired unwired_count)
+if(unwired_count GREATER 0)
+  list(JOIN unwired "\n  " unwired_text)
+  message(FATAL_ERROR "${unwired_count} pieces of the main node's wiring are missing:\n  ${unwired_text}")
 endif()
 
 if(DEFINED META)

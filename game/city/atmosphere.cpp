@@ -546,7 +546,7 @@ void register_atmosphere() {
         with(m, [](Atmosphere& a) { a.build_smoke(); });
         return Main::BuildResult{};
     });
-    Main::register_routine("atmos.set_quality", [with](Main& m, double) {
+    Main::register_routine(MainRoutine::AtmosSetQuality, [with](Main& m, double) {
         with(m, [](Atmosphere& a) { a.set_quality(view_settings().preset); });
     });
 }

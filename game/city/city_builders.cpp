@@ -103,18 +103,18 @@ void register_city_builders() {
     register_underwater();
     register_rain_splash();
     register_atmosphere();
-    Main::register_routine("_after_surge", [](Main& m, double) { _after_surge(m, m.current_day()); });
-    Main::register_routine("_float_flooded_props", [](Main& m, double) { _float_flooded_props(m); });
-    Main::register_routine("_wash_up", [](Main& m, double) { _wash_up(m, m.current_day()); });
-    Main::register_routine("_update_supply_crate", [](Main& m, double delta) { _update_supply_crate(m, delta); });
-    Main::register_routine("_remove_supply_crate", [](Main& m, double) { _remove_supply_crate(m); });
-    Main::register_routine("_update_sleep", [](Main& m, double delta) { _update_sleep(m, delta); });
-    Main::register_routine("_wake", [](Main& m, double) { _wake(m); });
+    Main::register_routine(MainRoutine::AfterSurge, [](Main& m, double) { _after_surge(m, m.current_day()); });
+    Main::register_routine(MainRoutine::FloatFloodedProps, [](Main& m, double) { _float_flooded_props(m); });
+    Main::register_routine(MainRoutine::WashUp, [](Main& m, double) { _wash_up(m, m.current_day()); });
+    Main::register_routine(MainRoutine::UpdateSupplyCrate, [](Main& m, double delta) { _update_supply_crate(m, delta); });
+    Main::register_routine(MainRoutine::RemoveSupplyCrate, [](Main& m, double) { _remove_supply_crate(m); });
+    Main::register_routine(MainRoutine::UpdateSleep, [](Main& m, double delta) { _update_sleep(m, delta); });
+    Main::register_routine(MainRoutine::Wake, [](Main& m, double) { _wake(m); });
     // The camp lantern flickers a little.
-    Main::register_routine("_lantern_flicker", [](Main& m, double) {
+    Main::register_routine(MainRoutine::LanternFlicker, [](Main& m, double) {
         if (engine::OmniLight3D* l = m.lantern_light.get()) l->energy = float(0.9 + 0.05 * std::sin(13.0 * m.t));
     });
-    Main::register_routine("_reset_floats", [](Main& m, double) { _reset_floats(m); });
+    Main::register_routine(MainRoutine::ResetFloats, [](Main& m, double) { _reset_floats(m); });
     Main::register_builder("_pw_count", [](Main& m, engine::Node*) {
         Main::BuildResult r;
         r.first = m._pw_count;

@@ -136,7 +136,7 @@ void _apply_quality_world(Main& m) {
         if (rain->get_amount() != v.rain_drops) rain->set_amount(v.rain_drops);
     }
     if (engine::MultiMeshInstance3D* f = m.flotsam.get()) f->set_visible(!v.low);
-    m._routine("recapture_reflections");  // hidden at LOW, shown and captured again otherwise
+    m._routine(MainRoutine::RecaptureReflections);  // hidden at LOW, shown and captured again otherwise
 }
 
 void register_rain() {
@@ -144,9 +144,9 @@ void register_rain() {
         _build_rain(m);
         return Main::BuildResult{};
     });
-    Main::register_routine("_rain_tint", [](Main& m, double) { _rain_tint(m); });
-    Main::register_routine("_weather_fx", _weather_fx);
-    Main::register_routine("_apply_quality_world", [](Main& m, double) { _apply_quality_world(m); });
+    Main::register_routine(MainRoutine::RainTint, [](Main& m, double) { _rain_tint(m); });
+    Main::register_routine(MainRoutine::WeatherFx, _weather_fx);
+    Main::register_routine(MainRoutine::ApplyQualityWorld, [](Main& m, double) { _apply_quality_world(m); });
 }
 
 }  // namespace game

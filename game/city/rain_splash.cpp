@@ -85,7 +85,7 @@ void _prewarm_fx(Main& m) {
 }
 
 void register_rain_splash() {
-    Main::register_routine("_update_rain_splash", [](Main& m, double) { _update_rain_splash(m); });
+    Main::register_routine(MainRoutine::UpdateRainSplash, [](Main& m, double) { _update_rain_splash(m); });
     Main::register_builder("_prewarm_fx", [](Main& m, engine::Node*) {
         _prewarm_fx(m);
         return Main::BuildResult{};

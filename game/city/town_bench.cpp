@@ -1,4 +1,5 @@
-// The raised town. BM_TownBuild: the whole world build to "Ready", headless (null device).
+// The raised town. BM_TownBuild: the whole world build to "Ready" as the game wires it, headless
+// (null device).
 // BM_CampView/<preset>: the camp view drawn on the GL device (offscreen context) at each quality
 // preset, with the renderer's draw calls, triangles and frame time as counters. With TOWN_SHOTS set
 // to a folder, the GL run also writes the looked-at views there: the camp by day and at dusk, a
@@ -44,6 +45,7 @@
 #include "game/city/town_scene.h"
 #include "game/city/floating_junk.h"
 #include "game/frame/day_cycle.h"
+#include "game/frame/game_wiring.h"
 #include "game/frame/shading_values.h"
 #include "game/frame/main_node.h"
 #include "game/frame/offscreen_app.h"
@@ -58,15 +60,22 @@ using Town = TownScene;
 
 void setup_once() { TownScene::setup_once(); }
 
+// The game's whole wiring (the survivor, the dive block, the reflections, every routine) for the
+// build, and the process's own put back after, so the benchmarks after this one see the town
+// they set up.
 void BM_TownBuild(benchmark::State& state) {
     setup_once();
+    const auto saved = Main::save_wiring();
+    wire_game();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         Town town(nullptr);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (!town.main || !town.main->built) state.SkipWithError("the town did not finish building");
+        if (town.main && !town.main->missing_builders.empty()) state.SkipWithError("a build step had no builder");
         state.counters["build_ms"] = ms;
     }
+    Main::restore_wiring(saved);
 }
 BENCHMARK(BM_TownBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -285,8 +285,8 @@ void register_underwater() {
         _build_underwater(m);
         return Main::BuildResult{};
     });
-    Main::register_routine("_update_underwater", _update_underwater);
-    Main::register_routine("_build_dive_fx", [](Main& m, double) { _build_dive_fx(m); });
+    Main::register_routine(MainRoutine::UpdateUnderwater, _update_underwater);
+    Main::register_routine(MainRoutine::BuildDiveFx, [](Main& m, double) { _build_dive_fx(m); });
 }
 
 }  // namespace game

@@ -284,9 +284,9 @@ void register_water_fx() {
         _build_water_fx(m);
         return Main::BuildResult{};
     });
-    Main::register_routine("_update_ripples", _update_ripples);
-    Main::register_routine("_update_wake", _update_wake);
-    Main::register_routine("_update_entry_foam", _update_entry_foam);
+    Main::register_routine(MainRoutine::UpdateRipples, _update_ripples);
+    Main::register_routine(MainRoutine::UpdateWake, _update_wake);
+    Main::register_routine(MainRoutine::UpdateEntryFoam, _update_entry_foam);
     water_fx().splash = [](Main& m, const Vector3& at, bool big) { splash(m, at, big); };
     water_fx().ripple = [](Main& m, const Vector3& at, float speed) { ripple(m, at, speed); };
 }

@@ -5,12 +5,16 @@
 
 #include <memory>
 
+#include "engine/audio/audio_attach.h"
 #include "engine/physics/physics_space.h"
+#include "engine/render/camera_3d.h"
 #include "engine/render/renderer.h"
+#include "engine/resource/media/media_importers.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/draw_list.h"
 #include "engine/ui/gui.h"
-#include "game/city/city_builders.h"
 #include "game/frame/day_cycle.h"
+#include "game/frame/game_wiring.h"
 #include "game/frame/main_node.h"
 #include "game/frame/shading_values.h"
 #include "game/frame/survival.h"
@@ -18,7 +22,6 @@
 #include "game/services/haptics.h"
 #include "game/services/play_games.h"
 #include "game/services/telemetry.h"
-#include "game/survivor/spawn_player.h"
 
 namespace {
 
@@ -78,26 +81,46 @@ BENCHMARK(BM_FrameDawnSurge);
 BENCHMARK(BM_FrameLightningStorm);
 
 // ---- The main node's frame in the built town ----
-// The whole world built headless (null device) with the survivor on the camp roof, a run started
-// from the menu. BM_MainNodeFrame times the main node's own per-frame loop alone (water, surge,
-// debris, countdowns, the other parts' loop routines); BM_WholeFrameHeadless one whole frame of
-// the tree (every component, the physics step, the HUD and the null device's counting).
+// The whole world built headless (null device) as the game wires it, with the survivor on the
+// camp roof, a run started from the menu. BM_MainNodeFrame times the main node's own per-frame loop
+// alone (water, surge, debris, countdowns, the other parts' loop routines); BM_WholeFrameHeadless
+// one whole frame as the headless game runs it: every component, the physics steps, the render
+// list and the null device's counting, the UI's draw list, and the audio (players and the null
+// device's mix).
 namespace {
+
+constexpr engine::Vector2i VIEW{1280, 720};
 
 struct BuiltRun {
     engine::SceneTree tree;
     engine::Renderer renderer;
+    std::unique_ptr<engine::AudioSession> audio_session;
+    engine::CanvasDrawList ui_list;
     game::Main* main = nullptr;
 
     BuiltRun() {
+        renderer.viewport_size = [] { return VIEW; };
+        audio_session = engine::attach_audio(tree, true);
+        audio_session->listener = [this](engine::Transform3D& t) {
+            if (engine::Camera3D* camera = engine::current_camera(&tree)) {
+                t = camera->get_camera_transform();
+                return true;
+            }
+            return false;
+        };
         game::GameAudio* audio = tree.add_service(std::make_unique<game::GameAudio>());
         audio->seen_intro = true;  // NEW RUN goes straight into the run
         tree.add_service(std::make_unique<game::Haptics>());
         tree.add_service(std::make_unique<game::Telemetry>());
         tree.add_service(std::make_unique<game::PlayGames>());
-        tree.add_service(std::make_unique<engine::Gui>());
+        engine::Gui* gui = tree.add_service(std::make_unique<engine::Gui>());
         tree.add_service(std::make_unique<engine::PhysicsSpace>());
         renderer.attach(tree, false);
+        renderer.post_hook = [this, gui](engine::RenderDevice& device, const engine::RenderList&) {
+            gui->set_window_size(VIEW);
+            gui->build_draw_list(ui_list);
+            device.draw_canvas(ui_list.batch(), VIEW);
+        };
         tree.change_scene([] { return std::make_unique<game::Main>(); });
         for (int i = 0; i < 400 && !(main && main->built && main->in_menu); ++i) {
             tree.process_frame(FRAME);
@@ -106,7 +129,10 @@ struct BuiltRun {
         if (main && main->in_menu) main->menu_new_run();
         for (int i = 0; i < 30; ++i) tree.process_frame(FRAME);
     }
-    ~BuiltRun() { renderer.detach(); }
+    ~BuiltRun() {
+        audio_session.reset();
+        renderer.detach();
+    }
     bool ok() const { return main && main->built && !main->in_menu; }
 };
 
@@ -114,9 +140,9 @@ BuiltRun& built_run() {
     static bool registered = false;
     if (!registered) {
         registered = true;
+        engine::register_media_importers();  // the game's fonts and sounds
         game::declare_shading_values();
-        game::register_city_builders();
-        game::register_survivor_builders();
+        game::wire_game();
     }
     static BuiltRun run;
     return run;
@@ -141,6 +167,8 @@ void BM_WholeFrameHeadless(benchmark::State& state) {
     }
     for (auto _ : state) run.tree.process_frame(FRAME);
     state.counters["day"] = run.main->current_day();
+    state.counters["ui_vertices"] = double(run.ui_list.batch().vertices.size());
+    state.counters["process_list"] = double(run.tree.get_process_list_size());
 }
 BENCHMARK(BM_WholeFrameHeadless)->Unit(benchmark::kMicrosecond);
 

@@ -43,9 +43,9 @@ void Main::_frame(double delta) {
         beacon_mat->set_shader_parameter("day", float(_beacon_day));
     }
     // 2. The district reflections follow the water once it has moved.
-    if (day && !day->surging && std::abs(day->level - _refl_level) > REFLECTION_STEP && has_routine("recapture_reflections")) {
+    if (day && !day->surging && std::abs(day->level - _refl_level) > REFLECTION_STEP && has_routine(MainRoutine::RecaptureReflections)) {
         _refl_level = day->level;
-        _routine("recapture_reflections");
+        _routine(MainRoutine::RecaptureReflections);
     }
     // 3. The rest waits for the world.
     if (!built) return;
@@ -74,12 +74,12 @@ void Main::_frame(double delta) {
         }
     }
     // 12 .. 14.
-    _routine("_update_underwater", delta);
-    _routine("_dive_hint");
-    if (frame % 6 == 0) _routine("_rain_tint");
-    _routine("_update_ripples", delta);
-    _routine("_update_wake", delta);
-    _routine("_update_entry_foam", delta);
+    _routine(MainRoutine::UpdateUnderwater, delta);
+    _routine(MainRoutine::DiveHint);
+    if (frame % 6 == 0) _routine(MainRoutine::RainTint);
+    _routine(MainRoutine::UpdateRipples, delta);
+    _routine(MainRoutine::UpdateWake, delta);
+    _routine(MainRoutine::UpdateEntryFoam, delta);
 
     // 15. The end of a run counts down to the summary (or a fresh run in testing mode).
     if (run_over_t >= 0.0) {
@@ -100,23 +100,23 @@ void Main::_frame(double delta) {
     _drift_debris(delta);
 
     // 17 .. 19.
-    _routine("_update_structures", delta);
+    _routine(MainRoutine::UpdateStructures, delta);
     _update_warnings();
-    _routine("_update_fishing", delta);
-    _routine("_update_sleep", delta);
-    _routine("_update_supply_crate", delta);
+    _routine(MainRoutine::UpdateFishing, delta);
+    _routine(MainRoutine::UpdateSleep, delta);
+    _routine(MainRoutine::UpdateSupplyCrate, delta);
     if (day) RoofLife::update_flood(*this, day->level);
     _update_menu_cam();
-    if (run_over_t < 0.0 && !in_menu) _routine("_update_ambience", delta);
-    _routine("_update_far_heli", delta);
-    _routine("_weather_fx", delta);
-    _routine("_update_rain_splash", delta);
-    _routine("_update_torch", delta);
-    _routine("_update_floating_drops", delta);
+    if (run_over_t < 0.0 && !in_menu) _routine(MainRoutine::UpdateAmbience, delta);
+    _routine(MainRoutine::UpdateFarHeli, delta);
+    _routine(MainRoutine::WeatherFx, delta);
+    _routine(MainRoutine::UpdateRainSplash, delta);
+    _routine(MainRoutine::UpdateTorch, delta);
+    _routine(MainRoutine::UpdateFloatingDrops, delta);
 
     // 20, 21.
     _check_waypoint();
-    _routine("_lantern_flicker", delta);
+    _routine(MainRoutine::LanternFlicker, delta);
 }
 
 void Main::_update_surge_front() {

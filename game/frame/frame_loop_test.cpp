@@ -147,7 +147,7 @@ TEST_F(QualityApply, LowSwitchesTheDetailOffAndTheGovernorFollowsTheNewPreset) {
     small->set_meta("range_k", 1.6);
     int world_calls = 0;
     int current_seen = -1;
-    Main::register_routine("_apply_quality_world", [&](Main&, double) {
+    Main::register_routine(MainRoutine::ApplyQualityWorld, [&](Main&, double) {
         ++world_calls;
         current_seen = Quality::current;  // the world is dressed before the preset counts as in force
     });

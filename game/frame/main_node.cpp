@@ -1,6 +1,7 @@
 #include "game/frame/main_node.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "engine/core/json.h"
@@ -48,8 +49,8 @@ std::map<std::string, Main::Builder>& builders() {
     return table;
 }
 
-std::map<std::string, Main::Routine, std::less<>>& routines() {
-    static std::map<std::string, Main::Routine, std::less<>> table;
+std::array<Main::Routine, MAIN_ROUTINE_COUNT>& routines() {
+    static std::array<Main::Routine, MAIN_ROUTINE_COUNT> table;
     return table;
 }
 
@@ -71,18 +72,43 @@ constexpr const char* STEP_READY = "Ready";
 
 void Main::register_builder(const std::string& name, Builder builder) { builders()[name] = std::move(builder); }
 void Main::clear_builders() { builders().clear(); }
-void Main::register_routine(const std::string& name, Routine routine) { routines()[name] = std::move(routine); }
-void Main::clear_routines() { routines().clear(); }
-bool Main::has_routine(const std::string& name) {
-    auto it = routines().find(name);
-    return it != routines().end() && it->second;
+void Main::register_routine(MainRoutine which, Routine routine) {
+    if (size_t(which) < MAIN_ROUTINE_COUNT) routines()[size_t(which)] = std::move(routine);
+}
+void Main::clear_routines() { routines().fill(nullptr); }
+bool Main::has_routine(MainRoutine which) { return size_t(which) < MAIN_ROUTINE_COUNT && routines()[size_t(which)]; }
+
+std::vector<MainRoutine> Main::missing_routines() {
+    std::vector<MainRoutine> out;
+    for (size_t i = 0; i < MAIN_ROUTINE_COUNT; ++i)
+        if (!routines()[i]) out.push_back(MainRoutine(i));
+    return out;
 }
 
-bool Main::_routine(const std::string& name, double delta) {
-    auto it = routines().find(name);
-    if (it == routines().end() || !it->second) return false;
-    it->second(*this, delta);
+bool Main::_routine(MainRoutine which, double delta) {
+    if (size_t(which) >= MAIN_ROUTINE_COUNT) return false;
+    const Routine& routine = routines()[size_t(which)];
+    if (!routine) return false;
+    routine(*this, delta);
     return true;
+}
+
+struct Main::Wiring {
+    std::map<std::string, Builder> builders;
+    std::array<Routine, MAIN_ROUTINE_COUNT> routines;
+};
+
+std::shared_ptr<const Main::Wiring> Main::save_wiring() {
+    auto w = std::make_shared<Wiring>();
+    w->builders = builders();
+    w->routines = routines();
+    return w;
+}
+
+void Main::restore_wiring(const std::shared_ptr<const Wiring>& wiring) {
+    if (!wiring) return;
+    builders() = wiring->builders;
+    routines() = wiring->routines;
 }
 
 void Main::reset_load_stall_for_tests() { g_load_stalled = false; }
@@ -197,6 +223,9 @@ void Main::_advance() {
 void Main::_end_build() {
     _building = false;
     for (const std::string& name : missing_builders) engine::log_info("no builder for " + name);
+    std::string unwired;
+    for (MainRoutine r : missing_routines()) unwired += (unwired.empty() ? "" : ", ") + std::string(routine_name(r));
+    if (!unwired.empty()) engine::log_info("no routine for " + unwired);
 }
 
 Main::BuildResult Main::_call(const std::string& name, engine::Node* target) {

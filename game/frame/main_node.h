@@ -15,8 +15,9 @@
 // (quality_apply.cpp), carries a run from the menu (menu_entry.cpp) through its end
 // (run_lifecycle.cpp), applies the survivor's traits and the boons (run_mods.cpp) and saves and
 // continues runs (main_run_world.cpp). The per-frame and lifecycle routines of other parts of the
-// game are called by name (register_routine) in the documented order; one not registered yet is
-// skipped.
+// game are typed hooks (register_routine under a MainRoutine) called in the documented order; a
+// check that wires only some of them runs without the rest, and the game's start-up check fails
+// when one has no function ("no routine for NAME" at the end of the build).
 #include <functional>
 #include <limits>
 #include <map>
@@ -34,6 +35,7 @@
 #include "game/city/town_fields.h"
 #include "game/frame/bag_slot.h"
 #include "game/frame/engine_day_light.h"
+#include "game/frame/main_routine.h"
 #include "game/frame/meta.h"
 #include "game/frame/shading_values.h"
 #include "game/scavenge/scavenge_fields.h"
@@ -88,14 +90,22 @@ public:
     static void clear_builders();
 
     // A per-frame or lifecycle routine of another part of the game (`_update_ripples`,
-    // `_reset_world`, `_wake` ...), registered by its name; `delta` is the frame time where the
-    // routine takes one, else 0.
+    // `_reset_world`, `_wake` ...), registered under its MainRoutine; `delta` is the frame time
+    // where the routine takes one, else 0.
     using Routine = std::function<void(Main& main, double delta)>;
-    static void register_routine(const std::string& name, Routine routine);
+    static void register_routine(MainRoutine which, Routine routine);
     static void clear_routines();
-    static bool has_routine(const std::string& name);
-    // Runs a registered routine; false (and nothing done) when none is registered by that name.
-    bool _routine(const std::string& name, double delta = 0.0);
+    static bool has_routine(MainRoutine which);
+    // The routines with no function registered, in their order (the start-up check fails on any).
+    static std::vector<MainRoutine> missing_routines();
+    // Runs a registered routine; false (and nothing done) when none is registered for it.
+    bool _routine(MainRoutine which, double delta = 0.0);
+
+    // The builders and routines registered now, to put back after a check that wires its own
+    // (a check or bench that clears them must not leave later ones in the process an empty town).
+    struct Wiring;
+    static std::shared_ptr<const Wiring> save_wiring();
+    static void restore_wiring(const std::shared_ptr<const Wiring>& wiring);
 
 
     struct Step {

@@ -10,6 +10,7 @@
 #include "engine/resource/resource_loader.h"
 #include "game/frame/test_env.h"
 #include "game/frame/test_user_dir.h"
+#include "game/frame/game_wiring.h"
 #include "game/life/roof_life.h"
 #include "game/life/street_life.h"
 #include "game/runs/scenario_script.h"
@@ -19,6 +20,25 @@
 
 namespace game {
 namespace {
+
+// Every routine the main node calls has a function once the game is wired, and each names
+// itself: a part that stops registering one fails here instead of being skipped in a run.
+TEST(MainWiring, TheGameGivesEveryRoutineAFunction) {
+    const auto saved = Main::save_wiring();
+    Main::clear_routines();
+    EXPECT_EQ(Main::missing_routines().size(), MAIN_ROUTINE_COUNT);
+    wire_game();
+    std::string missing;
+    for (MainRoutine r : Main::missing_routines()) missing += std::string(" ") + routine_name(r);
+    EXPECT_EQ(missing, "");
+    std::vector<std::string> names;
+    for (size_t i = 0; i < MAIN_ROUTINE_COUNT; ++i) names.push_back(routine_name(MainRoutine(i)));
+    EXPECT_EQ(names[size_t(MainRoutine::UpdateRipples)], "_update_ripples");
+    EXPECT_EQ(names[size_t(MainRoutine::AtmosSetQuality)], "atmos.set_quality");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "two routines share a name";
+    Main::restore_wiring(saved);
+}
 
 class MainBuild : public ::testing::Test {
 protected:

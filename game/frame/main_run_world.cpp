@@ -256,8 +256,8 @@ void MainRunWorld::show_resumed_banner(int day) {
 }
 
 void MainRunWorld::refloat_and_wash_up(int /*day*/) {
-    _m._routine("_float_flooded_props");
-    _m._routine("_wash_up");
+    _m._routine(MainRoutine::FloatFloodedProps);
+    _m._routine(MainRoutine::WashUp);
 }
 
 // ---- progress ----

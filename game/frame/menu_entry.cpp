@@ -34,7 +34,7 @@ constexpr float MENU_CAM_FAR = 900.0f;
 }  // namespace
 
 void Main::enter_menu() {
-    _routine("_wake");  // a sleeper would otherwise be unfrozen by the next sleep update, in the menu
+    _routine(MainRoutine::Wake);  // a sleeper would otherwise be unfrozen by the next sleep update, in the menu
     if (!revive_offer.empty()) {
         const std::string title = revive_offer;
         revive_offer.clear();
@@ -55,7 +55,7 @@ void Main::enter_menu() {
     summary_shown = false;
     if (threats) threats->reset();
     if (wires) wires->reset();  // a live generator and its cables fall silent behind the menu
-    if (!_routine("_reset_world")) _reset_world_fallback();
+    if (!_routine(MainRoutine::ResetWorld)) _reset_world_fallback();
     _apply_survivor();
     if (day) {
         day->set_day(2, 0.12);
@@ -182,7 +182,7 @@ void Main::_on_back_request() {
     if (hud->photo_on) {
         hud->set_photo(false);
     } else if (map_on) {
-        _routine("toggle_map");
+        _routine(MainRoutine::ToggleMap);
     } else if (in_menu) {
         if (menu && menu->settings) menu->settings->hide();
         if (menu && menu->credits) menu->credits->hide();

@@ -149,8 +149,8 @@ TEST(MenuEntry, EnteringTheMenuWakesASleeperFirst) {
     Main& m = *s.m;
     s.new_run();
     std::vector<std::string> calls;
-    for (const char* name : {"_wake", "_reset_world"}) {
-        Main::register_routine(name, [&calls, name](Main&, double) { calls.push_back(name); });
+    for (MainRoutine r : {MainRoutine::Wake, MainRoutine::ResetWorld}) {
+        Main::register_routine(r, [&calls, r](Main&, double) { calls.push_back(routine_name(r)); });
     }
     m.enter_menu();
     EXPECT_EQ(calls, (std::vector<std::string>{"_wake", "_reset_world"}));
@@ -161,7 +161,7 @@ TEST(MenuEntry, TheBackRequestTakesTheFirstCaseThatApplies) {
     Main& m = *s.m;
     int maps = 0;
     auto settings_shown = [&m] { return m.hud->settings_panel->is_visible(); };
-    Main::register_routine("toggle_map", [&maps](Main& main, double) {
+    Main::register_routine(MainRoutine::ToggleMap, [&maps](Main& main, double) {
         ++maps;
         main.map_on = !main.map_on;
     });

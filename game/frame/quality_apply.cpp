@@ -82,9 +82,9 @@ void Main::apply_quality(int preset) {
         water->set_shader_parameter("lite", v.low);
     }
     // The rain count, the flotsam and the reflection probe.
-    _routine("_apply_quality_world");
+    _routine(MainRoutine::ApplyQualityWorld);
 
-    _routine("atmos.set_quality");
+    _routine(MainRoutine::AtmosSetQuality);
     RoofLife::apply_quality(p);
     if (street_life) street_life->apply_quality(p);
     _shading.set(ShadingValue::GfxDetail, v.low ? 0.0 : 1.0);

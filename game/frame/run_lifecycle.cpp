@@ -53,7 +53,7 @@ void Main::_on_dawn(int d) {
     if (hud) hud->banner(engine::tr_format("DAY %d", {d}), engine::tr(dawn_line(d)));
 }
 
-void Main::_after_surge(int /*day*/) { _routine("_after_surge"); }
+void Main::_after_surge(int /*day*/) { _routine(MainRoutine::AfterSurge); }
 
 void Main::_update_warnings() {
     if (!hud || in_menu || run_over_t >= 0.0 || !survival || survival->dead) return;
@@ -226,7 +226,7 @@ void Main::win_run() {
 void Main::_reset_world_fallback() {
     // Until the scavenging code registers the full reset: the traps and landmarks, the stash and the
     // needs, so a new run starts alive and running; floated props go back and washed-up ones away.
-    _routine("_reset_floats");
+    _routine(MainRoutine::ResetFloats);
     if (traps) traps->reset();
     if (landmarks) landmarks->reset();
     stash_items.clear();
@@ -247,9 +247,9 @@ void Main::restart_run() {
     run_clock = 0.0;
     if (build) build->cancel(true);
     revive_used = false;
-    _routine("_wake");
-    _routine("_remove_supply_crate");
-    _routine("_end_fishing");
+    _routine(MainRoutine::Wake);
+    _routine(MainRoutine::RemoveSupplyCrate);
+    _routine(MainRoutine::EndFishing);
     _warned_flood = _warned_cold = _warned_stash = false;
     revive_offer.clear();
     if (hud && hud->meta_ui) {
@@ -265,9 +265,9 @@ void Main::restart_run() {
     if (threats) threats->reset();
     if (events) events->reset();
     if (wires) wires->reset();
-    _routine("remove_raft");
+    _routine(MainRoutine::RemoveRaft);
     set_waypoint(std::nullopt, "");
-    if (map_on) _routine("toggle_map");
+    if (map_on) _routine(MainRoutine::ToggleMap);
     if (day) {
         day->paused = false;
         day->start_run();
@@ -276,7 +276,7 @@ void Main::restart_run() {
         if (day) player->water_y = day->level;
         player->respawn();
     }
-    if (!_routine("_reset_world")) _reset_world_fallback();
+    if (!_routine(MainRoutine::ResetWorld)) _reset_world_fallback();
     if (plan) plan->reset();
     if (score) score->reset();
     if (street_life) street_life->reset();

@@ -212,8 +212,9 @@ TEST_F(RunLifecycle, RestartAfterARescueIsAFreshRun) {
 
 TEST_F(RunLifecycle, RestartRunsTheOtherPartsStepsInOrder) {
     std::vector<std::string> calls;
-    for (const char* name : {"_wake", "_remove_supply_crate", "_end_fishing", "remove_raft", "_reset_world"}) {
-        Main::register_routine(name, [&calls, name](Main&, double) { calls.push_back(name); });
+    for (MainRoutine r : {MainRoutine::Wake, MainRoutine::RemoveSupplyCrate, MainRoutine::EndFishing, MainRoutine::RemoveRaft,
+                          MainRoutine::ResetWorld}) {
+        Main::register_routine(r, [&calls, r](Main&, double) { calls.push_back(routine_name(r)); });
     }
     s.m->restart_run();
     EXPECT_EQ(calls, (std::vector<std::string>{"_wake", "_remove_supply_crate", "_end_fishing", "remove_raft", "_reset_world"}));

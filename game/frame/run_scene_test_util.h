@@ -46,6 +46,8 @@ struct RunScene {
     MetaUI* meta_ui = nullptr;  // the HUD's own
     FirstRunGuide* guide = nullptr;  // the HUD's
 
+    std::shared_ptr<const Main::Wiring> saved_wiring = Main::save_wiring();
+
     explicit RunScene(std::vector<std::string> args = {}, bool seen_intro = true) {
         for (const char* v : {"NOLIFE", "NOROOF", "NOSTREET", "LOADSTALL", "WARMSTART", "LOADPROF", "RENDERLITE",
                               "SURGEFRONT"}) {
@@ -76,10 +78,9 @@ struct RunScene {
             guide = m->hud->guide;
         }
     }
-    ~RunScene() {
-        Main::clear_builders();
-        Main::clear_routines();
-    }
+    // The wiring the process had before, put back: a later check or bench in the same process
+    // builds the town it registered.
+    ~RunScene() { Main::restore_wiring(saved_wiring); }
     void frame(double dt = 1.0 / 60.0) { tree.process_frame(dt); }
     void frames(int n, double dt = 1.0 / 60.0) {
         for (int i = 0; i < n; ++i) frame(dt);

@@ -30,19 +30,19 @@ BuildLinks& build_links() {
 }
 
 void register_scavenge_routines() {
-    Main::register_routine("_reset_world", [](Main& m, double) { _reset_world(m); });
-    Main::register_routine("_update_structures", [](Main& m, double delta) { _update_structures(m, delta); });
-    Main::register_routine("_update_fishing", [](Main& m, double delta) { _update_fishing(m, delta); });
+    Main::register_routine(MainRoutine::ResetWorld, [](Main& m, double) { _reset_world(m); });
+    Main::register_routine(MainRoutine::UpdateStructures, [](Main& m, double delta) { _update_structures(m, delta); });
+    Main::register_routine(MainRoutine::UpdateFishing, [](Main& m, double delta) { _update_fishing(m, delta); });
     // The run restart ends a cast silently and forgets the fish taken.
-    Main::register_routine("_end_fishing", [](Main& m, double) {
+    Main::register_routine(MainRoutine::EndFishing, [](Main& m, double) {
         _end_fishing(m, "");
         m.fish_taken.clear();
     });
-    Main::register_routine("_update_floating_drops", [](Main& m, double) { _update_floating_drops(m); });
-    Main::register_routine("_update_torch", [](Main& m, double delta) { _update_torch(m, delta); });
-    Main::register_routine("light_torch", [](Main& m, double) { light_torch(m); });
-    Main::register_routine("_free_torch", [](Main& m, double) { _free_torch(m); });
-    Main::register_routine("remove_raft", [](Main& m, double) { remove_raft(m); });
+    Main::register_routine(MainRoutine::UpdateFloatingDrops, [](Main& m, double) { _update_floating_drops(m); });
+    Main::register_routine(MainRoutine::UpdateTorch, [](Main& m, double delta) { _update_torch(m, delta); });
+    Main::register_routine(MainRoutine::LightTorch, [](Main& m, double) { light_torch(m); });
+    Main::register_routine(MainRoutine::FreeTorch, [](Main& m, double) { _free_torch(m); });
+    Main::register_routine(MainRoutine::RemoveRaft, [](Main& m, double) { remove_raft(m); });
     Main::register_builder("_build_dive_block", [](Main& m, engine::Node*) {
         Main::BuildResult r;
         r.first = _build_dive_block(m);
@@ -52,9 +52,9 @@ void register_scavenge_routines() {
         _build_reflections(m);
         return Main::BuildResult{};
     });
-    Main::register_routine("recapture_reflections", [](Main& m, double) { recapture_reflections(m); });
-    Main::register_routine("_spawn_loot", [](Main& m, double) { _spawn_loot(m); });
-    Main::register_routine("_dive_hint", [](Main& m, double) { _dive_hint(m); });
+    Main::register_routine(MainRoutine::RecaptureReflections, [](Main& m, double) { recapture_reflections(m); });
+    Main::register_routine(MainRoutine::SpawnLoot, [](Main& m, double) { _spawn_loot(m); });
+    Main::register_routine(MainRoutine::DiveHint, [](Main& m, double) { _dive_hint(m); });
     BuildLinks& links = build_links();
     links.place_trap = [](Main& m, const std::string& id, const engine::Vector3& pos, float yaw) {
         if (m.traps) m.traps->place(id, pos, yaw);

@@ -189,7 +189,7 @@ void _flood_structure(Main& m, engine::Node3D* node, const std::string& kind) {
     if (!node) return;
     if (kind == "trap") {
         remove_ref(m.structures, node);
-        m._routine("_remove_flooded_traps");
+        m._routine(MainRoutine::RemoveFloodedTraps);
         return;
     }
     remove_ref(m.structures, node);

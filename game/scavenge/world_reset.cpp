@@ -54,7 +54,7 @@ void set_prop_present(Main& m, engine::Node3D* node, bool present) {
 
 void _reset_world(Main& m) {
     // 1. Floated props home again, washed-up wreckage gone (the city's).
-    m._routine("_reset_floats");
+    m._routine(MainRoutine::ResetFloats);
     // 2. Every pickup and drop cleared; new loot scattered (the dive buildings').
     _spawn_loot(m);
     // 3. Floating pieces back at their homes.
@@ -69,7 +69,7 @@ void _reset_world(Main& m) {
     if (m.landmarks) m.landmarks->reset();
     // 5. A burning torch is put out.
     m.torch_left = 0.0;
-    m._routine("_free_torch");
+    m._routine(MainRoutine::FreeTorch);
     // 6. Everything searchable can be searched again and is back in place.
     for (const auto& ref : m.interactables) {
         engine::Node3D* n = ref.get();

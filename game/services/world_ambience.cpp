@@ -105,8 +105,8 @@ const std::vector<std::string>& craft_sounds(std::string_view recipe) {
 // ---- The main node's routines ----
 
 void register_ambience_routines() {
-    Main::register_routine("_update_ambience", [](Main& m, double delta) { m._update_ambience(delta); });
-    Main::register_routine("_update_far_heli", [](Main& m, double delta) { m._update_far_heli(delta); });
+    Main::register_routine(MainRoutine::UpdateAmbience, [](Main& m, double delta) { m._update_ambience(delta); });
+    Main::register_routine(MainRoutine::UpdateFarHeli, [](Main& m, double delta) { m._update_far_heli(delta); });
 }
 
 void Main::_update_ambience(double delta) {

@@ -265,8 +265,8 @@ void RescuePlan::radio_built() {
         main->hud->banner(engine::tr("THE RADIO CRACKLES INTO LIFE"), engine::tr("Coastguard: ") + "\"" + said + "\"");
     }
     if (main->map_on) {
-        main->_routine("toggle_map");
-        main->_routine("toggle_map");
+        main->_routine(MainRoutine::ToggleMap);
+        main->_routine(MainRoutine::ToggleMap);
     }
 }
 

@@ -221,9 +221,6 @@ void Traps::_enter_tree() {
                                  [](Main& m, engine::Node3D& n, const std::string& label) {
                                      return m.traps ? m.traps->interact(label, &n) : std::string();
                                  }});
-    Main::register_routine("_remove_flooded_traps", [](Main& m, double) {
-        if (m.traps) m.traps->remove_flooded();
-    });
     build_links().place_trap = [](Main& m, const std::string& id, const engine::Vector3& pos, float yaw) {
         if (m.traps) m.traps->place(id, pos, yaw);
     };
@@ -265,6 +262,12 @@ void Traps::restore(const engine::Variant& part) {
             remove(t);  // a sprung nail board or a spent decoy is not carried into a continued run
         }
     }
+}
+
+void register_trap_routines() {
+    Main::register_routine(MainRoutine::RemoveFloodedTraps, [](Main& m, double) {
+        if (m.traps) m.traps->remove_flooded();
+    });
 }
 
 }  // namespace game

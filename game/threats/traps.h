@@ -85,4 +85,7 @@ private:
     std::shared_ptr<engine::StandardMaterial> _tarp_mat;
 };
 
+// Registers the traps' lifecycle routine with the main node (the flooded ones go at a surge).
+void register_trap_routines();
+
 }  // namespace game

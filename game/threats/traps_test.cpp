@@ -146,8 +146,9 @@ TEST_F(TrapsTest, SprungTrapsLookSprungAndTheMapAndTheFloodSeeThem) {
     EXPECT_EQ(tags[1].pos, engine::Vector2(5.0f, 0.0f));
 
     s.m->hud->last_toast.clear();
-    ASSERT_TRUE(Main::has_routine("_remove_flooded_traps"));
-    s.m->_routine("_remove_flooded_traps");
+    register_trap_routines();
+    ASSERT_TRUE(Main::has_routine(MainRoutine::RemoveFloodedTraps));
+    s.m->_routine(MainRoutine::RemoveFloodedTraps);
     EXPECT_FALSE(listed(low)) << "the water took it";
     EXPECT_TRUE(listed(wire));
     EXPECT_EQ(s.m->hud->last_toast, "") << "without a word";

@@ -688,7 +688,7 @@ void Hud::_use_slot(int slot) {
     const ItemDef* def = id.empty() ? nullptr : Items::find(id);
     // The torch, the compass and the flare are answered by the parts that own them.
     if (id == "torch") {
-        main->_routine("light_torch");
+        main->_routine(MainRoutine::LightTorch);
         _refresh_panels();
         return;
     }

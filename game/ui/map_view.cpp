@@ -439,7 +439,7 @@ void toggle_map(Main& m) {
 }
 
 void register_ui_routines() {
-    Main::register_routine("toggle_map", [](Main& m, double) { toggle_map(m); });
+    Main::register_routine(MainRoutine::ToggleMap, [](Main& m, double) { toggle_map(m); });
 }
 
 }  // namespace game
