@@ -40,7 +40,7 @@ std::string fmt(const char* f, double a) {
 LoaderBackend LoaderBackend::engine_loader() {
     using RL = engine::ResourceLoader;
     LoaderBackend b;
-    b.request = [](const std::string& p) { return RL::load_threaded_request(p, false); };
+    b.request = [](const std::string& p) { return RL::load_threaded_request(p, true); };
     b.status = [](const std::string& p, float* f) { return RL::load_threaded_get_status(p, f); };
     b.fetch = [](const std::string& p) { return RL::load_threaded_get(p); };
     b.list_dir = [](const std::string& folder) { return RL::list_dir(folder); };
@@ -76,6 +76,8 @@ void Loader::_ready() {
          (engine::OS::app_version().empty() ? std::string("?") : engine::OS::app_version()) +
          "  screen=" + std::to_string(screen_index));
     stage = LoadStage::Files;
+    request_errors.clear();
+    for (const std::string& path : paths) request_errors.push_back(backend.request(path));
     _next_file();
     _flush_log();
 }
@@ -155,7 +157,7 @@ void Loader::_next_file() {
     last_reported = -1.0;
     cur_started = last_change = _now();
     if (cur >= static_cast<int>(paths.size())) return;
-    const engine::LoadError err = backend.request(paths[size_t(cur)]);
+    const engine::LoadError err = size_t(cur) < request_errors.size() ? request_errors[size_t(cur)] : engine::LoadError::Ok;
     if (err != engine::LoadError::Ok) _file_failed(paths[size_t(cur)], "request error " + std::to_string(int(err)));
 }
 

@@ -92,6 +92,9 @@ public:
     // ---- State ----
     LoadStage stage = LoadStage::SettingUp;
     std::vector<std::string> paths;
+    // What asking for each file gave: every file is asked for as stage 1 starts, so the loader's
+    // workers read them side by side while they are taken in order.
+    std::vector<engine::LoadError> request_errors;
     int cur = -1;
     double cur_frac = 0.0;
     double cur_started = 0.0;

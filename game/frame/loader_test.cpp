@@ -151,6 +151,26 @@ TEST_F(LoaderRun, FailedPropIsSkippedAndCountedAndTheLoadFinishes) {
     EXPECT_NE(log.find("] step Ready\n"), std::string::npos);
 }
 
+// Every file is asked for as stage 1 starts (the workers read them side by side), and they are
+// still taken in their order: one that is slow holds back the ones after it, not their reading.
+TEST_F(LoaderRun, AsksForEveryFileAtOnceAndTakesThemInOrder) {
+    props = {"crate.glb", "slow.glb", "barrel.glb"};
+    status["assets/props/slow.glb"] = engine::LoadStatus::InProgress;
+    start();
+    Loader* l = loader();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(requested, l->paths);
+    run_until([&] { return l->stage != LoadStage::Files; }, 5);
+    ASSERT_EQ(l->stage, LoadStage::Files);
+    EXPECT_EQ(l->paths[size_t(l->cur)], "assets/props/slow.glb");
+    EXPECT_EQ(l->held.size(), size_t(l->cur));
+    status.erase("assets/props/slow.glb");
+    run_until([&] { return l->stage != LoadStage::Files; }, 5);
+    EXPECT_NE(l->stage, LoadStage::Files);
+    EXPECT_EQ(requested.size(), l->paths.size()) << "nothing is asked for twice";
+    EXPECT_TRUE(l->failed.empty());
+}
+
 TEST_F(LoaderRun, StalledFileHintsAfter15sAndFailsAfter120s) {
     props = {"slow.glb"};
     status["assets/props/slow.glb"] = engine::LoadStatus::InProgress;
