@@ -107,7 +107,9 @@ void SceneTree::_run_physics_steps() {
     int steps = static_cast<int>(std::min(steps_due, 1e9));
     _accumulator = std::max(0.0, _accumulator - steps_due * PHYSICS_STEP);
     if (_accumulator >= PHYSICS_STEP) _accumulator = 0.0;
+    _stepped_delta = _scaled_delta;
     if (steps > MAX_PHYSICS_STEPS) {
+        _stepped_delta = std::max(0.0, _scaled_delta - double(steps - MAX_PHYSICS_STEPS) * PHYSICS_STEP);
         log_once("scene_tree.physics_steps_dropped",
                  "SceneTree: a frame needed " + std::to_string(steps) + " physics steps; ran " +
                      std::to_string(MAX_PHYSICS_STEPS) + " and dropped the rest (the game falls behind "
@@ -431,5 +433,10 @@ void SceneTree::_register_interpolated(Node3D* node) {
 }
 
 void SceneTree::_unregister_interpolated(Node3D* node) { std::erase(_interpolated, node); }
+
+double stepped_delta(const Node& node, double delta) {
+    const SceneTree* tree = node.get_tree();
+    return tree ? std::min(delta, tree->get_stepped_delta()) : delta;
+}
 
 }  // namespace engine

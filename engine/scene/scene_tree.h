@@ -109,6 +109,10 @@ public:
     uint64_t get_physics_frame() const { return _physics_frame; }
     double get_real_delta() const { return _real_delta; }
     double get_process_delta() const { return _scaled_delta; }
+    // The process delta less the physics time this frame dropped past MAX_PHYSICS_STEPS: the time
+    // the bodies moved on. Clocks that must keep pace with the bodies (the game's day and needs)
+    // take it, so a long hitch does not let the world run ahead of what can move in it.
+    double get_stepped_delta() const { return _stepped_delta; }
     // How far the current time lies between the last two physics steps, in [0, 1).
     double get_physics_fraction() const { return _accumulator / PHYSICS_STEP; }
     void set_time_scale(double scale);  // negative or non-finite counts as 0
@@ -236,6 +240,7 @@ private:
     double _accumulator = 0.0;
     double _real_delta = 0.0;
     double _scaled_delta = 0.0;
+    double _stepped_delta = 0.0;
     uint64_t _frame = 0;
     uint64_t _physics_frame = 0;
     bool _in_frame = false;
@@ -264,5 +269,9 @@ private:
     void _register_interpolated(Node3D* node);
     void _unregister_interpolated(Node3D* node);
 };
+
+// The part of a frame's `delta` that `node`'s tree stepped the bodies by (get_stepped_delta), for
+// a node whose clock must keep pace with them; `delta` itself outside a tree.
+double stepped_delta(const Node& node, double delta);
 
 }  // namespace engine

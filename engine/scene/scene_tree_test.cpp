@@ -243,6 +243,12 @@ TEST(SceneTree, FixedStepsCountUnevenDeltasAndCapAtEight) {
             const uint64_t before = tree.get_physics_frame();
             tree.process_frame(d);
             got.push_back(static_cast<int>(tree.get_physics_frame() - before));
+            // The stepped time is the process time, less what a capped frame dropped.
+            if (got.back() == SceneTree::MAX_PHYSICS_STEPS) {
+                EXPECT_NEAR(tree.get_stepped_delta(), SceneTree::MAX_PHYSICS_STEPS * STEP, 1e-9);
+            } else {
+                EXPECT_EQ(tree.get_stepped_delta(), tree.get_process_delta());
+            }
             EXPECT_GE(tree.get_physics_fraction(), 0.0);
             EXPECT_LT(tree.get_physics_fraction(), 1.0);
         }

@@ -7,6 +7,7 @@
 #include "engine/core/math.h"
 #include "engine/core/os.h"
 #include "engine/ui/translation.h"
+#include "engine/scene/scene_tree.h"
 
 namespace game {
 
@@ -81,6 +82,8 @@ void DayCycle::_set_level(double y) {
     level = y;
     _gset(ShadingValue::WaterLevel, y);
 }
+
+void DayCycle::_process(double delta) { update(engine::stepped_delta(*this, delta)); }
 
 void DayCycle::update(double delta) {
     flash = move_toward(flash, 0.0, 9.0 * delta);

@@ -94,7 +94,9 @@ public:
 
     // The per-frame update (real seconds).
     void update(double delta);
-    void _process(double delta) override { update(delta); }
+    // Takes the time the bodies moved on: a frame past the physics steps' cap does not let the
+    // clock run ahead of the survivor.
+    void _process(double delta) override;
     const char* get_class() const override { return "DayCycle"; }
 
     // Writes a shared shading value (the store re-sends its block only when the value changed).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 #include "engine/core/record.h"
@@ -17,6 +18,8 @@ namespace game {
 namespace {
 
 using test::RunScene;
+
+constexpr int MAX_STEPS = engine::SceneTree::MAX_PHYSICS_STEPS;
 
 class FrameLoop : public ::testing::Test {
 protected:
@@ -117,6 +120,22 @@ TEST_F(FrameLoop, TheRunClockCountsLivePlayOnly) {
     m.enter_menu();
     s.run_for(1.0);
     EXPECT_NEAR(m.run_clock, 1.0, 1e-6);
+}
+
+// A 0.5 s hitch: the physics takes its 8 steps (0.133 s) and drops the rest, and the day clock and
+// the needs move on as far as the body did, as eight smooth frames would have.
+TEST_F(FrameLoop, AHitchMovesTheDayAndTheNeedsOnlyAsFarAsTheBody) {
+    Main& m = *s.m;
+    Survival& sv = *m.survival;
+    const auto state = [&] { return std::array<double, 3>{m.day->t, sv.hunger, sv.thirst}; };
+    const std::array<double, 3> a = state();
+    s.frame(0.5);
+    const std::array<double, 3> b = state();
+    s.frames(MAX_STEPS);
+    const std::array<double, 3> c = state();
+    EXPECT_NEAR(b[0] - a[0], m.day->speed * MAX_STEPS / 60.0, 1e-9);
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(b[i] - a[i], c[i] - b[i], 1e-9) << i;
+    EXPECT_LT(b[1], a[1]);  // the needs did fall
 }
 
 TEST_F(FrameLoop, TheSurvivorsWaterHeightFollowsTheSurface) {

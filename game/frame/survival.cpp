@@ -5,6 +5,7 @@
 
 #include "engine/core/format.h"
 #include "engine/ui/translation.h"
+#include "engine/scene/scene_tree.h"
 
 namespace game {
 
@@ -48,6 +49,8 @@ void Survival::hurt(double amount, std::string_view why) {
         died.emit(std::string(why));
     }
 }
+
+void Survival::_process(double delta) { update(engine::stepped_delta(*this, delta)); }
 
 void Survival::update(double delta) {
     if (dead || paused) return;

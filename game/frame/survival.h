@@ -83,7 +83,9 @@ public:
     double regen_mult() const;
     void hurt(double amount, std::string_view cause);
     void update(double delta);
-    void _process(double delta) override { update(delta); }
+    // Takes the time the bodies moved on: a frame past the physics steps' cap does not let the
+    // clock run ahead of the survivor.
+    void _process(double delta) override;
     const char* get_class() const override { return "Survival"; }
 
     int count(std::string_view id) const;

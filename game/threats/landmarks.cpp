@@ -273,7 +273,8 @@ std::string Landmarks::claim(engine::Node3D& find) {
             main->hud->banner(engine::tr("LANDMARK FOUND"),
                               engine::tr_format("%s  \u00b7  postcard added to your journal  \u00b7  +%d Supplies",
                                                 {engine::tr(d->name), SUPPLIES}));
-            if (gold_unlocked()) main->hud->toast(engine::tr("All four landmarks! Gold paddle and gold flare unlocked"));
+            // It follows the reward toast the search makes of what this returns.
+            if (gold_unlocked()) main->hud->toast_next(engine::tr("All four landmarks! Gold paddle and gold flare unlocked"));
         }
         if (GameAudio* audio = service<GameAudio>(main)) audio->play("ui_boon", -2.0);
     }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "game/frame/run_scene_test_util.h"
+#include "game/scavenge/context_actions.h"
 #include "game/scavenge/interaction.h"
+#include "game/ui/hud.h"
 #include "game/threats/landmarks.h"
 
 namespace game {
@@ -36,7 +38,6 @@ TEST_F(LandmarksTest, AllFourFindsGiveTheirRewardsAndTheFirstFindsEverSupplies) 
     EXPECT_EQ(m->survival->count("compass"), 1);
     EXPECT_EQ(m->meta.supplies, supplies + 60);
     EXPECT_TRUE(lm->gold_unlocked());
-    EXPECT_EQ(m->hud->last_toast, "All four landmarks! Gold paddle and gold flare unlocked");
     EXPECT_EQ(lm->claim(find("moai")), "");  // claimed this run
 
     m->restart_run();  // a new run offers them again, without Supplies
@@ -45,6 +46,26 @@ TEST_F(LandmarksTest, AllFourFindsGiveTheirRewardsAndTheFirstFindsEverSupplies) 
     lm->claim(find("liberty"));
     EXPECT_EQ(m->survival->count("flare"), 1);
     EXPECT_EQ(m->meta.supplies, supplies + 60);
+}
+
+// Searched as the player does, the fourth find shows its reward toast and then the gold unlock,
+// which the reward used to replace in the same frame.
+TEST_F(LandmarksTest, TheFourthFindTellsOfTheGoldUnlockAfterItsReward) {
+    const std::string gold = "All four landmarks! Gold paddle and gold flare unlocked";
+    for (const char* id : {"moai", "liberty", "tower"}) interact(*m, "SEARCH", &find(id));
+    s.run_for(3.0);
+    EXPECT_NE(m->hud->last_toast, gold);
+    interact(*m, "SEARCH", &find("henge"));
+    s.frame();
+    const std::string reward = m->hud->last_toast;
+    EXPECT_TRUE(reward.starts_with("+1 ")) << reward;
+    std::vector<std::string> shown;
+    for (int i = 0; i < 40; ++i) {
+        s.frame(0.1);
+        if (shown.empty() || shown.back() != m->hud->toast_label->get_text()) shown.push_back(m->hud->toast_label->get_text());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{reward, gold}));
+    EXPECT_GT(m->hud->toast_label->modulate.a, 0.0f);
 }
 
 TEST_F(LandmarksTest, AFullBagLeavesTheFindToSearchAgain) {

@@ -558,6 +558,8 @@ void Hud::toast(const std::string& text) {
     }
 }
 
+void Hud::toast_next(const std::string& text) { next_toast = text; }
+
 void Hud::banner(const std::string& title, const std::string& line) {
     last_banner = title;
     last_banner_line = line;
@@ -954,6 +956,10 @@ void Hud::_update_messages(double dt) {
             toast_t = -1.0;
             set_alpha(toast_label, 0);
         }
+    }
+    if (toast_t < 0.0 && !next_toast.empty()) {
+        toast(next_toast);
+        next_toast.clear();
     }
 }
 

@@ -140,6 +140,7 @@ public:
     double toast_t = -1.0;
     double banner_t = -1.0;
     std::string last_toast;
+    std::string next_toast;  // waiting for the toast on screen to end
     std::string last_banner;
     std::string last_banner_line;
     double hint_time = 6.0;
@@ -186,6 +187,9 @@ public:
 
     // ---- Messages ----
     void toast(const std::string& text);
+    // A toast that follows the one on screen, or the one shown later in this frame, once it has had
+    // its time (at once when none comes); the latest asked for waits, one at a time.
+    void toast_next(const std::string& text);
     void banner(const std::string& title, const std::string& line);
     void feat_toast(const std::string& text, int points, bool on_escape = false);
     void run_over(const std::string& title, const std::string& line);
