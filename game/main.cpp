@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio_attach.h"
 #include "engine/core/os.h"
+#include "engine/core/user_files.h"
 #include "engine/physics/physics_space.h"
 #include "engine/platform/app.h"
 #include "engine/platform/rumble.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     }
     const int code = app.run(tree);
     game::MainMenu::draw_3d_hook = nullptr;  // the renderer it points at goes with this scope
+    engine::UserFiles::wait_for_writes();  // a run save handed to the writer lands before the exit
     game::GpuGuard::set_state("exit");  // a normal close: the next launch counts no crash
     game::Platform::set(nullptr);       // the renderer goes next
     audio.reset();  // the mixer stops before the tree and the window go away

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include "engine/core/async_file_writer.h"
 #include "engine/core/log.h"
 #include "engine/core/os.h"
 
@@ -33,6 +35,30 @@ std::mutex& write_mutex() {
 }
 
 std::string errno_text() { return std::strerror(errno); }
+
+// The background writer, made by the first write handed to it and never destroyed (so no write is
+// cut off by the static objects' teardown; quitting waits for it instead). Null until then.
+std::atomic<AsyncFileWriter*>& writer_slot() {
+    static std::atomic<AsyncFileWriter*> w{nullptr};
+    return w;
+}
+
+AsyncFileWriter& writer() {
+    static AsyncFileWriter* const w = [] {
+        auto* made = new AsyncFileWriter();
+        writer_slot().store(made);
+        return made;
+    }();
+    return *w;
+}
+
+// A read of `path` sees its background write done; a write or removal of it drops the waiting one.
+void settle(const fs::path& path) {
+    if (AsyncFileWriter* w = writer_slot().load(); w && w->pending(path)) w->wait();
+}
+void drop_waiting(const fs::path& path) {
+    if (AsyncFileWriter* w = writer_slot().load()) w->cancel(path);
+}
 
 bool write_all(int fd, std::string_view bytes) {
     const char* p = bytes.data();
@@ -187,6 +213,7 @@ fs::path UserFiles::path(std::string_view name) { return user_file(name, "path")
 
 bool UserFiles::exists(std::string_view name) {
     const fs::path p = user_file(name, "exists");
+    if (!p.empty()) settle(p);
     std::error_code ec;
     return !p.empty() && fs::is_regular_file(p, ec);
 }
@@ -194,23 +221,45 @@ bool UserFiles::exists(std::string_view name) {
 std::optional<std::string> UserFiles::read_text(std::string_view name) {
     const fs::path p = user_file(name, "read_text");
     if (p.empty()) return std::nullopt;
+    settle(p);
     return read_file(p);
 }
 
 bool UserFiles::write_atomic(std::string_view name, std::string_view bytes) {
     const fs::path p = user_file(name, "write_atomic");
-    return !p.empty() && write_file_atomic(p, bytes);
+    if (p.empty()) return false;
+    drop_waiting(p);
+    return write_file_atomic(p, bytes);
+}
+
+bool UserFiles::write_atomic_later(std::string_view name, std::string bytes) {
+    const fs::path p = user_file(name, "write_atomic_later");
+    if (p.empty()) return false;
+    writer().write(p, std::move(bytes));
+    return true;
+}
+
+std::optional<bool> UserFiles::take_write_result(std::string_view name) {
+    AsyncFileWriter* w = writer_slot().load();
+    if (!w || !w->has_results() || !is_valid_name(name) || dir().empty()) return std::nullopt;  // polled each frame
+    return w->take_result(dir() / std::string(name));
+}
+
+void UserFiles::wait_for_writes() {
+    if (AsyncFileWriter* w = writer_slot().load()) w->wait();
 }
 
 bool UserFiles::remove(std::string_view name) {
     const fs::path p = user_file(name, "remove");
     if (p.empty()) return false;
     std::error_code ec;
+    drop_waiting(p);
     fs::remove(p, ec);
     return !fs::exists(p, ec);
 }
 
 std::vector<std::string> UserFiles::list() {
+    UserFiles::wait_for_writes();
     std::vector<std::string> out;
     const fs::path d = dir();
     if (d.empty()) return out;

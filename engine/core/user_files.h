@@ -42,6 +42,18 @@ public:
     static std::optional<std::string> read_text(std::string_view name);
     static bool write_atomic(std::string_view name, std::string_view bytes);
     static bool remove(std::string_view name);  // true when the file is gone afterwards
+
+    // The same write on the process's background writer (AsyncFileWriter): a copy of `bytes` is
+    // handed over and the call returns at once (false only for a refused name); a newer write of
+    // the name that comes before this one has started replaces it. Reads of the name (exists,
+    // read_text, list) first wait for its write, write_atomic and remove first cancel it, so the
+    // folder always reads as if the write had been made on the spot.
+    static bool write_atomic_later(std::string_view name, std::string bytes);
+    // Whether the newest background write of `name` finished since the last call succeeded; none
+    // when none finished since.
+    static std::optional<bool> take_write_result(std::string_view name);
+    // Blocks until every background write has finished (quitting calls it, so none is cut short).
+    static void wait_for_writes();
     static std::vector<std::string> list();     // regular files, sorted; temp files left out
     static bool make_dirs(const std::filesystem::path& path);
 

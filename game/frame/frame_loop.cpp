@@ -17,6 +17,7 @@
 #include "game/frame/day_cycle.h"
 #include "game/frame/frame_rules.h"
 #include "game/frame/main_node.h"
+#include "game/frame/run_save.h"
 #include "game/life/roof_life.h"
 #include "game/services/haptics.h"
 #include "game/services/service_lookup.h"
@@ -117,6 +118,8 @@ void Main::_frame(double delta) {
     // 20, 21.
     _check_waypoint();
     _routine(MainRoutine::LanternFlicker, delta);
+    // 22. A run save the disk refused is told once.
+    if (const std::string notice = RunSave::take_failure_notice(); !notice.empty() && hud) hud->toast_next(notice);
 }
 
 void Main::_update_surge_front() {

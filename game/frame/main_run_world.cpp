@@ -34,7 +34,12 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
+constexpr float SAME_SPOT = 0.05f;  // m: a saved object's spot and this launch's, apart
+
 bool saved_kind(const std::string& kind) { return kind == "debris" || kind == "furniture" || kind == "scavenge"; }
+
+// Wash-up pieces and the supply crate come and go within a run: a continued run has none of them.
+bool of_the_town(const Main& m, const engine::Node3D* n) { return !n->has_meta("washed") && n != m._supply.get(); }
 
 std::string tag_text(const engine::Node* n, const char* name) {
     const engine::Variant v = n->get_meta(name);
@@ -51,6 +56,17 @@ double tag_real(const engine::Node* n, const char* name, double def) {
 int64_t tag_int(const engine::Node* n, const char* name, int64_t def) {
     const engine::Variant v = n->get_meta(name);
     return v.type() == engine::VariantType::Int ? v.as_int() : def;
+}
+
+std::string prop_of(const engine::Node* n) {
+    const std::string prop = tag_text(n, "prop");
+    return prop.empty() ? tag_text(n, "pname") : prop;
+}
+
+// Where a piece stands when the run starts: a drifting one's home, else where it is.
+engine::Vector3 home_of(const engine::Node3D* n) {
+    const engine::Variant home = n->get_meta("home");
+    return home.is_vector3() ? home.as_vector3() : n->get_global_position();
 }
 
 }  // namespace
@@ -116,12 +132,18 @@ std::vector<LootFind> MainRunWorld::loose_loot() const {
 
 std::vector<UsedEntry> MainRunWorld::used_entries() const {
     std::vector<UsedEntry> out;
+    const auto add = [&](const engine::Node3D* n, const std::string& kind, const engine::Vector3& at) {
+        if (!n || !saved_kind(kind) || !of_the_town(_m, n)) return;
+        const bool searched = n->get_meta("searched", false).as_bool();
+        if (!searched && n->is_visible()) return;
+        out.push_back({tag_int(n, "uid", -1), searched, n->is_visible(), kind, prop_of(n), at});
+    };
+    // A floated prop is named as it stood before the water lifted it (a searched one has left
+    // the interactables).
+    for (const Main::FloatedProp& f : _m.floated) add(f.node.get(), f.kind, f.xform.origin);
     for (const auto& ref : _m.interactables) {
         const engine::Node3D* n = ref.get();
-        if (!n || !saved_kind(tag_text(n, "kind"))) continue;
-        const bool searched = n->get_meta("searched", false).as_bool();
-        if (!searched && n->is_visible()) continue;
-        out.push_back({tag_int(n, "uid", -1), searched, n->is_visible()});
+        if (n && !n->has_meta("floated")) add(n, tag_text(n, "kind"), home_of(n));
     }
     return out;
 }
@@ -216,15 +238,29 @@ void MainRunWorld::_mark(engine::Node3D* node, bool searched, bool visible) {
     }
 }
 
-bool MainRunWorld::mark_used_by_uid(int64_t uid, bool searched, bool visible) {
+bool MainRunWorld::mark_used(const UsedEntry& u) {
+    engine::Node3D* by_uid = nullptr;
     for (const auto& ref : _m.interactables) {
         engine::Node3D* n = ref.get();
-        if (n && tag_int(n, "uid", -1) == uid && uid >= 0) {
-            _mark(n, searched, visible);
+        if (!n || !of_the_town(_m, n)) continue;
+        const std::string kind = tag_text(n, "kind");
+        if (!saved_kind(kind)) continue;  // never a find restored from the save, nor a structure
+        const bool same_uid = u.uid >= 0 && tag_int(n, "uid", -1) == u.uid;
+        if (u.kind.empty()) {
+            if (!same_uid) continue;
+            by_uid = n;
+            break;
+        }
+        if (kind != u.kind || prop_of(n) != u.prop) continue;
+        if (glm::length(home_of(n) - u.at) <= SAME_SPOT) {
+            _mark(n, u.searched, u.visible);
             return true;
         }
+        if (same_uid && !by_uid) by_uid = n;  // placed elsewhere this launch (the rescue crates)
     }
-    return false;
+    if (!by_uid) return false;
+    _mark(by_uid, u.searched, u.visible);
+    return true;
 }
 
 void MainRunWorld::mark_used_at(int64_t index, bool searched, bool visible) {

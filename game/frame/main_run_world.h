@@ -63,7 +63,7 @@ public:
     void set_camp_fire(bool lit, double fuel) override;
     void replace_loot(const std::vector<LootFind>& loot) override;
     int64_t interactable_count() const override;
-    bool mark_used_by_uid(int64_t uid, bool searched, bool visible) override;
+    bool mark_used(const UsedEntry& entry) override;
     void mark_used_at(int64_t index, bool searched, bool visible) override;
     void set_revive_used(bool used) override;
     void set_run_clock(double seconds) override;

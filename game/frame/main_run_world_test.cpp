@@ -4,7 +4,11 @@
 
 #include <memory>
 
+#include "engine/core/log.h"
+#include "engine/core/record.h"
+#include "engine/core/user_files.h"
 #include "engine/ui/button.h"
+#include "game/ui/hud.h"
 #include "game/frame/run_save.h"
 #include "game/frame/run_scene_test_util.h"
 #include "game/threats/threats.h"
@@ -117,6 +121,55 @@ TEST_F(DawnSave, NothingIsSavedFromTheMenuOrAfterTheEnd) {
     m.survival->hurt(500.0, "STARVED");
     m.save_run();
     EXPECT_FALSE(RunSave::has_run_save());
+}
+
+// A save the disk refuses (the writer thread's write fails) is told to the player once, as a toast
+// after the one on screen; the previous file stays, each later save tries again, and one that
+// lands ends the failure: the next one is told again.
+TEST_F(DawnSave, AFailedSaveIsToldOnceKeepsTheOldFileAndIsTriedAgain) {
+    Main& m = *s.m;
+    const std::string notice = RunSave::SAVE_FAILED;
+    int told = 0;
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            s.frame(0.1);
+            if (m.hud->toast_t == 0.0 && m.hud->last_toast == notice) ++told;  // shown this frame
+        }
+    };
+    m.day->set_day(3, 0.5);
+    m.save_run();
+    frames(30);
+    const std::string day3 = engine::UserFiles::read_text(RunSave::RUN_SAVE).value_or("");
+    ASSERT_EQ(engine::rec_int(RunSave::run_save_info(), "day", 0), 3);
+    EXPECT_EQ(told, 0);
+
+    engine::UserFiles::fault_after_temp_write = [] { return true; };  // the rename never happens
+    engine::LogCapture log;
+    m.hud->toast("The surge has washed new things up against the roofs");
+    m.day->set_day(4, 0.5);
+    m.save_run();
+    frames(10);
+    EXPECT_EQ(m.hud->last_toast, "The surge has washed new things up against the roofs");  // not cut short
+    frames(30);
+    EXPECT_EQ(told, 1);
+    m.day->set_day(5, 0.5);
+    m.save_run();  // tried again, fails again: not told twice
+    frames(30);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(log.count(engine::LogLevel::Warning, "run save failed"), 2u);
+    EXPECT_EQ(engine::UserFiles::read_text(RunSave::RUN_SAVE).value_or(""), day3);
+
+    engine::UserFiles::fault_after_temp_write = nullptr;
+    m.day->set_day(6, 0.5);
+    m.save_run();
+    frames(30);
+    EXPECT_EQ(engine::rec_int(RunSave::run_save_info(), "day", 0), 6);
+    engine::UserFiles::fault_after_temp_write = [] { return true; };
+    m.save_run();
+    frames(30);
+    EXPECT_EQ(told, 2);  // a new failure after one that landed
+    engine::UserFiles::wait_for_writes();
+    engine::UserFiles::fault_after_temp_write = nullptr;
 }
 
 TEST(ScavengingGenerator, DiffersBetweenMainNodes) {

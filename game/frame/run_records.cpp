@@ -110,16 +110,27 @@ std::optional<LootFind> loot_find_from_variant(const engine::Variant& v) {
     return f;
 }
 
-engine::Variant used_entry_to_variant(const UsedEntry& u) { return engine::Array{u.uid, u.searched, u.visible}; }
+engine::Variant used_entry_to_variant(const UsedEntry& u) {
+    if (u.kind.empty()) return engine::Array{u.uid, u.searched, u.visible};
+    return engine::Array{u.uid, u.searched, u.visible, u.kind, u.prop, u.at};
+}
 
 std::optional<UsedEntry> used_entry_from_variant(const engine::Variant& v) {
     if (!v.is_array()) return std::nullopt;
     const engine::Array& a = v.as_array();
-    if (a.size() != 3 || !engine::elem_at(a, 0).is_int()) return std::nullopt;
+    if ((a.size() != 3 && a.size() != 6) || !engine::elem_at(a, 0).is_int()) return std::nullopt;
     UsedEntry u;
     u.uid = engine::elem_int(a, 0, -1);
     u.searched = engine::elem_bool(a, 1, false);
     u.visible = engine::elem_bool(a, 2, true);
+    if (a.size() == 3) return u;
+    // The identity must be whole: a kind, a prop name (may be empty) and a finite position.
+    const std::optional<engine::Vector3> at = required_pos(engine::elem_at(a, 5));
+    if (!engine::elem_at(a, 3).is_string() || engine::elem_string(a, 3).empty() || !engine::elem_at(a, 4).is_string() || !at)
+        return std::nullopt;
+    u.kind = engine::elem_string(a, 3);
+    u.prop = engine::elem_string(a, 4);
+    u.at = *at;
     return u;
 }
 

@@ -38,11 +38,17 @@ struct LootFind {
 };
 
 // One searched or taken world object: its registration number (an index into the interactables
-// list in version-1 saves), whether it is searched, whether it is shown.
+// list in version-1 saves), whether it is searched, whether it is shown, and what it is: its kind
+// and prop as the town built it and where it stood then. Registration numbers follow the order
+// the town registers in, which can change from launch to launch; the identity does not. Older
+// saves carry no identity (`kind` empty).
 struct UsedEntry {
     int64_t uid = -1;
     bool searched = false;
     bool visible = true;
+    std::string kind;
+    std::string prop;
+    engine::Vector3 at{0.0f};
 };
 
 engine::Variant bag_slot_to_variant(const BagSlot& s);

@@ -11,6 +11,7 @@
 #include "engine/core/record.h"
 #include "engine/core/user_files.h"
 #include "engine/core/value_text.h"
+#include "engine/ui/translation.h"
 
 namespace game {
 
@@ -84,16 +85,30 @@ RunSaveData RunSave::collect() const {
 void RunSave::save_run() {
     if (!world || !world->run_live()) return;
     const RunSaveData data = collect();
-    const std::string text = engine::write_value_text(data.to_dictionary());
-    if (!engine::UserFiles::write_atomic(RUN_SAVE, text)) {
-        // The previous save stays whole (the write is atomic); say once per failure that this one
-        // did not land, so a full disk or a read-only folder does not go unnoticed.
-        engine::log_warning("run save failed: run.save could not be written (the previous save is kept)");
-    }
+    engine::UserFiles::write_atomic_later(RUN_SAVE, engine::write_value_text(data.to_dictionary()));
     if (services) {
         services->check_days(int(data.day) - 1);
         services->request_save();
     }
+}
+
+namespace {
+bool failure_told = false;  // since the last save that landed
+}  // namespace
+
+std::string RunSave::take_failure_notice() {
+    const std::optional<bool> ok = engine::UserFiles::take_write_result(RUN_SAVE);
+    if (!ok) return {};
+    if (*ok) {
+        failure_told = false;
+        return {};
+    }
+    // The previous save stays whole (the write is atomic); say once per failure that this one did
+    // not land, so a full disk or a read-only folder does not go unnoticed.
+    engine::log_warning("run save failed: run.save could not be written (the previous save is kept)");
+    if (failure_told) return {};
+    failure_told = true;
+    return engine::tr(SAVE_FAILED);
 }
 
 bool RunSave::load_run() {
@@ -159,7 +174,7 @@ bool RunSave::load_run() {
         engine::log_info("run save: made for other town data; searched objects are not restored");
     for (const UsedEntry& u : other_town ? std::span<const UsedEntry>{} : std::span<const UsedEntry>(s.used)) {
         if (s.v >= 2) {
-            world->mark_used_by_uid(u.uid, u.searched, u.visible);
+            world->mark_used(u);
         } else if (u.uid >= 0 && u.uid < count) {
             world->mark_used_at(u.uid, u.searched, u.visible);
         }

@@ -5,9 +5,11 @@
 // needs, bag, stash, boons, structures, loot, searched objects, raft and every world component's
 // part. The file is deleted when the run ends.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/core/variant.h"
+#include "engine/ui/translation.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/meta.h"
 #include "game/frame/progress_services.h"
@@ -44,9 +46,16 @@ public:
 
     // The state of the live run as it would be saved.
     RunSaveData collect() const;
-    // Writes run.save (nothing while the run is over or the menu is up), then asks for the
-    // achievements check and a cloud upload in every case. A failed write prints one line.
+    // Hands run.save to the background writer (nothing while the run is over or the menu is up),
+    // so the frame never waits on the disk, then asks for the achievements check and a cloud
+    // upload in every case. The write stays atomic; a newer save replaces one not yet started.
     void save_run();
+    // On the main thread, each frame: how the last handed save went. A failed one prints a line and,
+    // the first time since a save last landed, gives the notice to show the player (translated);
+    // the previous file is kept and the next save tries again. Empty otherwise.
+    static std::string take_failure_notice();
+    static constexpr const char* SAVE_FAILED = engine::tr_noop(
+        "Your progress could not be saved. The last save is kept, and the game tries again at the next dawn.");
     // Restores a valid save; false (and nothing changed) when there is none.
     bool load_run();
 };

@@ -121,8 +121,8 @@ struct FakeWorld : RunWorld {
     }
     void replace_loot(const std::vector<LootFind>& l) override { loot = l; }
     int64_t interactable_count() const override { return interactables; }
-    bool mark_used_by_uid(int64_t uid, bool searched, bool) override {
-        used_uid.emplace_back(uid, searched);
+    bool mark_used(const UsedEntry& u) override {
+        used_uid.emplace_back(u.uid, u.searched);
         return true;
     }
     void mark_used_at(int64_t index, bool searched, bool) override { used_index.emplace_back(index, searched); }
@@ -340,11 +340,15 @@ TEST_F(RunSaveTest, AFailedWriteKeepsTheOldSaveAndSaysSo) {
     a.cycle.set_day(3);
     a.save.save_run();
     const std::string before = *UserFiles::read_text(RunSave::RUN_SAVE);
+    EXPECT_EQ(RunSave::take_failure_notice(), "");  // it landed
     a.cycle.set_day(5);
     UserFiles::fault_after_temp_write = [] { return true; };
     engine::LogCapture log;
     a.save.save_run();
+    UserFiles::wait_for_writes();  // the writer thread's write, failed
     UserFiles::fault_after_temp_write = nullptr;
+    EXPECT_EQ(RunSave::take_failure_notice(), RunSave::SAVE_FAILED);
+    EXPECT_EQ(RunSave::take_failure_notice(), "");  // taken
     EXPECT_EQ(log.count(engine::LogLevel::Warning, "run save failed"), 1u);
     EXPECT_EQ(*UserFiles::read_text(RunSave::RUN_SAVE), before);
     EXPECT_EQ(a.services.days, (std::vector<int>{2, 4}));  // the checks and the upload still happen

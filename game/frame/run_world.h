@@ -56,8 +56,10 @@ public:
     virtual void set_camp_fire(bool lit, double fuel) = 0;  // only when the camp pit exists
     virtual void replace_loot(const std::vector<LootFind>& loot) = 0;
     virtual int64_t interactable_count() const = 0;
-    // The target of a used entry; false when there is none (the entry is then skipped).
-    virtual bool mark_used_by_uid(int64_t uid, bool searched, bool visible) = 0;
+    // Marks the object a used entry names: the one of its kind and prop standing where it stood,
+    // else the one of its kind and prop with its uid, or (an entry without identity) the object of
+    // a kind the save keeps with its uid. False when there is none (the entry is then skipped).
+    virtual bool mark_used(const UsedEntry& entry) = 0;
     virtual void mark_used_at(int64_t index, bool searched, bool visible) = 0;  // 0 <= index < count
     virtual void set_revive_used(bool used) = 0;
     virtual void set_run_clock(double seconds) = 0;

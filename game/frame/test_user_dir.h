@@ -20,6 +20,7 @@ public:
         setenv("BF_USER_DATA_DIR", dir.c_str(), 1);
     }
     ~TestUserDir() {
+        engine::UserFiles::wait_for_writes();  // none lands in the folder after it is gone
         engine::UserFiles::fault_after_temp_write = nullptr;
         if (_old.empty()) {
             unsetenv("BF_USER_DATA_DIR");

@@ -3,6 +3,7 @@
 // the menu in between resets the world first.
 #include <gtest/gtest.h>
 
+#include "engine/core/user_files.h"
 #include "game/frame/main_run_world.h"
 #include "game/frame/run_save.h"
 #include "game/frame/run_scene_test_util.h"
@@ -74,6 +75,72 @@ TEST(ScavengeSave, ContinueKeepsSearchedPropsStructuresStashAndLoot) {
     ASSERT_EQ(m.loot.size(), 1u);
     EXPECT_EQ(tag_s(m.loot[0].get(), "item"), "rope");
     EXPECT_EQ(tag_i(m.loot[0].get(), "count", 0), 2);
+    run_save_hooks() = {};
+}
+
+engine::Node3D* town_box(Main& m, const char* name, const engine::Vector3& at) {
+    auto* box = m.add_child(std::make_unique<engine::Node3D>(name));
+    box->set_position(at);
+    engine::Dictionary data;
+    data.set("prop", "wooden_crate_01");
+    _register(m, box, "scavenge", data);
+    return box;
+}
+
+// A run continued in a new launch, whose town registers its objects in another order and whose
+// uid counter has moved on: the searched box is the one searched, the other is not, and a find
+// restored from the save is not hidden by the mark of a wash-up piece that had its uid.
+TEST(ScavengeSave, ContinueInANewLaunchMarksTheSameObjects) {
+    const engine::Vector3 at_a(2.0f, 13.0f, 1.0f), at_b(4.0f, 13.0f, 1.0f);
+    std::string saved;
+    int64_t uid_a = -1, uid_washed = -1;
+    {
+        test::RunScene s;
+        register_scavenge_routines();
+        Main& m = *s.m;
+        engine::Node3D* a = town_box(m, "BoxA", at_a);
+        town_box(m, "BoxB", at_b);
+        uid_a = tag_i(a, "uid", -1);
+        s.new_run();
+        m.survival->bag.clear();
+        m.survival->slots = 22;
+        interact(m, "SEARCH", a);
+        ASSERT_TRUE(tag_b(a, "searched"));
+        // A piece the surge washed up, registered in the run and taken.
+        auto* piece = m.add_child(std::make_unique<engine::Node3D>("Washed"));
+        piece->set_position({6.0f, 12.9f, 3.0f});
+        piece->set_meta("washed", true);
+        m.washed.emplace_back(piece);
+        engine::Dictionary data;
+        data.set("prop", "plank_pile_01");
+        _register(m, piece, "debris", data);
+        uid_washed = tag_i(piece, "uid", -1);
+        interact(m, "GRAB", piece);
+        ASSERT_FALSE(piece->is_visible());
+        _spawn_loot_node(m, "canned", 1, {5.0f, 13.0f, 5.0f}, DROP_FLOOR);
+        m.save_run();
+        saved = engine::UserFiles::read_text(RunSave::RUN_SAVE).value_or("");
+        run_save_hooks() = {};
+    }
+    ASSERT_FALSE(saved.empty());
+
+    test::RunScene s;
+    register_scavenge_routines();
+    Main& m = *s.m;
+    engine::Node3D* b = town_box(m, "BoxB", at_b);  // registered first this launch
+    engine::Node3D* a = town_box(m, "BoxA", at_a);
+    ASSERT_EQ(tag_i(b, "uid", -1), uid_a);        // B now has the uid A had
+    ASSERT_TRUE(engine::UserFiles::write_atomic(RunSave::RUN_SAVE, saved));
+    m._next_uid = uid_washed;                       // the restored find takes the wash-up's uid
+    m.menu_continue();
+    s.frame();
+    EXPECT_TRUE(tag_b(a, "searched"));
+    EXPECT_FALSE(a->is_visible());
+    EXPECT_FALSE(tag_b(b, "searched"));
+    EXPECT_TRUE(b->is_visible());
+    ASSERT_EQ(m.loot.size(), 1u);
+    EXPECT_EQ(tag_i(m.loot[0].get(), "uid", -1), uid_washed);
+    EXPECT_TRUE(m.loot[0].get()->is_visible());
     run_save_hooks() = {};
 }
 
