@@ -25,13 +25,15 @@ using engine::Vector2;
 
 namespace {
 
+// TRANSLATORS: short item names for the bag's tiles, used when the full name does not fit a tile
+// (about 80 px: one or two short words).
 constexpr std::pair<std::string_view, std::string_view> SHORT[] = {
-    {"scrap", "Scrap"},         {"plastic", "Tarp"},           {"canned", "Tins"},
-    {"water", "Water"},         {"flare_kit", engine::tr_noop("Flare kit")},    {"flare_pistol", engine::tr_noop("Flare gun")},
-    {"igniter", "Igniter"},     {"igniter_wet", engine::tr_noop("Wet igniter")}, {"radio_set", engine::tr_noop("Old radio")},
-    {"radio", "Radio"},         {"cooked_fish", engine::tr_noop("Cooked fish")}, {"fishing_spear", engine::tr_noop("Fish spear")},
-    {"fishing_rod", "Rod"},     {"flare", "Flare"},            {"golden_egg", engine::tr_noop("Gold egg")},
-    {"compass", "Compass"},     {"tablets", "Tablets"},        {"clean_water", engine::tr_noop("Clean water")},
+    {"scrap", engine::tr_noop("Scrap")},         {"plastic", engine::tr_noop("Tarp")},           {"canned", engine::tr_noop("Tins")},
+    {"water", engine::tr_noop("Water")},         {"flare_kit", engine::tr_noop("Flare kit")},    {"flare_pistol", engine::tr_noop("Flare gun")},
+    {"igniter", engine::tr_noop("Igniter")},     {"igniter_wet", engine::tr_noop("Wet igniter")}, {"radio_set", engine::tr_noop("Old radio")},
+    {"radio", engine::tr_noop("Radio")},         {"cooked_fish", engine::tr_noop("Cooked fish")}, {"fishing_spear", engine::tr_noop("Fish spear")},
+    {"fishing_rod", engine::tr_noop("Rod")},     {"flare", engine::tr_noop("Flare")},            {"golden_egg", engine::tr_noop("Gold egg")},
+    {"compass", engine::tr_noop("Compass")},     {"tablets", engine::tr_noop("Tablets")},        {"clean_water", engine::tr_noop("Clean water")},
 };
 
 void panel_box(engine::Control& c, const Rect2& r, Color fill, float radius, Color rim, float rim_w) {
@@ -122,25 +124,44 @@ std::string_view BagView::short_name(std::string_view id) {
 
 BagView::TileName BagView::tile_name(const engine::Font& font, std::string_view id, const std::string& full, float width) {
     TileName out;
-    int size = UiText::px(10);
+    const int top = UiText::px(10);
+    const int floor = std::min(top, std::max(1, UiText::min_px));
     std::string name = full;
-    if (engine::text_width(font, name, size) > width) {
+    if (engine::text_width(font, name, top) > width) {
         const std::string_view s = short_name(id);
         if (!s.empty()) name = engine::tr(s);
     }
-    const bool blank = name.find(' ') != std::string::npos;
-    if (!blank) {
-        while (size > UiText::min_px && size > 1 && engine::text_width(font, name, size) > width) --size;
+    // The largest size at which the name takes one line, else two broken where its script lets a
+    // line break (a blank, or between the characters of Japanese), never inside a word.
+    const engine::BreakPoints breaks = engine::find_breaks(name);
+    const auto may_break = [&](size_t at) {
+        return std::find(breaks.allowed.begin(), breaks.allowed.end(), at) != breaks.allowed.end();
+    };
+    const auto lines_of = [&](const std::vector<engine::TextLine>& lines) {
+        out.second = name.substr(lines.back().start, lines.back().end - lines.back().start);
+        if (lines.size() == 2) out.first = name.substr(lines.front().start, lines.front().end - lines.front().start);
+        return out;
+    };
+    for (size_t most = 1; most <= 2; ++most) {
+        for (int size = top; size >= floor; --size) {
+            const std::vector<engine::TextLine> lines = engine::wrap_text(font, name, size, width);
+            const bool fits = !lines.empty() && lines.size() <= most && (lines.size() == 1 || may_break(lines[1].start)) &&
+                              std::all_of(lines.begin(), lines.end(), [&](const engine::TextLine& l) { return l.width <= width; });
+            if (!fits) continue;
+            out.size = size;
+            return lines_of(lines);
+        }
     }
-    out.size = size;
-    if (!blank || engine::text_width(font, name, size) <= width) {
+    // Nothing fits two lines at the smallest size: split at the first break, or one line.
+    out.size = floor;
+    if (breaks.allowed.empty()) {
         out.second = name;
         return out;
     }
-    const size_t cut = name.find(' ');
-    out.first = name.substr(0, cut);
-    out.second = name.substr(cut + 1);
-    return out;
+    const size_t cut = breaks.allowed.front();
+    size_t end = cut;
+    while (end > 0 && name[end - 1] == ' ') --end;
+    return lines_of({{0, end, 0.0f}, {cut, name.size(), 0.0f}});
 }
 
 void BagView::draw_tile_name(engine::Control& canvas, std::string_view id, const std::string& full, const Rect2& tile,

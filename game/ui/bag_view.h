@@ -62,9 +62,9 @@ public:
     static std::string _describe(const BagSlot& slot);
     // The tile's short name, or "" when the id has none.
     static std::string_view short_name(std::string_view id);
-    // The name as a tile shows it: the full name when it fits `width` at `size`, else the short
-    // name; a name without a blank shrinks towards the smallest text size; a name that still does not
-    // fit is split at its first blank. Returns the lines and writes the size used.
+    // The name as a tile shows it: the full name when it fits `width`, else the short name; on one
+    // line at the largest size down to the smallest text size, else on two lines broken where the
+    // script allows (a blank, or between Japanese characters). Returns the lines and the size used.
     struct TileName {
         std::string first;   // the upper line ("" for one line)
         std::string second;  // the bottom line

@@ -4,12 +4,15 @@
 
 #include <cmath>
 
+#include "engine/ui/font.h"
+#include "engine/ui/translation.h"
 #include "game/content/items.h"
 #include "game/ui/bag_view.h"
 #include "game/ui/craft_wheel.h"
 #include "game/ui/font_fallbacks.h"
 #include "game/ui/hud_test_scene.h"
 #include "game/ui/stash_view.h"
+#include "game/ui/ui_text.h"
 
 namespace game {
 namespace {
@@ -92,6 +95,44 @@ TEST(BagPanel, TileNamesGiveWayToTheShortNameThenToTwoLines) {
     n = BagView::tile_name(*font, "x", "Unbreakablewordthatneverfits", w);
     EXPECT_EQ(n.first, "");
     EXPECT_GE(n.size, 1);
+}
+
+// Every item's tile name fits its tile, in English and in each shipped catalogue: a name with no
+// blank to break at (Japanese) goes on two lines rather than run over the tile's edges.
+TEST(BagPanel, EveryItemNameFitsItsTileInEveryShippedLanguage) {
+    const auto font = FontFallbacks::load_font(FontFallbacks::BODY_FONT);
+    ASSERT_TRUE(font);
+    if (FontFallbacks::fallbacks().empty()) GTEST_SKIP() << "the fallback fonts are not built";
+    const float w = BagView::TILE - 6.0f;
+    for (const char* lang : {"en", "id", "ja", "ar"}) {
+        SCOPED_TRACE(lang);
+        engine::TranslationServer::clear();
+        if (std::string_view(lang) != "en")
+            ASSERT_TRUE(engine::TranslationServer::load_po_file(std::string(BF_LOCALE_DIR "/") + lang + ".po"));
+        engine::TranslationServer::set_locale(lang);
+        FontFallbacks::setup(lang);
+        for (const ItemDef& item : Items::ITEMS) {
+            const std::string full = Items::name_of(item.id);
+            const BagView::TileName n = BagView::tile_name(*font, item.id, full, w);
+            SCOPED_TRACE(full);
+            EXPECT_GE(n.size, UiText::min_px);
+            EXPECT_LE(engine::text_width(*font, n.first, n.size), w) << n.first;
+            EXPECT_LE(engine::text_width(*font, n.second, n.size), w) << n.second;
+            // The lines are the name (or its short name), nothing left out.
+            const auto bare = [](std::string_view t) {
+                std::string out;
+                for (char c : t)
+                    if (c != ' ') out += c;
+                return out;
+            };
+            const std::string shown_bare = bare(n.first + n.second);
+            const std::string_view short_id = BagView::short_name(item.id);
+            EXPECT_TRUE(shown_bare == bare(full) || (!short_id.empty() && shown_bare == bare(engine::tr(short_id))))
+                << n.first << "|" << n.second;
+        }
+    }
+    engine::TranslationServer::clear();
+    FontFallbacks::setup("en");
 }
 
 struct BagFixture : ::testing::Test {
