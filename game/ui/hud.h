@@ -276,8 +276,20 @@ private:
     void _place_top_column();
     void _draw_build_label(engine::Control& c);
     void _place_status(const std::string& text);
+    // The per-frame steps of `update`, in its order (each beside the piece it updates).
     void _update_overlays(double dt);
+    void _update_bag_flash(double dt);
+    void _update_margin_preview(double dt);
+    void _count_frame(double dt);
+    void _update_body_fades(const BodyReading& b, bool player_here, double dt);
     void _update_messages(double dt);
+    void _update_state_line(const BodyReading& b, bool player_here);
+    void _update_run_over(double dt);
+    void _update_banner(double dt);
+    void _update_day_lines();
+    void _update_fps_line();
+    void _update_hint(double dt);
+    void _update_photo_hint(double dt);
     void _update_buttons();
     void _fit_round_label(engine::Button* b, const std::string& text, int authored);
     float _gauge_top() const;
