@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    engine::select_user_data_for_runs(parsed.options.user_args);
+    // A scripted run works in a user-data folder of its own; the guard probe starts it from copies
+    // of the player's guard state and settings.
+    engine::select_user_data_for_runs(parsed.options.user_args, game::carried_user_files(parsed.options.user_args));
 
     engine::App app(parsed.options);
     std::string error;

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/user_files.h"
 
@@ -50,6 +52,25 @@ TEST(RunData, RunsNeverTouchThePlayersRecords) {
     std::ifstream in(player / "meta.json");
     const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(after, meta);
+
+    // Records a run is told to carry start as copies of the player's; a name that is not a plain
+    // file name, and one the player does not have, are passed over.
+    std::ofstream(player / "gpu_guard.json") << "{\"state\": \"fg\"}";
+    std::ofstream(root / "outside.json") << "outside";
+    const std::vector<std::string_view> carried{"gpu_guard.json", "settings.json", "../outside.json"};
+    UserFiles::set_dir_override({});
+    ASSERT_EQ(select_user_data_for_runs({"--guardprobe=g.json"}, carried), player / "scripted-runs");
+    EXPECT_EQ(UserFiles::read_text("gpu_guard.json"), "{\"state\": \"fg\"}");
+    EXPECT_FALSE(UserFiles::exists("settings.json"));
+    EXPECT_FALSE(fs::exists(player / "scripted-runs" / "outside.json"));
+    EXPECT_FALSE(fs::exists(player / "outside.json"));
+    ASSERT_TRUE(UserFiles::write_atomic("gpu_guard.json", "{\"state\": \"exit\"}"));
+    std::ifstream guard_in(player / "gpu_guard.json");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(guard_in)), std::istreambuf_iterator<char>()), "{\"state\": \"fg\"}");
+    // The next run starts from the player's again, not from what the last one wrote.
+    UserFiles::set_dir_override({});
+    select_user_data_for_runs({"--guardprobe=g.json"}, carried);
+    EXPECT_EQ(UserFiles::read_text("gpu_guard.json"), "{\"state\": \"fg\"}");
 
     // Without a run argument the player's folder is used.
     UserFiles::set_dir_override({});

@@ -3,6 +3,9 @@
 #include <array>
 #include <string>
 
+#include "game/services/gpu_guard.h"
+#include "game/services/settings_record.h"
+
 namespace game {
 
 namespace {
@@ -98,6 +101,13 @@ UserArgsPlan plan_user_args(const std::vector<std::string>& args) {
         }
     }
     return plan;
+}
+
+std::vector<std::string_view> carried_user_files(const std::vector<std::string>& args) {
+    for (const RunAttach& a : plan_user_args(args).attach) {
+        if (a.run == "guardprobe") return {GpuGuard::STATE_PATH, GpuGuard::OVERRIDE_PATH, SETTINGS_PATH};
+    }
+    return {};
 }
 
 namespace {

@@ -44,6 +44,12 @@ struct UserArgsPlan {
 
 UserArgsPlan plan_user_args(const std::vector<std::string>& args);
 
+// The player's records a run starts from, copied into the run's own user-data folder before it
+// starts: the guard probe reports what this device's launch decides, so it reads the crash
+// guard's state, the renderer override and the settings the player has (and writes only the
+// copies). Empty when no argument attaches the probe.
+std::vector<std::string_view> carried_user_files(const std::vector<std::string>& args);
+
 // The user arguments the game does not know: neither a run's switch, nor a tool's, nor the
 // loading screen's "--loadershot=". A misspelt switch would otherwise start the game in testing
 // mode with no run attached; the program refuses such an argument before it starts.

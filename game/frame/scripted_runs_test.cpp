@@ -83,5 +83,16 @@ TEST(ScriptedRuns, UnknownArgumentsAreListedAndTheUsageNamesEveryRun) {
     EXPECT_TRUE(words.count("--loadershot=FOLDER"));
 }
 
+// The guard probe starts from the player's guard state, renderer override and settings; every other
+// run starts from an empty folder.
+TEST(ScriptedRuns, OnlyTheGuardProbeCarriesThePlayersRecords) {
+    const std::vector<std::string_view> guard{"gpu_guard.json", "renderer_override.cfg", "settings.json"};
+    EXPECT_EQ(carried_user_files({"--guardprobe=guard.json"}), guard);
+    EXPECT_EQ(carried_user_files({"--menutest=out", "--guardprobe=g.json"}), guard);
+    EXPECT_TRUE(carried_user_files({"--menutest=out"}).empty());
+    EXPECT_TRUE(carried_user_files({"--balprobe=b.json", "--warmlist"}).empty());
+    EXPECT_TRUE(carried_user_files({}).empty());
+}
+
 }  // namespace
 }  // namespace game

@@ -3,6 +3,8 @@
 //  - GuardProbe ("--guardprobe=" + file): what the graphics crash guard decided at this launch, as
 //    one JSON object, once the main menu is up. The file must lie inside the working folder or the
 //    user-data folder; it is written whole or not at all. GUARD_HANG keeps the game running after.
+//    Its folder starts from copies of the player's guard state, renderer override and settings
+//    (carried_user_files), so it reports what the player's next launch decides.
 //  - BalanceProbe ("--balprobe=" + file): the water table, the roofs, the dive buildings and every
 //    interactable with what it gives, as one compact JSON object, 3 s after the world is built.
 //  - RoofCheck ("--roofcheck="): horizontal triangles of the built world that lie within 3 cm of
