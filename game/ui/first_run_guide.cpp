@@ -342,7 +342,29 @@ Rect2 FirstRunGuide::_card_rect() const {
         const Rect2 fps(hud->fps_label->get_position(), hud->fps_label->get_combined_minimum_size());
         if (fps.end().x > x && fps.end().y + 6.0f > y) y = std::round(fps.end().y + 6.0f);
     }
-    return Rect2(Vector2(x, y), Vector2(CARD_W, 30.0f + float(UiText::px(17)) + 1.25f * float(UiText::px(13))));
+    const int hint_px = UiText::px(13);
+    const std::shared_ptr<engine::Font> font = hud ? hud->font() : nullptr;
+    const size_t lines = std::max<size_t>(1, _hint_lines().size());
+    const float more = font ? float(lines - 1) * font->get_height(hint_px) : 0.0f;
+    return Rect2(Vector2(x, y), Vector2(CARD_W, 30.0f + float(UiText::px(17)) + 1.25f * float(hint_px) + more));
+}
+
+const std::vector<std::string>& FirstRunGuide::_hint_lines() const {
+    // Wrapped again only when the tip, the text size or anything text measures by changed (the
+    // language, the fonts), so the HUD's per-frame placing asks for it at no cost.
+    const std::shared_ptr<engine::Font> font = hud ? hud->font() : nullptr;
+    const int px = UiText::px(13);
+    const uint64_t generation = engine::text_generation();
+    if (_hint_step == step && _hint_px == px && _hint_generation == generation && _hint_font == font.get()) return _hint;
+    _hint_step = step;
+    _hint_px = px;
+    _hint_generation = generation;
+    _hint_font = font.get();
+    _hint.clear();
+    if (!font || step < 0 || step >= int(steps().size())) return _hint;
+    _hint = engine::wrap_text_lines(*font, engine::tr(steps()[size_t(step)].hint), px, TEXT_W);
+    if (_hint.size() > size_t(HINT_LINES)) _hint.resize(size_t(HINT_LINES));
+    return _hint;
 }
 
 Rect2 FirstRunGuide::_footprint() const {
@@ -394,13 +416,15 @@ void FirstRunGuide::_draw() {
     }
     const GuideStep& s = steps()[size_t(step)];
     const int title_px = UiText::px(17);
-    const float text_w = card.size.x - 100.0f;
-    const Vector2 title_at = card.position + Vector2(56.0f, 9.0f + float(title_px));
-    draw_string(*font, title_at, engine::tr(s.title), title_px, alpha(INK, a));
-    const std::string hint = engine::tr(s.hint);
-    int hint_px = UiText::px(13);
-    while (hint_px > UiText::min_px && engine::text_width(*font, hint, hint_px) > text_w) --hint_px;
-    draw_string(*font, title_at + Vector2(0.0f, 4.0f + float(hint_px)), hint, hint_px, alpha(INK, 0.6 * a));
+    const Vector2 title_at = card.position + Vector2(TEXT_X, 9.0f + float(title_px));
+    // In a width, so a right-to-left title and hint sit flush right in their box.
+    draw_string(*font, title_at, engine::tr(s.title), title_px, alpha(INK, a), engine::HAlign::Left, TEXT_W);
+    const int hint_px = UiText::px(13);
+    Vector2 at = title_at + Vector2(0.0f, 4.0f + float(hint_px));
+    for (const std::string& line : _hint_lines()) {
+        draw_string(*font, at, line, hint_px, alpha(INK, 0.6 * a), engine::HAlign::Left, TEXT_W);
+        at.y += font->get_height(hint_px);
+    }
     if (style >= 2 && !done) _draw_marker(card, a);
     const int n = int(steps().size());
     for (int i = 0; i < n; ++i) {

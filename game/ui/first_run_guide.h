@@ -4,6 +4,7 @@
 // on the thing to use). Each tip ticks itself off when the player has done what it asks; after the
 // last the guide says goodbye and is not shown again unless the settings replay it. It lives on the
 // HUD's root, lets the pointer through to the controls under it and keeps running while paused.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,12 @@ public:
     void skip();
     bool hidden() const;
     engine::Rect2 _card_rect() const;
+    // The current tip's hint as the card sets it: wrapped to the text's width (TEXT_W), at most
+    // HINT_LINES lines; the card grows by the lines past the first.
+    const std::vector<std::string>& _hint_lines() const;
+    static constexpr float TEXT_X = 56.0f;              // the title and hint start this far into the card
+    static constexpr float TEXT_W = CARD_W - 100.0f;  // and take this width (flush right in Arabic)
+    static constexpr int HINT_LINES = 3;
     // The card with the progress dots and "skip tips" under it.
     engine::Rect2 _footprint() const;
     static constexpr float FOOT_H = 22.0f;
@@ -101,6 +108,11 @@ public:
 
 private:
     float _last_yaw = 0.0f;
+    mutable std::vector<std::string> _hint;  // the wrapped hint, for the tip, size and fonts below
+    mutable int _hint_step = -2;
+    mutable int _hint_px = 0;
+    mutable uint64_t _hint_generation = 0;
+    mutable const engine::Font* _hint_font = nullptr;
     void _fold_plan(bool fold);
     void _save_done();
     engine::Vector3 _player_pos() const;

@@ -223,6 +223,80 @@ namespace {
 
 // Pictures of the tip card (its marker on the move stick), the card ticked off, and the landmarks
 // panel with two postcards, written to "guide_captures"; each hint fits its card.
+// The tip card in the shipped languages: every tip's hint wraps inside the text's width and the
+// card grows to hold its lines (the Indonesian hints ran past the card's edge on one line), and in
+// Arabic the title and hint sit flush right in their box, not at its left.
+TEST(GuideCard, EveryTipFitsTheCardAndArabicSitsFlushRight) {
+    if (!FontFallbacks::load_font(FontFallbacks::BODY_FONT) || FontFallbacks::fallbacks().empty())
+        GTEST_SKIP() << "the game's fonts are not built";
+    // The ink of the text drawn inside a box of the screen (UI units), across x.
+    auto ink_x = [](engine::Gui& gui, const engine::Rect2& box, float& lo, float& hi) {
+        engine::CanvasDrawList list;
+        gui.build_draw_list(list);
+        const float k = gui.get_content_scale() > 0.0f ? gui.get_content_scale() : 1.0f;
+        lo = 1e9f;
+        hi = -1e9f;
+        for (const engine::CanvasCommand& c : list.commands) {
+            if (!c.texture) continue;
+            for (uint32_t i = 0; i < c.index_count; ++i) {
+                const engine::Vector2 p = list.vertices[list.indices[c.index_offset + i]].pos / k;
+                // From past the number badge to past the close square, which is drawn in lines.
+                if (p.y < box.position.y || p.y > box.position.y + box.size.y || p.x < box.position.x - 16.0f ||
+                    p.x > box.position.x + box.size.x + 80.0f)
+                    continue;
+                lo = std::min(lo, p.x);
+                hi = std::max(hi, p.x);
+            }
+        }
+    };
+    for (const char* lang : {"id", "ja", "ar"}) {
+        SCOPED_TRACE(lang);
+        test::HudScene s({2400, 1080});
+        engine::TranslationServer::clear();
+        ASSERT_TRUE(engine::TranslationServer::load_po_file(std::string(BF_LOCALE_DIR "/") + lang + ".po"));
+        s.audio->language = lang;
+        s.audio->apply_language();
+        ASSERT_EQ(engine::TranslationServer::get_locale(), lang);
+        FirstRunGuide* g = s.hud->guide;
+        ASSERT_NE(g, nullptr);
+        g->style = 2;
+        s.main->meta.tips_done = false;
+        g->begin_if_needed();
+        const std::shared_ptr<engine::Font> font = s.hud->font();
+        const int hint_px = UiText::px(13);
+        for (int step = 0; step < int(g->steps().size()); ++step) {
+            g->step = step;
+            SCOPED_TRACE(g->steps()[size_t(step)].kind);
+            const std::vector<std::string>& lines = g->_hint_lines();
+            ASSERT_FALSE(lines.empty());
+            // The whole hint, no line cut off by the cap on lines.
+            EXPECT_EQ(engine::wrap_text_lines(*font, engine::tr(g->steps()[size_t(step)].hint), hint_px,
+                                              FirstRunGuide::TEXT_W).size(),
+                      lines.size());
+            for (const std::string& line : lines) EXPECT_LE(engine::text_width(*font, line, hint_px), FirstRunGuide::TEXT_W) << line;
+            const engine::Rect2 card = g->_card_rect();
+            const float title_top = 9.0f;
+            const float text_bottom = title_top + float(UiText::px(17)) + 4.0f + float(hint_px) +
+                                      float(lines.size() - 1) * font->get_height(hint_px) + font->get_descent(hint_px);
+            EXPECT_LE(text_bottom, card.size.y) << "the card is too short for its " << lines.size() << " lines";
+            g->queue_redraw();
+            s.frames(1);
+            float lo = 0.0f, hi = 0.0f;
+            const engine::Rect2 text_box(card.position + engine::Vector2(FirstRunGuide::TEXT_X, 4.0f),
+                                         {FirstRunGuide::TEXT_W, card.size.y - 8.0f});
+            ink_x(*s.gui, text_box, lo, hi);
+            ASSERT_LT(lo, hi) << "no text drawn on the card";
+            const float box_lo = card.position.x + FirstRunGuide::TEXT_X, box_hi = box_lo + FirstRunGuide::TEXT_W;
+            EXPECT_GE(lo, box_lo - 2.0f) << "text left of its box";
+            EXPECT_LE(hi, box_hi + 2.0f) << "text past its box, towards the card's right edge";
+            if (std::string_view(lang) == "ar") EXPECT_GT(hi, box_hi - 8.0f) << "Arabic text not flush right";
+            else EXPECT_LT(lo, box_lo + 40.0f);
+        }
+    }
+    engine::TranslationServer::clear();
+    FontFallbacks::setup("en");
+}
+
 TEST(GuideCapture, TheTipCardAndTheLandmarksPanelAtTwoScreens) {
     if (!FontFallbacks::load_font(FontFallbacks::BODY_FONT)) GTEST_SKIP() << "the game's fonts are not built";
     engine::TranslationServer::clear();
