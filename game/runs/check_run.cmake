@@ -1,8 +1,9 @@
 # Plays one scripted run of the game and judges its printed lines: the run passes only when its
 # closing line came, its passed count equals its check count, and no line began with "FAIL ". A
 # capture run (OFFSCREEN=1) draws on an offscreen GL context and must save every shot it asks for
-# ("SHOT FAILED " fails it); where no GL context can be made it is skipped with a line saying so,
-# and fails under CI=true (bf_skip_without_gl, run_env.cmake).
+# ("SHOT FAILED " fails it, and so does a "SHOT <file>" line whose file is not there); where no GL
+# context can be made it is skipped with a line saying so, and fails under CI=true
+# (bf_skip_without_gl, run_env.cmake).
 # The run keeps its records in a user-data folder of its own, emptied first.
 #   cmake -DGAME=<brinefall> -DSWITCH=--swimtest= -DCLOSING=SWIMTEST -DUSER_DIR=<folder>
 #         [-DOUT=<folder>] [-DOFFSCREEN=1] [-DCOUNTS=0] [-DCHECKS=<n>] [-DLINES=<regex>;<n>;...]
@@ -32,6 +33,7 @@ endif()
 # Capture runs draw every frame on a software GL in CI, so they step 1/15 s a frame there (a frame
 # of the town takes a few tenths of a second to draw on one); check runs step at the game's 1/60 s.
 if(OFFSCREEN)
+  set(ENV{LP_NUM_THREADS} 2)
   set(mode --offscreen --fixed-fps 15)
 else()
   set(mode --headless --fixed-fps 60)
@@ -57,6 +59,10 @@ foreach(line IN LISTS lines)
     list(APPEND fails "${line}")
   elseif(line MATCHES "^SHOT FAILED ")
     list(APPEND shot_fails "${line}")
+  elseif(OFFSCREEN AND line MATCHES "^SHOT (/[^ ]+\\.(png|jpg)) ")
+    if(NOT EXISTS "${CMAKE_MATCH_1}")
+      list(APPEND shot_fails "${line} (no such file)")
+    endif()
   elseif(line MATCHES "^${CLOSING} DONE")
     set(closing "${line}")
   endif()

@@ -44,6 +44,10 @@ function(bf_check_run)
   # COST: the longest runs start first on a tree with no timings yet (CTest orders by cost).
   set_tests_properties(${test} PROPERTIES TIMEOUT ${R_TIMEOUT} COST ${R_TIMEOUT} LABELS scripted_run
                        SKIP_REGULAR_EXPRESSION "SKIP no GL context")
+  if(R_OFFSCREEN)
+    # A run that draws takes two software-GL threads (check_run.cmake), as the capture runs do.
+    set_tests_properties(${test} PROPERTIES PROCESSORS 2)
+  endif()
   if(R_WAITS_FOR)
     set_tests_properties(${test} PROPERTIES DISABLED TRUE)
     message(STATUS "${test} is disabled until the game has ${R_WAITS_FOR}")
@@ -52,11 +56,12 @@ endfunction()
 
 bf_check_run(NAME laddertest CLOSING LADDERTEST CHECKS 2 TIMEOUT 120 SANITIZE)
 bf_check_run(NAME jumptest CLOSING JUMPTEST CHECKS 6 TIMEOUT 120)
-# The stride trace has no checks of its own, and its five pictures take minutes to draw on a
-# software GL, so CTest plays it headless (its shots then say SHOT FAILED) and judges its four TRACE
-# lines: the hips and the camera move forward, frame after frame, while walking and while running.
-bf_check_run(NAME autotest CLOSING AUTOTEST TIMEOUT 120 NO_COUNTS
-             LINES "^TRACE (walk|run) (hips|camera): frames=[1-9][0-9]* mean_step=0\\.[0-9]*[1-9][0-9]* m .* backwards_frames=0$" 4)
+# The stride trace has no checks of its own: it plays offscreen, so each of its five pictures must
+# be saved (a SHOT FAILED fails it), and its four TRACE lines are judged: the hips and the camera
+# move forward, frame after frame, while walking and while running.
+bf_check_run(NAME autotest CLOSING AUTOTEST TIMEOUT 800 OFFSCREEN NO_COUNTS
+             LINES "^TRACE (walk|run) (hips|camera): frames=[1-9][0-9]* mean_step=0\\.[0-9]*[1-9][0-9]* m .* backwards_frames=0$" 4
+                   "^SHOT [^ ]+/(idle|walk|run|look|vista)\\.png pos=" 5)
 bf_check_run(NAME swimtest CLOSING SWIMTEST CHECKS 16 TIMEOUT 240)
 bf_check_run(NAME bridgetest CLOSING BRIDGETEST CHECKS 12 TIMEOUT 120)
 bf_check_run(NAME buildtest CLOSING BUILDTEST CHECKS 16 TIMEOUT 120)

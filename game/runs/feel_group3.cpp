@@ -10,7 +10,6 @@
 #include "game/frame/main_node.h"
 #include "game/frame/survival.h"
 #include "game/runs/feel_kit.h"
-#include "game/scavenge/raft.h"
 #include "game/scavenge/structures.h"
 #include "game/survivor/camera_rig.h"
 #include "game/survivor/player.h"
@@ -24,11 +23,6 @@ bool FeelRun::g3_consts() {
     // Measured, not read off the constant: the health lost in 2 s on the roof with no water left.
     constexpr double THIRST_S = 2.0;
     if (_setup()) {
-        _check("swim speeds are a clothed swimmer's",
-               Player::SWIM_SPEED <= 1.1f && Player::SWIM_SPRINT <= 1.65f && Player::DIVE_SPRINT <= 1.75f &&
-                   Raft::SPEED > Player::SWIM_SPRINT,
-               fmt("%.2f / %.2f, dive %.2f / %.2f, raft %.2f", Player::SWIM_SPEED, Player::SWIM_SPRINT,
-                   Player::DIVE_SPEED, Player::DIVE_SPRINT, Raft::SPEED));
         _back_on_roof();
         mark["kept_paused"] = sv->paused ? 1.0 : 0.0;
         sv->paused = false;
@@ -45,16 +39,42 @@ bool FeelRun::g3_consts() {
 }
 
 bool FeelRun::g3_swim_speed() {
+    // Measured through the water: the way covered less what the street current and the wind carried
+    // him, cruising (the stick at 0.7) and then sprinting, each over 1.5 s once up to speed.
+    constexpr double SETTLE_S = 2.0, MEASURE_S = 1.5, LEG_S = SETTLE_S + MEASURE_S;
     if (_setup()) {
         _put_surface();
         p->stamina = 100.0f;
         return false;
     }
-    _stick({0.0f, -1.0f});
-    if (ct <= 2.5) return false;
-    const float v = flat_speed(p->velocity);
-    _check("sprint swimming is about 1.6 m/s", v >= 1.3f && v <= 1.8f, fmt("%.2f m/s", v));
+    const bool sprint = ct > LEG_S;
+    _stick({0.0f, sprint ? -1.0f : -0.7f});
+    const double leg_t = sprint ? ct - LEG_S : ct;
+    const engine::Vector3 at = p->get_global_position();
+    if (leg_t > SETTLE_S && mark.count("last_t")) {
+        const double dt = ct - mark["last_t"];
+        const engine::Vector3 carry = (engine::is_finite(p->current) ? p->current : engine::Vector3(0.0f)) +
+                                      (engine::is_finite(p->wind) ? p->wind : engine::Vector3(0.0f));
+        const engine::Vector3 moved{at.x - float(mark["last_x"]), 0.0f, at.z - float(mark["last_z"])};
+        const engine::Vector3 own = moved - flat(carry) * float(dt);
+        const std::string leg = sprint ? "sprint" : "cruise";
+        mark[leg + "_x"] += own.x;
+        mark[leg + "_z"] += own.z;
+        mark[leg + "_t"] += dt;
+    }
+    mark["last_t"] = ct;
+    mark["last_x"] = at.x;
+    mark["last_z"] = at.z;
+    if (ct <= 2.0 * LEG_S) return false;
     _stick({0.0f, 0.0f});
+    const auto speed = [&](const std::string& leg) {
+        const double t = mark[leg + "_t"];
+        return t > 0.0 ? float(std::hypot(mark[leg + "_x"], mark[leg + "_z"]) / t) : 0.0f;
+    };
+    const float cruise = speed("cruise"), fast = speed("sprint");
+    _check("swim speeds are a clothed swimmer's", cruise >= 0.6f && cruise <= 1.1f && fast <= 1.65f,
+           fmt("cruise %.2f, sprint %.2f m/s through the water", cruise, fast));
+    _check("sprint swimming is about 1.6 m/s", fast >= 1.3f && fast <= 1.8f, fmt("%.2f m/s", fast));
     return true;
 }
 

@@ -103,11 +103,18 @@ TEST_F(StrandedTest, SurvivorsTakeAFixedUidBlockAndOnlySuitableRoofs) {
 }
 
 TEST_F(StrandedTest, AForcedSetIsPlacedWholeWhenARoofHasNoRoomForACamp) {
-    // Two of the five roofs are too small for a camp; however the roofs are shuffled, the three
+    // Two of the five roofs have no room for a camp: each is 2 m across with a ladder's top in its
+    // middle, and no spot on it is clear of the ladder. However the roofs are shuffled, the three
     // survivors asked for are all placed, in the order asked, one block of uids between them.
     const std::vector<NearRoof> roofs = {roof(30.0f, 0.0f, 2.0f, 2.0f, 12.0f), roof(-40.0f, 0.0f, 10.0f, 10.0f, 12.0f),
                                          roof(0.0f, 40.0f, 2.0f, 2.0f, 12.0f), roof(0.0f, -40.0f, 10.0f, 10.0f, 12.0f),
                                          roof(30.0f, 30.0f, 10.0f, 10.0f, 12.0f)};
+    for (const engine::Vector3 top : {engine::Vector3(31.0f, 12.1f, 1.0f), engine::Vector3(1.0f, 12.1f, 41.0f)}) {
+        LadderRecord ladder;
+        ladder.valid = true;
+        ladder.inside = top;
+        m->ladders.push_back(ladder);
+    }
     for (uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         SCOPED_TRACE(seed);
         place("shelter,signal,injured", roofs, seed);
