@@ -31,13 +31,17 @@ struct Influence {
 
 struct Skinner {
     std::vector<Influence> list;
+    // Weigh a vertex as if it lay no further back than this (a thing strapped to the back takes
+    // the weights of the back it rests on, so it follows the spine's bend instead of levering off it).
+    float back_z = -1e9f;
 
     void add(const Rig& rig, int bone, float radius) {
         if (bone >= 0) list.push_back({bone, rig.rest(bone), rig.end(bone), radius});
     }
 
     // Inverse distance to each capsule's surface, to the fourth power; the four strongest kept.
-    void weigh(const Vector3& p, std::array<uint16_t, 4>& bones, engine::Vector4& weights) const {
+    void weigh(const Vector3& at, std::array<uint16_t, 4>& bones, engine::Vector4& weights) const {
+        const Vector3 p(at.x, at.y, std::max(at.z, back_z));
         std::vector<std::pair<float, int>> w;
         w.reserve(list.size());
         for (const Influence& in : list) {
@@ -199,16 +203,39 @@ struct HeadShape {
     Vector3 centre;
     Vector3 radius;
     float k;  // body scale
+    HeadLook look;
 };
 
-HeadShape head_shape(const Rig& rig) {
+HeadShape head_shape(const Rig& rig, const HeadLook& look) {
     const float k = rig.body.height / 1.75f;
-    return {Vector3(0.0f, 1.635f, 0.012f) * k, Vector3(0.076f, 0.106f, 0.092f) * k, k};
+    return {Vector3(0.0f, 1.635f, 0.012f) * k, Vector3(0.076f * look.width, 0.106f, 0.092f) * k, k, look};
 }
 
 float gauss2(const Vector3& p, float cx, float cy, float sx, float sy) {
     const float dx = (p.x - cx) / sx, dy = (p.y - cy) / sy;
     return std::exp(-(dx * dx + dy * dy));
+}
+float gauss_pair(const Vector3& p, float cx, float cy, float sx, float sy) {
+    return gauss2(p, cx, cy, sx, sy) + gauss2(p, -cx, cy, sx, sy);
+}
+
+// How far the nose stands off the face at q (1.75 m body coordinates): a narrow bridge from
+// between the eyes, widening to a rounded tip, the wings of the nostrils either side of it and
+// an underside that turns back to the upper lip.
+float nose_height(const HeadLook& f, const Vector3& q) {
+    constexpr float ROOT = 1.652f;  // between the eyes
+    const float tip_y = ROOT - 0.046f * f.nose_length;
+    const float proj = 0.0165f * (0.75f + 0.25f * f.nose_length);
+    const float root = 0.0035f * f.nose_bridge;
+    const float t = std::clamp((ROOT - q.y) / (ROOT - tip_y), 0.0f, 1.0f);
+    float h = engine::lerp(root, proj, std::pow(t, 1.4f));
+    h *= engine::smoothstep(ROOT + 0.012f, ROOT, q.y);         // fades into the brow
+    h *= engine::smoothstep(tip_y - 0.0085f, tip_y, q.y);      // the underside
+    const float sigma = (0.0058f + 0.0055f * t) * f.nose_width;
+    float out = h * std::exp(-(q.x * q.x) / (sigma * sigma));
+    out += 0.0022f * gauss2(q, 0.0f, tip_y + 0.0005f, 0.008f * f.nose_width, 0.006f);                 // the tip's ball
+    out += 0.0052f * gauss_pair(q, 0.0125f * f.nose_width, tip_y - 0.0035f, 0.0058f, 0.0052f);       // the wings
+    return out;
 }
 
 // A point of the head's surface at latitude th (−π/2 chin side .. π/2 top) and longitude ph
@@ -216,23 +243,29 @@ float gauss2(const Vector3& p, float cx, float cy, float sx, float sy) {
 Vector3 head_point(const HeadShape& h, float th, float ph, float inflate = 1.0f) {
     Vector3 d(std::cos(th) * std::sin(ph), std::sin(th), std::cos(th) * std::cos(ph));
     Vector3 r = h.radius * inflate;
+    const HeadLook& f = h.look;
     // A skull rather than an egg: the jaw keeps its width down to its angle and then narrows to
     // the chin; the cranium is full at the back, and under it the head draws in above the nape,
     // where the neck enters behind the jaw.
-    if (th < 0.0f) r.x *= 1.0f - 0.22f * std::pow(-std::sin(th), 2.4f);
-    if (th < 0.0f) r.y *= 1.05f;  // a longer jaw: the chin sits lower over a shorter neck
+    if (th < 0.0f) r.x *= 1.0f - (0.17f / f.jaw) * std::pow(-std::sin(th), 2.8f);
+    if (th < 0.0f) r.y *= 1.08f;  // a longer jaw: the chin sits lower over a shorter neck
     if (th > 0.0f) r.x *= 1.0f + 0.05f * std::sin(2.0f * th);  // the temples' breadth
     if (d.z < 0.0f) r.z *= th > -0.2f ? 1.08f : engine::lerp(1.08f, 0.72f, std::min(1.0f, (-0.2f - th) / 0.9f));
     Vector3 p = h.centre + d * r;
     if (inflate == 1.0f && d.z > 0.0f) {
         const float k = h.k;
         const Vector3 q = p / k;
-        float dz = 0.0f;
-        dz += 0.021f * gauss2(q, 0.0f, 1.612f, 0.011f, 0.02f);                                   // nose
-        dz -= 0.006f * (gauss2(q, 0.033f, 1.645f, 0.016f, 0.012f) + gauss2(q, -0.033f, 1.645f, 0.016f, 0.012f));
-        dz += 0.004f * (gauss2(q, 0.03f, 1.668f, 0.022f, 0.006f) + gauss2(q, -0.03f, 1.668f, 0.022f, 0.006f));
-        dz += 0.005f * gauss2(q, 0.0f, 1.567f, 0.02f, 0.009f);                                   // lips
-        dz += 0.006f * gauss2(q, 0.0f, 1.53f, 0.02f, 0.02f);                                     // chin
+        float dz = nose_height(f, q);
+        dz -= 0.0065f * gauss_pair(q, 0.033f, 1.645f, 0.016f, 0.011f);                        // eye sockets
+        dz += 0.0038f * f.brow_ridge * gauss_pair(q, 0.029f, 1.667f, 0.021f, 0.0065f);       // brows
+        dz += 0.0022f * f.brow_ridge * gauss2(q, 0.0f, 1.662f, 0.012f, 0.008f);               // between them
+        dz += 0.0045f * f.cheekbones * gauss_pair(q, 0.046f, 1.621f, 0.017f, 0.011f);        // cheekbones
+        dz -= 0.0025f * gauss_pair(q, 0.05f, 1.585f, 0.014f, 0.016f);                         // under them
+        dz += 0.0046f * f.lips * gauss2(q, 0.0f, 1.5715f, 0.0195f, 0.0052f);                  // upper lip
+        dz += 0.0052f * f.lips * gauss2(q, 0.0f, 1.5595f, 0.0175f, 0.0058f);                  // lower lip
+        dz += 0.0018f * gauss2(q, 0.0f, 1.583f, 0.006f, 0.007f);                               // the groove's ridges
+        dz -= 0.0022f * gauss2(q, 0.0f, 1.5495f, 0.016f, 0.004f);                              // under the lower lip
+        dz += 0.0105f * f.chin * gauss2(q, 0.0f, 1.529f, 0.026f, 0.016f);                      // chin
         p.z += dz * k * d.z;
     }
     return p;
@@ -361,7 +394,7 @@ struct Parts : Limbs {
     Parts(const Rig& r, const Look& l) : Limbs(r), rig(r), look(l), k(r.body.height / 1.75f) {}
 };
 
-void build_torso(Builder& out, const Parts& P) {
+Skinner torso_skinner(const Parts& P) {
     Skinner skin;
     const Rig& rig = P.rig;
     skin.add(rig, P.pelvis, 0.14f * P.k);
@@ -373,17 +406,22 @@ void build_torso(Builder& out, const Parts& P) {
         skin.add(rig, P.ua[s], 0.03f * P.k);
         skin.add(rig, P.th[s], 0.03f * P.k);
     }
+    return skin;
+}
+
+void build_torso(Builder& out, const Parts& P) {
+    const Skinner skin = torso_skinner(P);
     // Height, half width, half depth, depth offset (all for a 1.75 m body).
     struct Station { float y, rx, rz, z; };
-    const float g = P.look.girth, hp = P.look.hips, ch = P.look.chest;
+    const float g = P.look.girth, hp = P.look.hips, ch = P.look.chest, nk = P.look.head.neck;
     const Station st[] = {
-        {0.84f, 0.145f * hp, 0.095f, 0.0f},       {0.90f, 0.168f * hp, 0.108f, -0.005f},
+        {0.87f, 0.09f * hp, 0.055f, -0.02f},      {0.91f, 0.16f * hp, 0.092f, -0.01f},  // the seat, inside the thighs
         {0.98f, 0.165f * hp, 0.105f, -0.008f},    {1.06f, 0.148f * g, 0.096f, -0.01f},
         {1.16f, 0.152f * g, 0.102f * ch, -0.005f}, {1.26f, 0.165f * g, 0.115f * ch, 0.0f},
         {1.34f, 0.172f * g, 0.112f * ch, -0.01f}, {1.4f, 0.172f * g, 0.096f, -0.022f},
-        {1.432f, 0.15f * g, 0.082f, -0.025f},     {1.452f, 0.105f * g, 0.068f, -0.024f},  // the trapezius' slope
-        {1.47f, 0.066f, 0.06f, -0.02f},
-        {1.51f, 0.061f, 0.057f, -0.018f},         {1.56f, 0.045f, 0.045f, -0.022f},  // inside the head
+        {1.43f, 0.162f * g, 0.084f, -0.025f},     {1.452f, 0.118f * g, 0.07f, -0.026f},  // the trapezius' slope
+        {1.468f, 0.06f * nk, 0.056f * nk, -0.022f}, {1.5f, 0.052f * nk, 0.052f * nk, -0.015f},  // the neck leans forward
+        {1.535f, 0.049f * nk, 0.05f * nk, -0.009f}, {1.57f, 0.042f, 0.042f, -0.012f},          // inside the head
     };
     std::vector<Ring> rings;
     for (const Station& s : st) {
@@ -404,7 +442,7 @@ void build_leg(Builder& out, const Parts& P, int s) {
     const Vector3 hip = rig.rest(P.th[s]), knee = rig.rest(P.ca[s]), ankle = rig.rest(P.ft[s]);
     struct Station { float t, r; };  // t: 0 hip, 1 knee, 2 ankle
     const float hp = P.look.hips;
-    const Station st[] = {{-0.08f, 0.09f * hp}, {0.15f, 0.086f * hp}, {0.5f, 0.072f}, {0.85f, 0.058f}, {1.0f, 0.054f},
+    const Station st[] = {{-0.1f, 0.07f * hp}, {0.15f, 0.086f * hp}, {0.5f, 0.072f}, {0.85f, 0.058f}, {1.0f, 0.054f},
                           {1.25f, 0.058f},      {1.5f, 0.05f},         {1.8f, 0.038f}, {2.0f, 0.034f},  {2.08f, 0.032f}};
     std::vector<Ring> rings;
     for (const Station& e : st) {
@@ -447,8 +485,8 @@ void build_arm(Builder& out, const Parts& P, int s) {
     const float g = P.look.girth;
     // The arm starts in a dome sunk into the torso, so a bare shoulder shows a rounded deltoid
     // and no cut end.
-    const Station st[] = {{-0.13f, 0.018f, 0.018f}, {-0.09f, 0.037f * g, 0.038f * g}, {-0.03f, 0.048f * g, 0.05f * g},
-                          {0.2f, 0.05f * g, 0.05f * g}, {0.7f, 0.043f, 0.043f},
+    const Station st[] = {{-0.13f, 0.018f, 0.014f}, {-0.09f, 0.036f * g, 0.028f * g}, {-0.03f, 0.047f * g, 0.04f * g},
+                          {0.2f, 0.049f * g, 0.045f * g}, {0.7f, 0.043f, 0.041f},
                           {1.0f, 0.039f, 0.038f},           {1.3f, 0.042f, 0.038f},       {1.75f, 0.033f, 0.027f},
                           {2.0f, 0.028f, 0.02f}};
     std::vector<Ring> rings;
@@ -517,7 +555,7 @@ void build_arm(Builder& out, const Parts& P, int s) {
 
 void build_head(Builder& body, Builder& face, const Parts& P) {
     const Rig& rig = P.rig;
-    const HeadShape h = head_shape(rig);
+    const HeadShape h = head_shape(rig, P.look.head);
     Skinner hs;
     hs.add(rig, P.neck, 0.03f * P.k);
     hs.add(rig, P.head, 0.07f * P.k);
@@ -550,7 +588,7 @@ void build_head(Builder& body, Builder& face, const Parts& P) {
             const float th0 = row_lat(r), th1 = row_lat(r + 1), ph0 = col_lon(c), ph1 = col_lon(c + 1);
             if (!in_face(0.5f * (th0 + th1), 0.5f * (ph0 + ph1))) continue;
             // Split the face quads finer so the shapes have vertices to move.
-            constexpr int SUB = 2;
+            constexpr int SUB = 4;
             for (int i = 0; i < SUB; ++i)
                 for (int j = 0; j < SUB; ++j) {
                     const float ta = engine::lerp(th0, th1, float(i) / SUB), tb = engine::lerp(th0, th1, float(i + 1) / SUB);
@@ -587,34 +625,46 @@ void build_head(Builder& body, Builder& face, const Parts& P) {
         add_arrays(body, P.look.eyes.name, a, engine::Transform3D(engine::Basis(1.0f), c), Skinner::single(P.eye[s]));
     }
 
-    // Ears: a flattened shell on each side between the eye line and the nose's base, set a
-    // little behind the head's middle and turned forward, with a lobe below.
+    // Ears: a thin shell on each side from the brow's height down to the nose's base, set behind
+    // the head's middle, facing out and a little forward so its back edge stands off the skull,
+    // with a rolled rim round the top and back, a lobe below and the tragus in front.
+    const float ear = P.look.head.ears;
     for (int s = 0; s < 2; ++s) {
         const float side = s == 0 ? 1.0f : -1.0f;
-        const float lon = side * PI * 0.5f + side * 0.12f;  // just behind the side
-        const Vector3 on_head = head_point(h, 0.0f, lon);
-        const Vector3 c = Vector3(on_head.x + side * 0.002f * P.k, h.centre.y - 0.014f * P.k, on_head.z - 0.006f * P.k);
-        const engine::Basis turn = engine::basis_from_axis_angle({0, 1, 0}, side * 0.35f);
+        const Vector3 n = engine::safe_normalize(Vector3(side, 0.0f, 0.3f));          // out of the ear
+        const Vector3 u = engine::safe_normalize(Vector3(0.0f, 1.0f, -0.22f));        // up, leaning back
+        const Vector3 fwd = engine::safe_normalize(glm::cross(n, u)) * side;          // forward in its plane
+        const Vector3 on_head = head_point(h, 0.0f, side * (PI * 0.5f + 0.16f));
+        const Vector3 c = Vector3(on_head.x + side * 0.004f * P.k, 1.633f * P.k, on_head.z);
         engine::SphereParams sp;
         sp.radius = 0.5f;
         sp.height = 1.0f;
-        sp.radial_segments = 12;
+        sp.radial_segments = 14;
         sp.rings = 8;
         const engine::SurfaceArrays shell = engine::build_primitive(sp);
-        auto sized = [&](Vector3 v) {
-            engine::Basis b(1.0f);
-            b[0][0] = v.x * P.k, b[1][1] = v.y * P.k, b[2][2] = v.z * P.k;
-            return turn * b;
+        auto blob = [&](const Vector3& at, float thick, float tall, float wide) {
+            engine::Basis b;
+            b[0] = n * (thick * P.k), b[1] = u * (tall * P.k), b[2] = fwd * (wide * P.k);
+            add_arrays(body, P.look.skin.name, shell, engine::Transform3D(b, at), hs);
         };
-        add_arrays(body, P.look.skin.name, shell, engine::Transform3D(sized({0.016f, 0.062f, 0.038f}), c), hs);
-        add_arrays(body, P.look.skin.name, shell,
-                   engine::Transform3D(sized({0.012f, 0.02f, 0.018f}), c + Vector3(side * 0.002f, -0.027f, 0.004f) * P.k), hs);
+        const float H = 0.06f * ear, W = 0.034f * ear;
+        blob(c, 0.008f, H, W);                                                                      // the shell
+        blob(c - u * (0.024f * ear * P.k) + n * (0.001f * P.k), 0.011f, 0.02f * ear, 0.019f * ear);  // the lobe
+        blob(c + fwd * (0.013f * ear * P.k) - u * (0.004f * P.k) - n * (0.001f * P.k), 0.008f, 0.012f, 0.008f);  // tragus
+        std::vector<Ring> rim;
+        for (int i = 0; i <= 10; ++i) {
+            const float a = engine::lerp(1.2f, 4.5f, float(i) / 10.0f);  // from the front of the top, over and down the back
+            const Vector3 at = c + (u * (0.46f * H * std::sin(a)) + fwd * (0.44f * W * std::cos(a))) * P.k + n * (0.0032f * P.k);
+            const float r = 0.0034f * ear * P.k * (i == 0 || i == 10 ? 0.5f : 1.0f);
+            rim.push_back({at, r, r * 1.2f, P.look.skin.name});
+        }
+        loft(body, rim, n, 6, hs, true, true);
     }
 }
 
 void build_hair(Builder& out, const Parts& P) {
     const Rig& rig = P.rig;
-    const HeadShape h = head_shape(rig);
+    const HeadShape h = head_shape(rig, P.look.head);
     const Skinner hs = Skinner::single(P.head);
     const Look& L = P.look;
     const std::string& hair = L.hair.name;
@@ -628,7 +678,7 @@ void build_hair(Builder& out, const Parts& P) {
             [](float) { return PI / 2; }, [](float) { return true; }, {3.0f, 2.0f});
         return;
     }
-    const float front = L.hair_style == HairStyle::Cropped ? 0.53f : 0.45f;
+    const float front = L.hair_style == HairStyle::Cropped ? 0.5f : 0.45f;
     const float back = L.hair_style == HairStyle::Long ? -0.75f : -0.55f;
     head_band(
         out, hair, h, 1.07f, hs, [&](float ph) { return hairline(ph, front, back); }, [](float) { return PI / 2; },
@@ -643,24 +693,29 @@ void build_hair(Builder& out, const Parts& P) {
         add_arrays(out, hair, engine::build_primitive(sp), engine::Transform3D(engine::Basis(1.0f), c), hs);
     }
     if (L.hair_style == HairStyle::Long || L.hair.cards) {
-        // Cards rooted near the crown over the back and sides. Each lies on the skull just over
-        // the scalp shell down to a little past the shell's edge, so its ragged alpha tip softens
-        // the hairline; long hair then falls straight from there.
+        // Cards rooted near the crown, all round the head. Each lies on the skull just over the
+        // scalp shell down to a little past the shell's edge, so its ragged alpha tip softens the
+        // hairline; long hair then falls straight from there. Over the forehead they stop short
+        // of the hairline (a fringe would hide the brows) and lie a little higher, for volume.
         SurfaceTool& st = out.tool(hair);
         const bool long_hair = L.hair_style == HairStyle::Long;
-        const int count = long_hair ? 18 : 14;
+        const bool cropped = L.hair_style == HairStyle::Cropped;
+        const int count = long_hair ? 18 : (cropped ? 22 : 26);
         Skinner cs;
         cs.add(rig, P.head, 0.06f * P.k);
         cs.add(rig, P.neck, 0.01f * P.k);
         cs.add(rig, P.spine2, 0.01f * P.k);
         for (int i = 0; i < count; ++i) {
-            const float reach = long_hair ? 1.95f : 2.1f;  // long cards stop short of the temples
-            const float ph = engine::lerp(-reach, reach, (float(i) + 0.5f) / float(count)) + PI;  // behind, round to the sides
+            const float reach = long_hair ? 1.95f : PI;  // long cards stop short of the temples
+            const float ph = engine::lerp(-reach, reach, (float(i) + 0.5f) / float(count)) + PI;  // from behind, round to the sides
+            const float front_share = engine::smoothstep(1.5f, 2.6f, std::abs(ph - PI));  // 1 over the forehead
             const float edge = hairline(ph, front, back);
-            const float th0 = long_hair ? 0.95f : 0.85f, th1 = edge - (long_hair ? 0.05f : 0.16f);
+            const float th0 = long_hair ? 0.95f : (cropped ? 0.9f : 1.0f);
+            const float th1 = engine::lerp(edge - (long_hair ? 0.05f : 0.02f), edge + 0.1f, front_share);
             const float hang = long_hair ? 0.24f * P.k : 0.0f;
-            const float width = (long_hair ? 0.042f : 0.04f) * P.k;
-            const float lift = 1.085f + 0.01f * float(i % 3);  // neighbours overlap at slightly different heights
+            const float width = (long_hair ? 0.042f : (cropped ? 0.036f : 0.042f)) * P.k;
+            // Neighbours overlap at slightly different heights; a fuller cut stands further off.
+            const float lift = (cropped ? 1.08f : 1.095f) + 0.01f * float(i % 3) + 0.012f * front_share;
             constexpr int SKULL = 5, FALL = 3;
             const int rows = SKULL + (long_hair ? FALL : 0);
             std::vector<uint32_t> l(size_t(rows) + 1), r(size_t(rows) + 1);
@@ -668,8 +723,10 @@ void build_hair(Builder& out, const Parts& P) {
                 Vector3 c, across;
                 if (k <= SKULL) {
                     const float th = engine::lerp(th0, th1, float(k) / SKULL);
-                    c = head_point(h, th, ph, lift);
-                    const Vector3 down = head_point(h, th - 0.05f, ph, lift) - head_point(h, th + 0.05f, ph, lift);
+                    // Short cards tuck their tips in to the scalp, so none stands off as a bristle.
+                    const float at = long_hair ? lift : engine::lerp(lift, 1.072f, float(k) / SKULL);
+                    c = head_point(h, th, ph, at);
+                    const Vector3 down = head_point(h, th - 0.05f, ph, at) - head_point(h, th + 0.05f, ph, at);
                     const Vector3 normal = engine::safe_normalize(c - h.centre);
                     across = engine::safe_normalize(glm::cross(down, normal));
                 } else {
@@ -698,23 +755,59 @@ void build_extras(Builder& out, const Parts& P) {
     if (L.extras.empty()) return;
     const std::string& m = L.extras[0].name;
     if (L.backpack) {
-        // A square delivery pack on the back, with a lid.
-        Skinner s;
-        s.add(rig, P.spine2, 0.05f * P.k);
-        s.add(rig, P.spine1, 0.02f * P.k);
-        engine::BoxParams bp;
-        bp.size = Vector3(0.34f, 0.4f, 0.2f) * P.k;
-        add_arrays(out, m, engine::build_primitive(bp),
-                   engine::Transform3D(engine::Basis(1.0f), Vector3(0.0f, 1.24f, -0.23f) * P.k), s);
-        bp.size = Vector3(0.36f, 0.05f, 0.22f) * P.k;
-        add_arrays(out, m, engine::build_primitive(bp),
-                   engine::Transform3D(engine::Basis(1.0f), Vector3(0.0f, 1.455f, -0.23f) * P.k), s);
-        // Straps over the shoulders.
+        // A square delivery pack on the back, with a lid. It takes the weights of the back it
+        // rests on, so it stays on the back however the spine bends (swimming flat, climbing).
+        Skinner s = torso_skinner(P);
+        s.back_z = -0.105f * P.k;
+        // A box with rounded edges, in rings up its height so it bends with the back.
+        auto rounded_box = [&](Vector3 centre, Vector3 size, float round, int rows) {
+            SurfaceTool& st = out.tool(m);
+            constexpr int PER = 4;  // points per rounded corner
+            const float hx = size.x * 0.5f - round, hz = size.z * 0.5f - round;
+            auto ring_point = [&](int i, float y, float shrink) {
+                const int corner = i / PER;
+                const float a = (float(corner) + float(i % PER) / float(PER - 1)) * PI * 0.5f;
+                const float sx = corner == 0 || corner == 3 ? 1.0f : -1.0f, sz = corner < 2 ? 1.0f : -1.0f;
+                const float r = round * shrink;
+                return centre + Vector3(sx * (hx * shrink) + r * std::cos(a), y, sz * (hz * shrink) + r * std::sin(a));
+            };
+            std::vector<std::vector<uint32_t>> ring(size_t(rows) + 3);
+            for (int k = 0; k <= rows + 2; ++k) {
+                // rows + 1 rings up the sides, then one ring pulled in at each end for a soft lid edge
+                const bool end = k == 0 || k == rows + 2;
+                const float t = end ? (k == 0 ? 0.0f : 1.0f) : float(k - 1) / float(rows);
+                const float y = engine::lerp(-size.y * 0.5f + (end ? 0.0f : round * 0.4f), size.y * 0.5f - (end ? 0.0f : round * 0.4f), t);
+                for (int i = 0; i < 4 * PER; ++i) {
+                    const Vector3 q = ring_point(i, y, end ? 0.8f : 1.0f);
+                    ring[size_t(k)].push_back(out.vertex(st, q * P.k, {float(i) / (4 * PER), t}, s));
+                }
+            }
+            const Vector3 inside = centre * P.k;
+            for (int k = 0; k <= rows + 1; ++k)
+                for (int i = 0; i < 4 * PER; ++i) {
+                    const int j = (i + 1) % (4 * PER);
+                    Builder::triangle(st, ring[size_t(k)][size_t(i)], ring[size_t(k + 1)][size_t(i)], ring[size_t(k + 1)][size_t(j)], inside);
+                    Builder::triangle(st, ring[size_t(k)][size_t(i)], ring[size_t(k + 1)][size_t(j)], ring[size_t(k)][size_t(j)], inside);
+                }
+            for (int e : {0, rows + 2}) {  // flat ends
+                const uint32_t c = out.vertex(st, (centre + Vector3(0.0f, e == 0 ? -size.y * 0.5f : size.y * 0.5f, 0.0f)) * P.k, {0.5f, 0.5f}, s);
+                for (int i = 0; i < 4 * PER; ++i)
+                    Builder::triangle(st, c, ring[size_t(e)][size_t(i)], ring[size_t(e)][size_t((i + 1) % (4 * PER))], inside);
+            }
+        };
+        rounded_box(Vector3(0.0f, 1.235f, -0.19f), Vector3(0.34f, 0.39f, 0.16f), 0.03f, 6);
+        rounded_box(Vector3(0.0f, 1.445f, -0.19f), Vector3(0.355f, 0.045f, 0.175f), 0.02f, 1);  // the lid
+        // Straps from the lid over the shoulders and down the chest, lying on the body.
+        const Skinner body_skin = torso_skinner(P);
+        struct Point { float y, z; };
+        const Point path[] = {{1.425f, -0.118f}, {1.452f, -0.075f}, {1.466f, -0.03f}, {1.46f, 0.01f},
+                              {1.44f, 0.05f},    {1.40f, 0.074f},   {1.34f, 0.1f},    {1.26f, 0.11f},
+                              {1.19f, 0.104f}};
         for (int side = 0; side < 2; ++side) {
-            const float x = side == 0 ? 0.085f : -0.085f;
-            bp.size = Vector3(0.045f, 0.012f, 0.26f) * P.k;
-            add_arrays(out, m, engine::build_primitive(bp),
-                       engine::Transform3D(engine::basis_from_axis_angle({1, 0, 0}, 0.25f), Vector3(x, 1.43f, -0.01f) * P.k), s);
+            const float x = (side == 0 ? 1.0f : -1.0f) * 0.09f * P.look.girth;
+            std::vector<Ring> strap;
+            for (const Point& q : path) strap.push_back({Vector3(x, q.y, q.z) * P.k, 0.02f * P.k, 0.0045f * P.k, m});
+            loft(out, strap, Vector3(1, 0, 0), 8, body_skin, true, true);
         }
     }
     if (L.fins) {

@@ -31,6 +31,11 @@ void set_skin(Look& l, Color tone, Color lips, Color iris) {
     l.mouth = mat("mouth", Color(0.25f, 0.08f, 0.08f), Pattern::Skin, 0.5f);
 }
 
+HeadLook head(float width, float jaw, float chin, float nose_length, float nose_width, float nose_bridge, float brow_ridge,
+              float cheekbones, float lips, float ears, float neck) {
+    return {width, jaw, chin, nose_length, nose_width, nose_bridge, brow_ridge, cheekbones, lips, ears, neck};
+}
+
 std::string stem(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 }  // namespace
@@ -43,7 +48,11 @@ std::vector<Character> characters() {
         c.path = std::string(game::rig::MODEL_SURVIVOR);
         c.family = Family::NamedJoint;
         set_skin(c.look, Color(0.80f, 0.62f, 0.50f), Color(0.62f, 0.36f, 0.33f), Color(0.33f, 0.22f, 0.12f));
-        c.look.hair = mat("rider_hair", Color(0.20f, 0.13f, 0.08f), Pattern::HairCap, 0.6f);
+        // A young face: straight nose, a few days' stubble.
+        c.look.head = head(1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+        c.look.face.stubble = 0.35f;
+        c.look.hair = mat("rider_hair", Color(0.20f, 0.13f, 0.08f), Pattern::HairCards, 0.8f);
+        c.look.hair.cards = true;
         c.look.top = mat("rider_hoodie", Color(0.15f, 0.45f, 0.42f), Pattern::Knit, 0.9f);
         c.look.bottoms = mat("rider_trousers", Color(0.22f, 0.23f, 0.25f), Pattern::Canvas, 0.85f);
         c.look.shoes = mat("rider_shoes", Color(0.85f, 0.84f, 0.8f), Pattern::Rubber, 0.6f);
@@ -60,7 +69,11 @@ std::vector<Character> characters() {
         c.body.shoulder_half = 0.195f;
         c.look.girth = 1.05f;
         set_skin(c.look, Color(0.62f, 0.44f, 0.32f), Color(0.5f, 0.3f, 0.26f), Color(0.2f, 0.3f, 0.4f));
-        c.look.hair = mat("lifeguard_hair", Color(0.78f, 0.66f, 0.42f), Pattern::HairCap, 0.6f);
+        // Square jaw and chin, a strong brow and a thick neck.
+        c.look.head = head(1.03f, 1.3f, 1.25f, 1.05f, 1.1f, 1.25f, 1.35f, 1.1f, 0.9f, 1.05f, 1.15f);
+        c.look.face.stubble = 0.12f;
+        c.look.hair = mat("lifeguard_hair", Color(0.78f, 0.66f, 0.42f), Pattern::HairCards, 0.8f);
+        c.look.hair.cards = true;
         c.look.hair_style = HairStyle::Cropped;
         c.look.top = mat("lifeguard_vest", Color(0.95f, 0.85f, 0.2f), Pattern::Knit, 0.8f);
         c.look.bottoms = mat("lifeguard_shorts", Color(0.85f, 0.12f, 0.1f), Pattern::Scrubs, 0.7f);
@@ -84,7 +97,10 @@ std::vector<Character> characters() {
         c.look.hips = 1.06f;
         c.look.chest = 1.05f;
         set_skin(c.look, Color(0.86f, 0.70f, 0.60f), Color(0.7f, 0.38f, 0.4f), Color(0.25f, 0.35f, 0.2f));
-        c.look.hair = mat("nurse_hair", Color(0.12f, 0.08f, 0.06f), Pattern::HairCap, 0.55f);
+        // A narrower jaw, high cheekbones, a short fine nose and fuller lips.
+        c.look.head = head(0.97f, 0.85f, 0.85f, 0.88f, 0.86f, 0.9f, 0.55f, 1.25f, 1.25f, 0.92f, 0.86f);
+        c.look.hair = mat("nurse_hair", Color(0.12f, 0.08f, 0.06f), Pattern::HairCards, 0.75f);
+        c.look.hair.cards = true;
         c.look.hair_style = HairStyle::Bun;
         c.look.top = mat("nurse_jacket", Color(0.18f, 0.22f, 0.36f), Pattern::Canvas, 0.6f);
         c.look.top.normal_map = "jacket_normal.png";
@@ -102,6 +118,9 @@ std::vector<Character> characters() {
         c.body.shoulder_half = 0.2f;
         c.look.girth = 1.08f;
         set_skin(c.look, Color(0.72f, 0.56f, 0.46f), Color(0.52f, 0.34f, 0.3f), Color(0.2f, 0.16f, 0.1f));
+        // Heavy jaw and brow, a broad flattened nose, a bull neck and heavy stubble.
+        c.look.head = head(1.05f, 1.4f, 1.1f, 1.12f, 1.3f, 0.75f, 1.6f, 0.9f, 0.85f, 1.1f, 1.28f);
+        c.look.face.stubble = 0.85f;
         c.look.hair = mat("looter_hair", Color(0.1f, 0.08f, 0.06f), Pattern::HairCap, 0.6f);
         c.look.top = mat("looter_hoodie", Color(0.12f, 0.12f, 0.13f), Pattern::Knit, 0.9f);
         c.look.bottoms = mat("looter_cargo", Color(0.28f, 0.3f, 0.2f), Pattern::Canvas, 0.9f);
@@ -125,7 +144,8 @@ std::vector<Character> characters() {
         c.look.hips = 1.07f;
         c.look.chest = 1.06f;
         set_skin(c.look, Color(0.88f, 0.72f, 0.62f), Color(0.7f, 0.4f, 0.4f), Color(0.3f, 0.45f, 0.55f));
-        c.look.hair = mat("stranded_f_hair", Color(0.45f, 0.28f, 0.14f), Pattern::HairCards, 0.5f);
+        c.look.head = head(0.98f, 0.9f, 0.95f, 0.95f, 0.92f, 1.1f, 0.65f, 1.0f, 1.1f, 0.95f, 0.88f);
+        c.look.hair = mat("stranded_f_hair", Color(0.45f, 0.28f, 0.14f), Pattern::HairCards, 0.75f);
         c.look.hair.cards = true;
         c.look.hair_style = HairStyle::Long;
         c.look.top = mat("stranded_f_sweater", Color(0.7f, 0.62f, 0.5f), Pattern::Knit, 0.95f);
@@ -143,7 +163,10 @@ std::vector<Character> characters() {
         c.body.shoulder_half = 0.19f;
         c.look.girth = 1.04f;
         set_skin(c.look, Color(0.55f, 0.38f, 0.28f), Color(0.42f, 0.25f, 0.22f), Color(0.18f, 0.12f, 0.08f));
-        c.look.hair = mat("stranded_m_hair", Color(0.08f, 0.07f, 0.06f), Pattern::HairCards, 0.5f);
+        // Older: a longer, broader nose, bigger ears, a softer chin, grey stubble.
+        c.look.head = head(1.02f, 1.1f, 0.9f, 1.15f, 1.2f, 1.0f, 1.2f, 0.85f, 0.9f, 1.15f, 1.1f);
+        c.look.face.stubble = 0.6f;
+        c.look.hair = mat("stranded_m_hair", Color(0.08f, 0.07f, 0.06f), Pattern::HairCards, 0.75f);
         c.look.hair.cards = true;
         c.look.top = mat("stranded_m_flannel", Color(0.6f, 0.12f, 0.1f), Pattern::Flannel, 0.9f, Color(0.08f, 0.08f, 0.1f));
         c.look.bottoms = mat("stranded_m_trousers", Color(0.36f, 0.3f, 0.22f), Pattern::Canvas, 0.9f);

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/anim/animation.h"
@@ -492,6 +494,106 @@ TEST_P(CharacterModels, SkinWeightsAreWhole) {
                 for (int k = 0; k < 4; ++k) ASSERT_LT(j[v][size_t(k)], joints);
             }
         }
+}
+
+// Where the skin puts each vertex of a primitive with some bones turned (local rotations, in the
+// model's axes: every rest rotation is the identity), through the skin's inverse bind matrices.
+std::vector<vec3> skinned(const Loaded& L, const tinygltf::Primitive& p, const std::map<int, quat>& turns) {
+    const tinygltf::Skin& skin = L.model.skins[0];
+    const auto ibm = read_accessor<glm::mat4>(L.model, skin.inverseBindMatrices);
+    std::map<int, glm::mat4> global;
+    std::function<glm::mat4(int)> world = [&](int n) -> glm::mat4 {
+        if (n < 0) return glm::mat4(1.0f);
+        if (auto it = global.find(n); it != global.end()) return it->second;
+        const tinygltf::Node& nd = L.model.nodes[size_t(n)];
+        glm::mat4 local(1.0f);
+        if (nd.translation.size() == 3) local = glm::translate(local, vec3(nd.translation[0], nd.translation[1], nd.translation[2]));
+        if (auto it = turns.find(n); it != turns.end()) local = local * glm::mat4_cast(it->second);
+        return global[n] = world(L.parent[size_t(n)]) * local;
+    };
+    const auto pos = read_accessor<vec3>(L.model, p.attributes.at("POSITION"));
+    const auto w = read_accessor<glm::vec4>(L.model, p.attributes.at("WEIGHTS_0"));
+    const auto j = read_accessor<std::array<uint16_t, 4>>(L.model, p.attributes.at("JOINTS_0"));
+    std::vector<vec3> out;
+    for (size_t v = 0; v < pos.size(); ++v) {
+        glm::vec4 sum(0.0f);
+        for (int k = 0; k < 4; ++k) {
+            const int joint = j[v][size_t(k)];
+            sum += w[v][k] * (world(skin.joints[size_t(joint)]) * ibm[size_t(joint)] * glm::vec4(pos[v], 1.0f));
+        }
+        out.push_back(vec3(sum));
+    }
+    return out;
+}
+
+// Distance from a point to a triangle (the closest point of the triangle, edges included).
+float point_triangle_distance(const vec3& p, const vec3& a, const vec3& b, const vec3& c) {
+    const vec3 ab = b - a, ac = c - a, ap = p - a;
+    const float d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0) return glm::length(ap);
+    const vec3 bp = p - b;
+    const float d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return glm::length(bp);
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return glm::length(p - (a + ab * (d1 / (d1 - d3))));
+    const vec3 cp = p - c;
+    const float d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return glm::length(cp);
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return glm::length(p - (a + ac * (d2 / (d2 - d6))));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return glm::length(p - (b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)))));
+    const float den = 1.0f / (va + vb + vc);
+    return glm::length(p - (a + ab * (vb * den) + ac * (vc * den)));
+}
+
+// The delivery pack lies on the back at rest and stays on it with the spine bent forward or
+// arched back (swimming flat, the leap, a crouch): its face toward the body keeps within
+// two centimetres of the back it rests on.
+TEST_P(CharacterModels, BackpackStaysOnTheBack) {
+    if (GetParam().path != rig::MODEL_SURVIVOR) GTEST_SKIP() << "only the rider wears a pack";
+    const tinygltf::Mesh& mesh = L.model.meshes[size_t(L.model.nodes[size_t(node("Body"))].mesh)];
+    const tinygltf::Primitive *pack = nullptr, *back = nullptr;
+    for (const auto& p : mesh.primitives) {
+        const std::string& m = L.model.materials[size_t(p.material)].name;
+        if (m == "rider_backpack") pack = &p;
+        if (m == "rider_hoodie") back = &p;
+    }
+    ASSERT_TRUE(pack && back);
+    const auto rest_pack = read_accessor<vec3>(L.model, pack->attributes.at("POSITION"));
+    float front = -1e9f;  // the pack's face toward the body, at rest
+    for (const vec3& v : rest_pack)
+        if (v.z < 0.0f && v.y < 1.4f) front = std::max(front, v.z);
+    const int sp1 = node(game_bone("Spine1")), sp2 = node(game_bone("Spine2")), pelvis = node(game_bone("Pelvis"));
+    struct Bend { const char* name; float angle; };
+    for (const Bend& bend : {Bend{"rest", 0.0f}, Bend{"bent forward", 0.6f}, Bend{"arched back", -0.6f}}) {
+        const quat turn = glm::angleAxis(bend.angle, vec3(1, 0, 0));
+        const std::map<int, quat> turns = {{pelvis, glm::angleAxis(bend.angle * 0.3f, vec3(1, 0, 0))}, {sp1, turn}, {sp2, turn}};
+        const std::vector<vec3> p = skinned(L, *pack, turns), b = skinned(L, *back, turns);
+        const auto rest_back = read_accessor<vec3>(L.model, back->attributes.at("POSITION"));
+        const auto tri = read_accessor<uint32_t>(L.model, back->indices);
+        float worst = 0.0f;
+        int checked = 0;
+        for (size_t v = 0; v < p.size(); ++v) {
+            // The inner face's middle line, where the spine is under it: halfway between a vertex
+            // of its left edge and the matching one of its right.
+            const vec3 r = rest_pack[v];
+            if (std::abs(r.z - front) > 0.003f || r.y < 1.08f || r.y > 1.4f || r.x <= 0.0f) continue;
+            size_t twin = p.size();
+            for (size_t u = 0; u < p.size(); ++u)
+                if (glm::length(rest_pack[u] - vec3(-r.x, r.y, r.z)) < 1e-4f) twin = u;
+            if (twin == p.size()) continue;
+            const vec3 mid = (p[v] + p[twin]) * 0.5f;
+            float nearest = 1e9f;
+            for (size_t t = 0; t + 2 < tri.size(); t += 3)
+                if (rest_back[tri[t]].z < 0.0f)
+                    nearest = std::min(nearest, point_triangle_distance(mid, b[tri[t]], b[tri[t + 1]], b[tri[t + 2]]));
+            worst = std::max(worst, nearest);
+            ++checked;
+        }
+        EXPECT_GT(checked, 3) << bend.name;
+        EXPECT_LT(worst, 0.02f) << bend.name << ": the pack stands off the back";
+    }
 }
 
 TEST_P(CharacterModels, SittingPelvisFitsTheSeat) {

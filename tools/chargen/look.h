@@ -19,9 +19,26 @@ struct MaterialSpec {
     float roughness = 0.85f;
     bool cards = false;                // alpha-cut cards drawn from both sides
     std::string normal_map;            // file name of a normal map beside the model, or empty
+    float stubble = 0.0f;              // a face's beard shadow, 0 none .. 1 a few days'
 };
 
 enum class HairStyle { Short, Bun, Long, Cropped };
+
+// The build of a head and face, as factors of a neutral 1.75 m adult's (1 the neutral one), so
+// no two characters share one face.
+struct HeadLook {
+    float width = 1.0f;       // skull breadth
+    float jaw = 1.0f;         // breadth at the jaw's angle
+    float chin = 1.0f;        // how far the chin comes forward
+    float nose_length = 1.0f;
+    float nose_width = 1.0f;
+    float nose_bridge = 1.0f; // height of the bridge between the eyes (a flat or a high nose)
+    float brow_ridge = 1.0f;
+    float cheekbones = 1.0f;
+    float lips = 1.0f;        // fullness
+    float ears = 1.0f;        // size
+    float neck = 1.0f;        // neck thickness
+};
 
 struct Look {
     // Materials by use; the body builder refers to them by these fields.
@@ -34,6 +51,7 @@ struct Look {
     float chest = 1.0f;       // chest depth factor
     float hips = 1.0f;        // hip width factor
     HairStyle hair_style = HairStyle::Short;
+    HeadLook head;
     bool barefoot = false;    // skin on the feet (shoes spec unused)
     bool backpack = false;    // extras[0]
     bool fins = false;        // extras[0]

@@ -1,7 +1,7 @@
 // chargen_capture: draws the six character models side by side offscreen and saves the picture,
 // for looking at the generator's output.
 //
-//     chargen_capture --assets <asset dir> --out row.png [--pose rest|clip] [--time 0.3] [--focus 0..5] [--hand]
+//     chargen_capture --assets <asset dir> --out row.png [--pose rest|clip] [--time 0.3] [--focus 0..5] [--hand | --body | --back]
 //         [--shapes JawOpen,EyeBlinkLeft] [--clip run]
 //
 // With --pose clip each model plays "walk" (the stranded survivors their "sit" and "wave2"),
@@ -27,11 +27,14 @@ int main(int argc, char** argv) {
     double time = 0.3;
     int focus = -1;  // a model's face close up (0..5), or the whole row
     bool hand = false;  // with --focus: the model's left hand and shoulder instead of the face
+    bool body = false;  // with --focus: the whole figure, from the front
+    bool back = false;  // with --focus: the whole figure, from behind
     std::string shapes, only_clip;  // blend shapes set to full on every face, comma separated
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (!std::strcmp(a, "--hand")) {  // the one flag without a value, anywhere on the line
-            hand = true;
+        // The flags without a value, anywhere on the line.
+        if (!std::strcmp(a, "--hand") || !std::strcmp(a, "--body") || !std::strcmp(a, "--back")) {
+            (a[2] == 'h' ? hand : a[3] == 'o' ? body : back) = true;
             continue;
         }
         if (i + 1 >= argc) break;
@@ -70,6 +73,10 @@ int main(int argc, char** argv) {
             if (hand) {
                 cam->set_position({fx + 0.85f, 0.98f, 0.3f});
                 cam->look_at({fx + 0.33f, 0.9f, 0});
+            }
+            if (body || back) {
+                cam->set_position({fx + 0.9f, 1.3f, back ? -3.0f : 3.0f});
+                cam->look_at({fx, 0.9f, 0});
             }
         }
         auto* sun = world->add_child(std::make_unique<engine::DirectionalLight3D>("Sun"));
