@@ -132,25 +132,36 @@ BagView::TileName BagView::tile_name(const engine::Font& font, std::string_view 
         if (!s.empty()) name = engine::tr(s);
     }
     // The largest size at which the name takes one line, else two broken where its script lets a
-    // line break (a blank, or between the characters of Japanese), never inside a word.
+    // line break (a blank, or between the characters of Japanese), never inside a word: of those
+    // breaks the one that leaves the two lines most even ("Pot of / floodwater", "洪水の水 / 入り鍋").
     const engine::BreakPoints breaks = engine::find_breaks(name);
-    const auto may_break = [&](size_t at) {
-        return std::find(breaks.allowed.begin(), breaks.allowed.end(), at) != breaks.allowed.end();
+    const auto head_end = [&name](size_t cut) {
+        while (cut > 0 && name[cut - 1] == ' ') --cut;
+        return cut;
     };
-    const auto lines_of = [&](const std::vector<engine::TextLine>& lines) {
-        out.second = name.substr(lines.back().start, lines.back().end - lines.back().start);
-        if (lines.size() == 2) out.first = name.substr(lines.front().start, lines.front().end - lines.front().start);
-        return out;
-    };
-    for (size_t most = 1; most <= 2; ++most) {
-        for (int size = top; size >= floor; --size) {
-            const std::vector<engine::TextLine> lines = engine::wrap_text(font, name, size, width);
-            const bool fits = !lines.empty() && lines.size() <= most && (lines.size() == 1 || may_break(lines[1].start)) &&
-                              std::all_of(lines.begin(), lines.end(), [&](const engine::TextLine& l) { return l.width <= width; });
-            if (!fits) continue;
+    for (int size = top; size >= floor; --size) {
+        if (engine::text_width(font, name, size) <= width) {
             out.size = size;
-            return lines_of(lines);
+            out.second = name;
+            return out;
         }
+    }
+    for (int size = top; size >= floor; --size) {
+        size_t best = 0;
+        float best_w = width + 1.0f;
+        for (const size_t cut : breaks.allowed) {
+            const float w = std::max(engine::text_width(font, std::string_view(name).substr(0, head_end(cut)), size),
+                                     engine::text_width(font, std::string_view(name).substr(cut), size));
+            if (w <= width && w < best_w) {
+                best = cut;
+                best_w = w;
+            }
+        }
+        if (best == 0) continue;
+        out.size = size;
+        out.first = name.substr(0, head_end(best));
+        out.second = name.substr(best);
+        return out;
     }
     // Nothing fits two lines at the smallest size: split at the first break, or one line.
     out.size = floor;
@@ -158,10 +169,9 @@ BagView::TileName BagView::tile_name(const engine::Font& font, std::string_view 
         out.second = name;
         return out;
     }
-    const size_t cut = breaks.allowed.front();
-    size_t end = cut;
-    while (end > 0 && name[end - 1] == ' ') --end;
-    return lines_of({{0, end, 0.0f}, {cut, name.size(), 0.0f}});
+    out.first = name.substr(0, head_end(breaks.allowed.front()));
+    out.second = name.substr(breaks.allowed.front());
+    return out;
 }
 
 void BagView::draw_tile_name(engine::Control& canvas, std::string_view id, const std::string& full, const Rect2& tile,

@@ -115,6 +115,7 @@ void Hud::_ready() {
     if (get_tree() && !service<GameAudio>(this)) UiText::watch(*get_tree());
     _build_widgets();
     _connect_survival();
+    _language.changed();  // the language the widgets were built in
     banner(engine::tr("DAY 1"), engine::tr_format("Survive %d days on the rooftops", {int64_t(DayCycle::DAYS)}));
     on_quality_changed();
     apply_fps_visibility();
@@ -173,7 +174,12 @@ void Hud::update(double dt) {
                                static_cast<engine::Control*>(body_draw), static_cast<engine::Control*>(state_label)}) {
         if (c) c->set_visible(!summary_on);
     }
-    // 15. Banner.
+    // 15. Banner: one put up before a language switch was worded in the old language and goes.
+    if (_language.changed() && banner_t >= 0.0) {
+        banner_t = -1.0;
+        set_alpha(banner_title, 0);
+        set_alpha(banner_sub, 0);
+    }
     _update_banner(dt);
     // 16. Plan card.
     if (slow_tick) _update_plan_card();

@@ -24,6 +24,7 @@
 #include "engine/ui/style_box.h"
 #include "game/ui/hud_links.h"
 #include "game/ui/hud_rules.h"
+#include "game/ui/language_watch.h"
 
 namespace game {
 
@@ -260,6 +261,7 @@ private:
     engine::Vector2 _status_root_size{0.0f};
     int _status_frames = 0;
     engine::Vector2 _last_viewport{0.0f};
+    LanguageWatch _language;
     std::shared_ptr<engine::Theme> _theme;
     std::shared_ptr<engine::CanvasShader> _air_shader;
     engine::Connection _survival_changed;

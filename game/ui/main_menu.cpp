@@ -397,6 +397,7 @@ void MainMenu::_answer_restore(bool restore) {
 void MainMenu::update(double /*dt*/) {
     if (back_layer) back_layer->visible = visible;
     if (!visible) return;
+    if (_language.changed()) refresh();
     _draw_3d(false);
     if (col) col->modulate.a = 1.0f;
     if (credits && credits->is_visible()) {

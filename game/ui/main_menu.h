@@ -12,6 +12,7 @@
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/container.h"
 #include "engine/ui/rects.h"
+#include "game/ui/language_watch.h"
 
 namespace engine {
 class Button;
@@ -72,6 +73,7 @@ public:
     void _process(double delta) override { update(delta); }
 
 private:
+    LanguageWatch _language;  // the footer and the continue line are filled again on a switch
     engine::Button* _item(const std::string& text);
     void _build_credits();
     void _draw_3d(bool on);

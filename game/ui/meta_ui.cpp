@@ -171,7 +171,12 @@ void MetaUI::_reward_label(engine::Button& b) const {
         auto kept = std::dynamic_pointer_cast<engine::StyleBoxFlat>(b.get_theme_stylebox(std::string("kept_") + state));
         if (!kept) continue;
         auto copy = std::make_shared<engine::StyleBoxFlat>(*kept);
-        if (!b.is_disabled()) copy->set_content_margin(engine::Side::Left, 16.0f + pill + 8.0f);
+        if (!b.is_disabled()) {
+            copy->set_content_margin(engine::Side::Left, 16.0f + pill + 8.0f);
+            // As far in from the rounded right end as the pill is from the left one, so a long
+            // label (Japanese "New cards") keeps clear of the rim.
+            copy->set_content_margin(engine::Side::Right, 16.0f);
+        }
         b.add_theme_stylebox_override(state, copy);
     }
     b.queue_redraw();
@@ -837,8 +842,12 @@ void MetaUI::update(double dt) {
     }
     if (owned_draw) owned_draw->queue_redraw();
     if (boon_btn) {
-        const bool show = main && !main->boon_choices.empty() && !(boon_panel && boon_panel->is_visible()) &&
-                          main->run_over_t < 0.0 && !main->in_menu;
+        // Not over a panel or a screen: it sat over the craft wheel's top and showed through the
+        // run summary.
+        const auto up = [](const engine::Control* c) { return c && c->is_visible(); };
+        const bool covered = up(boon_panel) || up(summary_panel) || up(surv_panel) || up(revive_panel) ||
+                             (hud && hud->any_panel_open());
+        const bool show = main && !main->boon_choices.empty() && !covered && main->run_over_t < 0.0 && !main->in_menu;
         boon_btn->set_visible(show);
         if (show) boon_btn->modulate.a = static_cast<float>(0.75 + 0.25 * (0.5 + 0.5 * std::sin(0.006 * _clock * 1000.0)));
     }

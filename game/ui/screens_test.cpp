@@ -74,6 +74,18 @@ TEST(Screens, BoonPickPausesAndLaterKeepsTheOfferBehindTheButton) {
     s.frame();
     EXPECT_FALSE(s.tree.is_paused());
     EXPECT_TRUE(s.meta_ui->boon_btn->is_visible());  // the offer waits
+    // It steps aside for a panel or a screen over the HUD, and comes back after.
+    s.hud()._toggle(s.hud().craft_panel);
+    s.frame();
+    EXPECT_FALSE(s.meta_ui->boon_btn->is_visible()) << "over the craft wheel";
+    s.hud().close_panels();
+    s.frame();
+    EXPECT_TRUE(s.meta_ui->boon_btn->is_visible());
+    s.meta_ui->summary_panel->show();
+    s.frame();
+    EXPECT_FALSE(s.meta_ui->boon_btn->is_visible()) << "behind the run summary";
+    s.meta_ui->summary_panel->hide();
+    s.frame();
     s.meta_ui->boon_btn->pressed.emit();
     EXPECT_TRUE(s.meta_ui->boon_panel->is_visible());
 }

@@ -427,18 +427,20 @@ void SettingsPanel::_build() {
             if (hud) hud->toast(engine::tr("Tips are back on"));
         });
         auto note = Hud::_label(12, engine::color_with_alpha(INKC, 0.55f));
-        const std::string version = engine::OS::app_version();
-        note->set_text(engine::tr_format("Your run is saved at every dawn: CONTINUE picks it up from there.\nVersion %s",
-                                         {version == "?" ? std::string() : version}));
         note->set_auto_translate(false);
         note->set_autowrap(true);
         note->custom_minimum_size = {340, 0};
-        right->add_child(std::move(note));
+        _save_note = right->add_child(std::move(note));
     }
 }
 
 void SettingsPanel::refresh() {
     if (!_built) return;
+    if (_save_note) {
+        const std::string version = engine::OS::app_version();
+        _save_note->set_text(engine::tr_format("Your run is saved at every dawn: CONTINUE picks it up from there.\nVersion %s",
+                                               {version == "?" ? std::string() : version}));
+    }
     const GameAudio* a = _audio();
     const int cur = Quality::current;
     for (auto& [b, p] : quality_opts) {
@@ -517,6 +519,7 @@ void SettingsPanel::refresh() {
 
 void SettingsPanel::update(double /*dt*/) {
     if (!is_visible()) return;
+    if (_language.changed()) refresh();
     if (ad_status) {
         const Ads* ads = service<Ads>(this);
         ad_status->set_text(ads ? ads->status_text() : engine::tr("Ads: none"));

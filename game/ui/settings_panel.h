@@ -14,6 +14,7 @@
 #include "engine/ui/container.h"
 #include "engine/ui/h_slider.h"
 #include "engine/ui/label.h"
+#include "game/ui/language_watch.h"
 
 namespace game {
 
@@ -92,6 +93,8 @@ public:
 
 private:
     bool _built = false;
+    engine::Label* _save_note = nullptr;  // the saving note with the version, filled by refresh
+    LanguageWatch _language;              // refresh again after a language switch
     GameAudio* _audio() const;
     void _save() const;
     void _pause_with_me();
