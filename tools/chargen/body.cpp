@@ -414,10 +414,12 @@ void build_torso(Builder& out, const Parts& P) {
     // Height, half width, half depth, depth offset (all for a 1.75 m body).
     struct Station { float y, rx, rz, z; };
     const float g = P.look.girth, hp = P.look.hips, ch = P.look.chest, nk = P.look.head.neck;
+    const float w = P.look.waist, b = P.look.belly;  // a belly deepens the front of the waist
     const Station st[] = {
         {0.87f, 0.09f * hp, 0.055f, -0.02f},      {0.91f, 0.16f * hp, 0.092f, -0.01f},  // the seat, inside the thighs
-        {0.98f, 0.165f * hp, 0.105f, -0.008f},    {1.06f, 0.148f * g, 0.096f, -0.01f},
-        {1.16f, 0.152f * g, 0.102f * ch, -0.005f}, {1.26f, 0.165f * g, 0.115f * ch, 0.0f},
+        {0.98f, 0.165f * hp, 0.105f + 0.008f * b, -0.008f + 0.006f * b},
+        {1.06f, 0.148f * g * w, 0.096f + 0.024f * b, -0.01f + 0.016f * b},
+        {1.16f, 0.152f * g * w, 0.102f * ch + 0.018f * b, -0.005f + 0.012f * b}, {1.26f, 0.165f * g, 0.115f * ch, 0.0f},
         {1.34f, 0.172f * g, 0.112f * ch, -0.01f}, {1.4f, 0.172f * g, 0.096f, -0.022f},
         {1.43f, 0.162f * g, 0.084f, -0.025f},     {1.452f, 0.118f * g, 0.07f, -0.026f},  // the trapezius' slope
         {1.468f, 0.06f * nk, 0.056f * nk, -0.022f}, {1.5f, 0.052f * nk, 0.052f * nk, -0.015f},  // the neck leans forward
@@ -441,9 +443,10 @@ void build_leg(Builder& out, const Parts& P, int s) {
     skin.add(rig, P.ft[s], 0.03f * P.k);
     const Vector3 hip = rig.rest(P.th[s]), knee = rig.rest(P.ca[s]), ankle = rig.rest(P.ft[s]);
     struct Station { float t, r; };  // t: 0 hip, 1 knee, 2 ankle
-    const float hp = P.look.hips;
-    const Station st[] = {{-0.1f, 0.07f * hp}, {0.15f, 0.086f * hp}, {0.5f, 0.072f}, {0.85f, 0.058f}, {1.0f, 0.054f},
-                          {1.25f, 0.058f},      {1.5f, 0.05f},         {1.8f, 0.038f}, {2.0f, 0.034f},  {2.08f, 0.032f}};
+    const float hp = P.look.hips, lm = P.look.limbs;
+    const Station st[] = {{-0.1f, 0.07f * hp}, {0.15f, 0.086f * hp * lm}, {0.5f, 0.072f * lm}, {0.85f, 0.058f * lm},
+                          {1.0f, 0.054f * lm}, {1.25f, 0.058f * lm},      {1.5f, 0.05f * lm},  {1.8f, 0.038f},
+                          {2.0f, 0.034f},      {2.08f, 0.032f}};
     std::vector<Ring> rings;
     for (const Station& e : st) {
         const Vector3 c = e.t <= 1.0f ? glm::mix(hip, knee, e.t) : glm::mix(knee, ankle, e.t - 1.0f);
@@ -482,12 +485,12 @@ void build_arm(Builder& out, const Parts& P, int s) {
     skin.add(rig, P.hand[s], 0.015f * P.k);
     const Vector3 sh = rig.rest(P.ua[s]), el = rig.rest(P.fa[s]), wr = rig.rest(P.hand[s]);
     struct Station { float t, rx, ry; };
-    const float g = P.look.girth;
+    const float g = P.look.girth * P.look.limbs, lm = P.look.limbs;
     // The arm starts in a dome sunk into the torso, so a bare shoulder shows a rounded deltoid
     // and no cut end.
     const Station st[] = {{-0.13f, 0.018f, 0.014f}, {-0.09f, 0.036f * g, 0.028f * g}, {-0.03f, 0.047f * g, 0.04f * g},
-                          {0.2f, 0.049f * g, 0.045f * g}, {0.7f, 0.043f, 0.041f},
-                          {1.0f, 0.039f, 0.038f},           {1.3f, 0.042f, 0.038f},       {1.75f, 0.033f, 0.027f},
+                          {0.2f, 0.049f * g, 0.045f * g}, {0.7f, 0.043f * lm, 0.041f * lm},
+                          {1.0f, 0.039f * lm, 0.038f * lm}, {1.3f, 0.042f * lm, 0.038f * lm}, {1.75f, 0.033f, 0.027f},
                           {2.0f, 0.028f, 0.02f}};
     std::vector<Ring> rings;
     for (const Station& e : st) {

@@ -68,6 +68,9 @@ std::vector<Character> characters() {
         c.body.height = 1.78f;
         c.body.shoulder_half = 0.195f;
         c.look.girth = 1.05f;
+        c.look.chest = 1.1f;  // a swimmer's build: deep chest, narrow waist
+        c.look.waist = 0.93f;
+        c.look.limbs = 1.06f;
         set_skin(c.look, Color(0.62f, 0.44f, 0.32f), Color(0.5f, 0.3f, 0.26f), Color(0.2f, 0.3f, 0.4f));
         // Square jaw and chin, a strong brow and a thick neck.
         c.look.head = head(1.03f, 1.3f, 1.25f, 1.05f, 1.1f, 1.25f, 1.35f, 1.1f, 0.9f, 1.05f, 1.15f);
@@ -75,7 +78,7 @@ std::vector<Character> characters() {
         c.look.hair = mat("lifeguard_hair", Color(0.78f, 0.66f, 0.42f), Pattern::HairCards, 0.8f);
         c.look.hair.cards = true;
         c.look.hair_style = HairStyle::Cropped;
-        c.look.top = mat("lifeguard_vest", Color(0.95f, 0.85f, 0.2f), Pattern::Knit, 0.8f);
+        c.look.top = mat("lifeguard_vest", Color(0.95f, 0.85f, 0.2f), Pattern::Scrubs, 0.8f);  // cotton jersey
         c.look.bottoms = mat("lifeguard_shorts", Color(0.85f, 0.12f, 0.1f), Pattern::Scrubs, 0.7f);
         c.look.sleeve = 0.0f;
         c.look.legs = 0.22f;
@@ -115,8 +118,11 @@ std::vector<Character> characters() {
         c.path = std::string(game::rig::MODEL_LOOTER);
         c.family = Family::Bip01;
         c.body.height = 1.80f;
-        c.body.shoulder_half = 0.2f;
+        c.body.shoulder_half = 0.205f;
         c.look.girth = 1.08f;
+        c.look.chest = 1.08f;  // heavy-set: broad, thick-armed, a little gut
+        c.look.belly = 0.5f;
+        c.look.limbs = 1.12f;
         set_skin(c.look, Color(0.72f, 0.56f, 0.46f), Color(0.52f, 0.34f, 0.3f), Color(0.2f, 0.16f, 0.1f));
         // Heavy jaw and brow, a broad flattened nose, a bull neck and heavy stubble.
         c.look.head = head(1.05f, 1.4f, 1.1f, 1.12f, 1.3f, 0.75f, 1.6f, 0.9f, 0.85f, 1.1f, 1.28f);
@@ -141,6 +147,7 @@ std::vector<Character> characters() {
         c.body.shoulder_half = 0.17f;
         c.body.hip_half = 0.094f;
         c.look.girth = 0.92f;
+        c.look.limbs = 0.92f;  // slight
         c.look.hips = 1.07f;
         c.look.chest = 1.06f;
         set_skin(c.look, Color(0.88f, 0.72f, 0.62f), Color(0.7f, 0.4f, 0.4f), Color(0.3f, 0.45f, 0.55f));
@@ -162,6 +169,8 @@ std::vector<Character> characters() {
         c.body.height = 1.76f;
         c.body.shoulder_half = 0.19f;
         c.look.girth = 1.04f;
+        c.look.belly = 1.0f;  // older, softer: a paunch
+        c.look.limbs = 0.96f;
         set_skin(c.look, Color(0.55f, 0.38f, 0.28f), Color(0.42f, 0.25f, 0.22f), Color(0.18f, 0.12f, 0.08f));
         // Older: a longer, broader nose, bigger ears, a softer chin, grey stubble.
         c.look.head = head(1.02f, 1.1f, 0.9f, 1.15f, 1.2f, 1.0f, 1.2f, 0.85f, 0.9f, 1.15f, 1.1f);

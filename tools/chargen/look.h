@@ -50,6 +50,9 @@ struct Look {
     float girth = 1.0f;       // body width factor
     float chest = 1.0f;       // chest depth factor
     float hips = 1.0f;        // hip width factor
+    float waist = 1.0f;       // waist width factor (under 1 an athlete's taper)
+    float belly = 0.0f;       // a belly's depth, 0 none .. 1 a middle-aged paunch
+    float limbs = 1.0f;       // arm and leg thickness factor
     HairStyle hair_style = HairStyle::Short;
     HeadLook head;
     bool barefoot = false;    // skin on the feet (shoes spec unused)
