@@ -169,6 +169,12 @@ uint64_t OS::ticks_usec() {
 
 double OS::ticks_sec() { return std::chrono::duration<double>(Clock::now() - process_start()).count(); }
 
+double OS::thread_cpu_sec() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return 0.0;
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 double OS::unix_time() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }

@@ -40,6 +40,9 @@ public:
     static uint64_t ticks_usec();
     static double ticks_sec();
     static double unix_time();                  // seconds since 1970, wall clock
+    // CPU seconds the calling thread has run: the cost of work on a machine shared with other
+    // programs, which a wall clock would charge with their time too.
+    static double thread_cpu_sec();
     static std::string local_datetime_iso();    // "YYYY-MM-DDTHH:MM:SS", local time, no zone
     static std::string local_hour_minute();     // "HH:MM", local time
     static void sleep_usec(uint64_t usec);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <limits>
 #include <regex>
 #include <string>
@@ -137,6 +138,20 @@ TEST(OsClocks, FormatsAndMonotonicTicks) {
     EXPECT_LE(a, b);
     EXPECT_GT(OS::unix_time(), 1.6e9);
     EXPECT_GE(OS::processor_count(), 1);
+}
+
+TEST(OsClocks, ThreadCpuTimeCountsWorkAndNotSleep) {
+    const double slept_from = OS::thread_cpu_sec();
+    OS::sleep_usec(60000);
+    const double slept = OS::thread_cpu_sec() - slept_from;
+    EXPECT_LT(slept, 0.03) << "a sleeping thread was charged CPU time";
+    // 20 ms of spinning by the wall clock: even on a loaded machine the thread runs part of it.
+    const double busy_from = OS::thread_cpu_sec();
+    const uint64_t spin_until = OS::ticks_usec() + 20000;
+    volatile double sink = 0.0;
+    while (OS::ticks_usec() < spin_until)
+        for (int i = 0; i < 1000; ++i) sink = sink + std::sqrt(double(i));
+    EXPECT_GT(OS::thread_cpu_sec() - busy_from, 0.001);
 }
 
 }  // namespace

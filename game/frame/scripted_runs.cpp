@@ -12,7 +12,7 @@ namespace {
 
 using O = RunOutput;
 
-constexpr std::array<ScriptedRunSwitch, 40> SWITCHES = {{
+constexpr std::array<ScriptedRunSwitch, 41> SWITCHES = {{
     {"--pgtest=", "pgtest", O::Folder, true},
     {"--langreview=", "langshots", O::Folder, false},
     {"--guardprobe=", "guardprobe", O::Folder, false},
@@ -53,6 +53,7 @@ constexpr std::array<ScriptedRunSwitch, 40> SWITCHES = {{
     {"--p2shots=", "p2shots", O::Folder, true},
     {"--phase2test=", "phase2test", O::Folder, true},
     {"--divetest=", "divetest", O::Folder, true},
+    {"--weektest=", "weektest", O::Folder, true},
 }};
 
 constexpr std::array<ToolSwitch, 6> TOOLS = {{

@@ -9,7 +9,7 @@ namespace game {
 namespace {
 
 TEST(ScriptedRuns, TableTestingColumnFollowsTheRule) {
-    ASSERT_EQ(scripted_run_switches().size(), 40u);
+    ASSERT_EQ(scripted_run_switches().size(), 41u);
     for (const ScriptedRunSwitch& s : scripted_run_switches()) {
         EXPECT_EQ(turns_testing_on(std::string(s.prefix) + "out"), s.testing) << s.prefix;
         const UserArgsPlan plan = plan_user_args({std::string(s.prefix) + "out"});

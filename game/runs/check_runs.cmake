@@ -71,6 +71,11 @@ bf_check_run(NAME plantest CLOSING PLANTEST CHECKS 26 TIMEOUT 120)
 bf_check_run(NAME maptest CLOSING MAPTEST CHECKS 3 TIMEOUT 120)
 bf_check_run(NAME survivetest CLOSING SURVIVETEST CHECKS 23 TIMEOUT 180)
 bf_check_run(NAME risetest CLOSING RISETEST CHECKS 14 TIMEOUT 480)
+# The unattended week: the seven days at the game's day length, the bodies at the 60 Hz step and
+# eight of those steps a frame; each day's line gives its steps per second, how many times real
+# time that is and the frame's CPU time.
+bf_check_run(NAME weektest CLOSING WEEKTEST CHECKS 8 TIMEOUT 300
+             LINES "^WEEK day [1-7]: [0-9]+ steps, .* real time .*frame CPU mean [0-9]+ us" 7)
 bf_check_run(NAME menutest CLOSING MENUTEST CHECKS 10 TIMEOUT 180 SANITIZE)
 bf_check_run(NAME metatest CLOSING METATEST CHECKS 16 TIMEOUT 180)
 bf_check_run(NAME monetest CLOSING MONETEST CHECKS 21 TIMEOUT 180)

@@ -35,6 +35,7 @@
 #include "game/runs/trailer_run.h"
 #include "game/runs/trap_icon_run.h"
 #include "game/runs/trap_run.h"
+#include "game/runs/week_run.h"
 
 namespace game {
 
@@ -89,6 +90,7 @@ constexpr auto RUNS = std::to_array<std::pair<std::string_view, Make>>({
     {"p2shots", &make<RaftWireShots>},
     {"p3shots", &make<MapSharkShots>},
     {"langshots", &make<LangReviewRun>},
+    {"weektest", &make<WeekRun>},
 });
 
 }  // namespace
