@@ -55,6 +55,11 @@ public:
     virtual const Mesh* get_render_mesh() const { return nullptr; }
     virtual const MultiMesh* get_render_multimesh() const { return nullptr; }
     virtual std::shared_ptr<Material> get_render_material(int /*surface*/) const { return material_override; }
+    // The render list's word on this frame: `_about_to_draw` when a pass will draw it (in view, or
+    // casting a shadow), `_left_out` when every pass culled it. A drawable whose per-frame writes
+    // only matter to a picture (particles) may put them off while it is left out.
+    virtual void _about_to_draw() {}
+    virtual void _left_out() {}
     // Bounds in world space (through the global transform, shear and mirroring included); kept
     // until the node moves or its local bounds change.
     AABB get_world_aabb() const;

@@ -129,7 +129,45 @@ void Particles3D::advance(double delta) {
         _step(dt, global);
         left -= dt;
     }
+    // Off screen only the count and the bounds follow the particles: the render list then tells
+    // (by _about_to_draw) when the writes are wanted again.
+    if ((_out_of_frame || (is_inside_tree() && !is_visible_in_tree())) && multimesh) {
+        _stale = true;
+        const int shown = std::min(_alive_count, multimesh->get_instance_count());
+        if (multimesh->get_visible_instance_count() != shown) multimesh->set_visible_instance_count(shown);
+        multimesh->set_custom_aabb(visibility_aabb.has_volume() ? visibility_aabb : _drawn_bounds(global));
+        return;
+    }
     _write_instances(global);
+}
+
+void Particles3D::_about_to_draw() {
+    _out_of_frame = false;
+    if (!_stale) return;
+    _write_instances(is_inside_tree() ? get_global_transform() : get_transform());
+}
+
+AABB Particles3D::_drawn_bounds(const Transform3D& global) const {
+    const Transform3D to_local = local_coords ? Transform3D() : global.affine_inverse();
+    bool any = false;
+    Vector3 lo(0.0f), hi(0.0f);
+    float reach = 0.0f;
+    for (const Particle& p : _particles) {
+        if (!p.alive) continue;
+        const Vector3 q = local_coords ? p.pos : to_local.xform(p.pos);
+        lo = any ? glm::min(lo, q) : q;
+        hi = any ? glm::max(hi, q) : q;
+        const float t = p.life > 0.0f ? std::clamp(p.age / p.life, 0.0f, 1.0f) : 1.0f;
+        reach = std::max(reach, std::abs(p.scale * scale_curve.sample(t, 1.0f)));
+        any = true;
+    }
+    if (!any) return AABB();
+    // Any turn of the quad stays within its box's half diagonal times the particle's scale.
+    const AABB quad = draw_mesh ? draw_mesh->get_aabb() : AABB(Vector3(-0.5f), Vector3(1.0f));
+    const float half = glm::length(glm::max(glm::abs(quad.position), glm::abs(quad.position + quad.size)));
+    const float grow = reach * half;
+    const AABB box(lo, hi - lo);
+    return box.grow(grow);
 }
 
 void Particles3D::_spawn(Particle& p, const Transform3D& global) {
@@ -299,6 +337,7 @@ void Particles3D::_write_instances(const Transform3D& global) {
         ++k;
     }
     multimesh->set_visible_instance_count(k);
+    _stale = false;
     if (visibility_aabb.has_volume())
         multimesh->set_custom_aabb(visibility_aabb);
     else

@@ -120,6 +120,14 @@ public:
     static void set_all_emitting(bool on);
     static void set_all_visible(bool on);
 
+    // Whether the instances hold this frame's particles. A system the last render list left out
+    // (off screen, out of range, hidden) keeps simulating but writes its instances only when a
+    // pass is about to draw it; until then its bounds are the live particles' box, so coming back
+    // into view is seen.
+    bool instances_current() const { return !_stale; }
+    void _about_to_draw() override;
+    void _left_out() override { _out_of_frame = true; }
+
 protected:
     void _process(double delta) override;
 
@@ -139,6 +147,11 @@ private:
     double _time = 0.0;         // for the turbulence field
     Rng _rng;
     size_t _listed = size_t(-1);
+    bool _out_of_frame = false;  // the last render list drew it in no pass
+    bool _stale = false;         // the instances are older than the particles
+
+    // The live particles' box in the node's space, grown by the largest drawn quad.
+    AABB _drawn_bounds(const Transform3D& global) const;
 
     View _view_of(const Particle& p) const;
     void _spawn(Particle& p, const Transform3D& global);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/render/camera_3d.h"
+#include "engine/render/render_list.h"
 #include "engine/scene/scene_tree.h"
 
 using namespace engine;
@@ -279,4 +281,72 @@ TEST(Particles, StopAndHideAll) {
     tree.process_frame(0.1);  // hidden systems still run
     EXPECT_GT(b->get_particle_count(), 0);
     Particles3D::set_all_visible(true);
+}
+
+// Two systems of one seed, one ahead of the camera and one behind it, stepped and listed frame by
+// frame as the renderer does. The one behind keeps simulating but writes no instances until a
+// list is about to draw it; brought into view it is drawn with the same particles as its twin.
+TEST(Particles, OffScreenSystemsSkipTheirWritesAndComeBackCurrent) {
+    SceneTree tree;
+    Camera3D::set_viewport_size({1280, 720});
+    auto* world = tree.get_root()->add_child(std::make_unique<Node3D>("World"));
+    world->add_child(std::make_unique<Camera3D>("Cam"));
+    auto make = [world](const char* name, Vector3 at) {
+        auto* p = world->add_child(std::make_unique<Particles3D>(name));
+        p->set_amount(40);
+        p->lifetime = 1.5f;
+        p->spread = 60.0f;
+        p->direction = Vector3(0, 1, 0);
+        p->initial_velocity_min = 1.0f;
+        p->initial_velocity_max = 3.0f;
+        p->angular_velocity_max = 90.0f;
+        p->scale_curve.add(0.0f, 0.5f);
+        p->scale_curve.add(1.0f, 2.0f);
+        p->set_position(at);
+        return p;
+    };
+    Particles3D* ahead = make("Ahead", {0, 0, -10});
+    Particles3D* behind = make("Behind", {0, 0, 10});
+    RenderList list;
+    auto listed = [&list](const Particles3D* p) {
+        for (const DrawItem& d : list.opaque)
+            if (d.owner == p) return true;
+        for (const DrawItem& d : list.transparent)
+            if (d.owner == p) return true;
+        return false;
+    };
+    for (int frame = 0; frame < 40; ++frame) {
+        tree.process_frame(1.0 / 30.0);
+        build_render_list(&tree, nullptr, {}, list);
+    }
+    ASSERT_GT(behind->get_particle_count(), 10);
+    EXPECT_TRUE(ahead->instances_current());
+    EXPECT_TRUE(listed(ahead));
+    EXPECT_FALSE(behind->instances_current()) << "a system behind the camera still wrote its instances";
+    EXPECT_FALSE(listed(behind));
+    EXPECT_EQ(behind->multimesh->get_drawn_instance_count(), behind->get_particle_count());
+
+    // Into view: its stand-in bounds hold its particles, so the list finds it and it writes.
+    behind->set_position({0, 0, -10});
+    tree.process_frame(1.0 / 30.0);
+    build_render_list(&tree, nullptr, {}, list);
+    EXPECT_TRUE(listed(behind));
+    ASSERT_TRUE(behind->instances_current());
+    ASSERT_EQ(behind->get_particle_count(), ahead->get_particle_count());
+    for (int i = 0; i < ahead->get_particle_count(); ++i) {
+        const Transform3D a = ahead->multimesh->get_instance_transform(i), b = behind->multimesh->get_instance_transform(i);
+        EXPECT_NEAR(glm::length(a.origin - b.origin), 0.0f, 1e-5f) << i;
+        EXPECT_NEAR(glm::length(a.basis[0] - b.basis[0]), 0.0f, 1e-5f) << i;
+        EXPECT_EQ(ahead->multimesh->get_instance_color(i), behind->multimesh->get_instance_color(i)) << i;
+    }
+    EXPECT_EQ(ahead->get_aabb().position, behind->get_aabb().position);
+
+    // A hidden system writes nothing either, and is current again once shown and listed.
+    ahead->set_visible(false);
+    tree.process_frame(1.0 / 30.0);
+    EXPECT_FALSE(ahead->instances_current());
+    ahead->set_visible(true);
+    build_render_list(&tree, nullptr, {}, list);
+    EXPECT_TRUE(ahead->instances_current());
+    EXPECT_TRUE(listed(ahead));
 }

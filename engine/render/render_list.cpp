@@ -278,20 +278,28 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
         const MultiMesh* mm = g->get_render_multimesh();
         if (!mesh) continue;
         if (mm && mm->get_drawn_instance_count() == 0) continue;
-        if ((g->layers & cam.cull_mask) == 0) continue;
+        if ((g->layers & cam.cull_mask) == 0) {
+            g->_left_out();
+            continue;
+        }
 
         const AABB world = g->get_world_aabb();
         if (world.is_empty()) continue;
         const VisibilityResult vis = evaluate_visibility(g->visibility_range, visibility_distance(world, cam.position));
         if (!vis.visible) {
             ++out.culled_range;
+            g->_left_out();
             continue;
         }
         const AABB cull_box = g->extra_cull_margin > 0.0f ? world.grow(g->extra_cull_margin) : world;
         const bool in_view = cam.frustum.intersects_aabb(cull_box);
         const bool casts = want_shadows && g->cast_shadow != ShadowCasting::Off;
         if (!in_view) ++out.culled_frustum;
-        if (!in_view && !casts) continue;
+        if (!in_view && !casts) {
+            g->_left_out();
+            continue;
+        }
+        g->_about_to_draw();
 
         DrawItem base;
         base.mesh = mesh;
