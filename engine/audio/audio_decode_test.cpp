@@ -229,6 +229,41 @@ TEST(AudioDecode, StreamedOggPlaysLikeTheDecodedOneAndLoops) {
     EXPECT_NEAR(tone_amplitude(ob, 0, RATE, 500.0f), 0.5, 0.02);
 }
 
+// On the null device a streamed Ogg is not decoded while it plays: its one-shot ends on the frame
+// a rendered one ends, and a loop rendered after a while unheard gives the samples of one rendered
+// all along (the decoder goes to the skipped-to place as it is heard again).
+TEST(AudioDecode, StreamedOggOnTheNullDeviceEndsAndResumesWhereARenderedOneDoes) {
+    const std::shared_ptr<AudioStreamOgg> streamed = AudioStreamOgg::from_bytes(make_ogg(sine(500.0f, RATE / 4, 0.5f), 1, RATE));
+    ASSERT_NE(streamed, nullptr);
+    AudioServer unheard, heard;
+    VoiceId shot[2], loop[2];
+    AudioServer* sides[2] = {&unheard, &heard};
+    for (int k = 0; k < 2; ++k) {
+        shot[k] = sides[k]->create_voice();
+        loop[k] = sides[k]->create_voice();
+        sides[k]->voice_set_stream(shot[k], streamed);
+        sides[k]->voice_set_stream(loop[k], streamed);
+        sides[k]->voice_set_pitch(shot[k], 1.21f);
+        sides[k]->voice_set_loop(loop[k], true);
+        sides[k]->voice_set_pitch(loop[k], 0.83f);
+        sides[k]->voice_play(shot[k], 0.05);
+        sides[k]->voice_play(loop[k]);
+    }
+    int ended_unheard = -1, ended_heard = -1;
+    for (int n = 0; n < 50; ++n) {  // past two rounds of the loop
+        unheard.flush(1.0 / 60.0);
+        heard.render(RATE / 60);
+        if (ended_unheard < 0 && !unheard.voice_is_playing(shot[0])) ended_unheard = n;
+        if (ended_heard < 0 && !heard.voice_is_playing(shot[1])) ended_heard = n;
+        ASSERT_EQ(unheard.voice_is_playing(loop[0]), heard.voice_is_playing(loop[1]));
+    }
+    EXPECT_GE(ended_heard, 5);
+    EXPECT_EQ(ended_unheard, ended_heard);
+    const std::vector<float> late = unheard.render(RATE / 10), along = heard.render(RATE / 10);
+    for (size_t i = 0; i < late.size(); ++i) ASSERT_NEAR(late[i], along[i], 1e-4) << "sample " << i;
+    EXPECT_NEAR(tone_amplitude(along, 0, RATE / 10, 500.0f * 0.83f), 0.5, 0.05);
+}
+
 // The fuzz target starts from these (a real Ogg the sound generator made, a small WAV): each must
 // still decode whole, or the fuzzer spends its time on headers again.
 TEST(AudioDecode, EveryFuzzSeedIsAGoodSound) {

@@ -13,6 +13,13 @@ namespace engine {
 
 namespace {
 
+// Moves a read position on by up to `frames` within a stream of `length`; how far it moved.
+int step_within(int64_t& pos, int64_t length, int frames) {
+    const int n = static_cast<int>(std::clamp<int64_t>(length - pos, 0, frames));
+    pos += n;
+    return n;
+}
+
 class SamplePlayback final : public AudioPlayback {
 public:
     explicit SamplePlayback(std::shared_ptr<const AudioSample> sample) : _sample(std::move(sample)) {}
@@ -32,6 +39,10 @@ public:
     }
 
     void seek(int64_t frame) override { _pos = std::clamp<int64_t>(frame, 0, _sample->length_frames()); }
+
+    int skip(int frames) override { return step_within(_pos, _sample->length_frames(), frames); }
+    int64_t position() const override { return _pos; }
+    int64_t length() const override { return _sample->length_frames(); }
 
 private:
     std::shared_ptr<const AudioSample> _sample;  // released on the main thread with the playback
@@ -68,20 +79,35 @@ public:
         : _stream(std::move(stream)), _decoder(std::move(decoder)), _channels(_stream->channels()) {}
 
     int read(float* lr, int frames) override {
+        // A seek or a skip only moved the position: the decoder goes there once it must decode.
+        if (_decoded_to != _pos) {
+            _decoder->seek(_pos);
+            _decoded_to = _pos;
+        }
         float* out = lr;
         const int got = _decoder->read(out, _channels, frames);
         // Mono was decoded into the front half; spread it to both sides from the back.
         if (_channels == 1)
             for (int i = got - 1; i >= 0; --i) out[2 * i] = out[2 * i + 1] = out[i];
+        _pos += got;
+        _decoded_to = _pos;
         return got;
     }
 
-    void seek(int64_t frame) override { _decoder->seek(std::clamp<int64_t>(frame, 0, _stream->length_frames())); }
+    void seek(int64_t frame) override { _pos = std::clamp<int64_t>(frame, 0, _stream->length_frames()); }
+
+    // Skipping goes by the stream's stated length: a damaged file whose decoding stops early
+    // plays (unheard) to that length.
+    int skip(int frames) override { return step_within(_pos, _stream->length_frames(), frames); }
+    int64_t position() const override { return _pos; }
+    int64_t length() const override { return _stream->length_frames(); }
 
 private:
     std::shared_ptr<const AudioStreamOgg> _stream;  // keeps the compressed bytes alive
     std::unique_ptr<VorbisDecoder> _decoder;
     int _channels;
+    int64_t _pos = 0;         // the frame the next read starts at
+    int64_t _decoded_to = 0;  // where the decoder stands
 };
 
 }  // namespace

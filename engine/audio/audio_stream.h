@@ -18,6 +18,12 @@ public:
     virtual int read(float* lr, int frames) = 0;
     // Moves the read position to a source frame, clamped to the stream.
     virtual void seek(int64_t frame) = 0;
+    // Moves the read position on as reading `frames` would, without making the samples (what no
+    // one hears need not be decoded); returns how many, fewer than asked only at the end.
+    virtual int skip(int frames) = 0;
+    // The source frame the next read starts at, and the stream's length in frames.
+    virtual int64_t position() const = 0;
+    virtual int64_t length() const = 0;
 };
 
 class AudioStream : public std::enable_shared_from_this<AudioStream> {

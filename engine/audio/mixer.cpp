@@ -34,11 +34,13 @@ struct Mixer::Voice {
     bool source_ended = false;
     std::array<float, READ_CHUNK * 2> buf{};
     int buf_len = 0, buf_pos = 0;
+    bool buf_unheard = false;  // positions were skipped unheard: buf, a and b hold no samples
 
     void rewind_reader() {
         primed = false;
         source_ended = false;
         buf_len = buf_pos = 0;
+        buf_unheard = false;
         frac = 0.0;
     }
 };
@@ -205,14 +207,20 @@ void Mixer::mix(float* out, int frames) {
     _flush_events();
 }
 
+int Mixer::_pull(Voice& v, float* lr, int frames) {
+    if (_audible) return v.playback->read(lr, frames);
+    v.buf_unheard = true;
+    return v.playback->skip(frames);
+}
+
 bool Mixer::_next_frame(Voice& v, float* frame) {
     if (v.buf_pos >= v.buf_len) {
         v.buf_pos = 0;
-        v.buf_len = v.playback->read(v.buf.data(), READ_CHUNK);
+        v.buf_len = _pull(v, v.buf.data(), READ_CHUNK);
         if (v.buf_len < READ_CHUNK && v.loop) {
             // Seamless loop: the first frames of the next round follow the last of this one.
             v.playback->seek(0);
-            v.buf_len += v.playback->read(v.buf.data() + 2 * v.buf_len, READ_CHUNK - v.buf_len);
+            v.buf_len += _pull(v, v.buf.data() + 2 * v.buf_len, READ_CHUNK - v.buf_len);
         }
         if (v.buf_len <= 0) return false;
     }
@@ -222,9 +230,41 @@ bool Mixer::_next_frame(Voice& v, float* frame) {
     return true;
 }
 
+void Mixer::_catch_up(Voice& v) {
+    v.buf_unheard = false;
+    if (!v.primed) {
+        v.buf_len = v.buf_pos = 0;
+        return;
+    }
+    // The voice interpolates between source frames next - 2 (a) and next - 1 (b), or from the last
+    // frame (a) to silence once the source ended; a loop counts round its length.
+    const int64_t len = v.playback->length();
+    auto wrap = [&](int64_t i) { return v.loop && len > 0 ? ((i % len) + len) % len : i; };
+    const int64_t next = wrap(v.playback->position() - (v.buf_len - v.buf_pos));
+    auto frame_at = [&](int64_t i, float* out) {
+        out[0] = out[1] = 0.0f;
+        i = wrap(i);
+        if (i < 0 || i >= len) return;
+        float lr[2];
+        v.playback->seek(i);
+        if (v.playback->read(lr, 1) == 1) out[0] = lr[0], out[1] = lr[1];
+    };
+    if (v.source_ended) {
+        frame_at(next - 1, v.a);
+        v.b[0] = v.b[1] = 0.0f;
+    } else {
+        frame_at(next - 2, v.a);
+        frame_at(next - 1, v.b);
+    }
+    v.playback->seek(next);
+    v.buf_len = v.buf_pos = 0;
+}
+
 bool Mixer::_render_voice(Voice& v, float* lr, int frames) {
     const double step = static_cast<double>(v.pitch) * v.source_rate / _rate;
     bool ended = false;
+    // Heard again after positions skipped unheard: the samples around the position are read back.
+    if (lr && v.buf_unheard) _catch_up(v);
     if (!v.primed) {
         v.primed = true;
         if (!_next_frame(v, v.a)) ended = true;
@@ -282,6 +322,7 @@ bool Mixer::_render_voice(Voice& v, float* lr, int frames) {
 
 void Mixer::_mix_block(float* out, int frames) {
     const bool audible = out != nullptr;
+    _audible = audible;
     const size_t stride = static_cast<size_t>(MIXER_BLOCK_FRAMES) * 2;
     if (audible) {
         for (int k = 0; k < _order_count; ++k)

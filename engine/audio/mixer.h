@@ -81,7 +81,9 @@ public:
 
     // Applies every whole batch waiting in the queue, mixes `frames` interleaved stereo frames
     // into `out` (overwriting it) and posts the events. With `out` null nothing is heard: voices
-    // only advance (the null device), so voices end exactly when they would have been heard end.
+    // only advance (the null device), so voices end exactly when they would have been heard end,
+    // and their streams are not decoded (the read positions move on; a voice heard again later
+    // reads back the samples around its position first).
     void mix(float* out, int frames);
 
     // Applies waiting batches without mixing (used when the server shuts down).
@@ -97,6 +99,8 @@ private:
     void _mix_block(float* out, int frames);
     bool _render_voice(Voice& v, float* lr, int frames);  // false when the voice ended in this block
     bool _next_frame(Voice& v, float* frame);
+    int _pull(Voice& v, float* lr, int frames);  // reads when heard, else skips
+    void _catch_up(Voice& v);
     void _release_playback(AudioPlayback* pb);
     void _post(const MixEvent& e);
     void _flush_events();
@@ -112,6 +116,7 @@ private:
     std::vector<float> _bus_buffers;             // MIXER_MAX_BUSES x block x 2
     std::vector<float> _scratch;                 // one voice's block
     std::vector<MixEvent> _pending;              // events the full queue could not take yet
+    bool _audible = true;                        // the block being mixed is heard
 };
 
 }  // namespace engine

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "engine/audio/audio_server.h"
 #include "engine/audio/audio_test_signals.h"
@@ -162,6 +164,80 @@ TEST(Mixer, NullDeviceReportsTheSameStateAsARenderedMix) {
     EXPECT_TRUE(null_side.voice_is_playing(a.loop));
     EXPECT_FALSE(null_side.voice_is_playing(a.paused));
     EXPECT_FALSE(null_side.render(16).empty()) << "the null device also renders offline";
+}
+
+// A stream over a sample that counts the frames its playbacks made and the frames they skipped.
+struct Counted {
+    int64_t read = 0, skipped = 0;
+};
+class CountingStream final : public AudioStream {
+public:
+    CountingStream(std::shared_ptr<AudioSample> inner, Counted& counts) : _inner(std::move(inner)), _counts(counts) {
+        _rate = _inner->sample_rate();
+        _channels = _inner->channels();
+        _frames = _inner->length_frames();
+    }
+    std::unique_ptr<AudioPlayback> instantiate() const override {
+        return std::make_unique<Counting>(_inner->instantiate(), _counts);
+    }
+
+private:
+    struct Counting final : AudioPlayback {
+        Counting(std::unique_ptr<AudioPlayback> in, Counted& c) : inner(std::move(in)), counts(c) {}
+        int read(float* lr, int frames) override { return add(counts.read, inner->read(lr, frames)); }
+        int skip(int frames) override { return add(counts.skipped, inner->skip(frames)); }
+        void seek(int64_t frame) override { inner->seek(frame); }
+        int64_t position() const override { return inner->position(); }
+        int64_t length() const override { return inner->length(); }
+        static int add(int64_t& to, int n) { return to += n, n; }
+        std::unique_ptr<AudioPlayback> inner;
+        Counted& counts;
+    };
+    std::shared_ptr<AudioSample> _inner;
+    Counted& _counts;
+};
+
+// The null device advances voices without making their samples; the same script rendered into a
+// buffer reads them. Their states match frame by frame, and once the null side is rendered too it
+// gives the very samples the rendered side gives: the voices skipped to the right places.
+TEST(Mixer, TheNullDeviceMakesNoSamplesAndAVoiceHeardLaterIsWhereItWouldBe) {
+    Counted unheard, heard;
+    AudioServer null_side, rendered;
+    struct Script {
+        VoiceId loop, shot, offset;
+        Script(AudioServer& audio, Counted& counts) {
+            std::vector<float> lr = sine(440.0f, RATE / 3, 0.5f, RATE, 2);
+            for (size_t i = 1; i < lr.size(); i += 2) lr[i] *= -0.5f;  // the right side differs
+            auto stream = std::make_shared<CountingStream>(AudioSample::from_frames(lr, 2, RATE), counts);
+            loop = audio.create_voice();
+            shot = audio.create_voice();
+            offset = audio.create_voice();
+            for (VoiceId v : {loop, shot, offset}) audio.voice_set_stream(v, stream);
+            audio.voice_set_loop(loop, true);
+            audio.voice_set_pitch(loop, 1.37f);
+            audio.voice_set_pitch(shot, 0.9f);
+            audio.voice_play(loop);
+            audio.voice_play(shot);
+            audio.voice_set_loop(offset, true);
+            audio.voice_play(offset, 0.31);
+        }
+    };
+    Script a(null_side, unheard), b(rendered, heard);
+    for (int n = 0; n < 45; ++n) {
+        null_side.flush(1.0 / 60.0);
+        rendered.render(RATE / 60);
+        for (auto [va, vb] : {std::pair{a.loop, b.loop}, {a.shot, b.shot}, {a.offset, b.offset}})
+            ASSERT_EQ(null_side.voice_is_playing(va), rendered.voice_is_playing(vb)) << "frame " << n;
+    }
+    EXPECT_FALSE(null_side.voice_is_playing(a.shot)) << "the one-shot has run out";
+    EXPECT_TRUE(null_side.voice_is_playing(a.loop));
+    EXPECT_EQ(unheard.read, 0) << "the null device made samples no one hears";
+    EXPECT_GT(unheard.skipped, RATE / 2);
+    EXPECT_GT(heard.read, RATE / 2);
+    const std::vector<float> late = null_side.render(2048), along = rendered.render(2048);
+    ASSERT_EQ(late.size(), along.size());
+    for (size_t i = 0; i < late.size(); ++i) ASSERT_NEAR(late[i], along[i], 1e-6f) << "sample " << i;
+    EXPECT_GT(rms(along, 0, 1024), 0.1);
 }
 
 TEST(Mixer, PausedVoiceHoldsItsPlace) {
