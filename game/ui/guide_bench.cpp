@@ -5,12 +5,14 @@
 
 #include "engine/ui/draw_list.h"
 #include "game/ui/first_run_guide.h"
-#include "game/ui/hud_test_scene.h"
+#include "game/ui/bench_fonts.h"
 
 namespace {
 
 void BM_GuideUpdate(benchmark::State& state) {
+    game::test::use_game_fonts();
     game::test::HudScene s({2400, 1080});
+    if (!game::test::has_game_fonts(state, s)) return;
     game::FirstRunGuide* g = s.hud->guide;
     s.main->meta.tips_done = false;
     g->begin_if_needed();
@@ -25,7 +27,9 @@ void BM_GuideUpdate(benchmark::State& state) {
 BENCHMARK(BM_GuideUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_GuideCardDraw(benchmark::State& state) {
+    game::test::use_game_fonts();
     game::test::HudScene s({2400, 1080});
+    if (!game::test::has_game_fonts(state, s)) return;
     game::FirstRunGuide* g = s.hud->guide;
     s.main->meta.tips_done = false;
     g->begin_if_needed();

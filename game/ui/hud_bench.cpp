@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/ui/draw_list.h"
-#include "game/ui/hud_test_scene.h"
+#include "game/ui/bench_fonts.h"
 
 namespace {
 
@@ -32,7 +32,9 @@ void stage(game::test::HudScene& s, bool diving) {
 }
 
 void hud_update(benchmark::State& state, bool diving) {
+    game::test::use_game_fonts();
     game::test::HudScene s({2400, 1080});
+    if (!game::test::has_game_fonts(state, s)) return;
     stage(s, diving);
     double t = 100;
     for (auto _ : state) {
@@ -44,7 +46,9 @@ void hud_update(benchmark::State& state, bool diving) {
 }
 
 void hud_draw_list(benchmark::State& state, bool diving) {
+    game::test::use_game_fonts();
     game::test::HudScene s({2400, 1080});
+    if (!game::test::has_game_fonts(state, s)) return;
     stage(s, diving);
     engine::CanvasDrawList list;
     for (auto _ : state) {

@@ -9,7 +9,7 @@
 #include "game/content/items.h"
 #include "game/ui/bag_view.h"
 #include "game/ui/craft_wheel.h"
-#include "game/ui/hud_test_scene.h"
+#include "game/ui/bench_fonts.h"
 #include "game/ui/map_view.h"
 #include "game/ui/plan_card.h"
 #include "game/threats/rescue_plan.h"
@@ -29,7 +29,9 @@ void fill(HudScene& s) {
 }
 
 void redraw(benchmark::State& state, const std::function<engine::Control*(HudScene&)>& open) {
+    game::test::use_game_fonts();
     HudScene s({2400, 1080});
+    if (!game::test::has_game_fonts(state, s)) return;
     s.main->hud = s.hud;
     fill(s);
     engine::Control* view = open(s);
@@ -100,7 +102,9 @@ game::PlanCard* open_card(HudScene& s, game::RescuePlan& plan) {
 }
 
 void BM_PlanCardUpdate(benchmark::State& state) {
+    game::test::use_game_fonts();
     HudScene s({2400, 1080});
+    if (!game::test::has_game_fonts(state, s)) return;
     game::RescuePlan plan;
     game::PlanCard* card = open_card(s, plan);
     s.frames(30);
