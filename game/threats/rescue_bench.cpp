@@ -7,11 +7,13 @@
 // set, BM_StrandedShots writes each placed survivor's camp posed in each situation.
 #include <benchmark/benchmark.h>
 
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "engine/core/os.h"
 #include "engine/platform/app.h"
 #include "engine/render/camera_3d.h"
 #include "game/city/town_scene.h"
@@ -73,6 +75,29 @@ void BM_HeliFrame(benchmark::State& state) {
     state.SetLabel(th.heli_state);
 }
 BENCHMARK(BM_HeliFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The helicopter's arrival on the last day in its frame: its model built, lit and given its sound
+// (then taken out again, untimed, and the frees run). `first_ms` is the first's CPU time.
+void BM_HeliSpawn(benchmark::State& state) {
+    RescueTown town(nullptr);
+    if (!town.ok()) {
+        state.SkipWithError("the town did not build into a run with a landing zone");
+        return;
+    }
+    Threats& th = *town.main->threats;
+    double first_ms = -1.0;
+    for (auto _ : state) {
+        const double t0 = engine::OS::thread_cpu_sec();
+        th.spawn_heli();
+        if (first_ms < 0.0) first_ms = (engine::OS::thread_cpu_sec() - t0) * 1e3;
+        state.PauseTiming();
+        th._remove_heli();
+        town.tree.process_frame(FRAME);
+        state.ResumeTiming();
+    }
+    state.counters["first_ms"] = first_ms;
+}
+BENCHMARK(BM_HeliSpawn)->Unit(benchmark::kMillisecond);
 
 void BM_HeliShots(benchmark::State& state) {
     const char* shots = std::getenv("RESCUE_SHOTS");

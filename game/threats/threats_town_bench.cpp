@@ -14,6 +14,7 @@
 
 #include "engine/physics/character_body_3d.h"
 #include "engine/platform/app.h"
+#include "engine/core/os.h"
 #include "engine/render/camera_3d.h"
 #include "game/city/town_scene.h"
 #include "game/frame/day_cycle.h"
@@ -115,6 +116,32 @@ void BM_ThreatsTownFrame(benchmark::State& state) {
     state.SetLabel(th.looter_state + " / " + ev.shark_state);
 }
 BENCHMARK(BM_ThreatsTownFrame)->Unit(benchmark::kMicrosecond);
+
+// What a raid's arrival costs in its frame: the looter, his raft and his model put into the
+// built town (then taken out again, untimed, and the frees run). The first spawn of the process
+// loads his model; `first_ms` is that one's CPU time, the mean the spawns after it.
+void BM_LooterSpawn(benchmark::State& state) {
+    ThreatTown town(nullptr);
+    if (!town.ok()) {
+        state.SkipWithError("the town did not build into a run with the camp's ladders");
+        return;
+    }
+    Threats& th = *town.main->threats;
+    town.main->day->set_day(3, 0.5);
+    town.main->day->paused = true;
+    double first_ms = -1.0;
+    for (auto _ : state) {
+        const double t0 = engine::OS::thread_cpu_sec();
+        th.spawn_looter();
+        if (first_ms < 0.0) first_ms = (engine::OS::thread_cpu_sec() - t0) * 1e3;
+        state.PauseTiming();
+        th._remove_looter();
+        town.tree.process_frame(FRAME);
+        state.ResumeTiming();
+    }
+    state.counters["first_ms"] = first_ms;
+}
+BENCHMARK(BM_LooterSpawn)->Unit(benchmark::kMillisecond);
 
 void BM_ThreatShots(benchmark::State& state) {
     const char* shots = std::getenv("THREAT_SHOTS");
