@@ -307,8 +307,7 @@ void GlDevice::_draw_item(const RenderList& list, const DrawItem& item, bool dep
     _apply_state(mat, item.transparent, depth_pass, item.double_sided_shadow);
 
     glBindVertexArray(surf->vao);
-    const Surface& src = item.mesh->surface(item.surface);
-    uint64_t prims = src.arrays.primitive_count(src.primitive);
+    uint64_t prims = item_primitives(item);
     if (instances > 0) {
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         for (GLuint k = 0; k < 5; ++k) {
@@ -348,6 +347,7 @@ void GlDevice::_draw_item(const RenderList& list, const DrawItem& item, bool dep
     ++_stats.draw_calls;
     if (depth_pass) {
         ++_stats.shadow_draw_calls;
+        _stats.shadow_primitives += prims;
     } else {
         _stats.objects += std::max<uint32_t>(copies, 1);
         _stats.primitives += prims;
@@ -481,7 +481,7 @@ void GlDevice::_render(const RenderList& list, const ShaderGlobals& globals, Vec
                        bool transparent_bg) {
     ++_frame;
     _stats.draw_calls = _stats.objects = _stats.shadow_draw_calls = 0;
-    _stats.primitives = 0;
+    _stats.primitives = _stats.shadow_primitives = 0;
     _sync_globals(globals);
     _reset_constant_attributes();
     // Force the state cache to re-apply after whatever else (UI) touched GL.

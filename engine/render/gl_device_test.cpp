@@ -539,6 +539,8 @@ TEST_F(GlSceneTest, BatchedCopiesDrawAsTheyDoOneByOne) {
     EXPECT_LT(at(batched, {0.0f, 0.25f, 2.0f}).g, 0.2f);
     EXPECT_EQ(stats.objects, plain.objects);
     EXPECT_EQ(stats.primitives, plain.primitives);
+    EXPECT_GT(plain.shadow_primitives, 0u);
+    EXPECT_EQ(stats.shadow_primitives, plain.shadow_primitives);
     EXPECT_LT(stats.draw_calls, plain.draw_calls);
     EXPECT_LT(stats.shadow_draw_calls, plain.shadow_draw_calls);
     // Colour pass: the ground, one crate batch, the two plain tags' batch, the tinted tag and the
@@ -646,6 +648,9 @@ TEST_F(GlSceneTest, AMeshOfSeveralSurfacesCastsInOneCallAsItsSurfacesDo) {
     EXPECT_LE(run.stats.shadow_draw_calls, 2u * 2u);  // per cascade: the ground and the posts
     EXPECT_GE(run.plain.shadow_draw_calls, 2u * (1u + 4u * 3u) - 2u);
     EXPECT_EQ(run.stats.objects, run.plain.objects);
+    // One call for the whole mesh submits the triangles of its three drawn surfaces.
+    EXPECT_GT(run.plain.shadow_primitives, 0u);
+    EXPECT_EQ(run.stats.shadow_primitives, run.plain.shadow_primitives);
 
     post->surface_set_skip(pole, false);
     const BatchingRun shown = draw_without_then_with_batching();

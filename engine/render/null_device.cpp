@@ -10,11 +10,13 @@ namespace engine {
 // checked headless.
 void NullDevice::draw(const RenderList& list, const ShaderGlobals&, Vector2i) {
     _stats = RenderStats{};
-    auto count = [this](const DrawItem& d) {
-        ++_stats.objects;
-        const Surface& s = d.mesh->surface(d.surface);
+    auto triangles = [](const DrawItem& d) {
         const uint64_t instances = d.multimesh ? uint64_t(d.multimesh->get_drawn_instance_count()) : 1u;
-        _stats.primitives += s.arrays.primitive_count(s.primitive) * instances;
+        return item_primitives(d) * instances;
+    };
+    auto count = [this, &triangles](const DrawItem& d) {
+        ++_stats.objects;
+        _stats.primitives += triangles(d);
     };
     // One call per batch of the opaque pass (or per item of a list made without batches).
     for (const DrawItem& d : list.opaque) count(d);
@@ -25,8 +27,10 @@ void NullDevice::draw(const RenderList& list, const ShaderGlobals&, Vector2i) {
     for (const LightData& l : list.directional) has_shadow = has_shadow || l.shadow;
     if (has_shadow) {
         const size_t casters = list.shadow_batches.empty() ? list.shadow_casters.size() : list.shadow_batches.size();
-        _stats.shadow_draw_calls = uint32_t(casters) * 2u;  // two cascades
+        // Every caster counted in both cascades (the GL device draws each into the cascades its box meets).
+        _stats.shadow_draw_calls = uint32_t(casters) * 2u;
         _stats.draw_calls += _stats.shadow_draw_calls;
+        for (const DrawItem& d : list.shadow_casters) _stats.shadow_primitives += triangles(d) * 2u;
     }
     if (post_hook) post_hook(*this, list);
 }

@@ -25,10 +25,12 @@ struct RenderStats {
     uint32_t objects = 0;       // draw items in the colour passes
     uint64_t primitives = 0;    // triangles submitted in the colour passes (instances included)
     uint32_t shadow_draw_calls = 0;
+    uint64_t shadow_primitives = 0;  // triangles submitted in the shadow passes (each cascade's own)
     uint64_t vram_bytes = 0;    // our own tally of uploaded buffers and textures
     double gpu_ms = 0.0;        // the latest measured GPU time of a frame; 0 until one is measured
     bool gpu_measured = false;  // false until a timer result has arrived (or without timer queries)
     double cpu_ms = 0.0;        // time spent building and submitting the frame
+    double list_ms = 0.0;       // of it, building the draw list (culling, sorting, batching)
     // The 2D layer of the frame (draw_canvas).
     uint32_t canvas_draw_calls = 0;
     uint64_t canvas_primitives = 0;  // triangles
@@ -68,7 +70,10 @@ public:
         return {};
     }
     const RenderStats& get_stats() const { return _stats; }
-    void set_cpu_ms(double ms) { _stats.cpu_ms = ms; }
+    void set_cpu_ms(double ms, double list_ms) {
+        _stats.cpu_ms = ms;
+        _stats.list_ms = list_ms;
+    }
 
     // Draws a frame's 2D layer (window pixels, top-left origin) blended over what the bound
     // framebuffer of `size` pixels holds, with the device's one texture cache. Call it once per

@@ -229,6 +229,21 @@ void batch_shadows(RenderList& out, bool batching) {
 
 }  // namespace
 
+uint64_t item_primitives(const DrawItem& item) {
+    if (!item.mesh) return 0;
+    if (item.surface != DrawItem::WHOLE_MESH) {
+        const Surface& s = item.mesh->surface(item.surface);
+        return s.arrays.primitive_count(s.primitive);
+    }
+    uint64_t n = 0;
+    for (int i = 0; i < item.mesh->get_surface_count(); ++i) {
+        const Surface& s = item.mesh->surface(i);
+        if (!s.skip && s.primitive == PrimitiveType::Triangles && !s.arrays.positions.empty())
+            n += s.arrays.primitive_count(s.primitive);
+    }
+    return n;
+}
+
 bool geometry_in_view(const GeometryInstance3D& g, const CameraData& cam, float* opacity_out) {
     if ((g.layers & cam.cull_mask) == 0) return false;
     const AABB world = g.get_world_aabb();

@@ -95,6 +95,10 @@ struct DrawItem {
     std::array<uint16_t, MAX_LIGHTS_PER_DRAW> lights{};  // indices into RenderList::lights
 };
 
+// The triangles one copy of an item submits: its surface's, or for a WHOLE_MESH caster those of
+// every drawn triangle surface of its mesh.
+uint64_t item_primitives(const DrawItem& item);
+
 // Fog as the environment sets it (exponential by distance, plus height fog); off by default.
 struct FogData {
     bool enabled = false;

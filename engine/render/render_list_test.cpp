@@ -642,22 +642,23 @@ TEST_F(RenderListTest, AMeshOfPlainSurfacesCastsAsOneItem) {
         std::function<void(Mesh&, MeshInstance3D& second, RenderListOptions&)> change;
         size_t casters, shadow_batches;
         int whole;  // casters of the whole mesh
+        uint64_t shadow_tris;  // what the two copies cast into both cascades (a line counts as one)
     };
     const Case cases[] = {
-        {"three colours", [](Mesh&, MeshInstance3D&, RenderListOptions&) {}, 2, 1, 2},
-        {"one of three skipped", [](Mesh& m, MeshInstance3D&, RenderListOptions&) { m.surface_set_skip(1, true); }, 2, 1, 2},
+        {"three colours", [](Mesh&, MeshInstance3D&, RenderListOptions&) {}, 2, 1, 2, 144},
+        {"one of three skipped", [](Mesh& m, MeshInstance3D&, RenderListOptions&) { m.surface_set_skip(1, true); }, 2, 1, 2, 96},
         {"one of two left", [](Mesh& m, MeshInstance3D&, RenderListOptions&) { m.surface_set_skip(1, true), m.surface_set_skip(2, true); },
-         2, 1, 0},
-        {"a cut-out surface", [&cut](Mesh& m, MeshInstance3D&, RenderListOptions&) { m.surface_set_material(2, cut); }, 6, 3, 0},
+         2, 1, 0, 48},
+        {"a cut-out surface", [&cut](Mesh& m, MeshInstance3D&, RenderListOptions&) { m.surface_set_material(2, cut); }, 6, 3, 0, 144},
         {"a cut-out on one copy",
-         [&cut](Mesh&, MeshInstance3D& second, RenderListOptions&) { second.set_surface_override_material(0, cut); }, 4, 4, 1},
+         [&cut](Mesh&, MeshInstance3D& second, RenderListOptions&) { second.set_surface_override_material(0, cut); }, 4, 4, 1, 144},
         {"a line surface",
          [](Mesh& m, MeshInstance3D&, RenderListOptions&) {
              m.add_surface(m.surface_get_arrays(0), nullptr, "rope", PrimitiveType::Lines);
          },
-         8, 4, 0},
-        {"bones", [](Mesh&, MeshInstance3D& second, RenderListOptions&) { second.bone_matrices.assign(2, glm::mat4(1.0f)); }, 4, 4, 1},
-        {"batching off", [](Mesh&, MeshInstance3D&, RenderListOptions& o) { o.batching = false; }, 6, 6, 0},
+         8, 4, 0, 144 + 72},
+        {"bones", [](Mesh&, MeshInstance3D& second, RenderListOptions&) { second.bone_matrices.assign(2, glm::mat4(1.0f)); }, 4, 4, 1, 144},
+        {"batching off", [](Mesh&, MeshInstance3D&, RenderListOptions& o) { o.batching = false; }, 6, 6, 0, 144},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -679,6 +680,7 @@ TEST_F(RenderListTest, AMeshOfPlainSurfacesCastsAsOneItem) {
         NullDevice device;
         device.draw(list, shader_globals(), {1280, 720});
         EXPECT_EQ(device.get_stats().shadow_draw_calls, c.shadow_batches * 2u);
+        EXPECT_EQ(device.get_stats().shadow_primitives, c.shadow_tris);
     }
 }
 

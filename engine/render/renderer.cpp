@@ -60,17 +60,19 @@ void Renderer::render_frame() {
         capture_reflection_probes(_tree, *_device, capture_env, list_options);
     }
     _draw_sub_viewports();
+    const auto list_t0 = std::chrono::steady_clock::now();
     if (draw_3d) {
         build_render_list(_tree, nullptr, list_options, _list);
     } else {
         _list.clear();
     }
     resolve_environment(_tree, nullptr, environment, _list.environment);
+    const double list_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - list_t0).count();
     _list.time = wrap_for_shader(_time);
     _device->settings = settings;
     _device->draw(_list, shader_globals(), size);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    _device->set_cpu_ms(ms);  // covers building the list too
+    _device->set_cpu_ms(ms, list_ms);  // covers building the list too
     if (!_capture_requests.empty()) {
         // Swap first: a callback may ask for another frame.
         _capture_now.swap(_capture_requests);

@@ -89,9 +89,10 @@ bf_check_run(NAME traptest CLOSING TRAPTEST CHECKS 27 TIMEOUT 300)
 # all three checks are made at every run.
 bf_check_run(NAME rescuetest CLOSING RESCUETEST CHECKS 35 TIMEOUT 180 ENVS STRKINDS=shelter,signal,injured)
 bf_check_run(NAME perftest TAG govtest CLOSING GOVTEST CHECKS 24 TIMEOUT 120 SANITIZE ENVS GOVTEST=1)
-# The perf table passes with a row of draw calls, objects and triangles for each view asked for.
+# The perf table passes with a row for each view asked for: colour calls, shadow calls, the 2D
+# layer's calls, objects, colour triangles and shadow triangles, all drawn (Medium casts shadows).
 bf_check_run(NAME perftest TAG table CLOSING PERFTEST TIMEOUT 600 OFFSCREEN NO_COUNTS ENVS PRESETS=1 VIEWS=roof,swim
-             LINES "^PERF table: " 1 "^PERF Medium (roof|swim) +[1-9][0-9]* +[1-9][0-9]* +[1-9][0-9]* " 2)
+             LINES "^PERF table: " 1 "^PERF Medium (roof|swim) +[1-9][0-9]* +[1-9][0-9]* +[1-9][0-9]* +[1-9][0-9]* +[1-9][0-9]* +[1-9][0-9]* " 2)
 # The draw split: the roof view at High with each of the main node's 400-odd children hidden in
 # turn. Headless, the calls are counted off the same draw list the GL device draws, so the run
 # needs four minutes of game time at 60 frames a second and no picture drawn.

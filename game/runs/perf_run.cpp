@@ -70,8 +70,10 @@ std::vector<std::string> PerfRun::parse_views(std::string_view text) {
 }
 
 std::string PerfRun::row_line(const Row& r) {
-    return fmt("PERF %s %-5s %5d %5d %7.0f %6.2f %6.2f", r.preset.c_str(), r.view.c_str(), int(std::lround(r.draws)),
-               int(std::lround(r.objects)), r.tris / 1000.0, r.script_ms, r.physics_ms);
+    auto n = [](double v) { return int(std::lround(v)); };
+    return fmt("PERF %s %-5s %5d %5d %4d %5d %7.0f %7.0f %6.2f %6.2f %6.2f %7.2f %7.2f", r.preset.c_str(), r.view.c_str(),
+               n(r.calls), n(r.shadow_calls), n(r.ui_calls), n(r.objects), r.tris / 1000.0, r.shadow_tris / 1000.0,
+               r.script_ms, r.physics_ms, r.list_ms, r.submit_ms, r.frame_ms());
 }
 
 void PerfRun::_start() {
@@ -163,7 +165,7 @@ void PerfRun::_table(double /*delta*/) {
             return;
         case 1: {
             if (_pi >= _presets.size()) {
-                say("PERF table: preset view draws objects tris(k) script_ms physics_ms");
+                say(TABLE_HEADER);
                 for (const Row& r : rows) say(row_line(r));
                 closing_name = "PERFTEST";
                 closing_counts = false;
@@ -183,14 +185,22 @@ void PerfRun::_table(double /*delta*/) {
             if (_views[_vi] == "raft" && p) p->move_input = {0.0f, -0.8f};
             if (step_t <= SETTLE_S) return;
             const engine::SceneTree* tree = get_tree();
-            _sum.draws += pf.draw_calls();
-            _sum.objects += pf.objects_drawn();
-            _sum.tris += double(pf.primitives());
+            const engine::RenderStats s = pf.render_stats();
+            _sum.calls += double(s.draw_calls - s.shadow_draw_calls);
+            _sum.shadow_calls += double(s.shadow_draw_calls);
+            _sum.ui_calls += double(s.canvas_draw_calls);
+            _sum.objects += double(s.objects);
+            _sum.tris += double(s.primitives);
+            _sum.shadow_tris += double(s.shadow_primitives);
             _sum.script_ms += tree ? tree->get_frame_times().process_ms : 0.0;
             _sum.physics_ms += tree ? tree->get_frame_times().physics_ms : 0.0;
+            _sum.list_ms += s.list_ms;
+            _sum.submit_ms += s.cpu_ms - s.list_ms;
             if (++_samples < SAMPLES) return;
             Row row = _sum;
-            for (double* v : {&row.draws, &row.objects, &row.tris, &row.script_ms, &row.physics_ms}) *v /= SAMPLES;
+            for (double* v : {&row.calls, &row.shadow_calls, &row.ui_calls, &row.objects, &row.tris, &row.shadow_tris,
+                              &row.script_ms, &row.physics_ms, &row.list_ms, &row.submit_ms})
+                *v /= SAMPLES;
             rows.push_back(row);
             if (_vi == 0) _shot(row.preset + "_" + row.view);
             if (++_vi >= _views.size()) {

@@ -7,8 +7,10 @@
 //    costly node kinds and of the visible geometry (PVIEW, PEXP, PFRAMES);
 //  - DRAWSPLIT: the main node's children hidden one at a time, and the draw calls each one costs
 //    (PVIEW, PRESETS), closed with its checks ("DRAWSPLIT DONE 3/3 passed");
-//  - otherwise the table: per preset (PRESETS) and view (VIEWS) the mean draw calls, objects,
-//    triangles and the engine's update and physics times over six frames.
+//  - otherwise the table: per preset (PRESETS) and view (VIEWS) the means over six frames of the
+//    3D view's colour and shadow calls, the 2D layer's calls, the objects, the colour and shadow
+//    triangles, and the frame's CPU (updates, physics, building and sending the draws). The High
+//    roof view is held to the call and triangle budget (BUDGET_CALLS, BUDGET_KTRIS) when measured.
 #include <map>
 #include <string>
 #include <string_view>
@@ -37,9 +39,15 @@ public:
 
     struct Row {
         std::string preset, view;
-        double draws = 0, objects = 0, tris = 0, script_ms = 0, physics_ms = 0;
+        double calls = 0, shadow_calls = 0, ui_calls = 0, objects = 0, tris = 0, shadow_tris = 0;
+        // The updates, the physics, building the draw list, and sending it (with the driver's own
+        // work: on a software GL that is the drawing itself).
+        double script_ms = 0, physics_ms = 0, list_ms = 0, submit_ms = 0;
+        double frame_ms() const { return script_ms + physics_ms + list_ms + submit_ms; }
     };
     static std::string row_line(const Row& row);
+    static constexpr const char* TABLE_HEADER = "PERF table: preset view calls shadow ui objects tris(k) shadow_tris(k) "
+                                                "script_ms physics_ms list_ms submit_ms frame_ms";
 
     // ---- Governor checks ----
     void run_govtest();

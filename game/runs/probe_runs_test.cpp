@@ -413,8 +413,8 @@ TEST(PerfRunLists, PresetsAndViewsFromTheEnvironment) {
     EXPECT_EQ(PerfRun::parse_presets("7,x"), (std::vector<int>{0, 1, 2}));  // nothing usable: the default
     EXPECT_EQ(PerfRun::parse_views("swim"), (std::vector<std::string>{"swim"}));
     EXPECT_EQ(PerfRun::parse_views("").size(), 5u);
-    PerfRun::Row row{"High", "swim", 212.4, 180.0, 523456.0, 3.456, 1.2};
-    EXPECT_EQ(PerfRun::row_line(row), "PERF High swim    212   180     523   3.46   1.20");
+    PerfRun::Row row{"High", "swim", 212.4, 60.6, 21.0, 180.0, 523456.0, 88499.0, 3.456, 1.2, 0.5, 0.75};
+    EXPECT_EQ(PerfRun::row_line(row), "PERF High swim    212    61   21   180     523      88   3.46   1.20   0.50    0.75    5.91");
 }
 
 }  // namespace

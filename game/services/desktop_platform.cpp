@@ -52,6 +52,11 @@ uint64_t DesktopPlatform::primitives() const {
     return d ? d->get_stats().primitives + d->get_stats().canvas_primitives : 0;
 }
 
+engine::RenderStats DesktopPlatform::render_stats() const {
+    const engine::RenderDevice* d = _renderer ? _renderer->get_device() : nullptr;
+    return d ? d->get_stats() : engine::RenderStats{};
+}
+
 double DesktopPlatform::video_memory_mb() const {
     const engine::RenderDevice* d = _renderer ? _renderer->get_device() : nullptr;
     return d ? d->get_stats().vram_mb() : 0.0;

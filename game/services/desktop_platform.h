@@ -36,6 +36,7 @@ public:
     int objects_drawn() const override;
     double render_cpu_ms() const override;
     uint64_t primitives() const override;
+    engine::RenderStats render_stats() const override;
     double video_memory_mb() const override;
     bool draws_frames() const override;
     void capture_next_frame(std::function<void(const engine::Image&)> done) override;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/core/variant.h"
+#include "engine/render/render_device.h"
 
 namespace engine {
 class Image;
@@ -55,6 +56,9 @@ public:
     virtual double render_cpu_ms() const { return 0.0; }  // CPU time building and sending the last frame
     virtual uint64_t primitives() const { return 0; }     // triangles of the last frame, 3D and 2D passes
     virtual double video_memory_mb() const { return 0.0; }  // the renderer's tally of its buffers and textures
+    // The last frame's whole statistics: calls and triangles of the colour and shadow passes apart,
+    // and of the 2D layer (empty without a renderer).
+    virtual engine::RenderStats render_stats() const { return {}; }
     // Whether frames are really drawn (false headless, on the null device).
     virtual bool draws_frames() const { return false; }
     // Hands the next drawn frame (3D view and UI) to `done`; an empty image where nothing is drawn.
