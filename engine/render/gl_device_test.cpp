@@ -658,6 +658,42 @@ TEST_F(GlSceneTest, AMeshOfSeveralSurfacesCastsInOneCallAsItsSurfacesDo) {
     EXPECT_GT(differing_pixels(shown.batched, run.batched), 100) << "the shown poles must cast (and draw)";
 }
 
+// A skinned body of three differently coloured surfaces casts in one depth call per cascade, its
+// bones moving the depth copy as they move the surfaces: the shadow of a lifted arm falls where it
+// falls with every surface cast on its own.
+TEST_F(GlSceneTest, ASkinnedMeshOfSeveralSurfacesCastsInOneCallAsPosed) {
+    add_sunlit_ground();
+    auto body = std::make_shared<Mesh>();
+    auto part = [&body](Vector3 size, Vector3 centre, uint16_t bone, Color c) {
+        SurfaceArrays a = BoxMesh::make({.size = size})->surface_get_arrays(0);
+        for (Vector3& p : a.positions) p += centre;
+        a.bones.assign(a.positions.size(), {bone, 0, 0, 0});
+        a.weights.assign(a.positions.size(), Vector4(1, 0, 0, 0));
+        body->add_surface(std::move(a), flat(c));
+    };
+    part({0.6f, 1.2f, 0.4f}, {0, 0.6f, 0}, 0, Color(0.2f, 0.4f, 0.7f));
+    part({0.3f, 0.3f, 0.3f}, {0, 1.4f, 0}, 0, Color(0.9f, 0.7f, 0.6f));
+    part({1.2f, 0.2f, 0.2f}, {0.8f, 1.0f, 0}, 1, Color(0.7f, 0.3f, 0.2f));
+    std::vector<MeshInstance3D*> people;
+    for (int i = 0; i < 2; ++i) {
+        auto* m = world->add_child(std::make_unique<MeshInstance3D>("Person"));
+        m->mesh = body;
+        m->set_position({-2.0f + 3.0f * float(i), 0.0f, -1.0f});
+        m->bone_matrices = {glm::mat4(1.0f), glm::mat4(1.0f)};
+        people.push_back(m);
+    }
+    const BatchingRun rest = draw_without_then_with_batching();
+    EXPECT_LE(rest.differing, 4) << "pixels that differ between the batched and the plain frame at rest";
+    for (MeshInstance3D* m : people) m->bone_matrices[1][3] = glm::vec4(0, 1.5f, 0, 1);  // the arms lift
+    const BatchingRun lifted = draw_without_then_with_batching();
+    EXPECT_LE(lifted.differing, 4) << "pixels that differ between the batched and the plain frame, arms lifted";
+    EXPECT_GT(differing_pixels(lifted.batched, rest.batched), 100) << "the lifted arms must draw and cast elsewhere";
+    EXPECT_GT(lifted.plain.shadow_primitives, 0u);
+    EXPECT_EQ(lifted.stats.shadow_primitives, lifted.plain.shadow_primitives);
+    EXPECT_LE(lifted.stats.shadow_draw_calls, 2u * (1u + 2u));  // per cascade: the ground and each body
+    EXPECT_GE(lifted.plain.shadow_draw_calls, 2u * (1u + 2u * 3u) - 2u);
+}
+
 TEST_F(GlSceneTest, CompatibilityMethodDrawsWithoutShadowsOrMsaa) {
     Renderer compat;
     compat.viewport_size = [] { return Vector2i(W, H); };

@@ -130,11 +130,24 @@ const GlSurface* GlDevice::_mesh_depth_surface(const Mesh& mesh) {
     if (!gm.depth_built) {
         gm.depth_built = true;
         SurfaceArrays all;
-        for (int si = 0; si < mesh.get_surface_count(); ++si) {
+        auto drawn = [&mesh](int si) {
             const Surface& src = mesh.surface(si);
-            if (src.skip || src.primitive != PrimitiveType::Triangles || src.arrays.positions.empty()) continue;
+            return !src.skip && src.primitive == PrimitiveType::Triangles && !src.arrays.positions.empty();
+        };
+        // The bones go along when every drawn surface has them, so a skinned mesh casts as posed.
+        bool skin = true;
+        for (int si = 0; si < mesh.get_surface_count(); ++si)
+            if (drawn(si)) skin = skin && mesh.surface(si).arrays.bones.size() == mesh.surface(si).arrays.positions.size() &&
+                                 mesh.surface(si).arrays.weights.size() == mesh.surface(si).arrays.positions.size();
+        for (int si = 0; si < mesh.get_surface_count(); ++si) {
+            if (!drawn(si)) continue;
+            const Surface& src = mesh.surface(si);
             const auto base = uint32_t(all.positions.size());
             all.positions.insert(all.positions.end(), src.arrays.positions.begin(), src.arrays.positions.end());
+            if (skin) {
+                all.bones.insert(all.bones.end(), src.arrays.bones.begin(), src.arrays.bones.end());
+                all.weights.insert(all.weights.end(), src.arrays.weights.begin(), src.arrays.weights.end());
+            }
             const size_t corners = src.arrays.corner_count() / 3 * 3;
             for (size_t i = 0; i < corners; ++i) all.indices.push_back(base + src.arrays.corner(i));
         }

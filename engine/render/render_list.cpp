@@ -333,15 +333,20 @@ void build_render_list(const SceneTree* tree, const SubViewport* world, const Ca
                          !(mi && (!mi->bone_matrices.empty() || mi->has_active_blend_shapes()));
         const bool drawn = in_view && g->cast_shadow != ShadowCasting::ShadowsOnly;
         bool lights_picked = false;
-        // A mesh of several surfaces that all write the default depth casts as one item.
+        // A mesh of several surfaces that all write the default depth casts as one item; a skinned
+        // one too, in a call of its own (its depth copy carries every surface's bones).
         bool whole_caster = false;
-        if (casts && options.batching && base.batchable && mesh->get_surface_count() > 1) {
+        const bool skinned = mi && !mi->bone_matrices.empty();
+        const bool whole_ok = base.batchable || (skinned && !mi->has_active_blend_shapes() &&
+                                                 g->get_instance_shader_parameters().empty());
+        if (casts && options.batching && whole_ok && mesh->get_surface_count() > 1) {
             uint8_t cls = 0;
             int surfaces = 0;
             for (int s = 0; s < mesh->get_surface_count(); ++s) {
                 const Surface& surf = mesh->surface(s);
                 if (surf.skip || surf.arrays.positions.empty()) continue;
-                const uint8_t c = surf.primitive == PrimitiveType::Triangles ? depth_class(g->get_render_material(s).get()) : 0;
+                uint8_t c = surf.primitive == PrimitiveType::Triangles ? depth_class(g->get_render_material(s).get()) : 0;
+                if (skinned && surf.arrays.bones.size() != surf.arrays.positions.size()) c = 0;
                 if (c == 0 || (cls != 0 && c != cls)) {
                     cls = 0;
                     break;
