@@ -76,14 +76,25 @@ bool Threats::is_looter_day(int64_t d) const {
 
 // ---- Spawning and removing ----
 
+void Threats::_request_looter_model() {
+    if (_looter_model) return;
+    const std::string path = "assets/" + std::string(rig::MODEL_LOOTER);
+    if (engine::ResourceLoader::exists(path)) engine::ResourceLoader::load_threaded_request(path);
+}
+
 std::unique_ptr<engine::CharacterBody3D> Threats::_make_looter() {
     auto body = std::make_unique<engine::CharacterBody3D>("Looter");
     auto shape = std::make_unique<engine::CollisionShape3D>(engine::ShapeDesc::capsule(0.3f, 1.8f), "Shape");
     shape->set_position({0.0f, 0.9f, 0.0f});
     body->add_child(std::move(shape));
     const std::string path = "assets/" + std::string(rig::MODEL_LOOTER);
-    std::shared_ptr<engine::PackedScene> scene;
-    if (engine::ResourceLoader::exists(path)) scene = engine::ResourceLoader::load_as<engine::PackedScene>(path);
+    if (!_looter_model && engine::ResourceLoader::exists(path)) {
+        // Taken from the workers when they were asked (waiting if they are still at it), else loaded here.
+        if (engine::ResourceLoader::load_threaded_get_status(path) != engine::LoadStatus::InvalidResource)
+            _looter_model = engine::ResourceLoader::load_threaded_get(path).as<engine::PackedScene>();
+        if (!_looter_model) _looter_model = engine::ResourceLoader::load_as<engine::PackedScene>(path);
+    }
+    const std::shared_ptr<engine::PackedScene>& scene = _looter_model;
     std::unique_ptr<engine::Node> inst = scene && scene->can_instantiate() ? scene->instantiate() : nullptr;
     auto* vis3d = dynamic_cast<engine::Node3D*>(inst.get());
     if (vis3d) {

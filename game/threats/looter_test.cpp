@@ -8,6 +8,8 @@
 #include "engine/physics/character_body_3d.h"
 #include "engine/physics/physics_space.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_instance_3d.h"
 #include "engine/scene/node_3d.h"
 #include "game/city/mesh_kit.h"
 #include "game/frame/run_scene_test_util.h"
@@ -413,6 +415,27 @@ TEST_F(LooterRaid, ASideStepThatGetsNowhereRunsOutAndHeTriesAgain) {
     EXPECT_TRUE(side_stepped) << "stuck, he side-steps";
     EXPECT_TRUE(ended) << "the side-step ran out although it got him nowhere";
     EXPECT_EQ(th->looter_state, "walk");
+}
+
+// A raid after the first instantiates the model the first one loaded: the meshes are the same
+// objects, not a second load of the file (which cost every raid's arrival 5 to 6 ms).
+TEST_F(LooterRaid, TheNextRaidUsesTheModelTheFirstLoaded) {
+    auto first_mesh = [this]() -> std::shared_ptr<engine::Mesh> {
+        engine::Node* vis = body() ? body()->find_child("Visual", false) : nullptr;
+        std::shared_ptr<engine::Mesh> found;
+        if (vis)
+            vis->for_each_descendant<engine::MeshInstance3D>([&found](engine::MeshInstance3D* mi) {
+                if (!found && mi->mesh) found = mi->mesh;
+            });
+        return found;
+    };
+    walking();
+    const std::shared_ptr<engine::Mesh> before = first_mesh();
+    if (!before) GTEST_SKIP() << "the looter's model is not built here";
+    th->_remove_looter();
+    s.frame(0.05);
+    walking();
+    EXPECT_EQ(first_mesh(), before) << "his model was loaded again";
 }
 
 TEST_F(LooterRaid, ALooterMadeAndPutInByAScriptFightsWithHisOwnModel) {

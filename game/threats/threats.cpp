@@ -78,6 +78,7 @@ void Threats::roll_schedule() {
 }
 
 void Threats::reset() {
+    _request_looter_model();
     roll_schedule();
     surface_wet = 1.0;
     breeze_a = rng.randf_range(0.0, TAU);

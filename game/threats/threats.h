@@ -29,6 +29,7 @@ namespace engine {
 class AnimationPlayer;
 class CharacterBody3D;
 class MeshInstance3D;
+class PackedScene;
 class StandardMaterial;
 }  // namespace engine
 
@@ -161,6 +162,11 @@ public:
     // The looter raid.
     bool is_looter_day(int64_t day) const;
     void spawn_looter();
+    // His model, kept from its first load so a raid's arrival only instantiates it: each run asks
+    // the loader's workers for it as it starts, and the first raid takes it from them (the loader
+    // keeps a file only while something holds it, so every raid parsed the file again).
+    std::shared_ptr<engine::PackedScene> _looter_model;
+    void _request_looter_model();
     // A new looter body (capsule, his model as "Visual" with its clips), not yet in the world: the
     // caller adds it under the main node and sets `looter` to it.
     std::unique_ptr<engine::CharacterBody3D> _make_looter();
