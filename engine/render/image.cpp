@@ -109,6 +109,34 @@ void Image::flip_y() {
     }
 }
 
+Image Image::cover_resized(int width, int height) const {
+    if (is_empty() || width < 1 || height < 1) return {};
+    // The source area kept: the largest of the new aspect, centred.
+    const double k = std::min(double(_width) / width, double(_height) / height);
+    const double x0 = (_width - k * width) * 0.5, y0 = (_height - k * height) * 0.5;
+    Image out(width, height, _format);
+    for (int y = 0; y < height; ++y) {
+        const double ya = y0 + y * k, yb = ya + k;
+        for (int x = 0; x < width; ++x) {
+            const double xa = x0 + x * k, xb = xa + k;
+            // Each source pixel weighs by how much of it lies under the new one.
+            double r = 0.0, g = 0.0, b = 0.0, a = 0.0, total = 0.0;
+            for (int sy = int(ya); sy < int(std::ceil(yb)) && sy < _height; ++sy) {
+                const double wy = std::min(yb, sy + 1.0) - std::max(ya, double(sy));
+                for (int sx = int(xa); sx < int(std::ceil(xb)) && sx < _width; ++sx) {
+                    const double w = wy * (std::min(xb, sx + 1.0) - std::max(xa, double(sx)));
+                    if (w <= 0.0) continue;
+                    const Color c = get_pixel(sx, sy);
+                    r += c.r * w, g += c.g * w, b += c.b * w, a += c.a * w;
+                    total += w;
+                }
+            }
+            if (total > 0.0) out.set_pixel(x, y, Color(float(r / total), float(g / total), float(b / total), float(a / total)));
+        }
+    }
+    return out;
+}
+
 namespace {
 
 // 8-bit data ready for the encoder: float formats are converted, one- and two-channel data kept.

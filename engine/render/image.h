@@ -48,6 +48,11 @@ public:
     Image converted(ImageFormat to) const;
     // Vertically flipped in place (GL reads rows bottom-up).
     void flip_y();
+    // A copy of width x height that covers it as a picture scaled to cover an area does: scaled with
+    // its aspect kept until both sides fill the size, the overhang cut off evenly on both sides, each
+    // new pixel the average of the source area under it. Same format; empty for an empty image or a
+    // size below 1.
+    Image cover_resized(int width, int height) const;
 
     // Writes the image as a file (PNG keeps alpha; JPEG quality 1..100). Float images are
     // converted to 8 bits first. Returns false on a write error.

@@ -61,5 +61,40 @@ TEST(Image, FlipAndEncode) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(Image, CoverResizedCutsTheOverhangEvenlyAndAverages) {
+    // A wide picture made square: the side bands go, the middle stays.
+    Image wide(8, 4, ImageFormat::RGBA8);
+    wide.fill(Color(0, 1, 0));
+    for (int y = 0; y < 4; ++y)
+        for (int x : {0, 1}) {
+            wide.set_pixel(x, y, Color(1, 0, 0));
+            wide.set_pixel(7 - x, y, Color(0, 0, 1));
+        }
+    const Image square = wide.cover_resized(2, 2);
+    ASSERT_EQ(square.get_width(), 2);
+    ASSERT_EQ(square.get_height(), 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(square.get_pixel(x, y), Color(0, 1, 0)) << x << "," << y;
+
+    // A cut through the middle of a pixel weighs each source pixel by the part of it kept.
+    Image ramp(3, 1, ImageFormat::RGBAF);
+    for (int x = 0; x < 3; ++x) ramp.set_pixel(x, 0, Color(0.5f * float(x), 0, 0));
+    const Image two = ramp.cover_resized(2, 1);
+    EXPECT_NEAR(two.get_pixel(0, 0).r, 0.25f, 1e-5f);
+    EXPECT_NEAR(two.get_pixel(1, 0).r, 0.75f, 1e-5f);
+
+    // Shrinking averages: a black-and-white checker becomes grey, not one of its pixels.
+    Image checker(4, 2, ImageFormat::RGBA8);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) checker.set_pixel(x, y, (x + y) % 2 ? Color(1, 1, 1) : Color(0, 0, 0));
+    const Image grey = checker.cover_resized(2, 1);
+    EXPECT_EQ(grey.get_format(), ImageFormat::RGBA8);
+    EXPECT_NEAR(grey.get_pixel(0, 0).r, 0.5f, 1.0f / 255.0f);
+    EXPECT_NEAR(grey.get_pixel(1, 0).g, 0.5f, 1.0f / 255.0f);
+
+    EXPECT_TRUE(Image().cover_resized(4, 4).is_empty());
+    EXPECT_TRUE(wide.cover_resized(0, 4).is_empty());
+}
+
 }  // namespace
 }  // namespace engine

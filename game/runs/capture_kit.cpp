@@ -1,6 +1,7 @@
 #include "game/runs/capture_kit.h"
 
 #include "engine/anim/skeleton_3d.h"
+#include "engine/render/light_3d.h"
 #include "game/frame/main_node.h"
 #include "game/scavenge/raft.h"
 #include "game/scavenge/raft_spots.h"
@@ -38,6 +39,15 @@ Raft* board_raft(Main& m, Player& p, const engine::Vector3& at) {
     p.velocity = engine::Vector3(0.0f);
     p._set_state(Player::RAFT);
     return raft;
+}
+
+void set_light(engine::OmniLight3D* l, engine::Color c, const engine::Vector3& at, float energy, float range) {
+    if (!l) return;
+    l->show();
+    l->color = c;
+    l->set_global_position(at);
+    l->energy = energy;
+    l->range = range;
 }
 
 engine::Node3D* looter_in_world(Main& m) {

@@ -6,6 +6,7 @@
 
 namespace engine {
 class Node3D;
+class OmniLight3D;
 }
 
 namespace game {
@@ -23,6 +24,8 @@ engine::Vector3 bone_world(const Player& p, const char* game_bone);
 // The main node's raft (launched at (20, 8, -20) when it has none) moved to `at` with yaw 0 and
 // the survivor kneeling on its deck; null (nothing moved) when no raft can be had.
 Raft* board_raft(Main& m, Player& p, const engine::Vector3& at);
+// A light shown with its colour, place, energy and range (nothing without a light).
+void set_light(engine::OmniLight3D* l, engine::Color c, const engine::Vector3& at, float energy, float range);
 // The looter in the world: the one there is, else a new one with the town's first ladder, added
 // to the main node; null without the threats component.
 engine::Node3D* looter_in_world(Main& m);

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/render/image_decode.h"
 #include "game/frame/run_scene_test_util.h"
 #include "game/runs/char_shot_run.h"
 #include "game/runs/run_output.h"
@@ -101,12 +105,17 @@ struct CharShots {
     EnvGuard env;
     std::unique_ptr<test::RunScene> s;
     int frames = 0;
-    CharShots(const std::string& only, const fs::path& out, bool display) {
+    int drawn_3d = 0;  // frames drawn with the 3D view on
+    CharShots(const std::string& only, const fs::path& out, bool display, const fs::path& loadart = {}) {
         env.set("ONLY", only.c_str());
         env.set("NOURBAN", "1");
+        if (!loadart.empty()) env.set("LOADART", loadart.string().c_str());
         s = std::make_unique<test::RunScene>(std::vector<std::string>{"--charshots=" + out.string()});
         s->platform.fake->draws = display;
-        for (; frames < 4000 && !s->tree.is_quitting(); ++frames) s->frame(0.05);
+        for (; frames < 4000 && !s->tree.is_quitting(); ++frames) {
+            s->frame(0.05);
+            drawn_3d += s->platform.fake->draw_3d ? 1 : 0;
+        }
     }
 };
 
@@ -145,6 +154,52 @@ TEST(CharShots, OnlyTwoRowsSaveExactlyTheirTwoPicturesEachWithItsLines) {
     }
     EXPECT_TRUE(run.lines.starting("SHOT FAILED").empty());
     EXPECT_TRUE(run.lines.starting("pose ").empty());
+    // Without LOADART every frame is drawn whole, as a player sees it.
+    EXPECT_EQ(run.s->platform.fake->draw_3d_switches, 0);
+}
+
+TEST(CharShots, LoadartSavesTheBuildsPicturesWhereTheGameReadsThemDrawingOnlyTheTakenFrames) {
+    const fs::path out = fresh_dir("bf_charshots_build"), ui = fresh_dir("bf_charshots_build_ui");
+    // A table row that saves no build picture, a loading row, and one of each build family.
+    CharShots run("front,ld_dive,ld_camp,mn_camp,pc_henge,st_s5", out, true, ui);
+    EXPECT_TRUE(run.s->tree.is_quitting());
+    EXPECT_EQ(files_in(ui / "loading"), (std::set<std::string>{"camp.jpg", "menu_camp.jpg"}));
+    EXPECT_EQ(files_in(ui / "postcards"), (std::set<std::string>{"henge.jpg"}));
+    EXPECT_EQ(files_in(ui / "story"), (std::set<std::string>{"s5.jpg"}));
+    EXPECT_EQ(files_under(ui), 4u);
+    EXPECT_EQ(run.lines.starting("LOADART saved ").size(), 4u);
+    EXPECT_TRUE(run.lines.starting("LOADART FAILED").empty());
+    // The postcard at the size the journal's card is drawn from, the others at the frame's.
+    std::ifstream in(ui / "postcards" / "henge.jpg", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<engine::Image> card = engine::decode_jpeg(bytes);
+    ASSERT_TRUE(card.has_value());
+    EXPECT_EQ(card->get_width(), 440);
+    EXPECT_EQ(card->get_height(), 236);
+    // Six rows taken: only the frame each is taken from is drawn with the 3D view, and the rows
+    // left out are passed over in one frame (one a row would be over the table's 168).
+    EXPECT_EQ(run.drawn_3d, 6);
+    EXPECT_LT(run.frames, CharShotRun::ROWS);
+}
+
+TEST(CharShots, BuildPicturesAreNamedByTheirRows) {
+    EXPECT_EQ(CharShotRun::build_picture("ld_rescue"), "loading/rescue.jpg");
+    EXPECT_EQ(CharShotRun::build_picture("ld_dive"), "");  // no loading screen shows the dive
+    EXPECT_EQ(CharShotRun::build_picture("mn_raft"), "loading/menu_raft.jpg");
+    EXPECT_EQ(CharShotRun::build_picture("st_s1"), "story/s1.jpg");
+    EXPECT_EQ(CharShotRun::build_picture("pc_tower"), "postcards/tower.jpg");
+    EXPECT_EQ(CharShotRun::build_picture("front"), "");
+    EXPECT_EQ(CharShotRun::build_picture("pc_nowhere"), "");
+    EXPECT_EQ(CharShotRun::build_picture_size("pc_moai"), std::make_pair(440, 236));
+    EXPECT_EQ(CharShotRun::build_picture_size("st_s2"), std::make_pair(0, 0));
+    // Every build row saves a picture, each its own.
+    std::set<std::string> files;
+    for (const ShotRow& r : CharShotRun::BUILD_SHOTS()) {
+        EXPECT_EQ(CharShotRun::row_index(r.name), -1) << r.name;
+        files.insert(CharShotRun::build_picture(r.name));
+    }
+    files.erase("");
+    EXPECT_EQ(files.size(), size_t(CharShotRun::BUILD_ROWS));
 }
 
 TEST(CharShots, SequenceSavesTwelveNumberedFramesWithoutAnIndex) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/render/camera_3d.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitives.h"
@@ -27,18 +28,10 @@ namespace {
 constexpr engine::Vector3 UP{0.0f, 1.0f, 0.0f};
 constexpr float PI = 3.14159265358979f;
 constexpr const char* BEAM_SHADER = "scripts/ico_beam.glsl";
+constexpr float MENU_WIDER_DEG = 6.0f;
 
 const engine::Vector3 D = glm::normalize(engine::Vector3(14.0f, 0.0f, -9.0f));
 const engine::Vector3 R = glm::cross(D, UP);
-
-void set_light(engine::OmniLight3D* l, engine::Color c, const engine::Vector3& at, float energy, float range) {
-    if (!l) return;
-    l->show();
-    l->color = c;
-    l->set_global_position(at);
-    l->energy = energy;
-    l->range = range;
-}
 
 // The rotor frame of a name "ico_heli_bNN", or -1.
 int rotor_frame(std::string_view name) {
@@ -93,22 +86,24 @@ void CharShotRun::_stretch_beam(const engine::Vector3& from, const engine::Vecto
 
 bool CharShotRun::_stage_menu_spot() {
     const std::string_view name = row().name;
-    if (name.starts_with("ld_")) {
+    if (name.starts_with("ld_") || name.starts_with("mn_")) {
+        // A menu backdrop is its loading picture's scene.
+        const std::string scene = "ld_" + std::string(name.substr(3));
         const engine::Vector3 P = _menu_spot();
         if (_once(std::string(name))) {
             int day = 6;
             double frac = 0.78;
-            if (name == "ld_dusk") frac = 0.67;
-            if (name == "ld_dive") day = 5, frac = 0.45;
-            if (name == "ld_camp") day = 3, frac = 0.83;
-            if (name == "ld_raft") day = 4, frac = 0.66;
+            if (scene == "ld_dusk") frac = 0.67;
+            if (scene == "ld_dive") day = 5, frac = 0.45;
+            if (scene == "ld_camp") day = 3, frac = 0.83;
+            if (scene == "ld_raft") day = 4, frac = 0.66;
             _set_day_stopped(day, frac);
             dc->paused = true;
             p->water_y = float(dc->level);
             _accent_light()->hide();
-            if (_beam) _beam->set_visible(name == "ld_rescue");
+            if (_beam) _beam->set_visible(scene == "ld_rescue");
             Threats* th = main->threats;
-            if (th && name == "ld_rescue") {
+            if (th && scene == "ld_rescue") {
                 if (!th->heli.get()) {
                     th->spawn_heli();
                     th->heli_state = "icon";
@@ -123,17 +118,17 @@ bool CharShotRun::_stage_menu_spot() {
                 if (engine::Node3D* flare = th->flare_node.get()) flare->queue_free();
                 th->flare_node = engine::NodeRef<engine::Node3D>();
             }
-            if (name == "ld_camp" && main->camp_pit.get()) _set_fire(*main, main->camp_pit.get(), true);
+            if (scene == "ld_camp" && main->camp_pit.get()) _set_fire(*main, main->camp_pit.get(), true);
             p->set_physics_process(true);
-            if (name == "ld_raft") {
+            if (scene == "ld_raft") {
                 board_raft(*main, *p, {20.0f, float(dc->surface()), -14.0f});
             }
-            if (name == "ld_dive") {
+            if (scene == "ld_dive") {
                 p->_set_state(Player::DIVE);
                 p->breath = p->breath_max;
             }
         }
-        if (name == "ld_raft" && !dynamic_cast<Raft*>(main->raft.get())) {
+        if (scene == "ld_raft" && !dynamic_cast<Raft*>(main->raft.get())) {
             _skip("raft");
             return false;
         }
@@ -238,7 +233,8 @@ void CharShotRun::_ico_view() {
 }
 
 void CharShotRun::_ld_view() {
-    const std::string_view name = row().name;
+    const std::string scene = "ld_" + std::string(row().name.substr(3));
+    const std::string_view name = scene;
     const engine::Vector3 P = _menu_spot();
     const float L = float(dc->level);
     p->show();
@@ -293,6 +289,14 @@ void CharShotRun::_ld_view() {
         set_light(_accent_light(), {1.0f, 0.5f, 0.2f, 1.0f}, K + engine::Vector3(0.2f, 0.6f, 0.0f), 2.5f, 6.0f);
         _fov(55.0f);
         _cam(K + engine::Vector3(-2.5f, 1.05f, 2.0f), K + engine::Vector3(1.4f, 0.95f, -1.2f));
+    }
+    // The menu's column and its dark wash cover the left of the screen: the backdrop sees a little
+    // more of the scene and turns the loading picture's camera to the left, so the subject stands
+    // right of the centre (the dusk survivor already stands at the right).
+    if (row().name.starts_with("mn_")) {
+        if (engine::Camera3D* c = cam()) c->fov += MENU_WIDER_DEG;
+        const float turn = name == "ld_camp" ? 13.0f : name == "ld_dusk" ? 0.0f : 5.0f;
+        _turn_camera(glm::radians(turn));
     }
 }
 

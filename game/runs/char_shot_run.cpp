@@ -200,11 +200,54 @@ constexpr std::array<ShotRow, CharShotRun::ROWS> TABLE = {{
     {"ld_camp", "view"},
 }};
 
+// The build's pictures: the menu backdrops (the loading rows' scenes), the postcards (the
+// landmark rows' staging with the row's day, camera offset and look height) and the story cards.
+const std::array<ShotRow, CharShotRun::BUILD_ROWS> BUILD_TABLE = {{
+    {"mn_rescue", "view"},
+    {"mn_dusk", "view"},
+    {"mn_raft", "view"},
+    {"mn_camp", "view"},
+    {"pc_henge", "view", 1.0f, {7.0f, 8.5f, 10.0f}, 0.0f},
+    {"pc_moai", "view", 1.0f, {6.0f, 3.8f, 9.5f}, 2.4f},
+    {"pc_liberty", "view", 1.0f, {6.5f, 3.6f, 8.5f}, 3.0f},
+    {"pc_tower", "view", 1.0f, {-11.0f, 4.5f, 12.5f}, 5.0f},
+    {"st_s1", "view"},
+    {"st_s2", "view"},
+    {"st_s3", "view"},
+    {"st_s4", "view"},
+    {"st_s5", "view"},
+    {"st_s6", "view"},
+}};
+
 std::string env(const char* name) { return engine::OS::get_env(name); }
 
 }  // namespace
 
 const std::array<ShotRow, CharShotRun::ROWS>& CharShotRun::SHOTS() { return TABLE; }
+
+const std::array<ShotRow, CharShotRun::BUILD_ROWS>& CharShotRun::BUILD_SHOTS() { return BUILD_TABLE; }
+
+std::string CharShotRun::build_picture(std::string_view row) {
+    const std::string rest(row.size() > 3 ? row.substr(3) : std::string_view());
+    if (row.starts_with("ld_")) {
+        static constexpr std::string_view SCREENS[] = {"rescue", "dusk", "raft", "camp"};
+        return std::find(std::begin(SCREENS), std::end(SCREENS), rest) != std::end(SCREENS) ? "loading/" + rest + ".jpg" : "";
+    }
+    if (row_index(row) >= 0) return "";
+    for (const ShotRow& r : BUILD_TABLE) {
+        if (r.name != row) continue;
+        if (row.starts_with("mn_")) return "loading/menu_" + rest + ".jpg";
+        if (row.starts_with("pc_")) return "postcards/" + rest + ".jpg";
+        return "story/" + rest + ".jpg";
+    }
+    return "";
+}
+
+std::pair<int, int> CharShotRun::build_picture_size(std::string_view row) {
+    // The postcard files' own size (the journal draws them at 220 x 118, twice over for sharp screens).
+    if (row.starts_with("pc_") && !build_picture(row).empty()) return {440, 236};
+    return {0, 0};
+}
 
 int CharShotRun::row_index(std::string_view name) {
     for (size_t i = 0; i < TABLE.size(); ++i)
@@ -256,6 +299,15 @@ void CharShotRun::_cam(const engine::Vector3& from, const engine::Vector3& to) {
 
 void CharShotRun::_fov(float degrees) {
     if (engine::Camera3D* c = cam()) c->fov = degrees;
+}
+
+void CharShotRun::_turn_camera(float left) {
+    engine::Camera3D* c = cam();
+    if (!c) return;
+    const engine::Vector3 f = -c->get_global_transform().basis[2];
+    const float cs = std::cos(left), sn = std::sin(left);
+    const engine::Vector3 at = c->get_global_position();
+    _cam(at, at + engine::Vector3(f.x * cs + f.z * sn, f.y, -f.x * sn + f.z * cs));
 }
 
 void CharShotRun::_hide_hud() {
@@ -345,17 +397,30 @@ void CharShotRun::_conditions() {
         p->stamina = 2.0f;
         p->_winded = true;
     }
-    if (!_weather.empty() && main && main->threats && dc) {
-        Threats* th = main->threats;
-        th->dry_at[dc->day] = {0.0, 1.01};
-        th->rain_k = 0.0;
-        th->surface_wet = 0.0;
-        if (_weather == "moon") {
-            th->night_clear[dc->day] = {0.0, 1.01};
-            dc->moon = 1.0;
-            dc->_moon_k = 1.0;
-        }
+    if (!_weather.empty()) _fair_weather(_weather == "moon");
+}
+
+void CharShotRun::_fair_weather(bool moon) {
+    Threats* th = main ? main->threats : nullptr;
+    if (!th || !dc) return;
+    th->dry_at[dc->day] = {0.0, 1.01};
+    th->rain_k = 0.0;
+    th->surface_wet = 0.0;
+    if (moon) {
+        th->night_clear[dc->day] = {0.0, 1.01};
+        dc->moon = 1.0;
+        dc->_moon_k = 1.0;
     }
+}
+
+void CharShotRun::_end_storm() {
+    Threats* th = main ? main->threats : nullptr;
+    if (th && th->storm_t >= 0.0) {
+        th->storm_t = -1.0;
+        th->_end_storm_fx();
+    }
+    if (th && dc) th->storm_day = dc->day;  // a storm due later this day does not start under the shot
+    if (dc) dc->storm = 0.0;
 }
 
 void CharShotRun::_update(double delta) {
@@ -366,6 +431,7 @@ void CharShotRun::_update(double delta) {
         return;
     }
     if (step == 0) {
+        _draw_3d_for_take(false);
         if (step_t <= 1.0) return;
         _set_day_stopped(1, 0.35);
         home = p->get_global_position();
@@ -373,16 +439,19 @@ void CharShotRun::_update(double delta) {
         return;
     }
     if (step == 1) {
-        if (n >= ROWS) {
-            if (get_tree()) get_tree()->quit(0);
-            return;
-        }
-        if (!_only.empty() && std::find(_only.begin(), _only.end(), row().name) == _only.end()) {
+        // A row left out costs a frame; the pass that draws the build's pictures passes over them
+        // all in one, since every frame of the town costs seconds of software GL.
+        while (n < _row_count() && !_chosen()) {
             ++n;
+            if (_loadart.empty()) return;
+        }
+        if (n >= _row_count()) {
+            if (get_tree()) get_tree()->quit(0);
             return;
         }
         if (_stage()) {
             _next();
+            _draw_3d_for_take(delta > settle_time(row().kind));
         } else {
             ++n;
         }
@@ -400,12 +469,24 @@ void CharShotRun::_update(double delta) {
         }
         return;
     }
-    if (step_t <= settle_time(row().kind)) return;
+    if (step_t <= settle_time(row().kind)) {
+        _draw_3d_for_take(step_t + delta > settle_time(row().kind));
+        return;
+    }
     _take();
+    _draw_3d_for_take(false);
     ++n;
     step = 1;
     step_t = 0.0;
 }
+
+void CharShotRun::_draw_3d_for_take(bool taken_next) {
+    // Only the pass of the build's pictures: the table's own passes draw every frame, as a player
+    // would see them.
+    if (!_loadart.empty()) Platform::get().set_draw_3d(taken_next);
+}
+
+bool CharShotRun::_chosen() const { return _only.empty() || std::find(_only.begin(), _only.end(), row().name) != _only.end(); }
 
 bool CharShotRun::_stage() {
     _return_lent_camp();
@@ -471,19 +552,21 @@ void CharShotRun::_take() {
     if (_pick_at && get_tree())
         if (const engine::Camera3D* c = engine::current_camera(get_tree()))
             for (const std::string& line : pick_probe::list(get_tree()->get_root(), *c, *_pick_at, _pick_all)) say(line);
-    if (!_loadart.empty() && r.name.starts_with("ld_")) _save_loading_picture(std::string(r.name.substr(3)));
+    if (!_loadart.empty()) _save_build_picture();
 }
 
-void CharShotRun::_save_loading_picture(const std::string& picture) {
-    static constexpr std::string_view SCREENS[] = {"rescue", "dusk", "raft", "camp"};
-    if (std::find(std::begin(SCREENS), std::end(SCREENS), picture) == std::end(SCREENS)) return;
+void CharShotRun::_save_build_picture() {
+    const std::string_view name = row().name;
+    const std::string picture = build_picture(name);
+    if (picture.empty()) return;
+    const std::filesystem::path file = std::filesystem::path(_loadart) / picture;
     const engine::Image* frame = last_frame();
-    const std::filesystem::path file = shot_file(_loadart, picture, ".jpg");
-    if (frame && !frame->is_empty() && make_out_dir(_loadart) && frame->save_jpg(file.string(), 90)) {
-        say("LOADART saved " + picture);
-    } else {
-        say("LOADART FAILED " + picture);
+    const auto [w, h] = build_picture_size(name);
+    bool saved = false;
+    if (frame && !frame->is_empty() && make_out_dir(file.parent_path().string())) {
+        saved = w > 0 ? frame->cover_resized(w, h).save_jpg(file.string(), 90) : frame->save_jpg(file.string(), 90);
     }
+    say((saved ? "LOADART saved " : "LOADART FAILED ") + picture);
 }
 
 void CharShotRun::_headless_lines() {

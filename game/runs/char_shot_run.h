@@ -10,9 +10,12 @@
 // toasts; the plan card folded), POSTCARD (no HUD at all), MODEL (a survivor id), COND (cold, hurt,
 // winded), WEATHER (any value: a dry day; "moon": a clear moonlit night as well), PROBE (the
 // sequences print a trace line a frame), PLANMODE, PLANTAB, FEATDEMO (the plan-card rows), INTDBG
-// (sun0, amb0: the interior rows without sun or ambient light), LOADART (a folder: the loading rows
-// of the loading screen's four pictures are saved there as well, as rescue.jpg, dusk.jpg, raft.jpg
-// and camp.jpg; the build draws the game's loading pictures so), PICKAT ("x,y" in viewport pixels:
+// (sun0, amb0: the interior rows without sun or ambient light), LOADART (the assets' ui folder: the
+// build draws the game's own pictures so; the loading rows of the loading screen's four pictures are
+// saved there as well, as loading/rescue.jpg, dusk.jpg, raft.jpg and camp.jpg, and the pass goes on
+// past the table with the build's rows BUILD_SHOTS: the menu's four backdrops loading/menu_*.jpg, the
+// six intro cards story/s1..s6.jpg and the four landmark postcards postcards/<id>.jpg at their own
+// size; the rows that ONLY leaves out are passed over in one frame), PICKAT ("x,y" in viewport pixels:
 // each picture is followed by the pick probe's listing of the drawables under that point, see
 // pick_probe.h) and PICKALL (the listing takes drawables of any size).
 //
@@ -55,6 +58,13 @@ class CharShotRun : public ScenarioScript {
 public:
     static constexpr int ROWS = 168;
     static const std::array<ShotRow, ROWS>& SHOTS();
+    // The rows of the build's pictures, taken after the table when LOADART is set.
+    static constexpr int BUILD_ROWS = 14;
+    static const std::array<ShotRow, BUILD_ROWS>& BUILD_SHOTS();
+    // The file a row's picture is saved as under LOADART ("loading/menu_raft.jpg"), and the size
+    // it is saved at (0 x 0: the frame's own); "" for a row that saves none.
+    static std::string build_picture(std::string_view row);
+    static std::pair<int, int> build_picture_size(std::string_view row);
     // The row's index in SHOTS, or -1.
     static int row_index(std::string_view name);
     // The settling time of a kind, in seconds.
@@ -95,20 +105,33 @@ private:
     // staged on a camp lent for its row (its index and its own kind, put back at the next row).
     std::optional<std::pair<size_t, std::string>> _lent_camp;
 
-    const ShotRow& row() const { return SHOTS()[size_t(n)]; }
+    const ShotRow& row() const { return n < ROWS ? SHOTS()[size_t(n)] : BUILD_SHOTS()[size_t(n - ROWS)]; }
+    int _row_count() const { return ROWS + (_loadart.empty() ? 0 : BUILD_ROWS); }
+    bool _chosen() const;
+    // With LOADART, the frames that no picture is taken from are drawn without the 3D view: each
+    // costs seconds of software GL, and the build's pictures are taken from the last frame of a
+    // row's settling time only. `taken_next`: the frame about to be drawn is the one taken.
+    void _draw_3d_for_take(bool taken_next);
     engine::Camera3D* cam() const;
     void _cam(const engine::Vector3& from, const engine::Vector3& to);
     void _fov(float degrees);
+    // The camera turned about the up axis where it stands, to its left by `left` radians.
+    void _turn_camera(float left);
     void _hide_hud();
     void _rig_running(bool on);
     void _set_day_stopped(int day, double fraction);
     bool _once(const std::string& tag);
     void _skip(std::string_view what);
     void _take();
-    void _save_loading_picture(const std::string& picture);
+    void _save_build_picture();
     void _headless_lines();
     void _store_clean();
     void _conditions();
+    // A dry day with no rain on it (and a clear moonlit night): the WEATHER switch, and the rows
+    // that need fair weather whatever the day's weather is.
+    void _fair_weather(bool moon);
+    // A running storm stopped, with its effects, and none starting later this day.
+    void _end_storm();
 
     // ---- Staging (step 1) and the camera of step 2, by family ----
     // Each returns false (after one SKIP line) when the row cannot be staged.
@@ -143,6 +166,11 @@ private:
     engine::MeshInstance3D* _ico_beam();
     void _stretch_beam(const engine::Vector3& from, const engine::Vector3& to);
     engine::Vector3 _menu_spot() const;
+    // The intro story cards.
+    bool _stage_story();
+    void _story_camera();
+    engine::MeshInstance3D* _story_radio();
+    engine::NodeRef<engine::Node3D> _radio;
 };
 
 }  // namespace game

@@ -52,7 +52,7 @@ struct RoofRecord {
 bool CharShotRun::_stage_town() {
     const ShotRow& r = row();
     const std::string_view name = r.name;
-    if (name.starts_with("lm_")) {
+    if (name.starts_with("lm_") || name.starts_with("pc_")) {
         const std::string id(name.substr(3, name.find('_', 3) - 3));
         const LandmarkDef* def = nullptr;
         for (const LandmarkDef& l : Landmarks::LIST())
@@ -66,6 +66,13 @@ bool CharShotRun::_stage_town() {
         if (int(mark["lm_day"]) != day) {
             _set_day_stopped(day, 0.35);
             mark["lm_day"] = day;
+        }
+        // A postcard is taken on a fair day, with no one in it.
+        if (name.starts_with("pc_")) {
+            _hide_hud();
+            p->hide();
+            _end_storm();
+            _fair_weather(false);
         }
         return true;
     }
@@ -119,14 +126,7 @@ bool CharShotRun::_stage_town() {
             // The storm row's weather stays behind it: the held bolt, and the storm that the
             // weather started on its day runs on into the next rows (a dawn shot under a storm).
             if (engine::MeshInstance3D* bolt = _storm_bolt.get()) bolt->queue_free();
-            if (th) {
-                if (th->storm_t >= 0.0) {
-                    th->storm_t = -1.0;
-                    th->_end_storm_fx();
-                }
-                th->storm_day = dc->day;  // a storm due later this day does not start under the shot
-            }
-            dc->storm = 0.0;
+            _end_storm();
         }
         return true;
     }
@@ -238,7 +238,7 @@ void CharShotRun::_town_camera() {
     const ShotRow& r = row();
     const std::string_view name = r.name;
     const float L = float(dc->level);
-    if (name.starts_with("lm_")) {
+    if (name.starts_with("lm_") || name.starts_with("pc_")) {
         const engine::Vector3 P = _points["lm"];
         _cam(P + r.offset, P + engine::Vector3(0.0f, r.look, 0.0f));
         return;

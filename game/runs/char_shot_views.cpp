@@ -48,7 +48,9 @@ bool is_fx_row(std::string_view name) {
 
 bool is_people_row(std::string_view name) { return any_prefix(name, {"str_", "npc_", "wet_"}) || name == "fx_body"; }
 
-bool is_menu_spot_row(std::string_view name) { return any_prefix(name, {"ico_", "act_", "ld_"}); }
+bool is_menu_spot_row(std::string_view name) { return any_prefix(name, {"ico_", "act_", "ld_", "mn_"}); }
+
+bool is_story_row(std::string_view name) { return name.starts_with("st_"); }
 
 // The spray marks or the fire-escape landings ordered by their distance from the world's centre.
 std::vector<engine::Transform3D> by_distance(std::vector<engine::Transform3D> xs) {
@@ -74,10 +76,11 @@ FaceRig* face_under(engine::Node* n) {
 bool CharShotRun::_stage_view() {
     const std::string_view name = row().name;
     _view_start();
-    if (is_fx_row(name) || is_people_row(name) || is_menu_spot_row(name)) _hide_hud();
+    if (is_fx_row(name) || is_people_row(name) || is_menu_spot_row(name) || is_story_row(name)) _hide_hud();
     if (is_fx_row(name)) return _stage_fx();
     if (is_people_row(name)) return _stage_people();
     if (is_menu_spot_row(name)) return _stage_menu_spot();
+    if (is_story_row(name)) return _stage_story();
     return _stage_town();
 }
 
@@ -87,9 +90,10 @@ void CharShotRun::_view_camera() {
     if (is_people_row(name)) return _people_camera();
     if (is_menu_spot_row(name)) {
         if (name.starts_with("ico_")) return _ico_view();
-        if (name.starts_with("ld_")) return _ld_view();
+        if (name.starts_with("ld_") || name.starts_with("mn_")) return _ld_view();
         return _act_view();
     }
+    if (is_story_row(name)) return _story_camera();
     _town_camera();
 }
 

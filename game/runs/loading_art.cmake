@@ -1,6 +1,7 @@
-# The loading pictures drawn by the game itself after it is built, as the item icons are drawn by
-# the icon baker (bake_loading.cmake): redrawn when the stagings of the loading rows or the painted
-# placeholders change. Nothing drawn is kept in the sources.
+# The game's own pictures (the loading pictures, the menu backdrops, the intro story cards and the
+# landmark postcards) drawn by the game itself after it is built, as the item icons are drawn by the
+# icon baker (bake_loading.cmake): redrawn when their stagings or the painted placeholders change.
+# Nothing drawn is kept in the sources.
 # The builds that are played draw them (play, release); the debug build is for the tests and keeps
 # the painted ones unless BF_LOADING_ART=ON asks, so the test command does not spend minutes of
 # software GL on pictures no test looks at. The sanitizer build's game is never played: its
@@ -21,7 +22,8 @@ add_custom_command(OUTPUT ${loading_stamp}
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/loading_art -P ${CMAKE_CURRENT_SOURCE_DIR}/runs/bake_loading.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${loading_stamp}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/runs/bake_loading.cmake ${CMAKE_CURRENT_SOURCE_DIR}/runs/char_shot_menu_spot.cpp
-          ${loading_dir}/rescue.jpg
+          ${CMAKE_CURRENT_SOURCE_DIR}/runs/char_shot_story.cpp ${CMAKE_CURRENT_SOURCE_DIR}/runs/char_shot_town.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/runs/char_shot_run.cpp ${loading_dir}/rescue.jpg
   COMMENT "loading pictures: drawing them with the game"
   VERBATIM)
 add_custom_target(loading_art ALL DEPENDS ${loading_stamp})

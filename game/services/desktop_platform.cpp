@@ -75,6 +75,10 @@ void DesktopPlatform::capture_next_frame(std::function<void(const engine::Image&
     _renderer->capture_next_frame(std::move(done));
 }
 
+void DesktopPlatform::set_draw_3d(bool on) {
+    if (_renderer) _renderer->draw_3d = on;
+}
+
 float DesktopPlatform::render_scale() const { return _renderer ? _renderer->settings.render_scale : 1.0f; }
 
 }  // namespace game

@@ -40,6 +40,7 @@ public:
     double video_memory_mb() const override;
     bool draws_frames() const override;
     void capture_next_frame(std::function<void(const engine::Image&)> done) override;
+    void set_draw_3d(bool on) override;
     bool can_vibrate() const override;
     void vibrate(int ms, double amplitude) override;
     AnalyticsBackend* analytics() override { return &_analytics; }

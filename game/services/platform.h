@@ -63,6 +63,9 @@ public:
     virtual bool draws_frames() const { return false; }
     // Hands the next drawn frame (3D view and UI) to `done`; an empty image where nothing is drawn.
     virtual void capture_next_frame(std::function<void(const engine::Image&)> done);
+    // Switches the 3D view's drawing off and on again (the UI is still drawn): for frames no one
+    // looks at, such as the settling frames of a capture run that keeps only its last.
+    virtual void set_draw_3d(bool /*on*/) {}
     virtual bool can_vibrate() const { return false; }
     virtual void vibrate(int /*ms*/, double /*amplitude*/) {}
     // The analytics glue and the games service, or null where the platform has none (the plain

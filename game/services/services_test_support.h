@@ -49,6 +49,8 @@ public:
     bool motor = false;
     std::vector<std::pair<int, double>> vibrations;
     bool draws = false;  // stands for a display: every frame asked for comes back as a small grey picture
+    bool draw_3d = true;     // the 3D view's drawing as last switched
+    int draw_3d_switches = 0;  // calls of set_draw_3d
 
     bool is_mobile() const override { return mobile; }
     bool is_android() const override { return android; }
@@ -66,6 +68,10 @@ public:
     AnalyticsBackend* analytics() override { return with_analytics ? &fake_analytics : nullptr; }
     GamesBackend* games() override { return fake_games; }
     bool draws_frames() const override { return draws; }
+    void set_draw_3d(bool on) override {
+        draw_3d = on;
+        ++draw_3d_switches;
+    }
     void capture_next_frame(std::function<void(const engine::Image&)> done) override {
         if (!draws) return done(engine::Image());
         done(engine::Image(4, 4, engine::ImageFormat::RGBA8, std::vector<uint8_t>(4 * 4 * 4, 128)));
