@@ -46,6 +46,8 @@ constexpr FloatField FLOAT_FIELDS[] = {
     {"fog_sun_scatter", &Environment::fog_sun_scatter, 0.0f, 16.0f},
     {"fog_height", &Environment::fog_height, -FAR, FAR},
     {"fog_height_density", &Environment::fog_height_density, 0.0f, 10.0f},
+    {"water_level", &Environment::water_level, -FAR, FAR},
+    {"water_density", &Environment::water_density, 0.0f, 100.0f},
     {"exposure", &Environment::exposure, 0.0f, 16.0f},
     {"glow_intensity", &Environment::glow_intensity, 0.0f, 8.0f},
     {"glow_bloom", &Environment::glow_bloom, 0.0f, 1.0f},
@@ -62,6 +64,7 @@ constexpr ColorField COLOR_FIELDS[] = {
     {"background_color", &Environment::background_color},
     {"ambient_color", &Environment::ambient_color},
     {"fog_light_color", &Environment::fog_light_color},
+    {"water_color", &Environment::water_color},
 };
 
 struct BoolField {
@@ -70,6 +73,7 @@ struct BoolField {
 };
 constexpr BoolField BOOL_FIELDS[] = {
     {"fog_enabled", &Environment::fog_enabled},
+    {"water_enabled", &Environment::water_enabled},
     {"glow_enabled", &Environment::glow_enabled},
     {"adjustments_enabled", &Environment::adjustments_enabled},
 };
@@ -206,6 +210,7 @@ EnvironmentData Environment::to_render_data(const ProbeLook* probe) const {
     out.fog.height = e.fog_height;
     out.fog.height_density = e.fog_height_density;
     out.fog.sun_scatter = e.fog_sun_scatter;
+    out.water = {e.water_enabled, e.water_level, e.water_color, e.water_density};
     out.extension = std::move(frame);
     return out;
 }

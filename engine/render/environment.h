@@ -56,6 +56,15 @@ public:
     float fog_height = 0.0f;              // metres
     float fog_height_density = 0.0f;      // 0 = no height fog
 
+    // A body of water under a level plane (off by default). Seen from above the plane, what lies
+    // under it sinks into `water_color` (lit as a level surface is, by the ambient light and the
+    // first directional light) by the length of the light's path through the water: down from the
+    // plane to the point and back up the view ray to the plane. Seen from below nothing changes.
+    bool water_enabled = false;
+    float water_level = 0.0f;  // metres
+    Color water_color{0.1f, 0.11f, 0.08f, 1.0f};
+    float water_density = 0.6f;  // per metre of path
+
     // Tone mapping of the HDR colour.
     ToneMapper tonemap = ToneMapper::AgX;
     float exposure = 1.0f;

@@ -142,6 +142,8 @@ struct GlProgram {
         GLint fade_distance = -1;
         GLint fog_color = -1;
         GLint fog_params = -1;
+        GLint water_color = -1;
+        GLint water_params = -1;
         GLint inv_view = -1;
         GLint light_atten = -1;
         GLint light_color = -1;

@@ -245,6 +245,42 @@ TEST_F(GlEnvironmentTest, UnderwaterSwapChangesTheColourCast) {
     EXPECT_NEAR(again.g - again.r, above.g - above.r, 0.01f);
 }
 
+TEST_F(GlEnvironmentTest, WaterSinksWhatLiesUnderItsLevelByThePathThroughIt) {
+    // Three grey boxes at one distance: one standing out of the water, one just under the level,
+    // one deep; the water is blue.
+    const auto grey = flat(Color(0.5f, 0.5f, 0.5f));
+    add_box({-2.0f, 1.6f, -6.0f}, Vector3(0.8f), grey);
+    add_box({0.0f, 0.6f, -6.0f}, Vector3(0.6f), grey);
+    add_box({2.0f, -2.5f, -6.0f}, Vector3(0.8f), grey);
+    cam->set_position({0.0f, 3.0f, 0.0f});
+    cam->look_at({0.0f, 0.0f, -6.0f});
+    const Vector3 dry_top{-2.0f, 2.0f, -6.0f}, shallow_top{0.0f, 0.9f, -6.0f}, deep_top{2.0f, -2.1f, -6.0f};
+    const Image plain = frame();
+    env->water_enabled = true;
+    env->water_level = 1.0f;
+    env->water_color = Color(0.0f, 0.0f, 1.0f);
+    env->water_density = 0.6f;
+    const Image wet = frame();
+    const Color dry = at(wet, dry_top), shallow = at(wet, shallow_top), deep = at(wet, deep_top);
+    const Color shallow0 = at(plain, shallow_top), deep0 = at(plain, deep_top);
+    EXPECT_NEAR(dry.r, at(plain, dry_top).r, 0.01f) << "out of the water nothing changes";
+    EXPECT_NEAR(dry.b, at(plain, dry_top).b, 0.01f);
+    // Just under the surface the box still shows, a little blue; deep down it is the water's colour.
+    EXPECT_GT(shallow.r, shallow0.r * 0.6f);
+    EXPECT_GT(shallow.b - shallow.r, 0.03f);
+    EXPECT_LT(deep.r, deep0.r * 0.1f);
+    EXPECT_GT(deep.b, 0.5f);
+    EXPECT_GT(shallow.r, deep.r + 0.3f);
+    // From under the level the water adds nothing (the underwater look is the environment's fog).
+    cam->set_position({0.0f, -0.5f, 0.0f});
+    cam->look_at({0.0f, -1.0f, -6.0f});
+    const Image below = frame();
+    env->water_enabled = false;
+    const Image below_plain = frame();
+    EXPECT_NEAR(at(below, deep_top).b, at(below_plain, deep_top).b, 0.01f);
+    EXPECT_NEAR(at(below, deep_top).r, at(below_plain, deep_top).r, 0.01f);
+}
+
 TEST_F(GlEnvironmentTest, ScaledAndMultisampledViewsGoThroughTheHdrTarget) {
     // A sky, a lit box and glow at half scale with 2x MSAA: the frame is whole and in place.
     flat_sky(Color(0.3f, 0.4f, 0.6f, 1.0f));

@@ -106,6 +106,8 @@ void GlDevice::_link(GlProgram& p, const std::string& vs_src, const std::string&
     p.u.fade_distance = p.at("u_fade_distance");
     p.u.fog_color = p.at("u_fog_color");
     p.u.fog_params = p.at("u_fog_params");
+    p.u.water_color = p.at("u_water_color");
+    p.u.water_params = p.at("u_water_params");
     p.u.tonemap = p.at("u_tonemap");
     p.u.sky_reflect_rot = p.at("u_sky_reflect_rot");
     p.u.sky_reflect_params = p.at("u_sky_reflect_params");
@@ -204,6 +206,9 @@ void GlDevice::_set_frame_uniforms(GlProgram& p, const RenderList& list, bool de
     const FogData& fog = env.fog;
     glUniform4f(p.u.fog_color, fog.color.r, fog.color.g, fog.color.b, fog.enabled ? 1.0f : 0.0f);
     glUniform4f(p.u.fog_params, fog.density, fog.height, fog.height_density, fog.sun_scatter);
+    const WaterTintData& water = env.water;
+    glUniform4f(p.u.water_color, water.color.r, water.color.g, water.color.b, water.enabled ? 1.0f : 0.0f);
+    glUniform4f(p.u.water_params, water.level, water.density, 0.0f, 0.0f);
     const ToneParams tone = tone_params_of(env);
     glUniform4f(p.u.tonemap, tone.exposure, _hdr_frame ? 2.0f : float(int(tone.mode)), tone.saturation, tone.contrast);
     glUniformMatrix3fv(p.u.sky_reflect_rot, 1, GL_FALSE, glm::value_ptr(_sky_reflect_rot));

@@ -109,6 +109,14 @@ struct FogData {
     float sun_scatter = 0.0f;
 };
 
+// The water body under a level plane as the environment sets it; off by default.
+struct WaterTintData {
+    bool enabled = false;
+    float level = 0.0f;
+    Color color{0.1f, 0.11f, 0.08f, 1.0f};
+    float density = 0.6f;
+};
+
 // The slot the environment (sky, ambient, tone mapping, glow: a later part) fills.
 struct EnvironmentData {
     Color background{0.05f, 0.09f, 0.12f, 1.0f};
@@ -116,6 +124,7 @@ struct EnvironmentData {
     float ambient_energy = 1.0f;
     float exposure = 1.0f;
     FogData fog;
+    WaterTintData water;
     // Anything a later environment needs to carry to its own device code.
     std::shared_ptr<const void> extension;
 };

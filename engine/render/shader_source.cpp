@@ -190,6 +190,8 @@ uniform vec4 u_dir_color[3];
 uniform vec3 u_ambient;
 uniform vec4 u_fog_color;             // rgb, a = enabled
 uniform vec4 u_fog_params;            // density, height, height density, sun scatter
+uniform vec4 u_water_color;           // rgb, a = enabled
+uniform vec4 u_water_params;          // level, density per metre of path
 #ifdef USE_SHADOWS
 uniform sampler2DShadow u_shadow_map;
 uniform mat4 u_shadow_matrix[2];
@@ -391,6 +393,18 @@ void main() {
     color = lit;
 #endif
     color += EMISSION;
+#ifndef WATER_TINT_DISABLED
+    if (u_water_color.a > 0.5 && VERTEX.y < u_water_params.x && u_camera_pos.y > u_water_params.x) {
+        // Under the water seen from above it: the light goes down to the point and back up the
+        // view ray, and the water takes it by the length of that path.
+        float below = u_water_params.x - VERTEX.y;
+        float ray = length(VERTEX - u_camera_pos) * below / max(u_camera_pos.y - VERTEX.y, 1e-3);
+        float k = 1.0 - exp(-u_water_params.y * (below + ray));
+        vec3 light = u_ambient;
+        if (u_dir_count > 0) light += u_dir_color[0].rgb * max(-u_dir_direction[0].y, 0.0);
+        color = mix(color, u_water_color.rgb * light, k);
+    }
+#endif
 #ifndef FOG_DISABLED
     if (u_fog_color.a > 0.5) {
         float dist = length(VERTEX - u_camera_pos);
@@ -585,6 +599,7 @@ std::string shader_render_mode_defines(const Shader& s) {
     if (s.has_fragment()) d += "#define USER_FRAGMENT\n";
     if (s.has_render_mode("unshaded")) d += "#define UNSHADED\n";
     if (s.has_render_mode("fog_disabled")) d += "#define FOG_DISABLED\n";
+    if (s.has_render_mode("water_tint_disabled")) d += "#define WATER_TINT_DISABLED\n";
     if (s.has_render_mode("shadows_disabled")) d += "#define NO_RECEIVE_SHADOWS\n";
     if (s.has_render_mode("world_vertex_coords")) d += "#define WORLD_VERTEX_COORDS\n";
     if (s.has_render_mode("billboard_enabled")) d += "#define BILLBOARD_ENABLED\n";

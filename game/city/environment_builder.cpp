@@ -35,6 +35,16 @@ std::shared_ptr<engine::Texture> load_texture(const std::string& path) {
     return engine::ResourceLoader::load_as<engine::Texture>(path);
 }
 
+float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
+// What lies under the surface sinks into the water's colour as the shader draws its body between
+// the deep and the murky colour, decoded to linear light as the environment takes its colours.
+engine::Color sunk_colour(const engine::Color& deep, const engine::Color& murk) {
+    const float k = WATER_BODY_MURK;
+    auto at = [k](float a, float b) { return srgb_to_linear(a + (b - a) * k); };
+    return {at(deep.r, murk.r), at(deep.g, murk.g), at(deep.b, murk.b), 1.0f};
+}
+
 }  // namespace
 
 std::shared_ptr<engine::Environment> town_environment(const Look& look) {
@@ -58,6 +68,9 @@ std::shared_ptr<engine::Environment> town_environment(const Look& look) {
     env->fog_sun_scatter = SUN_SCATTER;
     env->fog_height = 4.2f;
     env->fog_height_density = 0.05f;
+    env->water_enabled = true;
+    env->water_color = sunk_colour(look.deep, look.murk);
+    env->water_density = WATER_CLARITY;
     env->glow_enabled = true;
     env->glow_intensity = 0.5f;
     env->glow_bloom = 0.04f;
@@ -164,14 +177,39 @@ void _build_water(Main& m) {
         mat->set_shader_parameter("macro", load_texture(dir + "macro.png"));
         mat->set_shader_parameter("foam_noise", load_texture(dir + "foam.png"));
         mat->set_shader_parameter("waterline", load_texture(WATERLINE));
-        const Look& look = LOOKS[size_t(std::clamp(m.look, 0, 2))];
-        mat->set_shader_parameter("deep", look.deep);
-        mat->set_shader_parameter("murk", look.murk);
+        // Drawn first of the see-through things and writing its depth, so what is sorted after it
+        // (wake, rings, foam) lies on it and nothing under the surface shows over it.
+        mat->render_priority = -2;
         node->material_override = mat;
     } else {
         node->material_override = _flat(m, LOOKS[size_t(std::clamp(m.look, 0, 2))].deep, 0.1f);
     }
+    // The see-through surface needs something under it wherever the town has no street floor
+    // (the sky showed through): a plain floor a few metres down, carried by the plane so it moves
+    // and hides with it, which the environment sinks wholly into the water's colour.
+    auto floor = std::make_unique<engine::MeshInstance3D>("WaterFloor");
+    engine::PlaneParams fp;
+    fp.size = {WATER_SIZE, WATER_SIZE};
+    floor->mesh = engine::PlaneMesh::make(fp);
+    auto fmat = std::make_shared<engine::StandardMaterial>();
+    fmat->shading_mode = engine::ShadingMode::Unshaded;
+    fmat->albedo_color = LOOKS[size_t(std::clamp(m.look, 0, 2))].deep;
+    floor->material_override = fmat;
+    floor->cast_shadow = engine::ShadowCasting::Off;
+    floor->set_physics_interpolation(false);
+    floor->set_position({0.0f, -WATER_FLOOR_DEPTH, 0.0f});
+    node->add_child(std::move(floor));
     m.water_plane = m.add_child(std::move(node));
+    const Look& look = LOOKS[size_t(std::clamp(m.look, 0, 2))];
+    set_water_colours(m, look.deep, look.murk);
+}
+
+void set_water_colours(Main& m, const engine::Color& deep, const engine::Color& murk) {
+    if (engine::ShaderMaterial* mat = water_material(m)) {
+        mat->set_shader_parameter("deep", deep);
+        mat->set_shader_parameter("murk", murk);
+    }
+    if (m.env) m.env->water_color = sunk_colour(deep, murk);
 }
 
 engine::ShaderMaterial* water_material(Main& m) {
@@ -187,6 +225,7 @@ void set_water_height(Main& m, float y) {
         p.y = y;
         plane->set_position(p);
     }
+    if (m.env) m.env->water_level = y;
 }
 
 DiveRects dive_rects(const std::vector<DiveBuilding>& dives) {

@@ -25,6 +25,15 @@ inline constexpr const char* WATER_SHADER = "scripts/water.glsl";
 inline constexpr float WATER_SIZE = 900.0f;  // m on a side
 inline constexpr int WATER_LINES = 64;       // inner grid lines each way
 inline const engine::Vector3 WATER_CENTRE{0.0f, 0.0f, -150.0f};
+// The flood's clarity: what lies under the surface sinks into the water's colour by this much per
+// metre of the light's path (down to it and back up the view), so a body a hand under the surface
+// shows, a leg's length down it is mostly gone, and the street floor is the water's colour.
+inline constexpr float WATER_CLARITY = 0.75f;
+// How far under the surface the water plane carries its plain floor.
+inline constexpr float WATER_FLOOR_DEPTH = 4.0f;
+// Where between its deep (0) and murky (1) colour the water's body lies on average, as the shader
+// mixes them.
+inline constexpr float WATER_BODY_MURK = 0.27f;
 
 struct Look;
 
@@ -47,8 +56,11 @@ engine::Image _foam_noise();
 
 // The water material, when the water plane exists and carries the water shader.
 engine::ShaderMaterial* water_material(Main& m);
-// Puts the water plane's surface at height y (the per-frame loop's move).
+// Puts the water plane's surface, and the level under which the environment sinks things into the
+// water's colour, at height y (the per-frame loop's move).
 void set_water_height(Main& m, float y);
+// The water's deep and murky colours: the shader's, and the colour things under the surface sink into.
+void set_water_colours(Main& m, const engine::Color& deep, const engine::Color& murk);
 
 // The enterable buildings' footprints as the water shader takes them: each shrunk by 0.3 m as
 // (least x, least z, greatest x, greatest z), the first four in order, zero vectors after.

@@ -1,6 +1,7 @@
 // A ring spreading on the water: a thin bright crest with a softer trough inside it, growing from
-// the centre of its quad to the rim and fading as its per-node age runs from 0 to 1.
-render_mode unshaded, cull_disabled, depth_draw_never, shadows_disabled;
+// the centre of its quad to the rim and fading as its per-node age runs from 0 to 1. Lit as the water
+// is, so a ring at night is as dark as the water round it.
+render_mode cull_disabled, depth_draw_never, shadows_disabled, water_tint_disabled;
 instance uniform float age = 1.0;
 
 void fragment() {

@@ -200,12 +200,10 @@ void _update_murk(Main& m, double delta) {
     if (m._murk_tick++ % 10 != 0) return;
     const float wk = std::clamp(float(day->day - 1) / 6.0f, 0.0f, 1.0f);
     const float churn = water_churn(day->storm, m._surge_silt);
-    if (engine::ShaderMaterial* water = water_material(m)) {
-        const Look& look = LOOKS[size_t(std::clamp(m.look, 0, 2))];
-        water->set_shader_parameter("deep", mix(look.deep, look.deep7, std::clamp(0.8f * wk + 0.3f * churn, 0.0f, 1.0f)));
-        water->set_shader_parameter("murk", mix(look.murk, look.murk7, std::clamp(0.7f * wk + 0.5f * churn, 0.0f, 1.0f)));
-        water->set_shader_parameter("oil_k", wk);
-    }
+    const Look& look = LOOKS[size_t(std::clamp(m.look, 0, 2))];
+    set_water_colours(m, mix(look.deep, look.deep7, std::clamp(0.8f * wk + 0.3f * churn, 0.0f, 1.0f)),
+                      mix(look.murk, look.murk7, std::clamp(0.7f * wk + 0.5f * churn, 0.0f, 1.0f)));
+    if (engine::ShaderMaterial* water = water_material(m)) water->set_shader_parameter("oil_k", wk);
     if (m.env_under) m.env_under->fog_density = under_fog_density(day->day, churn);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
@@ -84,6 +85,45 @@ TEST_F(Under, TheViewSwapsOnlyBelowTwoCentimetresUnderTheLocalSurface) {
     EXPECT_TRUE(m.water_plane.get()->is_visible());
     EXPECT_FLOAT_EQ(cam->far, ABOVE_FAR);
     EXPECT_EQ(m.world_env.get()->environment, m.env);
+}
+
+TEST_F(Under, TheHazeAndTheSurfaceFromBelowFollowTheDaylight) {
+    struct Seen {
+        float fog, ambient, sky, surface;
+    };
+    auto seen_at = [this](float sun_energy) {
+        m.sun.get()->energy = sun_energy;
+        at_depth(1.0f);
+        const auto* under = dynamic_cast<engine::ShaderMaterial*>(m.water_under.get()->material_override.get());
+        const float light = under ? std::get<float>(under->get_shader_parameter("light")) : -1.0f;
+        return Seen{m.env_under->fog_light_color.g, m.env_under->ambient_energy, m.env_under->sky_energy, light};
+    };
+    const Seen noon = seen_at(0.45f), dusk = seen_at(0.18f), night = seen_at(0.04f);
+    ASSERT_GT(noon.surface, 0.0f);
+    for (auto [what, n, d, k] : {std::tuple{"haze", noon.fog, dusk.fog, night.fog}, {"ambient", noon.ambient, dusk.ambient, night.ambient},
+                                 {"sky", noon.sky, dusk.sky, night.sky}, {"surface from below", noon.surface, dusk.surface, night.surface}}) {
+        EXPECT_LT(d, n * 0.5f) << what << " at dusk";
+        EXPECT_LE(k, n * 0.16f) << what << " at night";
+    }
+}
+
+TEST_F(Under, ThingsUnderTheSurfaceSinkIntoTheWatersColourAsItMurks) {
+    set_water_height(m, 7.3f);
+    ASSERT_TRUE(m.env->water_enabled);
+    EXPECT_FLOAT_EQ(m.env->water_level, 7.3f);
+    m.day->day = 1;
+    m._murk_tick = 0;
+    _update_murk(m, 0.016);
+    const engine::Color first = m.env->water_color;
+    m.day->day = 7;
+    m.day->storm = 1.0;
+    m._murk_tick = 0;
+    _update_murk(m, 0.016);
+    const engine::Color late = m.env->water_color;
+    EXPECT_NE(first.b, late.b) << "the colour follows the murk";
+    EXPECT_LT(late.b, first.b) << "day 7's churned water is browner";
+    EXPECT_GT(first.r, 0.0f);
+    EXPECT_LT(first.r, 0.05f) << "a dark body, in linear light";
 }
 
 TEST_F(Under, AtLowADiveSwapsEverythingButShowsNoShafts) {

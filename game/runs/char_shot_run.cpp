@@ -36,7 +36,7 @@ constexpr std::array<ShotRow, CharShotRun::ROWS> TABLE = {{
     {"back_run", "run", 1.0f, {0.6f, 1.7f, -2.6f}, 1.1f},
     {"ots", "game"},
     {"swim", "swim", 0.6f, {1.3f, 1.5f, 1.1f}, 0.0f},
-    {"dive", "dive", 0.6f, {1.4f, 0.3f, 0.9f}, 0.0f},
+    {"dive", "dive", 0.6f, {2.3f, 0.5f, 0.2f}, 0.0f},
     {"raft", "raft", 1.0f, {2.4f, 1.3f, 0.6f}, 0.0f},
     {"raft_front", "raft", 1.0f, {0.5f, 1.2f, 2.2f}, 0.0f},
     {"raft_close", "raft", 1.0f, {0.9f, 1.0f, 1.0f}, 0.0f},
@@ -433,7 +433,7 @@ void CharShotRun::_update(double delta) {
     if (step == 0) {
         _draw_3d_for_take(false);
         if (step_t <= 1.0) return;
-        _set_day_stopped(1, 0.35);
+        _set_day_stopped(1, _day_at >= 0.0 ? _day_at : 0.35);
         home = p->get_global_position();
         _next();
         return;

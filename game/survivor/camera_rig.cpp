@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/skeleton_3d.h"
 #include "engine/core/input_event.h"
 #include "engine/core/math.h"
 #include "engine/physics/physics_space.h"
@@ -254,6 +255,19 @@ void CameraRig::update(double delta) {
         indoor_dist = dist;
     }
 
+    // The diver's own body: the lens keeps its clearance from the drawn body's axis.
+    if (diving && p.pivot) {
+        const Vector3 kept = kept_clear(cam_pos, _drawn_body(p), DIVE_CLEARANCE, back);
+        if (kept != cam_pos) {
+            float f = 1.0f;
+            if (w) {
+                const engine::SweepHit hit = w->cast_sphere(cam_pos, kept, PROBE_RADIUS, filter);
+                if (hit.hit) f = std::max(hit.safe_fraction - 0.05f, 0.0f);
+            }
+            cam_pos += (kept - cam_pos) * f;
+        }
+    }
+
     // 21. The waterline: the lens never rests in the surface.
     surf_k = step_toward(surf_k, diving && p.head_under ? 1.0f : 0.0f, dt / 0.2f);
     const float W = p.water_y;
@@ -292,6 +306,54 @@ void CameraRig::update(double delta) {
     Basis b = engine::orthonormalize(cam_basis);
     if (!engine::is_finite(b)) b = Basis(1.0f);
     camera->set_global_transform({b, cam_pos});
+}
+
+std::span<const CameraRig::Limb> CameraRig::_drawn_body(const Player& p) {
+    static constexpr std::array<std::array<std::string_view, 2>, 9> LIMBS = {{
+        {"Pelvis", "Head"},
+        {"L Thigh", "L Calf"},
+        {"L Calf", "L Foot"},
+        {"L Foot", "L Toe0"},
+        {"R Thigh", "R Calf"},
+        {"R Calf", "R Foot"},
+        {"R Foot", "R Toe0"},
+        {"Pelvis", "L Thigh"},
+        {"Pelvis", "R Thigh"},
+    }};
+    size_t n = 0;
+    if (p.skel) {
+        const engine::Transform3D sk = p.skel->get_global_transform_interpolated();
+        for (const auto& limb : LIMBS) {
+            const int a = p.bone(limb[0]), b = p.bone(limb[1]);
+            if (a < 0 || b < 0) continue;
+            _limbs[n++] = {sk.xform(p.skel->get_bone_global_pose(a).origin), sk.xform(p.skel->get_bone_global_pose(b).origin)};
+        }
+    }
+    if (n == 0) {
+        const engine::Transform3D drawn = p.get_global_transform_interpolated() * p.pivot->get_transform();
+        _limbs[n++] = {drawn.xform(BODY_FEET), drawn.xform(BODY_HEAD)};
+    }
+    return {_limbs.data(), n};
+}
+
+Vector3 CameraRig::kept_clear(Vector3 cam, std::span<const Limb> body, float clearance, const Vector3& fallback) {
+    for (int pass = 0; pass < 3; ++pass) {
+        float best = clearance;
+        Vector3 q(0.0f), off(0.0f);
+        for (const Limb& l : body) {
+            const Vector3 ab = l.b - l.a;
+            const float len2 = glm::dot(ab, ab);
+            const float t = len2 > 1e-8f ? engine::clampf(glm::dot(cam - l.a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+            const Vector3 at = l.a + ab * t;
+            const float d = glm::length(cam - at);
+            if (d < best) best = d, q = at, off = cam - at;
+        }
+        if (best >= clearance) break;
+        Vector3 dir = best > 1e-4f ? off / best : engine::safe_normalize(fallback);
+        if (glm::length(dir) < 0.5f) dir = Vector3(0.0f, 1.0f, 0.0f);
+        cam = q + dir * clearance;
+    }
+    return cam;
 }
 
 }  // namespace game

@@ -8,7 +8,9 @@
 //
 // Placed in world coordinates and moved every frame (not at the physics rate), from the target's
 // drawn (interpolated) position.
+#include <array>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "engine/core/math_types.h"
@@ -39,6 +41,22 @@ public:
     static constexpr float FOV = 62.0f;
     static constexpr float LOOK_SENSITIVITY = 0.006f;  // rad per pixel
     static constexpr float OFF = std::numeric_limits<float>::infinity();
+    // While diving the lens keeps this far from the drawn body's axis (from the feet to the top of
+    // the head): behind a swimmer lying along the view, or looking up from under him, the arm
+    // alone put the lens among his legs.
+    static constexpr float DIVE_CLEARANCE = 1.1f;
+    // The drawn body's axis in its carrier's frame: the feet and the top of the head.
+    static constexpr engine::Vector3 BODY_FEET{0.0f, -0.95f, 0.0f};
+    static constexpr engine::Vector3 BODY_HEAD{0.0f, 0.78f, 0.0f};
+
+    struct Limb {
+        engine::Vector3 a, b;
+    };
+    // `cam` moved, while nearer than `clearance` to any of the segments, straight away from the
+    // nearest point to that distance (along `fallback` when it lies on a segment); a few passes,
+    // so that leaving one limb does not leave the lens in another.
+    static engine::Vector3 kept_clear(engine::Vector3 cam, std::span<const Limb> body, float clearance,
+                                      const engine::Vector3& fallback);
 
     CameraRig();
     ~CameraRig() override;
@@ -86,6 +104,9 @@ private:
     bool _placed = false;
 
     void _rebuild_exclusion(Raft* raft);
+    // The diver's drawn limbs in the world (the skeleton's trunk and legs, else the carrier's axis).
+    std::span<const Limb> _drawn_body(const Player& p);
+    std::array<Limb, 9> _limbs{};
     engine::PhysicsWorld* _world() const;
 };
 

@@ -112,6 +112,42 @@ TEST(CameraRig, TheLensNeverRestsInTheWaterSurface) {
     EXPECT_NEAR(w.rig->camera->fov, 58.0f, 2.0f) << "easing toward the underwater field of view";
 }
 
+TEST(CameraRig, TheDiveCameraKeepsClearOfTheDiversBody) {
+    // The diver is drawn as its carrier poses it: treading upright-ish or lying along the stroke,
+    // facing away from the camera. Looking up from under him, the arm alone put the lens among his legs.
+    struct Row {
+        const char* what;
+        float body_pitch, view_pitch;  // radians, degrees
+    };
+    const std::vector<Row> rows = {
+        {"treading, looking up at the surface", 0.5f, 55.0f},
+        {"treading, looking straight up", 0.5f, 70.0f},
+        {"treading, looking level", 0.5f, 5.0f},
+        {"swimming flat, looking up", 1.5f, 55.0f},
+        {"swimming flat, looking down", 1.5f, -80.0f},
+        {"head down, looking up", 2.4f, 40.0f},
+    };
+    for (const Row& r : rows) {
+        PlayerWorldFixture w({0, 0.0f, 0});
+        w.player->water_y = 10.0f;  // deep under the surface
+        w.player->state = Player::DIVE;
+        w.player->head_under = true;
+        w.player->pivot->set_transform({engine::basis_from_euler_yxz({r.body_pitch, 3.14159265f, 0.0f}), {0.0f, 0.45f, 0.0f}});
+        w.rig->look_smooth = false;
+        w.rig->yaw = 0.0f;
+        w.rig->pitch = engine::deg_to_rad(r.view_pitch);
+        for (int i = 0; i < 90; ++i) w.rig->update(1.0 / 60.0);
+        const engine::Transform3D drawn = w.player->get_global_transform() * w.player->pivot->get_transform();
+        const Vector3 feet = drawn.xform(CameraRig::BODY_FEET), head = drawn.xform(CameraRig::BODY_HEAD);
+        const Vector3 cam = w.rig->camera->get_global_position();
+        // The nearest of 50 points along the body.
+        float nearest = 1e9f;
+        for (int k = 0; k <= 50; ++k) nearest = std::min(nearest, glm::length(cam - glm::mix(feet, head, float(k) / 50.0f)));
+        EXPECT_GE(nearest, CameraRig::DIVE_CLEARANCE - 0.01f) << r.what;
+        EXPECT_GE(nearest, 1.0f) << r.what << ": a metre at least";
+    }
+}
+
 TEST(CameraRig, UnderARoofTheShoulderDropsAndNarrows) {
     PlayerWorldFixture w({0, 0.0f, 0});
     w.floor();
