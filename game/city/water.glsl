@@ -20,7 +20,7 @@ uniform float foam_amount = 1.0;
 uniform bool lite = false;
 uniform float oil_k = 0.0;
 
-const float SKY_SHARE = 0.25;
+const float SKY_SHARE = 0.45;
 
 
 float inside_dive(vec2 p) {
@@ -53,7 +53,7 @@ void fragment() {
     float detail = mix(0.55, 1.0, clamp(gfx_detail, 0.0, 1.0)) * (1.0 - 0.85 * still);
     // The swell's own slope (wave_at's derivative), then the ripples on it.
     vec2 swell = wave_swell * vec2(0.35 * cos(0.35 * p.x + 0.9 * t), -0.27 * sin(0.27 * p.y + 0.7 * t));
-    vec2 slope = (na * 0.55 * (1.0 + 0.8 * rough) + nb * 0.35 * (1.0 + 1.2 * rough) + nc * 0.45 * rough) * detail + swell * 3.0;
+    vec2 slope = (na * 0.55 * (1.0 + 0.8 * rough) + nb * 0.35 * (1.0 + 1.2 * rough) + nc * 0.7 * rough) * detail + swell * 3.0;
     vec3 n = normalize(vec3(-slope.x, 1.0, slope.y));
     NORMAL = n;
 
@@ -71,8 +71,8 @@ void fragment() {
                  texture(foam_noise, p * 0.29 - vec2(0.017, 0.008) * t).r * 1.6;
     float foam = band * band * smoothstep(0.3, 0.85, lace + 0.3 * band) * foam_amount * (1.0 - still);
     // Whitecaps where the storm's chop breaks, streaked along the wind.
-    float cap = texture(foam_noise, p * 0.07 - wind * 1.1).r * texture(foam_noise, p * 0.19 - wind * 2.0 + 0.37).r;
-    foam = max(foam, rough * rough * smoothstep(0.42, 0.62, cap + 0.25 * length(nc)) * foam_amount * (1.0 - still));
+    float cap = texture(foam_noise, p * 0.07 - wind * 1.1).r * texture(foam_noise, p * 0.19 - wind * 2.0 + 0.37).r * 1.6;
+    foam = max(foam, rough * smoothstep(0.4, 0.62, cap + 0.3 * length(nc)) * foam_amount * (1.0 - still));
     col = mix(col, vec3(0.62, 0.63, 0.6), clamp(foam, 0.0, 1.0) * 0.8);
 
     // An oily sheen on later days.
@@ -93,12 +93,12 @@ void fragment() {
     float fres = (0.02 + 0.98 * pow(1.0 - nv, 5.0)) * (1.0 - clamp(foam, 0.0, 1.0));
     vec3 r = reflect(-v, n);
     r = normalize(vec3(r.x, max(abs(r.y), 0.02), r.z));
-    vec3 sky = u_sky_reflect_params.y > 0.5 ? sky_reflection(r, 0.12 + 0.2 * rough) : vec3(0.0);
+    vec3 sky = u_sky_reflect_params.y > 0.5 ? sky_reflection(r, 0.05) : vec3(0.0);
     // Far water seen at a low angle would mirror the sky just over the horizon, the brightest part
     // of the overcast, which the town's walls hide from the street: that reflection is shaded away,
     // so the flood keeps its murky colour instead of reading white under the fog.
     // The panorama is the open sky's full light, which the street's walls and the haze over the
-    // flood take most of: a quarter of it comes off the water.
+    // flood take half of: the rest comes off the water.
     float graze = 1.0 - smoothstep(0.04, 0.4, v.y);
     float far = smoothstep(2.0, 20.0, eye_dist);
     vec3 gloss = sky * fres * SKY_SHARE * mix(1.0, 0.3, graze * far);
