@@ -38,6 +38,11 @@ void LangReviewRun::_update(double /*delta*/) {
         return;
     }
     Hud* hud = main->hud;
+    if (step != _frames_step) {
+        _frames_step = step;
+        step_frames = 0;
+    }
+    ++step_frames;
     switch (step) {
         case 0:
             // The menu comes up once the world is built; without one (testing mode switched on by
@@ -50,20 +55,20 @@ void LangReviewRun::_update(double /*delta*/) {
             }
             return;
         case 1:
-            if (step_t < 1.0) return;
+            if (!waited(1.0)) return;
             _shot("01_menu");
             if (main->menu->settings) main->menu->settings->show();
             _next();
             return;
         case 2:
-            if (step_t < 0.5) return;
+            if (!waited(0.5)) return;
             _shot("02_settings");
             if (main->menu->settings) main->menu->settings->hide();
             main->play_intro(true);
             _next();
             return;
         case 3:
-            if (step_t < 2.5) return;
+            if (!waited(2.5)) return;
             _shot("03_story");
             if (main->story) {
                 main->story->queue_free();
@@ -73,20 +78,20 @@ void LangReviewRun::_update(double /*delta*/) {
             _next();
             return;
         case 4:
-            if (step_t < 3.0) return;
+            if (!waited(3.0)) return;
             _shot("04_hud");
             toggle_map(*main);
             _next();
             return;
         case 5:
-            if (step_t < 0.6) return;
+            if (!waited(0.6)) return;
             _shot("05_map");
             toggle_map(*main);
             if (hud && hud->plan_card) hud->plan_card->_set_mode(PlanCard::OPEN);
             _next();
             return;
         case 6: {
-            if (step_t < 0.6) return;
+            if (!waited(0.6)) return;
             _shot("06_plan");
             if (hud && hud->plan_card) hud->plan_card->_set_mode(PlanCard::ICON);
             engine::Rng rng(2);
@@ -96,7 +101,7 @@ void LangReviewRun::_update(double /*delta*/) {
             return;
         }
         case 7:
-            if (step_t < 1.0) return;
+            if (!waited(1.0)) return;
             _shot("07_boon");
             if (hud && hud->meta_ui && hud->meta_ui->boon_panel) hud->meta_ui->boon_panel->set_visible(false);
             if (get_tree()) get_tree()->set_paused(false);
@@ -109,7 +114,7 @@ void LangReviewRun::_update(double /*delta*/) {
             _next();
             return;
         case 8:
-            if (step_t < 0.6) return;
+            if (!waited(0.6)) return;
             _shot("08_bag");
             if (hud) {
                 hud->close_panels();
@@ -118,7 +123,7 @@ void LangReviewRun::_update(double /*delta*/) {
             _next();
             return;
         case 9:
-            if (step_t < 0.6) return;
+            if (!waited(0.6)) return;
             _shot("09_craft");
             if (hud) hud->close_panels();
             main->last_summary = main->meta.bank_run(7, true, 12);
@@ -128,7 +133,7 @@ void LangReviewRun::_update(double /*delta*/) {
             _next();
             return;
         case 10:
-            if (step_t < 1.0) return;
+            if (!waited(1.0)) return;
             _shot("10_summary");
             _close();
             return;

@@ -72,6 +72,8 @@ public:
     static constexpr engine::Color LIGHT_TEXT{0.88f, 0.87f, 0.83f, 1.0f};
     static constexpr engine::Color WHITE_TEXT{0.95f, 0.94f, 0.9f, 1.0f};
     static constexpr float FIT_MARGIN = 8.0f;
+    static constexpr float DAY_LINE_W = 420.0f;    // the widest the day line and the phase line under it
+    static constexpr float PHASE_LINE_W = 520.0f;  // take in the top-left corner
 
     // ---- Touch controls ----
     static constexpr float JOY_RADIUS = hud::JOY_RADIUS;

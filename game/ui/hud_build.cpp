@@ -226,7 +226,7 @@ void Hud::_build_widgets() {
     // 8. Day and phase lines, gauge.
     day_label = root->add_child(_label(26, WHITE_TEXT));
     day_label->set_name("DayLabel");
-    place(day_label, 0, 0, 24, 64, 420, 34);
+    place(day_label, 0, 0, 24, 64, DAY_LINE_W, 34);
     phase_label = root->add_child(_label(15, AMBER));
     phase_label->set_name("PhaseLabel");
     // The lines that stand on the sky with no panel behind them are outlined in dark ink, so they
@@ -235,7 +235,7 @@ void Hud::_build_widgets() {
         l->add_theme_color_override("font_outline_color", Color(0.02f, 0.06f, 0.07f, 0.7f));
         l->add_theme_constant_override("outline_size", 2);
     }
-    place(phase_label, 0, 0, 24, 98, 520, 22);
+    place(phase_label, 0, 0, 24, 98, PHASE_LINE_W, 22);
     gauge_draw = full(root->add_child(std::make_unique<HudCanvas>()));
     gauge_draw->set_name("Gauge");
     gauge_draw->paint = [this](engine::Control& c) { _draw_gauge(c); };

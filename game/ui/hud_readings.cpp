@@ -205,6 +205,13 @@ void Hud::_update_day_lines() {
     if (day_label->get_text() != d) day_label->set_text(d);
     const std::string p = hud::phase_line(*main->day, Threats::HELI_AT);
     if (phase_label->get_text() != p) phase_label->set_text(p);
+    // In the top-left corner whatever the reading direction: each line's box is as wide as its
+    // text (up to the width of its place), so a right-to-left line set flush right in its box
+    // still starts at the corner instead of running into the tip card.
+    for (const auto& [label, most] : {std::pair{day_label, DAY_LINE_W}, std::pair{phase_label, PHASE_LINE_W}}) {
+        const float w = std::min(most, std::ceil(label->get_combined_minimum_size().x));
+        label->offset[2] = label->offset[0] + w;  // the offsets `place` set, which the layout reads
+    }
 }
 
 void Hud::_count_frame(double dt) {

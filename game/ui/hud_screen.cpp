@@ -98,8 +98,8 @@ void Hud::apply_fps_visibility() {
     if (const GameAudio* a = service<GameAudio>(this)) show_fps = a->show_fps;
     if (fps_label) fps_label->set_visible(show_fps);
     const float off = show_fps ? 0.0f : -46.0f;
-    if (day_label) place(day_label, 0, 0, 24, 64 + off, 420, 34);
-    if (phase_label) place(phase_label, 0, 0, 24, 64 + off + static_cast<float>(UiText::px(26)) * 1.31f, 520, 22);
+    if (day_label) place(day_label, 0, 0, 24, 64 + off, DAY_LINE_W, 34);
+    if (phase_label) place(phase_label, 0, 0, 24, 64 + off + static_cast<float>(UiText::px(26)) * 1.31f, PHASE_LINE_W, 22);
     if (gauge_draw) gauge_draw->queue_redraw();
 }
 

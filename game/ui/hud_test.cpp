@@ -8,9 +8,12 @@
 
 #include <cmath>
 
+#include "engine/ui/font.h"
+#include "engine/ui/translation.h"
 #include "game/services/platform.h"
 #include "game/services/services_test_support.h"
 #include "game/ui/feat_toast.h"
+#include "game/ui/font_fallbacks.h"
 #include "game/ui/hud_test_scene.h"
 #include "game/ui/meta_ui.h"
 
@@ -231,6 +234,31 @@ TEST(HudFrame, StatusDayAndPhaseLinesAndOverlays) {
     s.hud->sleep_k = 0.5;
     s.frame();
     EXPECT_NEAR(s.hud->sleep_rect->color.a, 0.41, 1e-6);
+}
+
+// The day and phase lines keep to the top-left corner in Arabic too: set flush right in a box
+// 420 and 520 px wide, they stood far from the corner and the phase line ran into the tip card.
+TEST(HudFrame, TheDayLinesHugTheirCornerInRightToLeftText) {
+    if (!FontFallbacks::load_font(FontFallbacks::BODY_FONT) || FontFallbacks::fallbacks().empty())
+        GTEST_SKIP() << "the game's fonts are not built";
+    HudScene s({2400, 1080});
+    engine::TranslationServer::clear();
+    ASSERT_TRUE(engine::TranslationServer::load_po_file(BF_LOCALE_DIR "/ar.po"));
+    s.audio->language = "ar";
+    s.audio->apply_language();
+    s.frames(2);
+    for (engine::Label* l : {s.hud->day_label, s.hud->phase_label}) {
+        SCOPED_TRACE(l->get_name());
+        const std::shared_ptr<engine::Font> f = l->get_theme_font();
+        ASSERT_TRUE(f);
+        const float text_w = engine::text_width(*f, l->get_displayed_text(), l->get_theme_font_size());
+        EXPECT_NEAR(l->get_position().x, 24.0f, 0.5f);
+        EXPECT_LE(l->get_size().x, text_w + 2.0f) << "a box wider than the text sets it away from the corner";
+        EXPECT_GE(l->get_size().x, text_w - 0.5f);
+    }
+    engine::TranslationServer::clear();
+    s.audio->language = "en";
+    s.audio->apply_language();
 }
 
 TEST(HudFrame, FpsLineAndTheLayoutItMoves) {

@@ -237,6 +237,16 @@ std::unique_ptr<engine::Control> MetaUI::_icon_ctl(std::string_view id, float d,
     return c;
 }
 
+void MetaUI::_place_screens() {
+    _center(summary_panel);
+    _center(surv_panel);
+    if (boon_panel && boon_panel->is_visible() && boon_box) {
+        const Vector2 s = boon_box->get_combined_minimum_size();
+        boon_box->set_size(s);
+        boon_box->set_position({std::floor((get_size().x - s.x) / 2.0f), std::floor((get_size().y - s.y) / 2.0f)});
+    }
+}
+
 void MetaUI::_center(engine::Control* c) const {
     if (!c || !c->is_visible()) return;
     const Vector2 s = c->get_combined_minimum_size();
@@ -283,6 +293,10 @@ void MetaUI::_ready() {
     _build_summary();
     _build_survivors();
     _build_revive();
+    // Each screen is placed as it shows, so its first drawn frame has it centred: placed only by
+    // the next update, a picture taken on that frame had the boon pick top-left.
+    for (engine::Control* c : {boon_panel, static_cast<engine::Control*>(summary_panel), static_cast<engine::Control*>(surv_panel)})
+        if (c) c->visibility_changed.connect(*this, [this] { _place_screens(); });
 }
 
 void MetaUI::_build_boon_pick() {
@@ -833,13 +847,7 @@ void MetaUI::update(double dt) {
         if (revive_no) revive_no->set_text(engine::tr_format("No thanks  (%d)", {revive_seconds_left(revive_t)}));
         if (revive_t >= REVIVE_WAIT && main) main->decline_revive();
     }
-    _center(summary_panel);
-    _center(surv_panel);
-    if (boon_panel && boon_panel->is_visible() && boon_box) {
-        const Vector2 s = boon_box->get_combined_minimum_size();
-        boon_box->set_size(s);
-        boon_box->set_position({std::floor((get_size().x - s.x) / 2.0f), std::floor((get_size().y - s.y) / 2.0f)});
-    }
+    _place_screens();
     if (owned_draw) owned_draw->queue_redraw();
     if (boon_btn) {
         // Not over a panel or a screen: it sat over the craft wheel's top and showed through the

@@ -117,6 +117,8 @@ public:
     engine::VBoxContainer* _margin(engine::Control& parent, int m = 22) const;
     std::unique_ptr<engine::Control> _icon_ctl(std::string_view id, float d, engine::Color colour, engine::Color ring) const;
     void _center(engine::Control* c) const;
+    // The boon pick's box, the summary and the survivors screen centred at their content's size.
+    void _place_screens();
 
     void update(double dt);
     void _ready() override;

@@ -90,6 +90,35 @@ TEST(Screens, BoonPickPausesAndLaterKeepsTheOfferBehindTheButton) {
     EXPECT_TRUE(s.meta_ui->boon_panel->is_visible());
 }
 
+// A screen is centred on the frame it opens in, before any update placed it: drawn unplaced for a
+// frame, the boon pick showed at the top left over the day line (and a capture on that frame kept it).
+TEST(Screens, EachScreenIsCentredOnTheFrameItOpens) {
+    Screens s;
+    s.new_run();
+    s.frames(2);
+    auto centred = [](const engine::Control& c, engine::Vector2 area, const char* what) {
+        const engine::Rect2 r(c.get_position(), c.get_size());
+        EXPECT_GT(r.size.x, 100.0f) << what;
+        EXPECT_NEAR(r.position.x + r.size.x / 2.0f, area.x / 2.0f, 1.0f) << what;
+        EXPECT_NEAR(r.position.y + r.size.y / 2.0f, area.y / 2.0f, 1.0f) << what;
+    };
+    const engine::Vector2 area = s.meta_ui->get_size();
+    ASSERT_GT(area.x, 0.0f);
+    s.offer_boons();
+    centred(*s.meta_ui->boon_box, area, "boon pick");
+    s.meta_ui->close_boon_pick();
+    s.tree.set_paused(false);
+    s.m->last_summary = s.m->meta.bank_run(3, false, 4);
+    s.meta_ui->show_summary();
+    centred(*s.meta_ui->summary_panel, area, "summary");
+    s.meta_ui->summary_panel->hide();
+    SettingsPanel& settings = *s.hud().settings_panel;
+    settings.show();
+    const auto* parent = dynamic_cast<const engine::Control*>(settings.get_parent());
+    ASSERT_TRUE(parent);
+    centred(settings, parent->get_size(), "settings");
+}
+
 // Every survivor's card carries its portrait (drawn at build time with the item icons; a build
 // without a GL context has neither, and the card leaves the picture area empty).
 TEST(Screens, EverySurvivorCardShowsItsPortrait) {

@@ -130,7 +130,10 @@ engine::HSlider* SettingsPanel::_slider(engine::Control& parent, std::string_vie
 }
 
 void SettingsPanel::_ready() {
-    visibility_changed.connect(*this, [this] { _pause_with_me(); });
+    visibility_changed.connect(*this, [this] {
+        _pause_with_me();
+        _place();  // centred from its first drawn frame, not one frame later
+    });
     if (!_built) _build();
     hide();
     refresh();
@@ -524,6 +527,11 @@ void SettingsPanel::update(double /*dt*/) {
         const Ads* ads = service<Ads>(this);
         ad_status->set_text(ads ? ads->status_text() : engine::tr("Ads: none"));
     }
+    _place();
+}
+
+void SettingsPanel::_place() {
+    if (!is_visible()) return;
     if (scroll && body) scroll->custom_minimum_size = body->get_combined_minimum_size();
     const engine::Vector2 s = get_combined_minimum_size();
     set_size(s);

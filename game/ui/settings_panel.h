@@ -103,6 +103,8 @@ private:
     engine::HSlider* _slider(engine::Control& parent, std::string_view label, double value, engine::Label** label_out,
                              std::function<void(double)> on_change, bool save_each_step);
     void _build();
+    // Sized to its content and centred in its parent.
+    void _place();
 };
 
 }  // namespace game
