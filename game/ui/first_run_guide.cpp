@@ -167,6 +167,8 @@ void FirstRunGuide::_next() {
 bool FirstRunGuide::hidden() const {
     if (!active || step < 0 || step >= int(steps().size())) return true;
     if (main && (main->in_menu || main->run_over_t >= 0.0)) return true;
+    // The map covers the card's place (its title sat on the card, which showed through it).
+    if (main && main->map_on) return true;
     return hud && hud->any_panel_open() && _kind(step) != "bag";
 }
 

@@ -16,6 +16,7 @@
 #include "game/scavenge/tags.h"
 #include "game/threats/landmarks.h"
 #include "game/ui/landmarks_panel.h"
+#include "game/ui/map_view.h"
 #include "game/ui/settings_panel.h"
 
 namespace game {
@@ -135,6 +136,15 @@ TEST_F(GuideTest, TheLastTipEndsTheGuideForGoodAndDeathStartsItAgain) {
     g->restart();
     EXPECT_TRUE(g->active);
     EXPECT_EQ(g->step, 0);
+}
+
+TEST_F(GuideTest, TheTipGivesWayToTheMap) {
+    EXPECT_FALSE(g->hidden());
+    toggle_map(*m);
+    ASSERT_TRUE(m->map_on);
+    EXPECT_TRUE(g->hidden()) << "the map's title sat on the tip card";
+    toggle_map(*m);
+    EXPECT_FALSE(g->hidden());
 }
 
 TEST_F(GuideTest, TheCloseSquareSkipsTheTipsWithAToast) {
