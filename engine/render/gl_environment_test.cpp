@@ -538,5 +538,29 @@ TEST_F(GlEnvironmentTest, AParticleQuadTurnsWithItsSpin) {
     EXPECT_GT(at(across, {0.9f, 1.0f, -5.0f}).r, 0.8f);
 }
 
+TEST_F(GlEnvironmentTest, AStreakAlignedToItsMotionLeansAlongItsFall) {
+    // A tall thin streak in the FixedY billboard mode falling down and to the right at 45°: aligned
+    // to its motion it lies along the diagonal; without that it stands upright whatever its path.
+    auto white = Image(4, 4, ImageFormat::RGBA8);
+    white.fill(Color(1, 1, 1, 1));
+    Particles3D* p = one_particle(tree, Texture::from_image(white), {0.12f, 2.4f});
+    std::static_pointer_cast<StandardMaterial>(p->material_override)->billboard_mode = BillboardMode::FixedY;
+    p->lifetime = 10.0f;
+    p->direction = glm::normalize(Vector3(1.0f, -1.0f, 0.0f));
+    p->spread = 0.0f;
+    p->initial_velocity_min = p->initial_velocity_max = 0.01f;
+    const Vector3 c(0.0f, 1.0f, -5.0f);
+    const Vector3 up_end = c + Vector3(0.0f, 0.85f, 0.0f), lean_end = c + Vector3(-0.6f, 0.6f, 0.0f);
+    frame();
+    const Image upright = frame();
+    EXPECT_GT(at(upright, up_end, 1).r, 0.8f);
+    EXPECT_LT(at(upright, lean_end, 1).r, 0.1f);
+    p->align_y_to_velocity = true;
+    const Image leaning = frame();
+    EXPECT_LT(at(leaning, up_end, 1).r, 0.1f) << "the streak still stands upright";
+    EXPECT_GT(at(leaning, lean_end, 1).r, 0.8f) << "the streak does not lie along its fall";
+    EXPECT_GT(at(leaning, c + Vector3(0.6f, -0.6f, 0.0f), 1).r, 0.8f);
+}
+
 }  // namespace
 }  // namespace engine

@@ -329,6 +329,13 @@ void Particles3D::_write_instances(const Transform3D& global) {
         const float c = std::cos(a) * v.scale, sn = std::sin(a) * v.scale;
         Transform3D xf;
         xf.basis = Basis(Vector3(c, sn, 0.0f), Vector3(-sn, c, 0.0f), Vector3(0.0f, 0.0f, v.scale));
+        const float speed = glm::length(v.velocity);
+        if (align_y_to_velocity && speed > 1e-5f) {
+            const Vector3 y = v.velocity / speed;
+            const Vector3 side = std::abs(y.z) < 0.9f ? Vector3(0.0f, 0.0f, 1.0f) : Vector3(1.0f, 0.0f, 0.0f);
+            const Vector3 x = glm::normalize(glm::cross(y, side));
+            xf.basis = Basis(x * v.scale, y * v.scale, glm::cross(x, y) * v.scale);
+        }
         xf.origin = v.position;
         if (!local_coords) xf = to_local * xf;
         multimesh->set_instance_transform(k, xf);

@@ -84,6 +84,9 @@ public:
     LifeRamp<float> scale_curve;        // times the particle's scale over its life
     Color color{1, 1, 1, 1};
     LifeRamp<Color> color_ramp;         // times `color` over the life
+    // Each quad's Y axis points along its particle's motion (a streak falls along its path); with a
+    // material in the FixedY billboard mode it still turns about that axis to face the camera.
+    bool align_y_to_velocity = false;
     int anim_h_frames = 1, anim_v_frames = 1;            // flip-book grid (4 × 4)
     float anim_speed_min = 0.0f, anim_speed_max = 0.0f;  // flip-book loops per lifetime
     float anim_offset_min = 0.0f, anim_offset_max = 0.0f;  // random start frame share 0..1

@@ -140,9 +140,13 @@ void main() {
 #elif defined(BILLBOARD_FIXED_Y)
     {
         vec3 scale = vec3(length(MODEL_MATRIX[0].xyz), length(MODEL_MATRIX[1].xyz), length(MODEL_MATRIX[2].xyz));
+        // Turned about the model's own Y axis (upright for an upright model, along the motion
+        // for a particle aligned to its velocity) to face the camera as far as that allows.
+        vec3 up = MODEL_MATRIX[1].xyz / max(scale.y, 1e-6);
         vec3 to_cam = u_camera_pos - MODEL_MATRIX[3].xyz;
-        vec3 z = normalize(vec3(to_cam.x, 0.0, to_cam.z) + vec3(0.0, 0.0, 1e-6));
-        mat3 yb = mat3(cross(vec3(0.0, 1.0, 0.0), z), vec3(0.0, 1.0, 0.0), z);
+        vec3 z = to_cam - up * dot(to_cam, up);
+        z = dot(z, z) > 1e-12 ? normalize(z) : normalize(cross(up, vec3(0.0, 0.0, 1.0)) + vec3(1e-6, 0.0, 0.0));
+        mat3 yb = mat3(normalize(cross(up, z)), up, z);
 #ifndef BILLBOARD_KEEP_SCALE
         scale = vec3(1.0);
 #endif

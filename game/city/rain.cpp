@@ -50,6 +50,7 @@ void _build_rain(Main& m) {
     r->initial_velocity_min = 16.0f;
     r->initial_velocity_max = 19.0f;
     r->gravity = engine::Vector3(0.0f);
+    r->align_y_to_velocity = true;  // the streaks lean with the wind they fall along
     engine::PlaneParams quad;
     quad.size = {0.012f, 0.6f};
     quad.orientation = engine::PlaneOrientation::FaceZ;
