@@ -186,14 +186,6 @@ EnvironmentData Environment::to_render_data(const ProbeLook* probe) const {
         const float k = e.background_energy;
         out.background = Color(e.background_color.r * k, e.background_color.g * k, e.background_color.b * k, 1.0f);
     }
-    Color amb = e.ambient_color;
-    if (e.ambient_source == AmbientSource::Sky && has_sky) {
-        const Color sky = scaled(sky_average(*e.sky_panorama), e.sky_energy);
-        const float s = e.ambient_sky_contribution;
-        amb = Color(amb.r + (sky.r - amb.r) * s, amb.g + (sky.g - amb.g) * s, amb.b + (sky.b - amb.b) * s, 1.0f);
-    }
-    out.ambient_color = amb;
-    out.ambient_energy = e.ambient_energy;
     out.exposure = e.exposure;
     out.fog.enabled = e.fog_enabled;
     const float fe = e.fog_light_energy;
@@ -206,6 +198,21 @@ EnvironmentData Environment::to_render_data(const ProbeLook* probe) const {
         fog = Color(fog.r + (sky.r - fog.r) * k, fog.g + (sky.g - fog.g) * k, fog.b + (sky.b - fog.b) * k, 1.0f);
     }
     out.fog.color = fog;
+    Color amb = e.ambient_color;
+    if (e.ambient_source == AmbientSource::Sky && has_sky) {
+        // The sky that lights the scene is the sky the view shows: the panorama under the fog's
+        // share of it. A grey panorama under an amber dusk fog or a blue night fog lights the
+        // world amber or blue, not the panorama's grey.
+        Color sky = scaled(sky_average(*e.sky_panorama), e.sky_energy);
+        if (e.fog_enabled) {
+            const float f = e.fog_sky_affect;
+            sky = Color(sky.r + (fog.r - sky.r) * f, sky.g + (fog.g - sky.g) * f, sky.b + (fog.b - sky.b) * f, 1.0f);
+        }
+        const float s = e.ambient_sky_contribution;
+        amb = Color(amb.r + (sky.r - amb.r) * s, amb.g + (sky.g - amb.g) * s, amb.b + (sky.b - amb.b) * s, 1.0f);
+    }
+    out.ambient_color = amb;
+    out.ambient_energy = e.ambient_energy;
     out.fog.density = e.fog_density;
     out.fog.height = e.fog_height;
     out.fog.height_density = e.fog_height_density;

@@ -161,6 +161,31 @@ TEST_F(GlEnvironmentTest, FogThickensWithDistanceAndBelowTheHeightFog) {
     EXPECT_GT(below.r - below.g, above.r - above.g + 0.15f);
 }
 
+TEST_F(GlEnvironmentTest, TheSkyUnderItsFogLightsTheScene) {
+    // A grey sky with a blue fog over half of it: a near box lit by the sky alone (the fog itself
+    // too thin to reach it) takes the blue of the sky the view shows, by the fog's share.
+    flat_sky(Color(0.4f, 0.4f, 0.4f, 1.0f));
+    env->ambient_source = AmbientSource::Sky;
+    env->ambient_energy = 1.0f;
+    env->fog_enabled = true;
+    env->fog_light_color = Color(0.05f, 0.15f, 0.6f);
+    env->fog_density = 1e-5f;
+    add_box({0.0f, 1.0f, -4.0f}, Vector3(2.0f), flat(Color(0.8f, 0.8f, 0.8f)));
+    const auto blue = [&] {
+        const Color c = at(frame(), {0.0f, 1.0f, -3.0f});
+        return c.b - c.r;
+    };
+    env->fog_sky_affect = 0.0f;
+    EXPECT_NEAR(blue(), 0.0f, 0.02f) << "the bare grey sky lights it grey";
+    env->fog_sky_affect = 0.5f;
+    const float half = blue();
+    EXPECT_GT(half, 0.08f) << "the fogged sky does not light the scene";
+    env->fog_sky_affect = 1.0f;
+    EXPECT_GT(blue(), half + 0.04f);
+    env->fog_enabled = false;  // no fog: the panorama alone again
+    EXPECT_NEAR(blue(), 0.0f, 0.02f);
+}
+
 TEST_F(GlEnvironmentTest, ExposureChangesMeanBrightness) {
     add_box({0.0f, 1.0f, -5.0f}, Vector3(3.0f), flat(Color(0.6f, 0.6f, 0.6f)));
     float last = -1.0f;

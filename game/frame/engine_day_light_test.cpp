@@ -61,7 +61,8 @@ TEST(EngineDayLight, DayCycleLightsTheEnvironmentAndSun) {
 // The light keys seen through the frame: the town's environment and sun drawn offscreen over a pale
 // roof deck at dawn, noon, dusk, night and in a noon storm. Each time of day must read apart at a
 // glance: the low sun of dawn and dusk warms its side of the sky, night is dark and blue but not
-// black, the storm darker than the day, and no two of the five alike.
+// black (on the deck too: the sky that lights it is the blue sky the view shows), the storm darker
+// than the day, and no two of the five alike.
 TEST(DayLightFrame, TheKeysGiveDistinctSkyAndSunColours) {
     constexpr int W = 160, H = 90;
     auto gl = std::make_unique<engine::GlContext>(W, H);
@@ -137,7 +138,10 @@ TEST(DayLightFrame, TheKeysGiveDistinctSkyAndSunColours) {
     EXPECT_GT(warmth(dusk.toward_sun), warmth(dawn.toward_sun)) << "dusk's sun is the redder";
     EXPECT_LT(warmth(night.sky), -0.01f) << "the night sky is not blue";
     EXPECT_GT(luma(night.sky), 0.08f) << "the night sky is black";
-    EXPECT_GT(luma(night.deck), 0.04f) << "the roof deck is black at night";
+    // The night sky's blue lights the deck: lit by the grey panorama alone it read 0.065, a
+    // near-black roof where the survivor stands.
+    EXPECT_GT(luma(night.deck), 0.08f) << "the roof deck is black at night";
+    EXPECT_GT(night.deck.b - night.deck.r, 0.05f) << "the night deck is not lit blue";
     EXPECT_LT(luma(night.deck), luma(noon.deck) * 0.5f);
     EXPECT_LT(luma(storm.sky), luma(noon.sky) * 0.8f) << "the storm is no darker than the day";
     EXPECT_LT(warmth(storm.toward_sun), warmth(dawn.toward_sun));
