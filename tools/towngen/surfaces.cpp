@@ -105,7 +105,21 @@ Canvas _surface_picture(const SurfaceDef& d) {
         case Finish::Tile: c = _tiled(Pattern::Pavers, TILE_PX, 8, seed, d.base); break;
         case Finish::Coping: c = _tiled(Pattern::Concrete, TILE_PX, 2, seed, d.base); break;
         case Finish::Tar: c = _tiled(Pattern::Bitumen, TILE_PX, 2, seed, d.base); break;
-        case Finish::Gravel: c = _tiled(Pattern::Concrete, TILE_PX, 4, seed, d.base); break;
+        case Finish::Gravel: {
+            // Loose stones of mixed tone over a broad mottling, drawn once over the whole tile.
+            // Four copies of a metre of concrete each carried that metre's one dark stain and its
+            // big pores, a grid of dark dots a metre apart over every gravel deck.
+            c = Canvas(TILE_PX, TILE_PX);
+            for (int y = 0; y < TILE_PX; ++y)
+                for (int x = 0; x < TILE_PX; ++x) {
+                    const float u = (float(x) + 0.5f) / float(TILE_PX), v = (float(y) + 0.5f) / float(TILE_PX);
+                    const float broad = texgen::fbm(u, v, 4, 4, seed);
+                    const float stone = texgen::hash_unit(x / 2, y / 2, seed + 1u);
+                    const float grit = texgen::hash_unit(x, y, seed + 2u);
+                    c.set(x, y, texgen::scale_rgb(d.base, (0.82f + 0.3f * broad) * (0.8f + 0.28f * stone) * (0.94f + 0.1f * grit)));
+                }
+            break;
+        }
     }
     const bool wall = d.finish != Finish::Tar && d.finish != Finish::Gravel;
     _weather(c, seed + 100u, wall ? 1.0f : 0.5f);

@@ -552,6 +552,27 @@ TEST(DistrictLooks, RoofFixturesSitOnCurbsWithShadeAroundThem) {
 // Far walls show their windows through a picture, not thin strips of geometry, and the picture
 // stays a window grid when the renderer shrinks it for distance (each window set apart from the
 // wall between windows even at an eighth of its size: glass mirroring the sky against the wall).
+TEST(DistrictLooks, DeckPicturesDoNotRepeatInsideTheirTile) {
+    // A deck picture covers a 4 m tile. One made of smaller copies repeats its marks a metre
+    // apart, a grid of dark dots across the roof: the picture shifted by a quarter of its width
+    // along must differ from itself about as much as shifted by any other amount.
+    for (const char* name : {"roof_gravel", "roof_tar", "coping_stone"}) {
+        const auto tex = towngen::surface_texture(name);
+        ASSERT_TRUE(tex && tex->image) << name;
+        const engine::Image& img = *tex->image;
+        const int w = img.get_width(), h = img.get_height();
+        const auto apart = [&](int shift) {
+            double sum = 0.0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    sum += std::abs(_luma(img.get_pixel(x, y)) - _luma(img.get_pixel((x + shift) % w, y)));
+            return sum / double(w * h);
+        };
+        const double quarter = apart(w / 4), other = apart(w / 4 + 7);
+        EXPECT_GT(quarter, 0.85 * other) << name << " repeats every quarter of its tile (" << quarter << " against " << other << ")";
+    }
+}
+
 TEST(DistrictLooks, FarFacadesStayAWindowGridFromAfar) {
     for (const towngen::DistrictPart& p : _parts()) {
         if (!p.mesh || p.name.rfind("Chunk1_", 0) != 0) continue;
