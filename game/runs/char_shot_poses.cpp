@@ -60,6 +60,7 @@ bool CharShotRun::_stage_pose() {
         return true;
     }
     if (r.kind == "torch") {
+        if (_day_at >= 0.0 && _once("torch_day")) _set_day_stopped(int(dc->day), _day_at);  // the flame at night
         p->_set_state(Player::LAND);
         _place(home);
         if (main->torch_left <= 0.0) {

@@ -35,10 +35,12 @@ constexpr float PI = 3.14159265358979f;
 
 engine::Vector3 unit(const engine::Vector3& v) { return unit_or(v, {0.0f, 0.0f, 1.0f}); }
 
-// The fraction of the day a town look's name gives.
+// The fraction of the day a town look's name gives: each at its own light key (dawn's key is at
+// 0 and gives way to the day's by 0.1; dusk's at 0.7 gives way to the night's by 0.8).
 double look_fraction(std::string_view name) {
-    if (name.ends_with("dusk") || name == "gfx_moon") return 0.86;
-    if (name.ends_with("dawn")) return 0.07;
+    if (name == "gfx_moon") return 0.86;
+    if (name.ends_with("dusk")) return 0.72;
+    if (name.ends_with("dawn")) return 0.02;
     return 0.35;
 }
 
