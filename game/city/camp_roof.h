@@ -21,6 +21,9 @@ class Main;
 namespace camp {
 inline constexpr float Y0 = 13.1f;                                 // standing height on the camp roof
 inline constexpr engine::Vector3 FIRE{-3.6f, Y0, 3.4f};            // the camp fire's centre
+// Where a survivor stands warming at the fire, from its centre: clear of its stones and the props
+// round it, and beside the fire rather than behind it from the camp's shots.
+inline constexpr engine::Vector3 BY_FIRE{-0.8f, 0.0f, -0.85f};
 inline constexpr engine::Vector3 PALLET{-1.2f, Y0, 2.8f};          // the pallet, beside the fire
 inline constexpr engine::Vector3 CRATES{-1.2f, Y0, 3.95f};         // the lantern's crate stack
 inline constexpr engine::Vector3 SOS_CENTRE{3.47f, Y0, -1.5f};

@@ -196,6 +196,11 @@ bool _ladder(Main& m, const RoofRow& roof, const std::string& asked, float wish)
         piece(m, holder, {0.05f, ya - y0, 0.05f}, wall + n * Main::LADDER_OUT + side_off + UP * ((y0 + ya) * 0.5f), frame, steel, true);
         hoop(m, holder, wall + n * (-0.03f) + UP * ya + side_off, n, 0.47f, steel);
         piece(m, holder, {0.05f, ya - deck, 0.05f}, wall - n * 0.5f + side_off + UP * ((ya + deck) * 0.5f), frame, steel, true);
+        // The roof side's post and the hoop's crown are solid, so a survivor walking up to the
+        // ladder's top stops at them instead of standing inside the rails, and the camera of a
+        // jump beside them stays on this side of them. The water side stays open for the climb.
+        _solid_box(m, wall - n * 0.5f + side_off + UP * ((ya + deck) * 0.5f), {0.06f, ya - deck, 0.06f}, holder);
+        _solid_box(m, wall + n * (-0.03f) + side_off + UP * (ya + 0.47f), engine::Vector3(0.06f) + glm::abs(n) * 0.5f, holder);
         piece(m, holder, {0.14f, 0.012f, 0.14f}, wall - n * 0.5f + side_off + UP * (deck + 0.006f), frame, steel, true);
         piece(m, holder, {0.17f, 0.08f, 0.07f}, wall + n * 0.40f + side_off + UP * coping, frame, steel, true);
         for (float b = 0.6f; b < h - 0.9f; b += 2.4f) piece(m, holder, {0.48f, 0.05f, 0.04f}, wall + n * 0.22f + side_off + UP * b, frame, steel, true);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/physics/collision_shape_3d.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
 #include "game/threats/world_events.h"
@@ -47,6 +48,35 @@ TEST_F(Town, CampLaddersRungsAndSpacing) {
     EXPECT_NEAR(m.ladder_rungs.front().origin.y, -0.85f, 1e-5);
     EXPECT_NEAR(m.ladder_rungs[50].origin.y, 14.15f, 1e-4);
     ASSERT_NE(m.find_child("Rungs", false), nullptr);
+}
+
+// Whether a solid box under the ladders holds the point.
+bool solid_at(Main& m, const engine::Vector3& p) {
+    bool hit = false;
+    m.ladder_holder.get()->for_each_descendant<engine::CollisionShape3D>([&](engine::CollisionShape3D* c) {
+        const engine::ShapeDesc& s = c->get_shape();
+        const engine::Vector3 d = glm::abs(p - c->get_global_position());
+        if (s.kind == engine::ShapeKind::BOX && d.x <= s.half_extents.x && d.y <= s.half_extents.y && d.z <= s.half_extents.z) hit = true;
+    });
+    return hit;
+}
+
+TEST_F(Town, TheRoofSideRailsAreSolidAndTheWaterSideOpen) {
+    // A survivor on the roof stops at the grab rails' posts and a camera at the hoops' crowns; the
+    // climber's side, where the body hangs and mounts, has nothing in the way.
+    _build_ladders(m);
+    ASSERT_GE(m.ladders.size(), 2u);
+    const engine::Vector3 up(0.0f, 1.0f, 0.0f);
+    for (const LadderRecord& l : m.ladders) {
+        const float deck = l.top_y - 1.25f + 0.12f;
+        for (float k : {-l.rail, l.rail}) {
+            EXPECT_TRUE(solid_at(m, l.wall - l.n * 0.5f + l.tan * k + up * (deck + 1.0f))) << "post at " << k;
+            EXPECT_TRUE(solid_at(m, l.wall + l.tan * k + up * (l.top_y + 1.24f))) << "crown at " << k;
+            EXPECT_FALSE(solid_at(m, l.wall + l.n * l.out + l.tan * k + up * (deck - 1.0f))) << "water-side rail at " << k;
+        }
+        EXPECT_FALSE(solid_at(m, l.wall - l.n * 0.5f + up * (deck + 1.0f))) << "between the posts";
+        EXPECT_FALSE(solid_at(m, l.inside + up * 1.0f)) << "where the climb ends";
+    }
 }
 
 TEST_F(Town, BlockedWishMovesAlongTheWallAndNarrowWallsHaveNone) {

@@ -10,6 +10,7 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitives.h"
 #include "engine/render/material.h"
+#include "game/city/camp_roof.h"
 #include "game/city/fx_kit.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
@@ -283,7 +284,7 @@ void CharShotRun::_ld_view() {
         _cam(Rp + engine::Vector3(-1.0f, 0.8f, -5.5f), Rp + engine::Vector3(6.0f, 1.6f, 4.0f));
     } else if (name == "ld_camp") {
         const engine::Vector3 K = main->camp_pit.get() ? main->camp_pit.get()->get_global_position() : P;
-        const engine::Vector3 at = K + engine::Vector3(1.3f, 0.0f, -0.7f);
+        const engine::Vector3 at = K + camp::BY_FIRE;
         _place(at);
         p->facing = std::atan2(K.x - at.x, K.z - at.z);
         set_light(_accent_light(), {1.0f, 0.5f, 0.2f, 1.0f}, K + engine::Vector3(0.2f, 0.6f, 0.0f), 2.5f, 6.0f);

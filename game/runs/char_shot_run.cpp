@@ -17,6 +17,7 @@
 #include "game/runs/run_output.h"
 #include "game/services/platform.h"
 #include "game/survivor/camera_rig.h"
+#include "game/survivor/ladder_clearance.h"
 #include "game/survivor/player.h"
 #include "game/threats/threats.h"
 #include "game/ui/hud.h"
@@ -573,6 +574,11 @@ void CharShotRun::_headless_lines() {
     const ShotRow& r = row();
     say(fmt("pose %.*s state %d pos %s", int(r.name.size()), r.name.data(), p->state,
             vec_text(p->get_global_position(), 0.001).c_str()));
+    if (r.kind == "climb" && p->state == Player::CLIMB) {
+        const LadderClearance c = ladder_clearance(*p, p->climb.ladder);
+        say(fmt("  clear of rungs %.3f (%s) rails %.3f (%s)", double(c.rungs), c.rung_part.c_str(), double(c.rails),
+                c.rail_part.c_str()));
+    }
     if (r.kind != "raft") return;
     for (int side : {-1, 1}) {
         const engine::Vector3 g = p->grip_world(side);

@@ -118,11 +118,13 @@ endforeach()
 # four stranded close-ups (three camps, four situations: one is staged on a lent camp) are all taken.
 # The grip points lie on the paddle's shaft (within 3 cm of its axis: the shaft is 2 cm thick in
 # radius and the grip point sits just off the palm wrapped round it) and within 12 cm of their
-# wrists; no row is skipped.
+# wrists; the survivor on the ladder keeps his legs, spine and upper arms clear of the rungs and
+# rails (a positive gap); no row is skipped.
 bf_check_run(NAME charshots TAG grips CLOSING "" TIMEOUT 240 NO_COUNTS
-             ENVS "ONLY=raft,raft_front,raft_close,npc_signal,npc_shelter,npc_hide,npc_injured"
-             LINES "^pose (raft|raft_front|raft_close|npc_signal|npc_shelter|npc_hide|npc_injured) state " 7
-                   "^  grip -?1 dist to shaft 0\\.0[0-2][0-9] wrist->grip 0\\.(0[0-9]|1[01])[0-9]$" 6 "^SKIP " 0)
+             ENVS "ONLY=raft,raft_front,raft_close,npc_signal,npc_shelter,npc_hide,npc_injured,climb_close"
+             LINES "^pose (raft|raft_front|raft_close|npc_signal|npc_shelter|npc_hide|npc_injured|climb_close) state " 8
+                   "^  grip -?1 dist to shaft 0\\.0[0-2][0-9] wrist->grip 0\\.(0[0-9]|1[01])[0-9]$" 6
+                   "^  clear of rungs 0\\.[0-9]+ \\([A-Za-z ]+\\) rails 0\\.[0-9]+ " 1 "^SKIP " 0)
 # The screen text-fit cases in each shipped language: what does not fit is mended in the layout.
 foreach(lang id ja ar)
   bf_check_run(NAME feeltest TAG g9_${lang} CLOSING FEELTEST CHECKS 12 TIMEOUT 240 ENVS FEELGROUP=9 GAMELANG=${lang})

@@ -6,6 +6,7 @@
 #include "engine/core/os.h"
 #include "engine/render/camera_3d.h"
 #include "engine/scene/scene_tree.h"
+#include "game/city/camp_roof.h"
 #include "game/city/ladders.h"
 #include "game/frame/day_cycle.h"
 #include "game/frame/main_node.h"
@@ -134,8 +135,8 @@ void StoryStills::_set_up() {
             const engine::Vector3 pit = main->camp_pit.get() ? main->camp_pit.get()->get_global_position() : engine::Vector3(0.0f);
             from += pit;
             to += pit;
-            _place(pit + engine::Vector3(1.1f, 0.0f, -0.9f));
-            p->facing = std::atan2(-1.1f, 0.9f);
+            _place(pit + camp::BY_FIRE);
+            p->facing = std::atan2(-camp::BY_FIRE.x, -camp::BY_FIRE.z);
         }
         if (s.flags & SHOULDER) {
             const engine::Vector3 P = p->spawn_point + Main::MENU_SPOT;

@@ -98,6 +98,10 @@ public:
     // right), so the hands reach out past the deck's edge and the shaft comes down outside it.
     static constexpr float KNEEL_OUT = 0.18f;
     static constexpr float PIVOT_H = 0.95f;      // the model's carrier above the origin
+    // On the rungs the hips hang this far out from the rungs' line, clear of the knees as a foot
+    // steps up, and the chest leans in toward the ladder by CLIMB_LEAN (radians) so the hands reach.
+    static constexpr float CLIMB_HANG = 0.46f;
+    static constexpr float CLIMB_LEAN = 0.22f;
     static constexpr float HIT_STOP_SCALE = 0.12f;
     static constexpr double HIT_STOP_S = 0.06;   // real seconds
     static constexpr double CONTEXT_EVERY = 1.0 / 12.0;

@@ -39,7 +39,7 @@ void Player::_physics_climb(double delta) {
     const float st = float(script_t);
     const LadderRecord& L = climb.ladder;
     const Vector3 n = L.n;
-    const Vector3 at = ground(L.wall) + n * (L.out + 0.26f);
+    const Vector3 at = ground(L.wall) + n * (L.out + CLIMB_HANG);
     if (climb.phase == 0) {
         const float t = engine::smoothstep(0.0f, 1.0f, engine::clampf(st / 0.8f, 0.0f, 1.0f));
         const Vector3& f = climb.from;

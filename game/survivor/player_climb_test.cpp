@@ -42,7 +42,7 @@ TEST(PlayerClimb, MountRungsAndOverTheTop) {
     w.steps(48);  // 0.8 s
     EXPECT_EQ(w.player->climb.phase, 1);
     EXPECT_NEAR(w.pos().y, start.y + mount_rise(w.world.ladder, start.y), 0.01f);
-    EXPECT_NEAR(w.pos().z, 0.44f + 0.26f, 0.01f);
+    EXPECT_NEAR(w.pos().z, 0.44f + Player::CLIMB_HANG, 0.01f);
     const float y0 = w.pos().y;
     const float stamina0 = w.player->stamina;
     // The rungs at 0.7 m/s on average.

@@ -334,6 +334,8 @@ void Player::_pose_frame(double delta) {
                 pitch = engine::lerp(0.5f, 0.0f, climb.mount);
             } else if (climb.phase == 2) {
                 pitch = climb.lean;
+            } else {
+                pitch = CLIMB_LEAN;
             }
             break;
         default: break;

@@ -8,6 +8,7 @@
 #include "engine/render/material.h"
 #include "game/frame/survival.h"
 #include "game/survivor/hand_grip.h"
+#include "game/survivor/ladder_clearance.h"
 #include "game/survivor/player_test_world.h"
 
 namespace game {
@@ -637,6 +638,49 @@ TEST(PlayerHeld, ThePaddleStaysInTheDrawnHandsAndClearOfTheDeck) {
         EXPECT_GT(deck_gap, 0.0f) << "family a " << family_a;
         EXPECT_GT(beam_gap, 0.0f) << "family a " << family_a;
         EXPECT_GT(leg_low, 0.0f) << "family a " << family_a;
+    }
+}
+
+TEST(PlayerHeld, TheClimbingBodyStaysClearOfTheRungsAndRails) {
+    // Up a wall ladder from the water and over the top, on both rig families: the flesh round the
+    // spine, thighs, calves and upper arms never reaches into a rung or a rail (the hands and feet
+    // hold and stand on them).
+    for (bool family_a : {true, false}) {
+        PosedRig w(family_a);
+        Player& p = *w.player;
+        w.box({0, 5.0f, -10.0f}, {20, 10, 20});  // the building's wall faces +z at z = 0, roof at 10
+        p.water_y = 3.0f;
+        LadderRecord& l = w.world.ladder;
+        l.valid = true;
+        l.wall = {0, 0, 0};
+        l.n = {0, 0, 1};
+        l.tan = {1, 0, 0};
+        l.rung0 = -0.85f;
+        l.step = 0.3f;
+        l.rail = 0.26f;
+        l.out = 0.44f;
+        l.bottom = 0.0f;
+        l.top_y = 11.25f;
+        l.inside = {0, 10.0f, -1.0f};
+        p.teleport({0, 3.0f - Player::SWIM_ORIGIN, 1.0f});
+        p._set_state(Player::SWIM);
+        w.steps(2);
+        p._ladder = l;
+        p._start_climb();
+        ASSERT_EQ(p.state, Player::CLIMB);
+        float rungs = LadderClearance::NONE, rails = LadderClearance::NONE;
+        std::string rung_part, rail_part;
+        int frames = 0;
+        for (; p.state == Player::CLIMB && frames < 3000; ++frames) {
+            w.tree.process_frame(UNEVEN_FRAME);
+            if (p.climb.phase == 0) continue;  // still reaching for the ladder from the water
+            const LadderClearance c = ladder_clearance(p, l);
+            if (c.rungs < rungs) rungs = c.rungs, rung_part = c.rung_part;
+            if (c.rails < rails) rails = c.rails, rail_part = c.rail_part;
+        }
+        EXPECT_EQ(p.state, Player::LAND) << "family a " << family_a << " over the top in " << frames << " frames";
+        EXPECT_GT(rungs, 0.0f) << "family a " << family_a << ", nearest " << rung_part;
+        EXPECT_GT(rails, 0.0f) << "family a " << family_a << ", nearest " << rail_part;
     }
 }
 

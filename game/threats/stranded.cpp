@@ -250,7 +250,15 @@ void RescueScore::_build_camp(int i, const NearRoof& roof, const Vector3& spot) 
     static const Color TARPS[3] = {{0.28f, 0.42f, 0.55f, 1.0f}, {0.5f, 0.45f, 0.32f, 1.0f}, {0.35f, 0.42f, 0.3f, 1.0f}};
     const auto tarp = _tarp(m, TARPS[i % 3]);
     const auto pole = _flat(m, Color(0.42f, 0.4f, 0.36f, 1.0f), 0.6f, 0.4f);
-    for (float x : {-1.2f, 1.2f}) cyl(m, 0.025f, 1.5f, {x, 0.75f, 0.0f}, pole, false, tent, 8);
+    // An upright pole at the back; at the door an A-frame along the sheets' front edges, so the
+    // doorway where the sheltering person crouches stays open.
+    cyl(m, 0.025f, 1.5f, {-1.2f, 0.75f, 0.0f}, pole, false, tent, 8);
+    for (float sgn : {1.0f, -1.0f}) {
+        constexpr float FOOT = 1.05f;  // each leg's foot from the ridge line, just inside the sheet's edge
+        const float lean = std::atan2(FOOT, 1.5f);
+        if (auto* leg = cyl(m, 0.025f, std::hypot(FOOT, 1.5f), {1.2f, 0.75f, sgn * FOOT * 0.5f}, pole, false, tent, 8))
+            leg->set_rotation({-sgn * lean, 0.0f, 0.0f});
+    }
     if (auto* rope = cyl(m, 0.008f, 2.7f, {0.0f, 1.5f, 0.0f}, _flat(m, Color(0.7f, 0.65f, 0.5f, 1.0f)), false, tent, 6))
         rope->set_rotation({0.0f, 0.0f, PI * 0.5f});
     const float slope = std::atan2(1.5f, 1.1f);
