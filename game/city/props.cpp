@@ -60,37 +60,6 @@ void add_box_body(engine::Node3D* node, const engine::Vector3& size, const engin
     node->add_child(std::move(body));
 }
 
-std::shared_ptr<engine::StandardMaterial> contact_shadow_material(Main& m) {
-    const char* key = "contact_shadow";
-    if (auto it = m.mat_cache.find(key); it != m.mat_cache.end()) {
-        if (auto mat = std::dynamic_pointer_cast<engine::StandardMaterial>(it->second)) return mat;
-    }
-    engine::Gradient g;
-    g.add_stop(0.0f, {0, 0, 0, 0.55f});
-    g.add_stop(0.45f, {0, 0, 0, 0.32f});
-    g.add_stop(1.0f, {0, 0, 0, 0.0f});
-    auto tex = engine::Texture::from_image(engine::make_radial_gradient(64, 64, g, {0.5f, 0.5f}, 0.5f));
-    tex->repeat = false;
-    auto mat = std::make_shared<engine::StandardMaterial>();
-    mat->albedo_texture = tex;
-    mat->shading_mode = engine::ShadingMode::Unshaded;
-    mat->transparency = engine::Transparency::Alpha;
-    mat->depth_draw_mode = engine::DepthDrawMode::Disabled;
-    mat->render_priority = -1;
-    m.mat_cache[key] = mat;
-    return mat;
-}
-
-std::shared_ptr<engine::Mesh> contact_shadow_quad(Main& m) {
-    const char* key = "contact_shadow_quad";
-    if (auto it = m.mat_cache.find(key); it != m.mat_cache.end()) {
-        if (auto mesh = std::dynamic_pointer_cast<engine::Mesh>(it->second)) return mesh;
-    }
-    auto mesh = engine::PlaneMesh::make({.size = {1.0f, 1.0f}});
-    m.mat_cache[key] = mesh;
-    return mesh;
-}
-
 bool weathered(const engine::StandardMaterial& mat) {
     return mat.albedo_texture && !mat.is_transparent() && mat.albedo_color.a >= 1.0f;
 }
@@ -124,6 +93,48 @@ void share_looks(Main& m, const std::string& name, engine::Node* copy) {
 }
 
 }  // namespace
+
+std::shared_ptr<engine::StandardMaterial> contact_shadow_material(Main& m) {
+    const char* key = "contact_shadow";
+    if (auto it = m.mat_cache.find(key); it != m.mat_cache.end()) {
+        if (auto mat = std::dynamic_pointer_cast<engine::StandardMaterial>(it->second)) return mat;
+    }
+    engine::Gradient g;
+    g.add_stop(0.0f, {0, 0, 0, 0.55f});
+    g.add_stop(0.45f, {0, 0, 0, 0.32f});
+    g.add_stop(1.0f, {0, 0, 0, 0.0f});
+    auto tex = engine::Texture::from_image(engine::make_radial_gradient(64, 64, g, {0.5f, 0.5f}, 0.5f));
+    tex->repeat = false;
+    auto mat = std::make_shared<engine::StandardMaterial>();
+    mat->albedo_texture = tex;
+    mat->shading_mode = engine::ShadingMode::Unshaded;
+    mat->transparency = engine::Transparency::Alpha;
+    mat->depth_draw_mode = engine::DepthDrawMode::Disabled;
+    mat->render_priority = -1;
+    m.mat_cache[key] = mat;
+    return mat;
+}
+
+std::shared_ptr<engine::Mesh> contact_shadow_quad(Main& m) {
+    const char* key = "contact_shadow_quad";
+    if (auto it = m.mat_cache.find(key); it != m.mat_cache.end()) {
+        if (auto mesh = std::dynamic_pointer_cast<engine::Mesh>(it->second)) return mesh;
+    }
+    auto mesh = engine::PlaneMesh::make({.size = {1.0f, 1.0f}});
+    m.mat_cache[key] = mesh;
+    return mesh;
+}
+
+
+std::unique_ptr<engine::MeshInstance3D> character_shadow(Main& m, float size) {
+    auto mi = std::make_unique<engine::MeshInstance3D>("ContactShadow");
+    mi->mesh = contact_shadow_quad(m);
+    mi->material_override = contact_shadow_material(m);
+    mi->cast_shadow = engine::ShadowCasting::Off;
+    mi->set_scale({size, 1.0f, size});
+    mi->set_position({0.0f, 0.012f, 0.0f});
+    return mi;
+}
 
 const SoakRule& soak_rule(std::string_view name) {
     for (const SoakRule& r : SOAK_RULES) {

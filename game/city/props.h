@@ -15,6 +15,8 @@
 namespace engine {
 class Material;
 class Node;
+class Mesh;
+class MeshInstance3D;
 class Node3D;
 class ShaderMaterial;
 class StandardMaterial;
@@ -81,6 +83,13 @@ bool _clear_of_fixtures(Main& m, engine::Node3D* prop, const GroundRect& roof, f
 int _solidify_roof_props(Main& m);
 // Soft shadows under the props placed since the last call; returns how many it made.
 int _contact_shadows(Main& m);
+// The contact shadows' material and their flat 1 m square facing up, made once.
+std::shared_ptr<engine::StandardMaterial> contact_shadow_material(Main& m);
+std::shared_ptr<engine::Mesh> contact_shadow_quad(Main& m);
+// A soft contact shadow for a character standing on `at`'s origin (its feet): a square of `size`
+// metres, 1.2 cm over the ground, casting no shadow, named "ContactShadow". The caller adds it
+// where it follows the character (the character's own root).
+std::unique_ptr<engine::MeshInstance3D> character_shadow(Main& m, float size);
 // Shows or hides a prop's movable contact shadow (scaled to nothing when off); nothing for a prop
 // without one.
 void _cshadow_set(Main& m, engine::Node3D* node, bool on);

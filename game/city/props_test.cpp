@@ -169,6 +169,25 @@ TEST_F(Props, ContactShadowsFollowSearchableProps) {
     EXPECT_EQ(_contact_shadows(m), 0);  // nothing new
 }
 
+// A character's contact shadow is the props' soft square, lying just over the ground at its feet
+// and casting nothing; one material serves every shadow.
+TEST_F(Props, CharacterShadowLiesAtTheFeet) {
+    const std::unique_ptr<engine::MeshInstance3D> a = character_shadow(m, 0.8f), b = character_shadow(m, 0.9f);
+    EXPECT_EQ(a->get_name(), "ContactShadow");
+    EXPECT_EQ(a->mesh, contact_shadow_quad(m));
+    EXPECT_EQ(a->material_override, contact_shadow_material(m));
+    EXPECT_EQ(a->material_override, b->material_override);
+    EXPECT_EQ(a->cast_shadow, engine::ShadowCasting::Off);
+    const engine::Transform3D t = a->get_transform();
+    EXPECT_NEAR(t.origin.y, 0.012f, 1e-6f);
+    EXPECT_NEAR(t.origin.x * t.origin.x + t.origin.z * t.origin.z, 0.0f, 1e-12f);
+    EXPECT_NEAR(glm::length(t.basis[0]), 0.8f, 1e-6f);
+    EXPECT_NEAR(glm::length(t.basis[2]), 0.8f, 1e-6f);
+    const auto* mat = dynamic_cast<const engine::StandardMaterial*>(a->material_override.get());
+    ASSERT_NE(mat, nullptr);
+    EXPECT_TRUE(mat->is_transparent());
+}
+
 // A part the game hides (a unit's second casing) is not in the footprint: the contact shadow sits
 // under what shows, and is sized by it.
 TEST_F(Props, HiddenPartsLeaveTheFootprintAndItsShadow) {

@@ -108,6 +108,16 @@ void Player::_ready() {
     if (model_path.empty() && load_default_model) set_model(DEFAULT_MODEL);
 }
 
+void Player::set_contact_shadow(std::unique_ptr<engine::Node3D> shadow) {
+    if (contact_shadow) contact_shadow->queue_free();
+    contact_shadow = shadow ? add_child(std::move(shadow)) : nullptr;
+    _update_contact_shadow();
+}
+
+void Player::_update_contact_shadow() {
+    if (contact_shadow) contact_shadow->set_visible(state == LAND);
+}
+
 void Player::set_current(const Vector3& c) {
     if (engine::is_finite(c)) current = c;
 }
@@ -488,6 +498,7 @@ void Player::_process(double delta) {
     _last_dt = delta > 0.0 && std::isfinite(delta) ? float(delta) : 1.0f / 60.0f;
     _sounds(delta);
     _pose_frame(delta);
+    _update_contact_shadow();
     if (paddle && paddle->is_visible() && !skel) {
         // Without a model to hold it: the paddle across the lap, dipping on the right side in time with the stroke.
         const Vector3 f = engine::yaw_direction(vis_yaw);

@@ -191,6 +191,7 @@ public:
     HandGrip* hand_grip = nullptr;      // the finger rig, on models with fingers
     FaceRig* face = nullptr;            // the face rig likewise
     engine::Node3D* paddle = nullptr;
+    engine::Node3D* contact_shadow = nullptr;  // the soft shadow at the feet, shown while on a roof
     std::vector<std::pair<std::string, int>> bones;  // game bone name -> skeleton index (-1 missing)
     engine::Basis body_to_skel{1.0f};
     bool rig_as = false;
@@ -351,6 +352,10 @@ public:
     // one of FRAME_BONES, is refused (logged): the previous model and pose stay. True when the
     // model is (now) the loaded one.
     bool set_model(const std::string& path);
+    // Takes the soft shadow drawn at the feet (a child from now on); shown only on land, so none
+    // lies on the roof under a swimmer, a climber or a jump.
+    void set_contact_shadow(std::unique_ptr<engine::Node3D> shadow);
+    void _update_contact_shadow();
     std::string bone_name(std::string_view game_name) const;
     int find_game_bone(std::string_view game_name) const;
     int bone(std::string_view game_name) const;  // from `bones`, -1 when missing

@@ -142,6 +142,24 @@ TEST(PlayerPose, WetnessByStateDepthAndDrying) {
     }
 }
 
+// The shadow at the feet shows only while standing or walking on a roof: in the water, on the
+// ladder, the raft or in a jump it would lie on the roof under the body, or on nothing.
+TEST(PlayerPose, ContactShadowOnlyOnLand) {
+    Player p;
+    p.load_default_model = false;
+    p.set_contact_shadow(std::make_unique<engine::Node3D>("ContactShadow"));
+    ASSERT_NE(p.contact_shadow, nullptr);
+    EXPECT_EQ(p.contact_shadow->get_parent(), &p);
+    struct Case { int state; bool shown; };
+    for (const Case c : {Case{Player::LAND, true}, Case{Player::WADE, false}, Case{Player::SWIM, false}, Case{Player::LEAP, false},
+                         Case{Player::CLIMB, false}, Case{Player::DROWN, false}, Case{Player::DIVE, false},
+                         Case{Player::RAFT, false}, Case{Player::LAND, true}}) {
+        p.state = c.state;
+        p._update_contact_shadow();
+        EXPECT_EQ(p.contact_shadow->is_visible(), c.shown) << Player::STATE_NAMES[size_t(c.state)];
+    }
+}
+
 TEST(PlayerPose, WetDarkensTheColourButKeepsItsAlpha) {
     Player p;
     p.load_default_model = false;

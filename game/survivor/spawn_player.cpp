@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "engine/render/mesh_instance_3d.h"
+#include "game/city/props.h"
 #include "game/city/water_fx.h"
 #include "game/city/wet_prints.h"
 #include "game/frame/day_cycle.h"
@@ -24,6 +26,7 @@ void spawn_player(Main& m) {
     p->teleport(SPAWN_POINT);
     p->reset_physics_interpolation();
     m.player = p;
+    p->set_contact_shadow(character_shadow(m, 0.8f));
 
     auto fx = std::make_unique<BodyFx>();
     fx->player = p;

@@ -87,6 +87,7 @@ std::unique_ptr<engine::CharacterBody3D> Threats::_make_looter() {
     auto shape = std::make_unique<engine::CollisionShape3D>(engine::ShapeDesc::capsule(0.3f, 1.8f), "Shape");
     shape->set_position({0.0f, 0.9f, 0.0f});
     body->add_child(std::move(shape));
+    if (main) body->add_child(character_shadow(*main, 0.85f));
     const std::string path = "assets/" + std::string(rig::MODEL_LOOTER);
     if (!_looter_model && engine::ResourceLoader::exists(path)) {
         // Taken from the workers when they were asked (waiting if they are still at it), else loaded here.

@@ -222,6 +222,7 @@ void RescueScore::_build_camp(int i, const NearRoof& roof, const Vector3& spot) 
     auto person = std::make_unique<engine::Node3D>("Person");
     engine::Node3D* pn = h->add_child(std::move(person));
     pn->set_rotation({0.0f, r.yaw0, 0.0f});
+    pn->add_child(character_shadow(m, 0.9f));
     const std::string model = "assets/" + std::string(i % 2 == 0 ? rig::MODEL_STRANDED_F : rig::MODEL_STRANDED_M);
     if (auto scene = engine::ResourceLoader::load_as<engine::PackedScene>(model); scene && scene->can_instantiate()) {
         std::unique_ptr<engine::Node> inst = scene->instantiate();
