@@ -222,7 +222,12 @@ void RescueScore::_build_camp(int i, const NearRoof& roof, const Vector3& spot) 
     auto person = std::make_unique<engine::Node3D>("Person");
     engine::Node3D* pn = h->add_child(std::move(person));
     pn->set_rotation({0.0f, r.yaw0, 0.0f});
-    pn->add_child(character_shadow(m, 0.9f));
+    // Kept out of the camp's merged mesh (its holder says so), as the props' shadows are: merged,
+    // the square became roof geometry 1.2 cm over the deck.
+    auto shadow_holder = std::make_unique<engine::Node3D>("Shadow");
+    shadow_holder->set_meta("no_merge", true);
+    shadow_holder->add_child(character_shadow(m, 0.9f));
+    pn->add_child(std::move(shadow_holder));
     const std::string model = "assets/" + std::string(i % 2 == 0 ? rig::MODEL_STRANDED_F : rig::MODEL_STRANDED_M);
     if (auto scene = engine::ResourceLoader::load_as<engine::PackedScene>(model); scene && scene->can_instantiate()) {
         std::unique_ptr<engine::Node> inst = scene->instantiate();
